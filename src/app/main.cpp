@@ -1,0 +1,2 @@
+// Placeholder until the host options land.
+int main() { return 0; }

@@ -1,0 +1,4 @@
+// Placeholder until this routine family is built.
+#include "frames/display.h"
+
+void ShowFrameScreen() {}

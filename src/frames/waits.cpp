@@ -1,0 +1,6 @@
+// Placeholder until this routine family is built.
+#include "frames/waits.h"
+
+void WaitTimed() {}
+void WaitAnyKey() {}
+void WaitSpecificKey() {}

@@ -1,0 +1,6 @@
+// Timed, any-key and specific-key frames.
+#pragma once
+
+void WaitTimed();
+void WaitAnyKey();
+void WaitSpecificKey();

@@ -1,0 +1,5 @@
+// Placeholder until this routine family is built.
+#include "keys/subprogram.h"
+
+void RunSubprogram() {}
+std::string SectionFileName() { return ""; }

@@ -1,0 +1,2 @@
+// Placeholder until the toolkit lands.
+int main() { return 0; }

@@ -1,0 +1,5 @@
+// Placeholder until this routine family is built.
+#include "menus/choices.h"
+
+void CarryOutChoice() {}
+void TakeChoice() {}

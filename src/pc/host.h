@@ -1,0 +1,75 @@
+// The one narrow interface between the emulated PC and the world around it.
+// A host shows video memory, supplies keys, keeps time, sounds the speaker
+// and steps aside while a child program runs. The engine never sees a host;
+// only the pc/ layer calls it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+#include <utility>
+
+namespace pc {
+
+// A key as the PC's keyboard gives it: an ordinary key is (character, 0),
+// an extended key is (0, scan code).
+struct KeyStroke {
+  uint8_t ch = 0;
+  uint8_t scan = 0;
+  bool operator==(const KeyStroke&) const = default;
+};
+
+// The hardware cursor: 1-based position and the scan lines of its shape.
+struct CursorState {
+  int col = 1;
+  int row = 1;
+  uint8_t startLine = 6;
+  uint8_t endLine = 7;
+};
+
+// An event the engine wants observers (the headless trace) to know about:
+// a name and integer or string fields, e.g. {"box", {{"code","C"}}}.
+struct Note {
+  std::string ev;
+  std::vector<std::pair<std::string, std::string>> text;  // string fields
+  std::vector<std::pair<std::string, int64_t>> numbers;   // integer fields
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Shows video memory (4,000 bytes) and the cursor. The PC calls this
+  // before every wait (a delay, a key wait, line input, a child program,
+  // the end of the run); a host need not draw at any other time.
+  virtual void Present(const uint8_t* cells, const CursorState& cursor, uint8_t videoMode) = 0;
+
+  // True when a key has been pressed and not yet taken. Never blocks.
+  virtual bool KeyReady() = 0;
+  // Takes the next key, waiting for one if none is ready. `lineInput`
+  // tells that the PC is reading a line rather than a single key.
+  virtual KeyStroke TakeKey(bool lineInput) = 0;
+
+  // Milliseconds since the run began (virtual on the headless host).
+  virtual int64_t NowMs() = 0;
+  // Returns once NowMs() has reached deadlineMs. May return early only
+  // when the run is ended (by throwing pc::RunEnded).
+  virtual void WaitUntil(int64_t deadlineMs) = 0;
+
+  // The speaker: a square wave at freqHz until ToneOff.
+  virtual void ToneOn(uint32_t freqHz) = 0;
+  virtual void ToneOff() = 0;
+  // The console bell: one short beep.
+  virtual void Bell() = 0;
+
+  // A child program is about to use the terminal, and has ended.
+  virtual void StepAside() = 0;
+  virtual void ComeBack() = 0;
+
+  // Something worth recording happened (box shown, frame read, command run).
+  virtual void Observe(const Note& note) { (void)note; }
+
+  // The run is over; the host gives the terminal back. Called once.
+  virtual void EndOfRun(int exitCode, const std::string& reason) = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,5 @@
+// The frame interpreter.
+#pragma once
+#include <cstdint>
+
+void RunFrameLoop(int32_t startPos);

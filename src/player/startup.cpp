@@ -1,0 +1,4 @@
+// Placeholder until this routine family is built.
+#include "player/startup.h"
+
+int PlayerMain() { return 0; }

@@ -1,0 +1,4 @@
+// Placeholder until this routine family is built.
+#include "runfile/frame_reader.h"
+
+void ReadFrame(int32_t) {}

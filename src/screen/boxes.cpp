@@ -1,0 +1,7 @@
+// Placeholder until this routine family is built.
+#include "screen/boxes.h"
+
+void ShowProblemBox(char) {}
+void ShowShortageBox(char) {}
+void KeyClick() {}
+void RingBell() {}

@@ -1,0 +1,7 @@
+// The two timed message boxes, the key click and the console bell.
+#pragma once
+
+void ShowProblemBox(char code);   // 'C' damaged runtime file, 'F' file not found
+void ShowShortageBox(char code);  // 'S' stack, anything else heap
+void KeyClick();                  // 300 Hz for 3 ms
+void RingBell();                  // the bell character to the console

@@ -1,0 +1,24 @@
+// Drawing straight into video memory: text, attributes, blocks, frames and
+// panels, flag bits and the cursor's shape.
+#pragma once
+#include <cstdint>
+#include <string>
+#include "player/run_state.h"
+
+void SetAttr(uint8_t attr);
+uint8_t CurrentAttr();
+uint8_t BitMask(uint8_t bit);
+bool BitSet(uint8_t bit, uint8_t flags);
+uint16_t CellOffset(uint8_t col, uint8_t row);
+// The screen the viewer sees: 4,000 bytes at VideoSegment.
+uint8_t* VideoMem();
+
+void PutText(uint8_t col, uint8_t row, const std::string& s);
+void PutChars(uint8_t col, uint8_t row, const std::string& s);
+void PutAttrs(uint8_t col, uint8_t row, int16_t count, uint8_t attr);
+void ClearBlock(uint8_t col, int16_t top, int16_t bottom, int16_t width);
+void DrawFrame(int16_t style, int16_t col, int16_t row, int16_t width, int16_t height);
+void DrawBox(int16_t style, int16_t col, int16_t row, int16_t width, int16_t height);
+void DrawPanel(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t attr, uint8_t borderColour);
+void GetCursorShape(uint8_t& startLine, uint8_t& endLine);
+void SetCursorShape(uint8_t startLine, uint8_t endLine);
