@@ -1,7 +1,78 @@
-// Placeholder until this routine family is built.
+// The two timed message boxes, the key click and the console bell. A box is
+// drawn over whatever is on the screen, stays for its time and then the
+// screen under it is put back from a heap copy (when the heap could spare one).
 #include "screen/boxes.h"
 
-void ShowProblemBox(char) {}
-void ShowShortageBox(char) {}
-void KeyClick() {}
-void RingBell() {}
+#include <cstring>
+#include <string>
+
+#include "pc/console.h"
+#include "pc/machine.h"
+#include "pc/memory.h"
+#include "pc/speaker.h"
+#include "pc/timer.h"
+#include "pc/video.h"
+#include "screen/screen.h"
+
+namespace {
+
+constexpr uint32_t kSaveBytes = 4000;
+constexpr uint8_t kBoxAttr = 0x4B;   // light cyan on red
+constexpr uint8_t kTextAttr = 0x4E;  // yellow on red
+constexpr int kTextCol = 22;
+
+struct BoxLayout {
+  char code;            // what the trace reports
+  int16_t width;        // DrawBox width and height
+  int16_t height;
+  const char* lines[3];  // rows 11, 12, 13; nullptr = no line
+  uint32_t showMs;
+};
+
+void ShowBox(const BoxLayout& box) {
+  uint8_t* saved = nullptr;
+  if (pc::MaxAvail() >= kSaveBytes) {
+    saved = pc::GetMemPtr(kSaveBytes);
+    if (saved != nullptr) std::memcpy(saved, pc::VideoMemory(), kSaveBytes);
+  }
+  if (!MonoDisplay) SetAttr(kBoxAttr);
+  DrawBox(2, 20, 10, box.width, box.height);
+  if (!MonoDisplay) SetAttr(kTextAttr);
+  for (int i = 0; i < 3; ++i) {
+    if (box.lines[i] != nullptr) PutText(kTextCol, static_cast<uint8_t>(11 + i), box.lines[i]);
+  }
+  pc::Observe(pc::Note{"box", {{"code", std::string(1, box.code)}}, {}});
+  pc::Delay(box.showMs);
+  if (saved != nullptr) {
+    std::memcpy(pc::VideoMemory(), saved, kSaveBytes);
+    pc::FreeMemPtr(saved, kSaveBytes);
+  }
+}
+
+}  // namespace
+
+void ShowProblemBox(char code) {
+  // Only 'C' and 'F' are raised; any other code gets the damaged-file text,
+  // the more general of the two.
+  if (code == 'F') {
+    ShowBox({'F', 33, 4, {"Unable to locate and run the", "file that is being called at", "this point!"}, 4000});
+  } else {
+    ShowBox({'C', 33, 4, {"Unable to run this part of the", "program .. the runtime file may", "be corrupted!"}, 4000});
+  }
+}
+
+void ShowShortageBox(char code) {
+  if (code == 'S') {
+    ShowBox({'S', 37, 3, {"Unable to run this subprogram", "now due to stack shortage!", nullptr}, 3000});
+  } else {
+    ShowBox({'H', 37, 3, {"Unable to run this subprogram", "now due to heap shortage!", nullptr}, 3000});
+  }
+}
+
+void KeyClick() {
+  pc::Sound(300);
+  pc::Delay(3);
+  pc::NoSound();
+}
+
+void RingBell() { pc::WriteChar(7); }
