@@ -1,0 +1,447 @@
+// DOS files on the host's file system: DOS names mapped onto host paths
+// (drive C: is the host's current directory or --drive-c), a handle table as
+// a process has it, DOS error codes, and the attributes DOS keeps.
+#include "pc/dos_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <vector>
+
+#include "pc/machine.h"
+
+namespace pc {
+namespace {
+
+constexpr int kFileNotFound = 2;
+constexpr int kPathNotFound = 3;
+constexpr int kTooManyOpenFiles = 4;
+constexpr int kAccessDenied = 5;
+constexpr int kInvalidHandle = 6;
+constexpr int kSeekError = 25;
+constexpr int kWriteFault = 29;
+constexpr int kReadFault = 30;
+constexpr int kGeneralFailure = 31;
+// The run time's own numbers for misuse of a file variable.
+constexpr int kFileNotOpen = 103;
+
+constexpr uint16_t kFirstFileHandle = 5;  // 0..4 are the standard devices
+constexpr uint16_t kHandleCount = 20;     // a process's handle table
+constexpr uint8_t kAttrDirectory = 0x10;
+
+struct OpenFile {
+  int fd = -1;
+  std::string hostPath;
+};
+
+OpenFile gHandles[kHandleCount];
+// Attributes set through DOS, by host path; the host keeps no such thing.
+std::map<std::string, uint8_t> gAttributes;
+
+int DosErrorOf(int err, int ioFault) {
+  switch (err) {
+    case ENOENT:
+      return kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY:
+      return kAccessDenied;
+    case EBADF:
+      return kInvalidHandle;
+    case EIO:
+      return ioFault;
+    default:
+      return kGeneralFailure;
+  }
+}
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+    if (up(a[i]) != up(b[i])) return false;
+  }
+  return true;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+// The entry of dir whose name matches without regard to case (the first in
+// name order when several do), or "" when none does.
+std::string MatchInDirectory(const std::string& dir, const std::string& name) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return "";
+  std::vector<std::string> matches;
+  while (dirent* entry = ::readdir(d)) {
+    const std::string candidate = entry->d_name;
+    if (SameIgnoringCase(candidate, name)) matches.push_back(candidate);
+  }
+  ::closedir(d);
+  if (matches.empty()) return "";
+  std::sort(matches.begin(), matches.end());
+  return matches.front();
+}
+
+// Maps a DOS name to a host path. The last component may name a file that
+// does not exist yet (it is kept as written); every directory on the way
+// must exist. Returns 0 or a DOS error code.
+int Resolve(const std::string& dosName, std::string& hostPath) {
+  hostPath.clear();
+  if (dosName.empty() || dosName.find('\0') != std::string::npos) return kFileNotFound;
+  std::string rest = dosName;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    const char drive = rest[0];
+    if (drive != 'C' && drive != 'c') return kPathNotFound;  // only C: is mapped
+    rest = rest.substr(2);
+  }
+  // The current directory of C: is its root, so relative and rooted names
+  // meet in the same place.
+  std::vector<std::string> parts;
+  std::string part;
+  for (size_t i = 0; i <= rest.size(); ++i) {
+    if (i == rest.size() || rest[i] == '\\' || rest[i] == '/') {
+      if (part == "..") {
+        if (parts.empty()) return kPathNotFound;
+        parts.pop_back();
+      } else if (!part.empty() && part != ".") {
+        parts.push_back(part);
+      }
+      part.clear();
+    } else {
+      part.push_back(rest[i]);
+    }
+  }
+  if (parts.empty()) return kFileNotFound;
+
+  std::string path = Config().driveC;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    std::string next = Join(path, parts[i]);
+    if (!Exists(next)) {
+      const std::string match = MatchInDirectory(path, parts[i]);
+      if (!match.empty()) {
+        next = Join(path, match);
+      } else if (!last) {
+        return kPathNotFound;
+      }
+    }
+    if (!last && !IsDirectory(next)) return kPathNotFound;
+    path = next;
+  }
+  hostPath = path;
+  return 0;
+}
+
+uint8_t StoredAttributes(const std::string& hostPath) {
+  auto it = gAttributes.find(hostPath);
+  uint8_t attributes = it == gAttributes.end() ? kAttrNormal : it->second;
+  if (::access(hostPath.c_str(), W_OK) != 0) attributes |= kAttrReadOnly;
+  if (IsDirectory(hostPath)) attributes |= kAttrDirectory;
+  return attributes;
+}
+
+bool IsDevice(uint16_t handle) { return handle < kFirstFileHandle; }
+
+OpenFile* FileOf(uint16_t handle) {
+  if (handle < kFirstFileHandle || handle >= kHandleCount || gHandles[handle].fd < 0) return nullptr;
+  return &gHandles[handle];
+}
+
+int FreeHandle(uint16_t& handle) {
+  for (uint16_t h = kFirstFileHandle; h < kHandleCount; ++h) {
+    if (gHandles[h].fd < 0) {
+      handle = h;
+      return 0;
+    }
+  }
+  return kTooManyOpenFiles;
+}
+
+int OpenHost(const std::string& hostPath, int flags, uint16_t& handle) {
+  uint16_t slot = 0;
+  if (int err = FreeHandle(slot)) return err;
+  const int fd = ::open(hostPath.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) return DosErrorOf(errno, kGeneralFailure);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return kAccessDenied;
+  }
+  gHandles[slot] = OpenFile{fd, hostPath};
+  handle = slot;
+  return 0;
+}
+
+std::string ErrorText(int dosError) {
+  switch (dosError) {
+    case kFileNotFound: return "file not found";
+    case kPathNotFound: return "path not found";
+    case kTooManyOpenFiles: return "too many open files";
+    case kAccessDenied: return "access denied";
+    case kInvalidHandle: return "invalid handle";
+    case kSeekError: return "seek error";
+    case kWriteFault: return "write fault";
+    case kReadFault: return "read fault";
+    case kFileNotOpen: return "file not open";
+    default: return "general failure";
+  }
+}
+
+}  // namespace
+
+std::string HostPathOf(const std::string& dosName) {
+  std::string path;
+  return Resolve(dosName, path) == 0 ? path : "";
+}
+
+int DosOpen(const std::string& name, OpenMode mode, uint16_t& handle) {
+  std::string path;
+  if (int err = Resolve(name, path)) return err;
+  if (!Exists(path)) return kFileNotFound;
+  if (mode != OpenMode::Read && (StoredAttributes(path) & kAttrReadOnly)) return kAccessDenied;
+  const int flags = mode == OpenMode::Read ? O_RDONLY : mode == OpenMode::Write ? O_WRONLY : O_RDWR;
+  return OpenHost(path, flags, handle);
+}
+
+int DosCreate(const std::string& name, uint8_t attributes, uint16_t& handle) {
+  std::string path;
+  if (int err = Resolve(name, path)) return err;
+  // DOS will not replace a read-only, hidden or system file, nor a directory.
+  if (Exists(path) && (StoredAttributes(path) & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory)))
+    return kAccessDenied;
+  if (int err = OpenHost(path, O_RDWR | O_CREAT | O_TRUNC, handle)) return err;
+  const uint8_t kept = attributes & (kAttrReadOnly | kAttrHidden | kAttrSystem);
+  if (kept)
+    gAttributes[path] = kept;
+  else
+    gAttributes.erase(path);
+  return 0;
+}
+
+int DosRead(uint16_t handle, void* buffer, uint32_t count, uint32_t& got) {
+  got = 0;
+  if (IsDevice(handle)) return 0;  // the standard devices give no input here
+  OpenFile* file = FileOf(handle);
+  if (file == nullptr) return kInvalidHandle;
+  auto* out = static_cast<uint8_t*>(buffer);
+  while (got < count) {
+    const ssize_t n = ::read(file->fd, out + got, count - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return DosErrorOf(errno, kReadFault);
+    }
+    if (n == 0) break;
+    got += static_cast<uint32_t>(n);
+  }
+  return 0;
+}
+
+int DosWrite(uint16_t handle, const void* buffer, uint32_t count, uint32_t& written) {
+  written = 0;
+  if (IsDevice(handle)) {
+    written = count;  // the standard devices swallow output
+    return 0;
+  }
+  OpenFile* file = FileOf(handle);
+  if (file == nullptr) return kInvalidHandle;
+  const auto* in = static_cast<const uint8_t*>(buffer);
+  while (written < count) {
+    const ssize_t n = ::write(file->fd, in + written, count - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == ENOSPC) return 0;  // a full disk is a short write, not an error
+      return DosErrorOf(errno, kWriteFault);
+    }
+    if (n == 0) break;
+    written += static_cast<uint32_t>(n);
+  }
+  return 0;
+}
+
+int DosSeek(uint16_t handle, int32_t position) {
+  if (IsDevice(handle)) return 0;
+  OpenFile* file = FileOf(handle);
+  if (file == nullptr) return kInvalidHandle;
+  if (position < 0) return kSeekError;
+  if (::lseek(file->fd, position, SEEK_SET) < 0) return kSeekError;
+  return 0;
+}
+
+int DosTell(uint16_t handle, int32_t& position) {
+  position = 0;
+  if (IsDevice(handle)) return 0;
+  OpenFile* file = FileOf(handle);
+  if (file == nullptr) return kInvalidHandle;
+  const off_t at = ::lseek(file->fd, 0, SEEK_CUR);
+  if (at < 0) return kSeekError;
+  position = static_cast<int32_t>(std::min<off_t>(at, INT32_MAX));
+  return 0;
+}
+
+int DosFileSize(uint16_t handle, int32_t& size) {
+  size = 0;
+  if (IsDevice(handle)) return 0;
+  OpenFile* file = FileOf(handle);
+  if (file == nullptr) return kInvalidHandle;
+  struct stat st;
+  if (::fstat(file->fd, &st) != 0) return DosErrorOf(errno, kReadFault);
+  size = static_cast<int32_t>(std::min<off_t>(st.st_size, INT32_MAX));
+  return 0;
+}
+
+int DosClose(uint16_t handle) {
+  if (IsDevice(handle)) return 0;
+  OpenFile* file = FileOf(handle);
+  if (file == nullptr) return kInvalidHandle;
+  ::close(file->fd);
+  *file = OpenFile{};
+  return 0;
+}
+
+int DosDelete(const std::string& name) {
+  std::string path;
+  if (int err = Resolve(name, path)) return err;
+  if (!Exists(path)) return kFileNotFound;
+  if (StoredAttributes(path) & (kAttrReadOnly | kAttrDirectory)) return kAccessDenied;
+  if (::unlink(path.c_str()) != 0) return DosErrorOf(errno, kGeneralFailure);
+  gAttributes.erase(path);
+  return 0;
+}
+
+int DosGetAttributes(const std::string& name, uint8_t& attributes) {
+  attributes = 0;
+  std::string path;
+  if (int err = Resolve(name, path)) return err;
+  if (!Exists(path)) return kFileNotFound;
+  attributes = StoredAttributes(path);
+  return 0;
+}
+
+int DosSetAttributes(const std::string& name, uint8_t attributes) {
+  std::string path;
+  if (int err = Resolve(name, path)) return err;
+  if (!Exists(path)) return kFileNotFound;
+  const uint8_t kept = attributes & (kAttrReadOnly | kAttrHidden | kAttrSystem);
+  if (kept)
+    gAttributes[path] = kept;
+  else
+    gAttributes.erase(path);
+  return 0;
+}
+
+// ---- file variables -------------------------------------------------------
+
+int RecordFile::Reset() {
+  if (open) Close();
+  // An empty name is the standard input, as the run time has it: it opens.
+  if (name.empty()) {
+    handle = 0;
+    open = true;
+    return 0;
+  }
+  uint16_t h = 0;
+  if (int err = DosOpen(name, OpenMode::Read, h)) return err;
+  handle = h;
+  open = true;
+  return 0;
+}
+
+int RecordFile::Rewrite() {
+  if (open) Close();
+  if (name.empty()) {
+    handle = 1;  // the standard output
+    open = true;
+    return 0;
+  }
+  uint16_t h = 0;
+  if (int err = DosCreate(name, kAttrNormal, h)) return err;
+  handle = h;
+  open = true;
+  return 0;
+}
+
+int RecordFile::Close() {
+  if (!open) return kFileNotOpen;
+  open = false;
+  const int err = DosClose(handle);
+  handle = 0;
+  return err;
+}
+
+int RecordFile::Seek(int32_t position) {
+  if (!open) return kFileNotOpen;
+  return DosSeek(handle, position);
+}
+
+int RecordFile::BlockRead(void* buffer, uint32_t count, uint32_t& got) {
+  got = 0;
+  if (!open) return kFileNotOpen;
+  return DosRead(handle, buffer, count, got);
+}
+
+int RecordFile::BlockWrite(const void* buffer, uint32_t count, uint32_t& written) {
+  written = 0;
+  if (!open) return kFileNotOpen;
+  return DosWrite(handle, buffer, count, written);
+}
+
+bool RecordFile::Eof() {
+  if (!open) return true;
+  int32_t at = 0;
+  int32_t size = 0;
+  if (DosTell(handle, at) != 0 || DosFileSize(handle, size) != 0) return true;
+  return at >= size;
+}
+
+int32_t RecordFile::FilePos() {
+  int32_t at = 0;
+  if (open) DosTell(handle, at);
+  return at;
+}
+
+int RecordFile::Erase() {
+  if (open) return kAccessDenied;  // DOS will not delete a file held open here
+  return DosDelete(name);
+}
+
+void MustSucceed(int dosError) {
+  if (dosError == 0) return;
+  Halt(dosError, "input/output error " + std::to_string(dosError) + " (" + ErrorText(dosError) + ")");
+}
+
+void InitFiles() {
+  for (auto& file : gHandles) {
+    if (file.fd >= 0) ::close(file.fd);
+    file = OpenFile{};
+  }
+  gAttributes.clear();
+}
+
+}  // namespace pc

@@ -1,0 +1,49 @@
+// The keyboard: the host's key pairs given out a byte at a time, the scan
+// code of an extended key held back until the next read.
+#include "pc/keyboard.h"
+
+#include "pc/machine.h"
+#include "pc/video.h"
+
+namespace pc {
+namespace {
+
+bool gScanPending = false;
+uint8_t gPendingScan = 0;
+
+}  // namespace
+
+bool KeyPressed() { return gScanPending || AttachedHost().KeyReady(); }
+
+uint8_t ReadKey() {
+  if (gScanPending) {
+    gScanPending = false;
+    return gPendingScan;
+  }
+  Host& host = AttachedHost();
+  if (!host.KeyReady()) PresentScreen();
+  const KeyStroke key = host.TakeKey(false);
+  if (key.ch == 0) {
+    gScanPending = true;
+    gPendingScan = key.scan;
+  }
+  return key.ch;
+}
+
+KeyStroke ReadKeyPair() {
+  KeyStroke key;
+  key.ch = ReadKey();
+  if (key.ch == 0) key.scan = ReadKey();
+  return key;
+}
+
+void FlushKeys() {
+  while (KeyPressed()) ReadKey();
+}
+
+void InitKeyboard() {
+  gScanPending = false;
+  gPendingScan = 0;
+}
+
+}  // namespace pc
