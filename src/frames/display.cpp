@@ -1,4 +1,182 @@
-// Placeholder until this routine family is built.
+// Frame display: FrameScreen goes onto the screen with the frame's transition.
+// Wherever the transition has not reached yet, the previous screen stays, so
+// the new frame grows over (or closes in on) the old one. All copies move
+// whole cells from FrameScreen to the same cell of video memory.
 #include "frames/display.h"
 
-void ShowFrameScreen() {}
+#include <cstring>
+
+#include "pc/system.h"
+#include "pc/timer.h"
+#include "player/contexts.h"
+#include "runfile/format.h"
+#include "screen/screen.h"
+
+namespace {
+
+constexpr int kDissolveCells = 10000;
+constexpr int kDissolveDelayEvery = 200;
+
+void CopyCell(int col, int row) {
+  if (col < 1 || col > 80 || row < 1 || row > 25) return;
+  const int off = ((row - 1) * 80 + col - 1) * 2;
+  uint8_t* v = VideoMem();
+  v[off] = FrameScreen.bytes[off];
+  v[off + 1] = FrameScreen.bytes[off + 1];
+}
+
+void CopyRect(const TransitionWindow& w) {
+  for (int row = w.top; row <= w.bottom; ++row) {
+    for (int col = w.left; col <= w.right; ++col) CopyCell(col, row);
+  }
+}
+
+void CopyRow(int row) {
+  for (int col = 1; col <= 80; ++col) CopyCell(col, row);
+}
+
+void CopyColumn(int col, int fromRow, int toRow) {
+  for (int row = fromRow; row <= toRow; ++row) CopyCell(col, row);
+}
+
+// What the closing effects copy on each step: the edges already passed.
+void CopyEdges(uint8_t effect, const TransitionWindow& w) {
+  if (effect == 'a' || effect == 'v') {
+    for (int row = 1; row <= w.top; ++row) CopyRow(row);
+    for (int row = 25; row >= w.bottom; --row) CopyRow(row);
+  }
+  if (effect == 'a' || effect == 'h') {
+    // 'a' has done its full rows already; 'h' copies whole columns.
+    const int fromRow = effect == 'a' ? w.top + 1 : 1;
+    const int toRow = effect == 'a' ? w.bottom - 1 : 25;
+    for (int col = 1; col <= w.left; ++col) CopyColumn(col, fromRow, toRow);
+    for (int col = 80; col >= w.right; --col) CopyColumn(col, fromRow, toRow);
+  }
+}
+
+void CopyWholeScreen() { std::memcpy(VideoMem(), FrameScreen.bytes, sizeof FrameScreen.bytes); }
+
+void StepDelay(uint8_t effectSpeed) {
+  // Many 1 ms waits rather than one long one: the pace the effects were
+  // designed for.
+  const uint32_t ms = StepDelayMs(effectSpeed);
+  for (uint32_t i = 0; i < ms; ++i) pc::Delay(1);
+}
+
+void Dissolve(uint8_t effectSpeed) {
+  uint8_t* v = VideoMem();
+  for (int i = 1; i <= kDissolveCells; ++i) {
+    const uint32_t k = pc::Random(2000);
+    v[k * 2] = FrameScreen.bytes[k * 2];
+    v[k * 2 + 1] = FrameScreen.bytes[k * 2 + 1];
+    if (i % kDissolveDelayEvery == 0) StepDelay(effectSpeed);
+  }
+  // The draws miss some cells; the full copy completes the screen.
+  CopyWholeScreen();
+}
+
+}  // namespace
+
+TransitionKind TransitionKindOf(uint8_t effect) {
+  switch (effect) {
+    case 'A': case 'V': case 'H': return TransitionKind::Opening;
+    case 'L': case 'R': return TransitionKind::SideWipe;
+    case 'T': case 'B': return TransitionKind::EdgeWipe;
+    case 'a': case 'v': case 'h': return TransitionKind::Closing;
+    case 'D': return TransitionKind::Dissolve;
+    default: return TransitionKind::None;
+  }
+}
+
+int TransitionSteps(uint8_t effect) {
+  switch (TransitionKindOf(effect)) {
+    case TransitionKind::Opening: return 39;
+    case TransitionKind::SideWipe: return 80;
+    case TransitionKind::EdgeWipe: return 75;
+    case TransitionKind::Closing: return 40;
+    case TransitionKind::Dissolve: return kDissolveCells;
+    case TransitionKind::None: break;
+  }
+  return 0;
+}
+
+TransitionWindow TransitionStartWindow(uint8_t effect) {
+  switch (effect) {
+    case 'A': return {40, 41, 13, 13};
+    case 'V': return {1, 80, 13, 13};
+    case 'H': return {40, 41, 1, 25};
+    case 'L': return {1, 0, 1, 25};
+    case 'R': return {81, 80, 1, 25};
+    case 'T': return {1, 80, 1, 0};
+    case 'B': return {1, 80, 26, 25};
+    case 'a': return {0, 81, 0, 26};
+    case 'v': return {1, 80, 0, 26};
+    case 'h': return {0, 81, 1, 25};
+    default: return {};
+  }
+}
+
+bool AdvanceTransition(uint8_t effect, int step, TransitionWindow& w) {
+  switch (TransitionKindOf(effect)) {
+    case TransitionKind::Opening:
+      if (effect != 'V') {
+        w.left -= 1;
+        w.right += 1;
+      }
+      if (effect != 'H' && step % 3 == 1) {
+        if (w.top > 1) w.top -= 1;
+        if (w.bottom < 25) w.bottom += 1;
+      }
+      return true;
+    case TransitionKind::SideWipe:
+      if (effect == 'L') w.right += 1; else w.left -= 1;
+      return true;
+    case TransitionKind::EdgeWipe:
+      if (step % 3 != 0) return false;
+      if (effect == 'T') w.bottom += 1; else w.top -= 1;
+      return true;
+    case TransitionKind::Closing:
+      if (effect != 'v') {
+        w.left += 1;
+        w.right -= 1;
+      }
+      if (effect != 'h' && step % 3 == 1) {
+        if (w.top < 25) w.top += 1;
+        if (w.bottom > 1) w.bottom -= 1;
+      }
+      return true;
+    case TransitionKind::Dissolve:
+    case TransitionKind::None:
+      break;
+  }
+  return false;
+}
+
+uint32_t StepDelayMs(uint8_t effectSpeed) { return effectSpeed <= 98 ? 99u - effectSpeed : 0u; }
+
+void ShowFrameScreen() {
+  uint8_t effect = 0;
+  uint8_t effectSpeed = 0;
+  if (CurrentRun != nullptr && CurrentRun->frameRecord != nullptr) {
+    effect = runfile::Get8(CurrentRun->frameRecord, runfile::fr::effect);
+    effectSpeed = runfile::Get8(CurrentRun->frameRecord, runfile::fr::effectSpeed);
+  }
+  const TransitionKind kind = TransitionKindOf(effect);
+  if (kind == TransitionKind::None) {
+    CopyWholeScreen();
+    return;
+  }
+  if (kind == TransitionKind::Dissolve) {
+    Dissolve(effectSpeed);
+    return;
+  }
+  TransitionWindow w = TransitionStartWindow(effect);
+  const int steps = TransitionSteps(effect);
+  for (int step = 1; step <= steps; ++step) {
+    const bool copies = AdvanceTransition(effect, step, w);
+    if (copies) {
+      if (kind == TransitionKind::Closing) CopyEdges(effect, w); else CopyRect(w);
+    }
+    StepDelay(effectSpeed);
+  }
+}

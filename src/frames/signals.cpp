@@ -1,6 +1,137 @@
-// Placeholder until this routine family is built.
+// What a frame does of its own once its screen is up: a 'P' frame plays its
+// tune; other frames type their text into the screen or give one signal (a
+// bell, a click, a tone or a touch of the disk).
 #include "frames/signals.h"
 
-void PlayTune() {}
-void TypeFrameText() {}
-void PlayFrameSignal() {}
+#include <string>
+
+#include "pc/console.h"
+#include "pc/dos_files.h"
+#include "pc/keyboard.h"
+#include "pc/speaker.h"
+#include "pc/timer.h"
+#include "player/contexts.h"
+#include "runfile/format.h"
+#include "screen/boxes.h"
+#include "screen/screen.h"
+
+namespace fr = runfile::fr;
+
+namespace {
+
+// The speaker cannot sound at 18 Hz or less: such a note is a rest.
+constexpr uint32_t kLowestToneHz = 19;
+constexpr char kDiskTouchName[] = "!@$%^.()";
+
+const uint8_t* Record() { return CurrentRun != nullptr ? CurrentRun->frameRecord : nullptr; }
+
+void SoundFor(uint32_t freqHz, uint32_t ms) {
+  if (freqHz >= kLowestToneHz) pc::Sound(freqHz);
+  if (ms > 0) pc::Delay(ms);
+  pc::NoSound();
+}
+
+// Creates and erases a scratch file so the drive's light blinks; a file that
+// already has the name is not touched. Failures after the create are not
+// reported: the signal is only a blink.
+void TouchDisk() {
+  pc::RecordFile f;
+  f.Assign(kDiskTouchName);
+  if (f.Reset() == 0) {
+    f.Close();
+    return;
+  }
+  if (f.Rewrite() != 0) return;
+  const uint8_t one = 1;
+  uint32_t written = 0;
+  (void)f.BlockWrite(&one, 1, written);
+  (void)f.Close();
+  (void)f.Erase();
+}
+
+}  // namespace
+
+uint32_t TypingPauseMs(uint8_t pace) { return pace <= 100 ? (100u - pace) * 3u : 0u; }
+
+bool SignalIsDelayedBell(const uint8_t* rec) {
+  if (rec == nullptr) return false;
+  // Typed text gives no signal; the bell is the first signal looked at.
+  if (BitSet(runfile::ff41::kTypeText, runfile::Get8(rec, fr::frameFlags41))) return false;
+  return BitSet(runfile::ff19::kBell, runfile::Get8(rec, fr::frameFlags19)) &&
+         runfile::Get16(rec, fr::soundValue) == runfile::kBellAfterSecond;
+}
+
+void PlayTune() {
+  const uint8_t* rec = Record();
+  if (rec != nullptr && !pc::KeyPressed()) {
+    int notes = runfile::Get8(rec, fr::pace);
+    // The tables hold 65 notes; a larger count plays them all and no more.
+    if (notes > runfile::kTuneNotes) notes = runfile::kTuneNotes;
+    for (int i = 1; i <= notes; ++i) {
+      if (pc::KeyPressed()) break;
+      SoundFor(TuneFrequencies[i - 1], runfile::DurationMs(TuneDurations[i - 1]));
+    }
+  }
+  // The key that cut the tune short goes nowhere.
+  pc::FlushKeys();
+}
+
+void TypeFrameText() {
+  const uint8_t* rec = Record();
+  if (rec == nullptr) return;
+  const bool clicks = BitSet(runfile::ff19::kTypeClick, runfile::Get8(rec, fr::frameFlags19));
+  const bool colours = runfile::Get8(rec, fr::typeColourMode) == 'C';
+  const uint8_t typeAttr = runfile::Get8(rec, fr::typeAttr);
+  const uint32_t pauseMs = TypingPauseMs(runfile::Get8(rec, fr::pace));
+  if (FrameText.empty()) {
+    if (clicks) KeyClick();
+    return;
+  }
+  for (const char c : FrameText) {
+    const uint8_t ch = static_cast<uint8_t>(c);
+    const int x = pc::WhereX();
+    const int y = pc::WhereY();
+    switch (ch) {
+      case 24: if (y > 1) pc::GotoXY(x, y - 1); break;
+      case 25: if (y < 25) pc::GotoXY(x, y + 1); break;
+      case 26: if (x < 80) pc::GotoXY(x + 1, y); break;
+      case 27: if (x > 1) pc::GotoXY(x - 1, y); break;
+      default:
+        if (ch >= 32 && x <= 80) {
+          const uint8_t col = static_cast<uint8_t>(x);
+          const uint8_t row = static_cast<uint8_t>(y);
+          PutChars(col, row, std::string(1, c));
+          if (colours) PutAttrs(col, row, 1, typeAttr);
+          // At column 80 the cursor stays: further characters overwrite it.
+          if (x < 80) pc::GotoXY(x + 1, y);
+        }
+        break;
+    }
+    if (clicks) KeyClick();
+    if (pauseMs > 0) pc::Delay(pauseMs);
+  }
+  // Typing cannot be interrupted; what was typed meanwhile is thrown away.
+  pc::FlushKeys();
+}
+
+void PlayFrameSignal() {
+  const uint8_t* rec = Record();
+  if (rec == nullptr || AutoAdvance) return;
+  const uint8_t flags = runfile::Get8(rec, fr::frameFlags19);
+  const int16_t soundValue = runfile::Get16(rec, fr::soundValue);
+  if (BitSet(runfile::ff19::kBell, flags)) {
+    if (soundValue == runfile::kBellAtOnce) {
+      RingBell();
+    } else if (soundValue == runfile::kBellAfterSecond) {
+      pc::Delay(1000);
+      RingBell();
+    }
+    // 200 rings after the frame's handler; other values never ring.
+  } else if (BitSet(runfile::ff19::kDiskTouch, flags)) {
+    TouchDisk();
+  } else if (BitSet(runfile::ff19::kClick, flags)) {
+    KeyClick();
+  } else if (BitSet(runfile::ff19::kTone, flags)) {
+    SoundFor(static_cast<uint16_t>(soundValue), runfile::DurationMs(runfile::Get8(rec, fr::pace)));
+  }
+}

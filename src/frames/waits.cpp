@@ -1,6 +1,108 @@
-// Placeholder until this routine family is built.
+// The three waiting frames: 'T' waits a set time that any key cuts short, 'A'
+// waits for any key, 'S' waits for one key and refuses the others. Keys they
+// do not consume go to the common key handler.
 #include "frames/waits.h"
 
-void WaitTimed() {}
-void WaitAnyKey() {}
-void WaitSpecificKey() {}
+#include "frames/signals.h"
+#include "keys/key_handler.h"
+#include "pc/keyboard.h"
+#include "pc/timer.h"
+#include "player/contexts.h"
+#include "runfile/format.h"
+#include "screen/boxes.h"
+#include "screen/screen.h"
+
+namespace fr = runfile::fr;
+
+namespace {
+
+constexpr uint8_t kBackspace = 8;
+
+struct KeyPair {
+  uint8_t ch;
+  uint8_t scan;
+};
+
+// One key as every frame reads it: the character, and for an extended key
+// (character 0) the scan code after it; then the click when it is on.
+KeyPair ReadFrameKey() {
+  KeyPair k{pc::ReadKey(), 0};
+  if (k.ch == 0) k.scan = pc::ReadKey();
+  if (KeyClickOn) KeyClick();
+  return k;
+}
+
+bool LevelStopped() { return CurrentLoop != nullptr && CurrentLoop->LevelStop; }
+
+uint8_t RecordByte(int offset) {
+  if (CurrentRun == nullptr || CurrentRun->frameRecord == nullptr) return 0;
+  return runfile::Get8(CurrentRun->frameRecord, offset);
+}
+
+}  // namespace
+
+TimedWait TimedWaitFor(bool autoAdvance, uint16_t autoSeconds, uint8_t waitSeconds, uint8_t waitTenths,
+                       bool delayedBell) {
+  if (autoAdvance) return {autoSeconds, 0};
+  TimedWait w{waitSeconds, waitTenths};
+  if (delayedBell) {
+    // The bell's second has been waited already.
+    if (w.seconds == 0) w.tenths = 0; else w.seconds -= 1;
+  }
+  return w;
+}
+
+void WaitTimed() {
+  const uint8_t* rec = CurrentRun != nullptr ? CurrentRun->frameRecord : nullptr;
+  const TimedWait w = TimedWaitFor(AutoAdvance, AutoSeconds, RecordByte(fr::waitSeconds),
+                                   RecordByte(fr::waitTenths), SignalIsDelayedBell(rec));
+  // The tenths give a short pause of their own in milliseconds before the
+  // timed part, and count again as 100 ms periods below.
+  if (w.tenths > 0) pc::Delay(w.tenths);
+  WaitCut = false;
+  const uint32_t periods = static_cast<uint32_t>(w.seconds) * 10u + w.tenths;
+  uint32_t waited = 0;
+  while (waited < periods && !LevelStopped() && !WaitCut) {
+    pc::Delay(100);
+    ++waited;
+    if (pc::KeyPressed()) {
+      const KeyPair k = ReadFrameKey();
+      bool ignored = false;
+      HandleFrameKey(k.ch, k.scan, 'T', EscBackTarget, ignored, ignored);
+    }
+  }
+}
+
+void WaitAnyKey() {
+  pc::FlushKeys();
+  const KeyPair k = ReadFrameKey();
+  if (PageMode && k.ch == kBackspace && CurrentLoop != nullptr) CurrentLoop->goBack = true;
+  bool ignored = false;
+  HandleFrameKey(k.ch, k.scan, 'A', EscBackTarget, ignored, ignored);
+}
+
+void WaitSpecificKey() {
+  const uint8_t waitKeyChar = RecordByte(fr::waitKeyChar);
+  const uint8_t waitKeyScan = RecordByte(fr::waitKeyScan);
+  bool done = false;
+  do {
+    const KeyPair k = ReadFrameKey();
+    if (UpCase(k.ch) == UpCase(waitKeyChar)) {
+      if (waitKeyChar != 0) {
+        done = true;
+      } else if (k.scan == waitKeyScan) {
+        done = true;
+      } else {
+        // A wrong extended key: the handler rings for the refusal, and so
+        // does this frame unless the key was a hot key.
+        bool hotKeyTaken = false;
+        bool escPressed = false;
+        HandleFrameKey(k.ch, k.scan, 'S', EscBackTarget, hotKeyTaken, escPressed);
+        if (!hotKeyTaken) RingBell();
+      }
+    } else {
+      bool ignored = false;
+      HandleFrameKey(k.ch, k.scan, 'S', EscBackTarget, ignored, ignored);
+    }
+  } while (!done && !LevelStopped() && !GoBackPending);
+}
