@@ -64,6 +64,9 @@ class Host {
   // A child program is about to use the terminal, and has ended.
   virtual void StepAside() = 0;
   virtual void ComeBack() = 0;
+  // True when a child program may read the terminal (a host that steps aside
+  // for it); otherwise the child's standard input is /dev/null.
+  virtual bool ChildUsesTerminal() { return false; }
 
   // Something worth recording happened (box shown, frame read, command run).
   virtual void Observe(const Note& note) { (void)note; }

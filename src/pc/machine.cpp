@@ -4,6 +4,7 @@
 
 #include "pc/console.h"
 #include "pc/dos_files.h"
+#include "pc/exec.h"
 #include "pc/keyboard.h"
 #include "pc/memory.h"
 #include "pc/system.h"
@@ -51,6 +52,7 @@ void Boot(Host& host, const MachineConfig& config) {
   InitTimer();
   InitFiles();
   InitSystem();
+  InitProgramServices(config);  // drives, expanded memory, vectors, program start
 }
 
 void PowerOff() {

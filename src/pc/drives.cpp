@@ -1,0 +1,121 @@
+// The drive table. A drive's parameter block is rebuilt from its spec on each
+// request, as DOS refreshes it when it is asked.
+#include "pc/drives.h"
+
+#include <sys/statvfs.h>
+
+#include <array>
+
+namespace pc {
+namespace {
+
+struct DriveTable {
+  std::array<DriveSpec, 26> drives{};
+  uint8_t current = 2;  // C:
+  std::array<uint8_t, kDpbSize> dpb{};
+};
+
+DriveTable& T() {
+  static DriveTable table;
+  return table;
+}
+
+void Put16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v & 0xFF);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// 1-based drive number with 0 = current, to a table index; -1 when invalid.
+int IndexOf(uint8_t drive) {
+  int index = drive == 0 ? T().current : drive - 1;
+  if (index < 0 || index >= 26 || !T().drives[index].present) return -1;
+  return index;
+}
+
+int64_t HostFreeBytes(const std::string& root) {
+  struct statvfs fs {};
+  if (root.empty() || statvfs(root.c_str(), &fs) != 0) return -1;
+  return static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
+}
+
+}  // namespace
+
+DriveSpec FixedDiskDrive(uint8_t driveNumber, const std::string& hostRoot) {
+  DriveSpec d;
+  d.present = true;
+  d.dpbDriveNumber = driveNumber;
+  d.fatCount = 2;
+  d.fatSectors = 256;
+  d.highestCluster = 65524;
+  d.mediaId = 0xF8;
+  d.sectorsPerCluster = 64;
+  d.hostRoot = hostRoot;
+  return d;
+}
+
+DriveSpec Diskette144Drive(uint8_t driveNumber) {
+  DriveSpec d;
+  d.present = true;
+  d.dpbDriveNumber = driveNumber;
+  d.fatCount = 2;
+  d.fatSectors = 9;
+  d.highestCluster = 2848;
+  d.mediaId = 0xF0;
+  d.sectorsPerCluster = 1;
+  d.freeBytes = 2847LL * 512;  // an empty diskette
+  return d;
+}
+
+void InitDrives(const std::string& driveC) {
+  T() = DriveTable{};
+  T().drives[0] = Diskette144Drive(0);
+  T().drives[2] = FixedDiskDrive(2, driveC.empty() ? "." : driveC);
+  T().current = 2;
+}
+
+void SetDrive(char letter, const DriveSpec& spec) {
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
+  if (letter < 'A' || letter > 'Z') return;
+  T().drives[letter - 'A'] = spec;
+}
+
+uint8_t DosCurrentDrive() { return T().current; }
+
+const uint8_t* DosDriveParameterBlock(uint8_t drive) {
+  int index = IndexOf(drive);
+  if (index < 0) return nullptr;
+  const DriveSpec& d = T().drives[index];
+  uint8_t* p = T().dpb.data();
+  T().dpb.fill(0);
+  p[kDpbDrive] = d.dpbDriveNumber;
+  p[0x01] = 0;  // unit within its driver
+  Put16(p + kDpbBytesPerSector, d.bytesPerSector);
+  p[0x04] = static_cast<uint8_t>(d.sectorsPerCluster - 1);
+  p[kDpbFatCount] = d.fatCount;
+  Put16(p + kDpbHighestCluster, d.highestCluster);
+  Put16(p + kDpbFatSectors, d.fatSectors);
+  p[kDpbMediaId] = d.mediaId;
+  p[0x18] = 0;  // accessed
+  return p;
+}
+
+bool DosAllocationInfo(uint8_t drive, AllocationInfo& info) {
+  int index = IndexOf(drive);
+  if (index < 0) return false;
+  const DriveSpec& d = T().drives[index];
+  info.sectorsPerCluster = d.sectorsPerCluster;
+  info.bytesPerSector = d.bytesPerSector;
+  info.clusters = d.highestCluster > 0 ? static_cast<uint16_t>(d.highestCluster - 1) : 0;
+  info.mediaId = d.mediaId;
+  return true;
+}
+
+int64_t DiskFree(uint8_t drive) {
+  int index = IndexOf(drive);
+  if (index < 0) return -1;
+  const DriveSpec& d = T().drives[index];
+  if (d.freeBytes >= 0) return d.freeBytes;
+  return HostFreeBytes(d.hostRoot);
+}
+
+}  // namespace pc

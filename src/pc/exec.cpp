@@ -1,0 +1,277 @@
+// Program start on the host: the program named in memory is resolved to a
+// host file and run as a child process with its command tail as arguments.
+#include "pc/exec.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "pc/cp437.h"
+#include "pc/dos_files.h"
+#include "pc/drives.h"
+#include "pc/ems.h"
+#include "pc/vectors.h"
+#include "pc/video.h"
+
+extern char** environ;
+
+namespace pc {
+namespace {
+
+struct ExecState {
+  ExecSwitches switches;
+  ExecRecord last;
+  uint16_t childExitCode = 0;
+  uint32_t fillSeed = 0x2F6B1D37u;
+};
+
+ExecState& S() {
+  static ExecState state;
+  return state;
+}
+
+uint16_t Get16(Addr a) { return static_cast<uint16_t>(At(a)[0] | At(a)[1] << 8); }
+uint32_t GetFar(Addr a) { return static_cast<uint32_t>(Get16(a + 2)) << 16 | Get16(a); }
+
+// A zero-terminated string from memory, at most maxLen characters.
+std::string ReadAsciiz(Addr a, size_t maxLen) {
+  std::string s;
+  while (a < kImageSize && s.size() < maxLen && Image()[a] != 0) s.push_back(static_cast<char>(Image()[a++]));
+  return s;
+}
+
+bool IsFcbTerminator(uint8_t c) {
+  return c <= ' ' || std::strchr(".\"/\\[]:|<>+=;,", c) != nullptr;
+}
+
+bool IsFcbSeparator(uint8_t c) { return std::strchr(":.;,=+", c) != nullptr && c != 0; }
+
+// The memory a started program takes over: everything above the player's
+// block. Filled with a sequence that no saved range would match by chance.
+void GiveMemoryToChild() {
+  Addr from = kPspAddr + static_cast<Addr>(BlockParagraphs()) * 16;
+  uint32_t x = S().fillSeed;
+  for (Addr a = from; a < kImageSize; ++a) {
+    x = x * 1664525u + 1013904223u;
+    Image()[a] = static_cast<uint8_t>(x >> 24);
+  }
+  S().fillSeed = x;
+}
+
+std::vector<std::string> SplitTail(const std::string& tailUtf8) {
+  std::vector<std::string> args;
+  size_t i = 0;
+  while (i < tailUtf8.size() && (tailUtf8[i] == ' ' || tailUtf8[i] == '\t')) ++i;
+  if (i == tailUtf8.size()) return args;
+  size_t end = i;
+  while (end < tailUtf8.size() && tailUtf8[end] != ' ' && tailUtf8[end] != '\t') ++end;
+  args.push_back(tailUtf8.substr(i, end - i));
+  if (end + 1 < tailUtf8.size()) args.push_back(tailUtf8.substr(end + 1));
+  return args;
+}
+
+// Code page 437 to UTF-8, control characters passed on as they are.
+std::string TailToUtf8(const std::string& tail) {
+  std::string out;
+  for (char c : tail) {
+    uint8_t ch = static_cast<uint8_t>(c);
+    if (ch < 0x80) {
+      out.push_back(c);
+    } else {
+      out += Cp437ToUtf8(ch);
+    }
+  }
+  return out;
+}
+
+// The host file a program name stands for, or a DOS error code.
+int ResolveProgram(const std::string& name, std::string& hostPath) {
+  if (name.empty()) return 2;
+  hostPath = name[0] == '/' ? name : HostPathOf(name);
+  if (hostPath.empty()) return 3;
+  struct stat st {};
+  if (stat(hostPath.c_str(), &st) != 0) {
+    if (errno == ENOTDIR) return 3;
+    if (errno != ENOENT) return 5;
+    std::string dir = hostPath.substr(0, hostPath.find_last_of('/') == std::string::npos ? 0 : hostPath.find_last_of('/'));
+    if (!dir.empty() && stat(dir.c_str(), &st) != 0) return 3;
+    return 2;
+  }
+  if (S_ISDIR(st.st_mode)) return 5;
+  if (access(hostPath.c_str(), X_OK) != 0) return 5;
+  return 0;
+}
+
+int DosErrorOfSpawn(int err) {
+  switch (err) {
+    case ENOENT: return 2;
+    case ENOTDIR: return 3;
+    case EACCES: case EPERM: case EISDIR: case ETXTBSY: return 5;
+    case ENOMEM: case E2BIG: case EAGAIN: return 8;
+    case ENOEXEC: case ELIBBAD: return 11;
+    default: return 31;  // general failure
+  }
+}
+
+// The host's environment with the machine's own variables over it.
+std::vector<std::string> ChildEnvironment() {
+  std::map<std::string, std::string> vars;
+  for (char** e = environ; e && *e; ++e) {
+    std::string entry(*e);
+    size_t eq = entry.find('=');
+    if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  for (const auto& [name, value] : Config().environment) vars[name] = value;
+  std::vector<std::string> out;
+  for (const auto& [name, value] : vars) out.push_back(name + "=" + value);
+  return out;
+}
+
+int RunChild(const std::string& hostPath, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argStore;
+  argStore.push_back(hostPath);
+  argStore.insert(argStore.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envStore = ChildEnvironment();
+  std::vector<char*> envp;
+  for (std::string& e : envStore) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!AttachedHost().ChildUsesTerminal()) {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
+  pid_t pid = 0;
+  int err = posix_spawn(&pid, hostPath.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (err != 0) return DosErrorOfSpawn(err);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return 0;  // it started; its end could not be observed
+  }
+  S().childExitCode = WIFEXITED(status) ? static_cast<uint16_t>(WEXITSTATUS(status) & 0xFF)
+                                        : static_cast<uint16_t>(0x100 | (WTERMSIG(status) & 0xFF));
+  return 0;
+}
+
+}  // namespace
+
+int DosExec(Addr programName, Addr paramBlock) {
+  ExecRecord& r = S().last;
+  int starts = r.starts + 1;
+  r = ExecRecord{};
+  r.starts = starts;
+  if (programName >= kImageSize || paramBlock + kExecBlockSize > kImageSize) return (r.result = 9);
+  r.programName = ReadAsciiz(programName, 127);
+  r.environmentSegment = Get16(paramBlock + kExecEnvSegment);
+  Addr tail = LinearAddr(GetFar(paramBlock + kExecTailPtr));
+  if (tail + 1 < kImageSize) {
+    uint8_t len = Image()[tail];
+    if (len > 126) len = 126;
+    if (tail + 1 + len <= kImageSize) r.tail.assign(reinterpret_cast<const char*>(At(tail + 1)), len);
+  }
+  Addr fcb1 = LinearAddr(GetFar(paramBlock + kExecFcb1Ptr));
+  Addr fcb2 = LinearAddr(GetFar(paramBlock + kExecFcb2Ptr));
+  if (fcb1 + kFcbSize <= kImageSize) std::memcpy(r.fcb1, At(fcb1), kFcbSize);
+  if (fcb2 + kFcbSize <= kImageSize) std::memcpy(r.fcb2, At(fcb2), kFcbSize);
+  r.blockParagraphs = BlockParagraphs();
+  r.ctrlBreakVector = GetIntVec(kCtrlBreakVector);
+  r.ctrlCVector = GetIntVec(kCtrlCVector);
+  r.startupVectors = StartupVectorsInForce();
+  r.arguments = SplitTail(TailToUtf8(r.tail));
+
+  int resolved = ResolveProgram(r.programName, r.hostPath);
+  if (resolved != 0) return (r.result = resolved);
+
+  GiveMemoryToChild();
+  if (S().switches.atStart) S().switches.atStart();
+  PresentScreen();
+  Host& host = AttachedHost();
+  host.StepAside();
+  int result = RunChild(r.hostPath, r.arguments);
+  host.ComeBack();
+  return (r.result = result);
+}
+
+uint16_t DosChildExitCode() { return S().childExitCode; }
+
+Addr DosParseFcb(Addr text, Addr fcb, uint8_t flags, uint8_t& result) {
+  result = 0;
+  if (fcb + kFcbSize > kImageSize) {
+    result = 0xFF;
+    return text;
+  }
+  uint8_t* f = At(fcb);
+  std::memset(f, 0, kFcbSize);
+  std::memset(f + 1, ' ', 11);
+  auto ch = [&](Addr a) -> uint8_t { return a < kImageSize ? Image()[a] : 0; };
+  Addr p = text;
+  while (ch(p) == ' ' || ch(p) == '\t') ++p;
+  if (flags & 0x01) {
+    if (IsFcbSeparator(ch(p))) ++p;
+    while (ch(p) == ' ' || ch(p) == '\t') ++p;
+  }
+  uint8_t d = ch(p);
+  if (d >= 'a' && d <= 'z') d = static_cast<uint8_t>(d - 32);
+  if (d >= 'A' && d <= 'Z' && ch(p + 1) == ':') {
+    AllocationInfo info;
+    if (!DosAllocationInfo(static_cast<uint8_t>(d - 'A' + 1), info)) result = 0xFF;
+    f[0] = static_cast<uint8_t>(d - 'A' + 1);
+    p += 2;
+  }
+  auto field = [&](int at, int width) {
+    int n = 0;
+    while (!IsFcbTerminator(ch(p))) {
+      uint8_t c = ch(p);
+      if (c == '*') {
+        while (n < width) f[at + n++] = '?';
+        if (result == 0) result = 1;
+      } else if (n < width) {
+        if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 32);
+        if (c == '?' && result == 0) result = 1;
+        f[at + n++] = c;
+      }
+      ++p;
+    }
+  };
+  field(1, 8);
+  if (ch(p) == '.') {
+    ++p;
+    field(9, 3);
+  }
+  return p;
+}
+
+int DosSetBlock(uint16_t paragraphs) {
+  int& fail = S().switches.failSetBlockAfter;
+  if (fail == 0) return 8;
+  if (fail > 0) --fail;
+  return ResizeBlock(paragraphs);
+}
+
+void InitExec() {
+  S().switches = ExecSwitches{};
+  S().last = ExecRecord{};
+  S().childExitCode = 0;
+}
+
+ExecSwitches& ExecTestSwitches() { return S().switches; }
+const ExecRecord& LastExec() { return S().last; }
+
+void InitProgramServices(const MachineConfig& config) {
+  InitDrives(config.driveC);
+  InitVectors();
+  InitEms(config.emsKb);
+  InitExec();
+}
+
+}  // namespace pc
