@@ -1,2 +1,270 @@
-// Placeholder until the host options land.
-int main() { return 0; }
+// The lessonloom program: host options, then the player's own command line.
+//
+//   lessonloom [host options] RUNTIMEFILE [R] [L] [N]
+//
+// Host options come first; everything from the first argument that is not a
+// host option on (or after "--") is the player's command line.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hosts/headless/headless_host.h"
+#include "hosts/terminal/terminal_host.h"
+#include "pc/machine.h"
+#include "pc/memory.h"
+#include "pc/system.h"
+#include "pc/video.h"
+#include "player/run_state.h"
+#include "player/startup.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kExitBadOption = 2;
+constexpr int kExitHostFailure = 70;
+
+const char kUsage[] =
+    "usage: lessonloom [options] RUNTIMEFILE [R] [L] [SECONDS]\n"
+    "\n"
+    "Plays a presentation. With no runtime file the player asks for one.\n"
+    "\n"
+    "Host options (before the runtime file):\n"
+    "  --headless          no display: virtual clock, keys from a script\n"
+    "                      (the default when not on a terminal, or with any\n"
+    "                      of the options down to --real-clock)\n"
+    "  --keys SCRIPT       keys to press, e.g. --keys '\"demo\" Enter +500 Esc'\n"
+    "  --keys-file FILE    keys from a file (# starts a comment); read before --keys\n"
+    "  --snapshots DIR     screen at every key wait, line input and the end\n"
+    "  --dump-screen FILE  the final 4,000 bytes of video memory\n"
+    "  --trace FILE        events as JSON lines\n"
+    "  --max-time MS       end the run (exit code 4) once time passes MS\n"
+    "  --real-clock        headless, but waits take real time\n"
+    "  --heap-kb N         size of the heap (default 480, at most 560)\n"
+    "  --ems-kb N          expanded memory (default 4096; 0 for none)\n"
+    "  --drive-c DIR       the directory that is drive C: (default: here)\n"
+    "  --mono              a monochrome adapter (video mode 7)\n"
+    "  --help, --version\n"
+    "\n"
+    "Exit codes: 0 normally; 2 bad host option; 3 key script used up;\n"
+    "4 time limit; the error number after an input/output failure.\n";
+
+struct HostChoice {
+  bool headless = false;
+  bool headlessOnlyOption = false;
+  std::string keys;
+  std::string keysFile;
+  HeadlessOptions headlessOptions;
+  pc::MachineConfig machine;
+};
+
+bool ParseCount(const std::string& text, int64_t limit, int64_t& value) {
+  if (text.empty() || text.size() > 12) return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return value <= limit;
+}
+
+// Returns -1 to go on, or the exit code to leave with.
+int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
+  int i = 1;
+  for (; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg.size() < 2 || arg[0] != '-') break;  // the player's command line starts here
+    std::string value;
+    bool hasValue = false;
+    if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+      hasValue = true;
+    }
+    auto needValue = [&](std::string& out) {
+      if (!hasValue) {
+        if (i + 1 >= argc) {
+          std::cerr << "lessonloom: option " << arg << " needs a value\n";
+          return false;
+        }
+        value = argv[++i];
+      }
+      out = value;
+      return true;
+    };
+    auto needCount = [&](int64_t limit, int64_t& out) {
+      std::string text;
+      if (!needValue(text)) return false;
+      if (!ParseCount(text, limit, out)) {
+        std::cerr << "lessonloom: option " << arg << " wants a whole number from 0 to " << limit << ", not '"
+                  << text << "'\n";
+        return false;
+      }
+      return true;
+    };
+    int64_t n = 0;
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else if (arg == "--version") {
+      std::cout << "lessonloom 0.1.0\n";
+      return 0;
+    } else if (arg == "--headless") {
+      choice.headless = true;
+    } else if (arg == "--mono") {
+      choice.machine.mono = true;
+    } else if (arg == "--real-clock") {
+      choice.headlessOptions.realClock = true;
+      choice.headlessOnlyOption = true;
+    } else if (arg == "--keys") {
+      if (!needValue(choice.keys)) return kExitBadOption;
+      choice.headlessOnlyOption = true;
+    } else if (arg == "--keys-file") {
+      if (!needValue(choice.keysFile)) return kExitBadOption;
+      choice.headlessOnlyOption = true;
+    } else if (arg == "--snapshots") {
+      if (!needValue(choice.headlessOptions.snapshotDir)) return kExitBadOption;
+      choice.headlessOnlyOption = true;
+    } else if (arg == "--dump-screen") {
+      if (!needValue(choice.headlessOptions.dumpScreenPath)) return kExitBadOption;
+      choice.headlessOnlyOption = true;
+    } else if (arg == "--trace") {
+      if (!needValue(choice.headlessOptions.tracePath)) return kExitBadOption;
+      choice.headlessOnlyOption = true;
+    } else if (arg == "--max-time") {
+      if (!needCount(int64_t{1} << 40, n)) return kExitBadOption;
+      choice.headlessOptions.maxTimeMs = n;
+      choice.headlessOnlyOption = true;
+    } else if (arg == "--heap-kb") {
+      if (!needCount(pc::kMaxHeapKb, n)) return kExitBadOption;
+      choice.machine.heapKb = static_cast<uint32_t>(n);
+    } else if (arg == "--ems-kb") {
+      if (!needCount(32768, n)) return kExitBadOption;
+      choice.machine.emsKb = static_cast<uint32_t>(n);
+    } else if (arg == "--drive-c") {
+      if (!needValue(choice.machine.driveC)) return kExitBadOption;
+      if (choice.machine.driveC.empty()) {
+        std::cerr << "lessonloom: option --drive-c needs a directory\n";
+        return kExitBadOption;
+      }
+    } else {
+      std::cerr << "lessonloom: unknown option " << arg << " (see --help)\n";
+      return kExitBadOption;
+    }
+    if (hasValue && (arg == "--headless" || arg == "--mono" || arg == "--real-clock")) {
+      std::cerr << "lessonloom: option " << arg << " takes no value\n";
+      return kExitBadOption;
+    }
+  }
+  for (; i < argc; ++i) choice.machine.args.emplace_back(argv[i]);
+  return -1;
+}
+
+int ReadKeys(HostChoice& choice) {
+  std::vector<ScriptKey> all;
+  std::string error;
+  if (!choice.keysFile.empty()) {
+    std::ifstream in(choice.keysFile, std::ios::binary);
+    if (!in) {
+      std::cerr << "lessonloom: cannot read the key script " << choice.keysFile << "\n";
+      return kExitBadOption;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!ParseKeyScript(text.str(), true, all, error)) {
+      std::cerr << "lessonloom: " << choice.keysFile << ": " << error << "\n";
+      return kExitBadOption;
+    }
+  }
+  if (!choice.keys.empty()) {
+    std::vector<ScriptKey> more;
+    if (!ParseKeyScript(choice.keys, false, more, error)) {
+      std::cerr << "lessonloom: " << error << "\n";
+      return kExitBadOption;
+    }
+    all.insert(all.end(), more.begin(), more.end());
+  }
+  choice.headlessOptions.keys = std::move(all);
+  return -1;
+}
+
+// The run's own exit handlers, each given its chance even when one of them
+// ends the run again (the last such end decides the exit code).
+void RunExitChain(int& exitCode, std::string& reason) {
+  for (;;) {
+    try {
+      pc::RunExitHandlers();
+      return;
+    } catch (const pc::RunEnded& ended) {
+      exitCode = ended.exitCode;
+      reason = ended.reason;
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  HostChoice choice;
+  if (int code = ParseHostOptions(argc, argv, choice); code >= 0) return code;
+  if (int code = ReadKeys(choice); code >= 0) return code;
+  for (char** e = environ; e && *e; ++e) {
+    const std::string entry = *e;
+    const size_t eq = entry.find('=');
+    if (eq == std::string::npos || eq == 0) continue;
+    choice.machine.environment.emplace_back(entry.substr(0, eq), entry.substr(eq + 1));
+  }
+
+  std::unique_ptr<pc::Host> host;
+  const bool onTerminal = ::isatty(0) && ::isatty(1);
+  if (!choice.headless && !choice.headlessOnlyOption && onTerminal) {
+    TerminalOptions terminal;
+    terminal.mono = choice.machine.mono;
+    host = MakeTerminalHost(terminal);
+  }
+  if (!host) {
+    auto headless = std::make_unique<HeadlessHost>(choice.headlessOptions);
+    if (!headless->Ok()) {
+      std::cerr << "lessonloom: " << headless->Error() << "\n";
+      return kExitBadOption;
+    }
+    host = std::move(headless);
+  }
+
+  pc::Boot(*host, choice.machine);
+  ResetRunState();
+  int exitCode = 0;
+  std::string reason = "end";
+  try {
+    try {
+      exitCode = PlayerMain();
+      RunExitChain(exitCode, reason);
+    } catch (const pc::RunEnded& ended) {
+      exitCode = ended.exitCode;
+      reason = ended.reason;
+      if (ended.runExitHandlers) RunExitChain(exitCode, reason);
+    }
+  } catch (const std::exception& failure) {
+    exitCode = kExitHostFailure;
+    reason = std::string("internal failure: ") + failure.what();
+  }
+  pc::PresentScreen();
+  host->EndOfRun(exitCode, reason);
+  pc::PowerOff();
+  host.reset();  // the terminal is given back here
+  // The one-line report comes after the terminal is ours again.
+  if (exitCode != 0) std::cerr << "lessonloom: " << reason << " (exit code " << exitCode << ")\n";
+  return exitCode;
+}

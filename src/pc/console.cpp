@@ -105,11 +105,11 @@ void WriteLn(const std::string& text) {
 std::string ReadLn(int maxLen) {
   if (maxLen < 0) maxLen = 0;
   if (maxLen > 255) maxLen = 255;
+  PresentScreen();
   Note begin;
   begin.ev = "line_input";
   begin.numbers.push_back({"max", maxLen});
   Observe(begin);
-  PresentScreen();
   std::string line;
   Host& host = AttachedHost();
   for (;;) {

@@ -1,0 +1,190 @@
+#include "hosts/headless/headless_host.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "pc/cp437.h"
+#include "pc/machine.h"
+
+namespace {
+
+// A player that polls the keyboard without ever waiting would stop virtual
+// time; after this many polls at one instant the clock moves on by 1 ms, so
+// a time limit still ends such a run.
+constexpr int64_t kPollsPerTick = 10000;
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+std::string ScreenText(const uint8_t* cells) {
+  std::string text;
+  for (int row = 0; row < 25; ++row) {
+    for (int col = 0; col < 80; ++col) text += pc::Cp437ToUtf8(cells[(row * 80 + col) * 2]);
+    text += '\n';
+  }
+  return text;
+}
+
+HeadlessHost::HeadlessHost(HeadlessOptions options) : options_(std::move(options)) {
+  start_ = std::chrono::steady_clock::now();
+  screen_.fill(0);
+  for (size_t i = 0; i < screen_.size(); i += 2) {
+    screen_[i] = ' ';
+    screen_[i + 1] = 0x07;
+  }
+  if (!options_.snapshotDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(options_.snapshotDir, ec);
+    if (ec || !std::filesystem::is_directory(options_.snapshotDir))
+      error_ = "cannot make the snapshot directory " + options_.snapshotDir;
+  }
+  if (!options_.tracePath.empty()) {
+    traceFile_.open(options_.tracePath, std::ios::binary | std::ios::trunc);
+    if (!traceFile_) error_ = "cannot write the trace file " + options_.tracePath;
+  }
+}
+
+HeadlessHost::~HeadlessHost() = default;
+
+void HeadlessHost::Present(const uint8_t* cells, const pc::CursorState& cursor, uint8_t videoMode) {
+  std::copy(cells, cells + screen_.size(), screen_.begin());
+  cursor_ = cursor;
+  videoMode_ = videoMode;
+}
+
+int64_t HeadlessHost::NowMs() {
+  if (!options_.realClock) return nowMs_;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
+}
+
+void HeadlessHost::EndForLimit() { throw pc::RunEnded{kExitTimeLimit, "time limit reached", true}; }
+
+void HeadlessHost::AdvanceTo(int64_t ms) {
+  pollsWithoutTime_ = 0;
+  const bool overLimit = options_.maxTimeMs >= 0 && ms > options_.maxTimeMs;
+  const int64_t target = overLimit ? options_.maxTimeMs : ms;
+  if (options_.realClock)
+    std::this_thread::sleep_until(start_ + std::chrono::milliseconds(target));
+  else if (target > nowMs_)
+    nowMs_ = target;
+  if (overLimit) EndForLimit();
+}
+
+void HeadlessHost::WaitUntil(int64_t deadlineMs) { AdvanceTo(deadlineMs); }
+
+void HeadlessHost::ReleaseDueKeys() {
+  const int64_t now = NowMs();
+  while (nextKey_ < options_.keys.size()) {
+    const ScriptKey& next = options_.keys[nextKey_];
+    if (next.afterMs < 0 || lastPressMs_ + next.afterMs > now) break;
+    lastPressMs_ += next.afterMs;
+    buffer_.push_back(next.key);
+    ++nextKey_;
+  }
+}
+
+bool HeadlessHost::KeyReady() {
+  ReleaseDueKeys();
+  if (!buffer_.empty()) return true;
+  if (!options_.realClock && ++pollsWithoutTime_ >= kPollsPerTick) {
+    AdvanceTo(nowMs_ + 1);
+    ReleaseDueKeys();
+  }
+  return !buffer_.empty();
+}
+
+pc::KeyStroke HeadlessHost::TakeKey(bool lineInput) {
+  pollsWithoutTime_ = 0;
+  ReleaseDueKeys();
+  pc::KeyStroke key;
+  if (!buffer_.empty()) {
+    key = buffer_.front();
+    buffer_.pop_front();
+  } else {
+    if (!lineInput) {
+      TraceEvent wait{NowMs(), "wait_key", {}, {}};
+      wait.numbers.emplace_back("snapshot", TakeSnapshot());
+      Record(std::move(wait));
+    }
+    if (nextKey_ >= options_.keys.size()) throw pc::RunEnded{kExitKeysUsedUp, "key script used up", true};
+    const ScriptKey& next = options_.keys[nextKey_];
+    if (next.afterMs >= 0) {
+      const int64_t due = lastPressMs_ + next.afterMs;
+      AdvanceTo(due);
+      lastPressMs_ = due;
+    } else {
+      lastPressMs_ = NowMs();
+    }
+    ++nextKey_;
+    key = next.key;
+  }
+  TraceEvent read{NowMs(), "key", {}, {}};
+  read.numbers.emplace_back("char", key.ch);
+  read.numbers.emplace_back("scan", key.scan);
+  Record(std::move(read));
+  return key;
+}
+
+void HeadlessHost::ToneOn(uint32_t freqHz) {
+  TraceEvent event{NowMs(), "sound", {}, {}};
+  event.numbers.emplace_back("hz", freqHz);
+  Record(std::move(event));
+}
+
+void HeadlessHost::ToneOff() { Record(TraceEvent{NowMs(), "nosound", {}, {}}); }
+
+void HeadlessHost::Bell() { Record(TraceEvent{NowMs(), "bell", {}, {}}); }
+
+void HeadlessHost::Observe(const pc::Note& note) {
+  TraceEvent event{NowMs(), note.ev, {}, {}};
+  for (const auto& [name, value] : note.text) event.text.emplace_back(name, pc::Cp437StringToUtf8(value));
+  for (const auto& field : note.numbers) event.numbers.push_back(field);
+  if (note.ev == "line_input") event.numbers.emplace_back("snapshot", TakeSnapshot());
+  Record(std::move(event));
+}
+
+void HeadlessHost::EndOfRun(int exitCode, const std::string& reason) {
+  if (ended_) return;
+  ended_ = true;
+  const int snapshot = TakeSnapshot();
+  if (!options_.dumpScreenPath.empty() &&
+      !WriteWholeFile(options_.dumpScreenPath, std::string(screen_.begin(), screen_.end())))
+    error_ = "cannot write the screen dump " + options_.dumpScreenPath;
+  TraceEvent event{NowMs(), "exit", {}, {}};
+  event.numbers.emplace_back("code", exitCode);
+  event.text.emplace_back("reason", reason);
+  event.numbers.emplace_back("snapshot", snapshot);
+  Record(std::move(event));
+  if (traceFile_.is_open()) traceFile_.flush();
+}
+
+int HeadlessHost::TakeSnapshot() {
+  Snapshot shot;
+  shot.number = static_cast<int>(snapshots_.size()) + 1;
+  shot.cells = screen_;
+  shot.cursor = cursor_;
+  snapshots_.push_back(shot);
+  if (!options_.snapshotDir.empty()) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%04d", shot.number);
+    const std::string base = (std::filesystem::path(options_.snapshotDir) / name).string();
+    if (!WriteWholeFile(base + ".bin", std::string(screen_.begin(), screen_.end())) ||
+        !WriteWholeFile(base + ".txt", ScreenText(screen_.data())))
+      error_ = "cannot write snapshot " + base;
+  }
+  return shot.number;
+}
+
+void HeadlessHost::Record(TraceEvent event) {
+  if (traceFile_.is_open()) {
+    traceFile_ << TraceLine(event) << '\n';
+    traceFile_.flush();
+  }
+  trace_.push_back(std::move(event));
+}

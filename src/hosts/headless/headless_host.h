@@ -1,0 +1,107 @@
+// The headless host: a virtual clock (every wait returns at once and moves
+// time on), keys from a script, screen snapshots and a JSON-lines trace.
+// Every end-to-end test runs here; tests may also use it in-process.
+//
+// Run ends it causes (thrown as pc::RunEnded):
+//   exit code 3  the player waits for a key and the script is used up;
+//   exit code 4  virtual time would pass the time limit.
+// Both leave the trace and the snapshots complete.
+//
+// Trace events (see trace.h): key {char, scan} when the player reads a key;
+// wait_key {snapshot} when it begins to wait for a key with none waiting;
+// line_input {snapshot, max} when line input begins; sound {hz}; nosound;
+// bell; exit {code, reason}; and every pc::Observe note as its ev with its
+// fields (text fields given in code page 437 are written as UTF-8).
+#pragma once
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "hosts/headless/key_script.h"
+#include "hosts/headless/trace.h"
+#include "pc/host.h"
+
+constexpr int kExitKeysUsedUp = 3;
+constexpr int kExitTimeLimit = 4;
+
+struct HeadlessOptions {
+  std::vector<ScriptKey> keys;
+  std::string snapshotDir;     // DIR/NNNN.bin and DIR/NNNN.txt; "" for none
+  std::string dumpScreenPath;  // the final video memory; "" for none
+  std::string tracePath;       // JSON lines; "" for none
+  int64_t maxTimeMs = -1;      // below 0: no limit
+  bool realClock = false;      // real time instead of virtual (benchmarks)
+};
+
+using ScreenCells = std::array<uint8_t, 4000>;
+
+struct Snapshot {
+  int number = 0;  // 1, 2, ... as in the file names
+  ScreenCells cells{};
+  pc::CursorState cursor;
+};
+
+// 25 lines of 80 characters, each ending in a line feed, in UTF-8.
+std::string ScreenText(const uint8_t* cells);
+
+class HeadlessHost : public pc::Host {
+ public:
+  explicit HeadlessHost(HeadlessOptions options);
+  ~HeadlessHost() override;
+
+  // False when an output file or directory could not be made; Error() says
+  // which.
+  bool Ok() const { return error_.empty(); }
+  const std::string& Error() const { return error_; }
+
+  void Present(const uint8_t* cells, const pc::CursorState& cursor, uint8_t videoMode) override;
+  bool KeyReady() override;
+  pc::KeyStroke TakeKey(bool lineInput) override;
+  int64_t NowMs() override;
+  void WaitUntil(int64_t deadlineMs) override;
+  void ToneOn(uint32_t freqHz) override;
+  void ToneOff() override;
+  void Bell() override;
+  void StepAside() override {}
+  void ComeBack() override {}
+  void Observe(const pc::Note& note) override;
+  void EndOfRun(int exitCode, const std::string& reason) override;
+
+  // What happened so far, for tests in the same process.
+  const std::vector<TraceEvent>& Trace() const { return trace_; }
+  const std::vector<Snapshot>& Snapshots() const { return snapshots_; }
+  const ScreenCells& LastPresented() const { return screen_; }
+  const pc::CursorState& LastCursor() const { return cursor_; }
+  uint8_t LastVideoMode() const { return videoMode_; }
+  size_t KeysLeft() const { return options_.keys.size() - nextKey_ + buffer_.size(); }
+  bool RunOver() const { return ended_; }
+
+ private:
+  void ReleaseDueKeys();
+  void AdvanceTo(int64_t ms);  // moves the clock on, honouring the limit
+  int TakeSnapshot();
+  void Record(TraceEvent event);
+  [[noreturn]] void EndForLimit();
+
+  HeadlessOptions options_;
+  std::string error_;
+  std::ofstream traceFile_;
+  std::vector<TraceEvent> trace_;
+  std::vector<Snapshot> snapshots_;
+  ScreenCells screen_{};
+  pc::CursorState cursor_;
+  uint8_t videoMode_ = 3;
+
+  size_t nextKey_ = 0;           // next script key not yet pressed
+  int64_t lastPressMs_ = 0;      // when the previous script key was pressed
+  std::deque<pc::KeyStroke> buffer_;  // pressed, not yet taken
+
+  int64_t nowMs_ = 0;            // virtual clock
+  int64_t pollsWithoutTime_ = 0;
+  std::chrono::steady_clock::time_point start_;
+  bool ended_ = false;
+};

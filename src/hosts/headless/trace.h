@@ -1,0 +1,32 @@
+// Trace events of the headless host and their JSON-lines form: one object
+// per line, `"t"` (virtual ms) and `"ev"` first, then string and integer
+// fields. Text fields hold UTF-8.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct TraceEvent {
+  int64_t t = 0;
+  std::string ev;
+  std::vector<std::pair<std::string, std::string>> text;
+  std::vector<std::pair<std::string, int64_t>> numbers;
+
+  bool Has(const std::string& field) const;
+  // The integer field, or `otherwise` when there is none.
+  int64_t Num(const std::string& field, int64_t otherwise = -1) const;
+  // The string field, or `otherwise` when there is none.
+  std::string Str(const std::string& field, const std::string& otherwise = "") const;
+};
+
+// The event as one JSON object (no line end).
+std::string TraceLine(const TraceEvent& event);
+
+// Reads one JSON object of string, integer and true/false/null fields
+// (true is 1, false and null 0). Returns false for anything else.
+bool ParseTraceLine(const std::string& line, TraceEvent& event);
+
+// Every line of a JSON-lines text that parses, in order; `bad` counts the
+// lines that do not (blank lines are skipped).
+std::vector<TraceEvent> ParseTraceText(const std::string& text, int* bad = nullptr);
