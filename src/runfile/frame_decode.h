@@ -1,0 +1,109 @@
+// Decoding one frame from any source of bytes: its parts (record, text, menu
+// record, item places, tune, hot-key extra) and its screen data applied to a
+// 4000-byte screen image. ReadFrame runs it over the section cache; loomer
+// runs it over a file held in memory.
+//
+// Usage:
+//   std::vector<uint8_t> file = ...;          // one section file
+//   int32_t pos = framePosition;
+//   runfile::ByteSource src = runfile::MemorySource(file.data(), file.size(), pos);
+//   runfile::FrameParts parts;
+//   uint8_t screen[4000] = {};                // the screen left by the frame before
+//   runfile::FrameDecodeResult r = runfile::DecodeFrame(src, parts, screen);
+//   // r.damaged: the screen data broke the format's limits (screen untouched)
+//   // framePosition + r.frameBytes: where the frame's bytes end
+//   // runfile::Get32(parts.record, runfile::fr::nextPos), parts.text, ...
+//
+// DecodeFrameParts and DecodeScreen are the two halves, for a caller that
+// keeps the parts somewhere else (as ReadFrame does).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "runfile/format.h"
+
+namespace runfile {
+
+// Copies `count` bytes at the source's running position into `destination`
+// and moves the position on by `count`. A source always supplies the bytes
+// (whatever it holds past its end); it never fails.
+using ByteSource = std::function<void(uint8_t* destination, int count)>;
+
+// A source over bytes in memory; positions outside [0, size) read as 0.
+inline ByteSource MemorySource(const uint8_t* data, size_t size, int32_t& position) {
+  return [data, size, &position](uint8_t* destination, int count) {
+    for (int i = 0; i < count; ++i) {
+      const int64_t at = static_cast<int64_t>(position) + i;
+      destination[i] = (at >= 0 && static_cast<uint64_t>(at) < size) ? data[at] : 0;
+    }
+    position = static_cast<int32_t>(static_cast<uint32_t>(position) + static_cast<uint32_t>(count));
+  };
+}
+
+constexpr int kScreenBytes = 4000;
+constexpr int kScreenCols = 80;
+constexpr int kScreenRows = 25;
+
+// Byte offset of cell (col, row), both 1-based, in a screen image.
+constexpr int CellOffset(int col, int row) { return ((row - 1) * kScreenCols + col - 1) * 2; }
+constexpr bool OnScreen(int col, int row) {
+  return col >= 1 && col <= kScreenCols && row >= 1 && row <= kScreenRows;
+}
+
+// Everything of a frame before its screen data, as stored (the menu record
+// keeps its hOptions as stored; see BarOptionsOf).
+struct FrameParts {
+  uint8_t record[kFrameRecordSize] = {};
+  bool hasText = false;
+  std::string text;                  // at most kMaxTextLength characters
+  int textBytes = 0;                 // bytes the stored text took (length byte included)
+  bool hasMenuRecord = false;
+  uint8_t menuRecord[kMenuRecordSize] = {};
+  bool hasItemPlaces = false;
+  uint8_t itemPlaces[kItemPlacesSize] = {};
+  bool hasTune = false;
+  uint16_t tuneFrequencies[kTuneNotes] = {};
+  uint8_t tuneDurations[kTuneNotes] = {};
+  bool hasHotKeyExtra = false;
+  uint8_t hotKeyExtra[kHotKeyExtraSize] = {};
+};
+
+// The two options of an 'H' frame packed in hOptions: 2 added = the bar
+// wraps, 1 added = the highlight is padded. `rest` is what the menu record
+// holds once the wrap has been taken out.
+struct BarOptions {
+  bool wraps = false;
+  bool padded = false;
+  uint8_t rest = 0;
+};
+BarOptions BarOptionsOf(uint8_t hOptions);
+
+struct ScreenDecodeResult {
+  bool damaged = false;        // limits broken; nothing was written
+  int32_t cellsDropped = 0;    // cells placed outside 80x25, not written
+};
+
+struct FrameDecodeResult {
+  bool damaged = false;
+  int32_t cellsDropped = 0;
+  int32_t partsBytes = 0;      // from the frame's position to its screen data
+  int32_t frameBytes = 0;      // from the frame's position to the end of what was read
+};
+
+// Reads the record and the optional parts that its fields call for.
+void DecodeFrameParts(const ByteSource& source, FrameParts& parts);
+
+// Reads the screen data described by `record` and applies it to `screen`
+// (4000 bytes). `workArea` (4000 bytes) holds cell-list entries while they
+// are applied, in pieces of 1000; null uses a buffer of its own.
+ScreenDecodeResult DecodeScreen(const ByteSource& source, const uint8_t* record, uint8_t* screen,
+                                uint8_t* workArea = nullptr);
+
+// Both of the above, counting the bytes taken.
+FrameDecodeResult DecodeFrame(const ByteSource& source, FrameParts& parts, uint8_t* screen,
+                              uint8_t* workArea = nullptr);
+
+}  // namespace runfile
