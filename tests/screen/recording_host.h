@@ -1,0 +1,152 @@
+// A small host for in-process tests of the screen and frame routines: a
+// virtual clock, keys that arrive at chosen times, and a log of what the
+// speaker, the bell and the observers were told. Shared by tests/screen,
+// tests/frames and the start-up tests.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "pc/host.h"
+#include "pc/machine.h"
+#include "player/contexts.h"
+#include "player/run_state.h"
+
+namespace testpc {
+
+struct ToneEvent {
+  int64_t atMs;
+  uint32_t freqHz;  // 0 = tone off
+};
+
+struct TimedKey {
+  int64_t atMs;  // the key is ready from this time on
+  pc::KeyStroke key;
+};
+
+class RecordingHost : public pc::Host {
+ public:
+  void Present(const uint8_t* cells, const pc::CursorState& cursor, uint8_t) override {
+    ++presents;
+    std::memcpy(lastPresented, cells, sizeof lastPresented);
+    lastCursor = cursor;
+  }
+  bool KeyReady() override { return !keys.empty() && keys.front().atMs <= nowMs; }
+  pc::KeyStroke TakeKey(bool) override {
+    if (keys.empty()) throw pc::RunEnded{99, "key script used up", true};
+    if (keys.front().atMs > nowMs) nowMs = keys.front().atMs;  // waiting for the key
+    const pc::KeyStroke k = keys.front().key;
+    keys.pop_front();
+    ++keysTaken;
+    return k;
+  }
+  int64_t NowMs() override { return nowMs; }
+  void WaitUntil(int64_t deadlineMs) override {
+    ++waits;
+    if (deadlineMs > nowMs) nowMs = deadlineMs;
+  }
+  void ToneOn(uint32_t freqHz) override { tones.push_back({nowMs, freqHz}); }
+  void ToneOff() override { tones.push_back({nowMs, 0}); }
+  void Bell() override { bells.push_back(nowMs); }
+  void StepAside() override {}
+  void ComeBack() override {}
+  void Observe(const pc::Note& note) override { notes.push_back(note); }
+  void EndOfRun(int, const std::string&) override {}
+
+  // A key ready at atMs (default: at once).
+  void AddKey(uint8_t ch, uint8_t scan = 0, int64_t atMs = 0) { keys.push_back({atMs, {ch, scan}}); }
+  // Tones actually switched on (frequency > 0), in order.
+  std::vector<uint32_t> TonesOn() const {
+    std::vector<uint32_t> out;
+    for (const auto& t : tones)
+      if (t.freqHz != 0) out.push_back(t.freqHz);
+    return out;
+  }
+
+  int64_t nowMs = 0;
+  std::deque<TimedKey> keys;
+  int keysTaken = 0;
+  int presents = 0;
+  int waits = 0;
+  uint8_t lastPresented[4000] = {};
+  pc::CursorState lastCursor;
+  std::vector<ToneEvent> tones;
+  std::vector<int64_t> bells;
+  std::vector<pc::Note> notes;
+};
+
+// A booted machine with fresh run state, a section run and a frame loop whose
+// frame record a test fills in.
+class MachineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Boot(pc::MachineConfig{}); }
+  void TearDown() override {
+    CurrentRun = nullptr;
+    CurrentLoop = nullptr;
+    pc::PowerOff();
+  }
+
+  void Boot(const pc::MachineConfig& config) {
+    host = RecordingHost{};
+    pc::Boot(host, config);
+    ResetRunState();
+    std::memset(frameRecord, 0, sizeof frameRecord);
+    run = SectionRun{};
+    run.frameRecord = frameRecord;
+    loop = FrameLoop{};
+    loop.run = &run;
+    CurrentRun = &run;
+    CurrentLoop = &loop;
+  }
+
+  void Set8(int offset, uint8_t v) { frameRecord[offset] = v; }
+  void Set16(int offset, int v) {
+    frameRecord[offset] = static_cast<uint8_t>(v & 0xFF);
+    frameRecord[offset + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+  }
+
+  RecordingHost host;
+  uint8_t frameRecord[55] = {};
+  SectionRun run;
+  FrameLoop loop;
+};
+
+// Cell helpers on a 4,000-byte screen.
+inline int Off(int col, int row) { return ((row - 1) * 80 + col - 1) * 2; }
+inline uint8_t CharAt(const uint8_t* screen, int col, int row) { return screen[Off(col, row)]; }
+inline uint8_t AttrAt(const uint8_t* screen, int col, int row) { return screen[Off(col, row) + 1]; }
+
+// Fills a screen with a recognisable pattern: each cell's character and
+// attribute depend on its place and on the seed.
+inline void FillPattern(uint8_t* screen, uint8_t seed) {
+  for (int i = 0; i < 2000; ++i) {
+    screen[i * 2] = static_cast<uint8_t>('A' + (i + seed) % 26);
+    screen[i * 2 + 1] = static_cast<uint8_t>(0x10 + (i * 7 + seed) % 0x60);
+  }
+}
+
+// Readable list of the cells (at most `limit`) where two screens differ.
+inline std::string ScreenDiff(const uint8_t* want, const uint8_t* got, int limit = 8) {
+  std::string out;
+  int shown = 0;
+  int differing = 0;
+  for (int i = 0; i < 2000; ++i) {
+    if (want[i * 2] == got[i * 2] && want[i * 2 + 1] == got[i * 2 + 1]) continue;
+    ++differing;
+    if (shown++ < limit) {
+      char line[96];
+      std::snprintf(line, sizeof line, "  (%d,%d): want %02X/%02X got %02X/%02X\n", i % 80 + 1, i / 80 + 1,
+                    want[i * 2], want[i * 2 + 1], got[i * 2], got[i * 2 + 1]);
+      out += line;
+    }
+  }
+  if (differing == 0) return "";
+  return std::to_string(differing) + " cells differ:\n" + out;
+}
+
+}  // namespace testpc
