@@ -1,0 +1,64 @@
+#include "machine_fixture.h"
+
+#include "pc/system.h"
+#include "player/run_state.h"
+
+void MachineFixture::SetUp() { BootMachine(MachineSetup{}); }
+
+void MachineFixture::TearDown() {
+  pc::PowerOff();
+  host_.reset();
+}
+
+void MachineFixture::BootMachine(const MachineSetup& setup) {
+  pc::PowerOff();
+  HeadlessOptions options;
+  std::string error;
+  if (!ParseKeyScript(setup.keys, false, options.keys, error)) ADD_FAILURE() << error;
+  options.maxTimeMs = setup.maxTimeMs;
+  host_ = std::make_unique<HeadlessHost>(std::move(options));
+  pc::MachineConfig config;
+  config.heapKb = setup.heapKb;
+  config.mono = setup.mono;
+  config.args = setup.args;
+  config.environment = setup.environment;
+  config.driveC = setup.driveC;
+  config.emsKb = setup.emsKb;
+  pc::Boot(*host_, config);
+  ResetRunState();
+}
+
+std::vector<TraceEvent> MachineFixture::Events(const std::string& ev) const {
+  std::vector<TraceEvent> out;
+  for (const auto& e : host_->Trace())
+    if (e.ev == ev) out.push_back(e);
+  return out;
+}
+
+int MachineFixture::Count(const std::string& ev) const {
+  int n = 0;
+  for (const auto& e : host_->Trace())
+    if (e.ev == ev) ++n;
+  return n;
+}
+
+int MachineFixture::RunUntilEnd(const std::function<void()>& body, std::string* reason) {
+  int code = 0;
+  std::string why = "end";
+  try {
+    body();
+  } catch (const pc::RunEnded& ended) {
+    code = ended.exitCode;
+    why = ended.reason;
+    if (ended.runExitHandlers) {
+      try {
+        pc::RunExitHandlers();
+      } catch (const pc::RunEnded& again) {
+        code = again.exitCode;
+        why = again.reason;
+      }
+    }
+  }
+  if (reason) *reason = why;
+  return code;
+}

@@ -1,0 +1,54 @@
+// A gtest fixture with the emulated PC booted in-process on a HeadlessHost:
+// virtual clock, keys from a script, the run state reset. Powers off after
+// each test.
+//
+//   class MenuTest : public MachineFixture {};
+//   TEST_F(MenuTest, EnterTakesTheBar) {
+//     BootMachine({.keys = "Down Enter"});
+//     ... call engine routines ...
+//     EXPECT_EQ(Count("key"), 2);
+//   }
+#pragma once
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "hosts/headless/headless_host.h"
+#include "pc/machine.h"
+
+struct MachineSetup {
+  std::string keys;             // key script (as --keys)
+  uint32_t heapKb = 480;
+  bool mono = false;
+  std::vector<std::string> args;  // the player's command line
+  std::vector<std::pair<std::string, std::string>> environment;
+  std::string driveC;           // "" = the test's current directory
+  uint32_t emsKb = 0;           // no expanded memory unless asked for
+  int64_t maxTimeMs = -1;
+};
+
+class MachineFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;     // boots with MachineSetup{}
+  void TearDown() override;  // powers off
+
+  // Boots afresh (dropping the previous machine) and resets the run state.
+  // A bad key script fails the test.
+  void BootMachine(const MachineSetup& setup);
+
+  HeadlessHost& Host() { return *host_; }
+  const std::vector<TraceEvent>& Trace() const { return host_->Trace(); }
+  std::vector<TraceEvent> Events(const std::string& ev) const;
+  int Count(const std::string& ev) const;
+
+  // Runs body as main does: a pc::RunEnded ends it and gives its exit code
+  // (exit handlers run as Halt asked); the end of body gives 0.
+  int RunUntilEnd(const std::function<void()>& body, std::string* reason = nullptr);
+
+ private:
+  std::unique_ptr<HeadlessHost> host_;
+};
