@@ -1,4 +1,73 @@
-// Placeholder until this routine family is built.
+// Running a DOS command with the player swapped out: the free-block list of
+// the heap lies above the swapped range, so a copy of it rides along inside
+// the range while the command runs.
 #include "swapexec/run_command.h"
 
-int16_t RunCommandSwapped(const std::string&, const std::string&) { return 0; }
+#include <cstring>
+
+#include "pc/machine.h"
+#include "pc/memory.h"
+#include "pc/system.h"
+#include "pc/vectors.h"
+#include "swapexec/swap_core.h"
+#include "swapexec/swap_space.h"
+
+namespace {
+
+constexpr size_t kMaxCommand = 255;
+constexpr size_t kMaxSwapName = 79;
+
+void TellObservers(const std::string& program, const std::string& tail, int16_t result) {
+  pc::Note note;
+  note.ev = "exec";
+  note.text = {{"program", program}, {"tail", tail}};
+  note.numbers = {{"result", result}};
+  pc::Observe(note);
+}
+
+}  // namespace
+
+int16_t RunCommandSwapped(const std::string& command, const std::string& swapName) {
+  const std::string cmd = command.substr(0, kMaxCommand);
+  const std::string name = swapName.substr(0, kMaxSwapName);
+  const std::string program = pc::GetEnv("COMSPEC");
+  const std::string tail = "/C " + cmd;
+
+  // The list runs from its lowest entry to the end of the heap area.
+  const uint32_t listBytes = pc::FreeListBytes();
+  if (listBytes > pc::MaxAvail()) {
+    TellObservers(program, tail, -1);
+    return -1;
+  }
+  pc::Addr copy = 0;
+  uint32_t copiedBytes = 0;
+  if (listBytes > 0) {
+    copy = pc::GetMem(listBytes);
+    // Taking the block can only shorten the list; should it ever have grown,
+    // the copy would not hold it, and nothing is swapped.
+    copiedBytes = pc::FreeListBytes();
+    if (copy == 0 || copiedBytes > listBytes) {
+      if (copy != 0) pc::FreeMem(copy, listBytes);
+      TellObservers(program, tail, -1);
+      return -1;
+    }
+    std::memcpy(pc::At(copy), pc::At(pc::FreePtr()), copiedBytes);
+  }
+
+  int16_t result = -5;
+  // The top of the used heap is taken now, so the copy lies inside the range.
+  if (PrepareSwap(pc::HeapPtr(), name)) {
+    pc::SwapVectors();
+    SwapExec(program, tail);
+    pc::SwapVectors();
+    result = DosResult;
+    ReleaseSwap();
+  }
+
+  if (listBytes > 0) {
+    std::memcpy(pc::At(pc::Layout().heapEnd - copiedBytes), pc::At(copy), copiedBytes);
+    pc::FreeMem(copy, listBytes);
+  }
+  TellObservers(program, tail, result);
+  return result;
+}

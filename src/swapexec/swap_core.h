@@ -1,0 +1,51 @@
+// The resident core: copies the swapped range out to the reserved space,
+// shrinks the player's block to the resident part, starts a program, grows
+// the block back and copies the range in again.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "pc/memory.h"
+
+// The run time's DOS result variable: what the last program start gave.
+extern int16_t DosResult;
+
+// The core's data area, in the resident part (offsets from kCoreDataAddr).
+constexpr pc::Addr kCoreBytesToSwap = 0x00;   // 32-bit
+constexpr pc::Addr kCoreEmsHandle = 0x04;     // 16-bit
+constexpr pc::Addr kCoreFrameSegment = 0x06;  // 16-bit
+constexpr pc::Addr kCoreFileHandle = 0x08;    // 16-bit
+constexpr pc::Addr kCorePspSegment = 0x0A;    // 16-bit
+constexpr pc::Addr kCoreResult = 0x0C;        // 16-bit
+constexpr pc::Addr kCoreRemaining = 0x0E;     // 32-bit
+constexpr pc::Addr kCoreMedium = 0x12;        // 0 swap file, 1 expanded memory
+constexpr pc::Addr kCoreBlockSize = 0x14;     // 16-bit, paragraphs before the run
+constexpr pc::Addr kCoreSavedBreak = 0x16;    // 32-bit vector 1Bh found at entry
+constexpr pc::Addr kCoreSavedCtrlC = 0x1A;    // 32-bit vector 23h found at entry
+constexpr pc::Addr kCoreNullHandler = 0x1E;   // one IRET
+constexpr pc::Addr kCoreDataBytes = 0x20;
+
+// Buffers on the core's private stack while the program is started.
+constexpr pc::Addr kStackProgramName = 0x000;  // 64 bytes
+constexpr pc::Addr kStackTail = 0x040;         // 128 bytes
+constexpr pc::Addr kStackFcb1 = 0x0C0;         // 16 bytes
+constexpr pc::Addr kStackFcb2 = 0x0D0;         // 16 bytes
+constexpr pc::Addr kStackParamBlock = 0x0E0;   // 14 bytes
+
+constexpr uint32_t kEmsChunkBytes = 16384;
+constexpr uint32_t kFileChunkBytes = 32768;
+constexpr size_t kMaxProgramName = 63;
+constexpr size_t kMaxTail = 126;
+
+// Where the do-nothing handler is, as a vector.
+uint32_t NullHandlerVector();
+
+// The paragraphs the player's block keeps during a run: from the PSP up to
+// the first paragraph boundary at or after the resident end.
+uint16_t ResidentParagraphs(pc::Addr psp, pc::Addr residentEnd);
+
+// Runs program with tail, the range swapped out; leaves its result in
+// DosResult: 0 started, 1 could not swap out or shrink, else DOS's error
+// code. A failure to get the memory back ends the player with exit code 1.
+// Requires PrepareSwap to have succeeded.
+void SwapExec(const std::string& program, const std::string& tail);

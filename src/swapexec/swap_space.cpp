@@ -1,0 +1,151 @@
+// Choosing and holding swap space, and giving it back.
+#include "swapexec/swap_space.h"
+
+#include "pc/dos_files.h"
+#include "pc/drives.h"
+#include "pc/ems.h"
+#include "pc/system.h"
+
+SwapStateRecord SwapState;
+
+namespace {
+
+constexpr size_t kMaxSwapName = 79;
+
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool IsDriveLetter(char c) { return c >= 'A' && c <= 'Z'; }
+
+void SwapExitHandler() {
+  // The chain has already let go of this handler (it runs once); what was
+  // installed before it is at the head again.
+  SwapState.ExitHandlerId = 0;
+  ReleaseSwap();
+}
+
+}  // namespace
+
+uint8_t ClassifyDrive(uint8_t ownNumber, uint8_t dpbDriveNumber, uint8_t fatCount, uint8_t fatSize,
+                      uint16_t highestCluster, uint8_t mediaId) {
+  if (dpbDriveNumber != ownNumber) return kDriveAlias;
+  if (fatCount == 1) return kDriveRam;
+  if (mediaId == 0xF8) return kDriveFixed;
+  if (mediaId == 0xFD && fatSize != 2) return kDriveOtherFd;
+  if (mediaId >= 0xF9) {
+    if (highestCluster == 355) return kDrive360;
+    if (highestCluster == 714 || highestCluster == 1423) return kDrive720;
+    if (highestCluster == 2372) return kDrive12M;
+    return kDriveOtherDiskette;
+  }
+  if (mediaId == 0xF0 && highestCluster == 2848) return kDrive144;
+  return kDriveOther;
+}
+
+uint8_t DriveKind(char letter, char& realLetter) {
+  letter = UpperLetter(letter);
+  realLetter = letter;
+  if (!IsDriveLetter(letter)) return kDriveNone;
+  const uint8_t own = static_cast<uint8_t>(letter - 'A');
+  const uint8_t* dpb = pc::DosDriveParameterBlock(static_cast<uint8_t>(own + 1));
+  if (dpb == nullptr) return kDriveNone;
+  pc::AllocationInfo info;
+  // Without allocation information the media is unknown and matches no row.
+  const uint8_t media = pc::DosAllocationInfo(static_cast<uint8_t>(own + 1), info) ? info.mediaId : 0;
+  const uint8_t kind = ClassifyDrive(own, dpb[pc::kDpbDrive], dpb[pc::kDpbFatCount], dpb[pc::kDpbFatSectors],
+                                     Get16(dpb + pc::kDpbHighestCluster), media);
+  if (kind == kDriveAlias) {
+    const uint8_t real = dpb[pc::kDpbDrive];
+    realLetter = real < 26 ? static_cast<char>('A' + real) : '?';
+  }
+  return kind;
+}
+
+bool IsFloppyDrive(char letter) {
+  char real = letter;
+  uint8_t kind = DriveKind(letter, real);
+  // Aliases are followed to the real drive; a chain of aliases that never
+  // reaches one (a loop in DOS's tables) is given up after every letter.
+  for (int hops = 0; kind == kDriveAlias && hops < 26; ++hops) kind = DriveKind(real, real);
+  return kind <= kDriveOtherDiskette;
+}
+
+bool EmsPresent() {
+  if (pc::GetIntVec(pc::kEmsVector) == 0) return false;
+  uint16_t handle = 0;
+  if (pc::DosOpenDevice("EMMXXXX0", pc::OpenMode::ReadWrite, handle) != 0) return false;
+  uint16_t info = 0;
+  uint8_t status = 0;
+  const bool isDevice = pc::DosDeviceInfo(handle, info) == 0 && (info & 0x80) != 0;
+  const bool ready = isDevice && pc::DosOutputStatus(handle, status) == 0 && status != 0;
+  pc::DosCloseDevice(handle);
+  return isDevice && ready;
+}
+
+bool CreateSwapFile() {
+  // A leftover file of an earlier run is hidden and system; normal
+  // attributes make it replaceable.
+  (void)pc::DosSetAttributes(SwapState.SwapFileName, pc::kAttrNormal);
+  uint16_t handle = 0;
+  if (pc::DosCreate(SwapState.SwapFileName, pc::kAttrHidden | pc::kAttrSystem, handle) != 0) return false;
+  SwapState.SwapFileHandle = handle;
+  return true;
+}
+
+void DeleteSwapFile() {
+  (void)pc::DosClose(SwapState.SwapFileHandle);
+  (void)pc::DosSetAttributes(SwapState.SwapFileName, pc::kAttrNormal);
+  (void)pc::DosDelete(SwapState.SwapFileName);
+}
+
+bool PrepareSwap(pc::Addr lastToSave, const std::string& name) {
+  const std::string kept = name.substr(0, kMaxSwapName);
+  if (SwapState.EmsHeld || SwapState.FileHeld) return false;
+  const int64_t size = static_cast<int64_t>(lastToSave) - static_cast<int64_t>(pc::Layout().residentEnd);
+  SwapState.SwapSize = size > 0 ? static_cast<int32_t>(size) : 0;
+  if (size <= 0) return false;
+
+  if (EmsPresent()) {
+    const uint32_t pages = (static_cast<uint32_t>(SwapState.SwapSize) + pc::kEmsPageBytes - 1) / pc::kEmsPageBytes;
+    uint16_t handle = 0;
+    if (pages <= 0xFFFF && pc::EmsAllocatePages(static_cast<uint16_t>(pages), handle) == 0) {
+      SwapState.EmsPagesHandle = handle;
+      SwapState.EmsHeld = true;
+      uint16_t segment = 0;
+      if (pc::EmsGetPageFrame(segment) == 0) {
+        SwapState.EmsFrameSegment = segment;
+        return true;
+      }
+      (void)pc::EmsReleasePages(handle);
+      SwapState.EmsHeld = false;
+    }
+  }
+
+  if (kept.empty()) return false;
+  SwapState.SwapFileName = kept;
+  char drive = static_cast<char>('A' + pc::DosCurrentDrive());
+  if (kept.find(':') == 1) drive = UpperLetter(kept[0]);
+  if (IsFloppyDrive(drive)) return false;
+  const int64_t freeBytes = IsDriveLetter(drive) ? pc::DiskFree(static_cast<uint8_t>(drive - 'A' + 1)) : -1;
+  if (freeBytes <= SwapState.SwapSize) return false;
+  SwapState.FileHeld = CreateSwapFile();
+  return SwapState.FileHeld;
+}
+
+void ReleaseSwap() {
+  if (SwapState.EmsHeld) {
+    (void)pc::EmsReleasePages(SwapState.EmsPagesHandle);
+    SwapState.EmsHeld = false;
+  } else if (SwapState.FileHeld) {
+    DeleteSwapFile();
+    SwapState.FileHeld = false;
+  }
+}
+
+void InitSwapSpace() {
+  SwapState.SwapSize = 0;
+  SwapState.EmsHeld = false;
+  SwapState.FileHeld = false;
+  SwapState.ExitHandlerId = pc::InstallExitHandler(SwapExitHandler);
+}
