@@ -18,6 +18,7 @@
 #include "runfile/section_cache.h"
 #include "screen/boxes.h"
 #include "screen/screen.h"
+#include "swapexec/swap_space.h"
 
 namespace {
 
@@ -134,6 +135,7 @@ StartOption ParseStartOption(const std::string& upper) {
 }
 
 int PlayerMain() {
+  InitSwapSpace();  // before everything else: its exit handler covers the whole run
   GetCursorShape(StartCursorStart, StartCursorEnd);
 
   if (pc::BiosVideoMode() == kMonoVideoMode) {
