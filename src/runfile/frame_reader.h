@@ -2,4 +2,24 @@
 #pragma once
 #include <cstdint>
 
+// Reads the frame at position through the section cache: the record into the
+// section run's FrameRecord buffer, FrameText, the MenuRecord buffer,
+// ItemPlaces (with BarWraps/BarPadded), the tune tables, and the screen data
+// into FrameScreen. Damage is reported through FrameDamaged.
 void ReadFrame(int32_t position);
+
+// The presentation settings a first frame's record carries.
+struct FirstFrameSettings {
+  uint8_t exitKeyChar = 0;
+  uint8_t exitKeyScan = 0;
+  bool repeat = false;
+  bool autoAdvance = false;
+  uint8_t autoSeconds = 0;
+  bool keyClick = false;
+  bool escLeaves = false;
+  bool escReturns = false;
+  bool pageMode = false;
+};
+FirstFrameSettings FirstFrameSettingsOf(const uint8_t* record);
+// Takes the settings from record unless an exit key is already set.
+void ApplyFirstFrameSettings(const uint8_t* record);

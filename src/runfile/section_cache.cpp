@@ -1,8 +1,160 @@
-// Placeholder until this routine family is built.
+// The section cache: up to 40 blocks of 16,384 bytes of the section files of
+// one pass, on the heap, keyed by (section number, block number). Every byte
+// the frame reader takes comes from here; the disk is read in whole blocks.
 #include "runfile/section_cache.h"
 
-void ReadAt(int32_t&, uint8_t*, int16_t) {}
-int FindBlock(int32_t) { return 1; }
-void PreloadSection(bool& ok) { ok = false; }
-void EmptySectionCache() {}
-void GiveBackSectionCache() {}
+#include <algorithm>
+#include <cstring>
+
+#include "pc/memory.h"
+#include "player/contexts.h"
+#include "player/run_state.h"
+#include "runfile/format.h"
+#include "screen/boxes.h"
+
+namespace {
+
+constexpr int kEntries = 40;
+constexpr uint32_t kPreloadHeapBytes = 50000;  // free heap a preload leaves alone
+constexpr int32_t kMaxBlock = 32767;           // blockNumber is 16-bit
+
+const std::string& RunningSectionNumber() {
+  static const std::string kNone;
+  return CurrentRun != nullptr ? CurrentRun->SectionNumber : kNone;
+}
+
+void Stamp(SectionCacheEntry& entry) {
+  entry.lastUse = SectionClock;
+  ++SectionClock;
+}
+
+uint8_t* TakeBlockBuffer() {
+  uint8_t* buffer = pc::GetMemPtr(runfile::kBlockSize);
+  // A fresh buffer starts as zeros so that bytes past a file's end read the
+  // same on every run.
+  if (buffer != nullptr) std::memset(buffer, 0, runfile::kBlockSize);
+  return buffer;
+}
+
+void ClearEntries() {
+  for (int i = 1; i <= kEntries; ++i) SectionCache[i] = SectionCacheEntry{};
+  SectionCount = 0;
+}
+
+// Seeks RunFile to the block and reads what comes; a short read (the end of
+// the file) leaves the rest of the buffer as it was. Errors are not reported.
+void LoadBlock(SectionCacheEntry& entry, int32_t block) {
+  uint32_t got = 0;
+  if (RunFile.Seek(block * runfile::kBlockSize) == 0) RunFile.BlockRead(entry.buffer, runfile::kBlockSize, got);
+}
+
+// The entry to reuse: the smallest lastUse, the lowest number on ties. A
+// preloaded block never read since has lastUse 0, so it goes first.
+int LeastRecentlyUsed() {
+  int chosen = 1;
+  for (int i = 2; i <= SectionCount; ++i)
+    if (SectionCache[i].lastUse < SectionCache[chosen].lastUse) chosen = i;
+  return chosen;
+}
+
+// The cache has nowhere to put a block (no entry in use, or an entry without
+// a buffer). Rather than write through a missing buffer, take one; when the
+// heap cannot give it, tell the viewer once and stop the presentation.
+bool GiveEntryABuffer(int& entryNumber) {
+  if (SectionCount == 0) entryNumber = 1;
+  SectionCacheEntry& entry = SectionCache[entryNumber];
+  if (entry.buffer != nullptr) return true;
+  if (pc::MaxAvail() >= static_cast<uint32_t>(runfile::kBlockSize)) entry.buffer = TakeBlockBuffer();
+  if (entry.buffer == nullptr) {
+    if (!StopRequested) ShowShortageBox('H');
+    StopRequested = true;
+    return false;
+  }
+  if (SectionCount == 0) SectionCount = 1;
+  return true;
+}
+
+}  // namespace
+
+int FindBlock(int32_t position) {
+  // Positions below 0 or past the last block a 16-bit number can name hold
+  // no block of any file.
+  if (position < 0) return 0;
+  const int32_t block = position / runfile::kBlockSize;
+  if (block > kMaxBlock) return 0;
+  const std::string& section = RunningSectionNumber();
+  for (int i = 1; i <= SectionCount; ++i) {
+    const SectionCacheEntry& entry = SectionCache[i];
+    if (entry.blockNumber == block && entry.sectionNumber == section && entry.buffer != nullptr) return i;
+  }
+  int chosen = SectionCount > 0 ? LeastRecentlyUsed() : 0;
+  if (!GiveEntryABuffer(chosen)) return 0;
+  SectionCacheEntry& entry = SectionCache[chosen];
+  LoadBlock(entry, block);
+  entry.blockNumber = static_cast<int16_t>(block);
+  entry.sectionNumber = section;
+  Stamp(entry);
+  return chosen;
+}
+
+void ReadAt(int32_t& position, uint8_t* destination, int16_t count) {
+  if (count <= 0) return;
+  int done = 0;
+  // One block at a time: a read that crosses a block end takes the rest from
+  // the next block, and a read that ends exactly at a block end loads nothing
+  // more.
+  while (done < count) {
+    const int64_t at = static_cast<int64_t>(position) + done;
+    const int32_t atPos = static_cast<int32_t>(at);
+    const int offset = at >= 0 ? static_cast<int>(at % runfile::kBlockSize) : 0;
+    const int part = std::min(count - done, runfile::kBlockSize - offset);
+    const int entryNumber = (at >= 0 && at <= INT32_MAX) ? FindBlock(atPos) : 0;
+    if (entryNumber == 0) {
+      std::memset(destination + done, 0, static_cast<size_t>(part));
+    } else {
+      SectionCacheEntry& entry = SectionCache[entryNumber];
+      std::memcpy(destination + done, entry.buffer + offset, static_cast<size_t>(part));
+      Stamp(entry);
+    }
+    done += part;
+  }
+  // Positions are 32-bit; one that runs past the top wraps as the machine's would.
+  position = static_cast<int32_t>(static_cast<uint32_t>(position) + static_cast<uint32_t>(count));
+}
+
+void PreloadSection(bool& ok) {
+  ok = true;
+  RunFile.Seek(0);
+  uint32_t got = 1;
+  while (!RunFile.Eof() && SectionCount < kEntries && pc::MaxAvail() >= kPreloadHeapBytes && got > 0) {
+    ++SectionCount;
+    SectionCacheEntry& entry = SectionCache[SectionCount];
+    entry.blockNumber = static_cast<int16_t>(std::min(RunFile.FilePos() / runfile::kBlockSize, kMaxBlock));
+    if (entry.buffer == nullptr) {
+      if (pc::MaxAvail() < static_cast<uint32_t>(runfile::kBlockSize)) {
+        ShowShortageBox('H');
+        for (int i = 1; i < SectionCount; ++i) pc::FreeMemPtr(SectionCache[i].buffer, runfile::kBlockSize);
+        ClearEntries();
+        ok = false;
+        return;
+      }
+      entry.buffer = TakeBlockBuffer();
+    }
+    entry.lastUse = 0;
+    entry.sectionNumber = RunningSectionNumber();
+    got = 0;
+    if (entry.buffer != nullptr) RunFile.BlockRead(entry.buffer, runfile::kBlockSize, got);
+  }
+}
+
+void EmptySectionCache() { ClearEntries(); }
+
+void GiveBackSectionCache() {
+  for (int i = 1; i <= kEntries; ++i) {
+    SectionCacheEntry& entry = SectionCache[i];
+    if (entry.buffer == nullptr) continue;
+    pc::FreeMemPtr(entry.buffer, runfile::kBlockSize);
+    // Forgotten at once, so that a second giving back cannot free it twice.
+    entry.buffer = nullptr;
+  }
+}
