@@ -41,10 +41,10 @@ class TempDir {
 };
 
 struct PlayerRun {
-  std::string workDir;                   // the player's current directory; "" keeps the test's
-  std::string keys;                      // the key script (--keys); "" for none
-  std::vector<std::string> hostOptions;  // more host options, e.g. {"--max-time", "60000", "--mono"}
-  std::vector<std::string> playerArgs;   // the player's own command line
+  std::string workDir{};                   // the player's current directory; "" keeps the test's
+  std::string keys{};                      // the key script (--keys); "" for none
+  std::vector<std::string> hostOptions{};  // more host options, e.g. {"--max-time", "60000", "--mono"}
+  std::vector<std::string> playerArgs{};   // the player's own command line
   int wallClockLimitS = 120;             // a hung player is killed after this long
 };
 

@@ -1,0 +1,223 @@
+// The run time's heap, the stack budget, the DOS block and the vectors.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pc/memory.h"
+#include "support/machine_fixture.h"
+
+namespace {
+
+class HeapTest : public MachineFixture {
+ protected:
+  void SetUp() override { BootMachine({.heapKb = 1}); }  // 1,024 bytes: exact numbers
+};
+
+TEST_F(HeapTest, FreshHeapIsOneGapBelowAnEmptyList) {
+  EXPECT_EQ(pc::HeapPtr(), pc::kHeapOrg);
+  EXPECT_EQ(pc::Layout().heapEnd, pc::kHeapOrg + 1024);
+  EXPECT_EQ(pc::FreePtr(), pc::Layout().heapEnd);
+  EXPECT_EQ(pc::FreeListBytes(), 0u);
+  EXPECT_EQ(pc::MemAvail(), 1024u);
+  EXPECT_EQ(pc::MaxAvail(), 1024u - 8);  // room kept for one list entry
+}
+
+TEST_F(HeapTest, SizesRoundUpToEight) {
+  const pc::Addr a = pc::GetMem(1);
+  const pc::Addr b = pc::GetMem(9);
+  const pc::Addr c = pc::GetMem(16);
+  EXPECT_EQ(b - a, 8u);
+  EXPECT_EQ(c - b, 16u);
+  EXPECT_EQ(pc::HeapPtr() - c, 16u);
+}
+
+TEST_F(HeapTest, MaxAvailIsExactlyWhatCanBeTaken) {
+  const pc::Addr a = pc::GetMem(100);
+  ASSERT_NE(a, 0u);
+  pc::GetMem(40);
+  pc::FreeMem(a, 100);  // a 104-byte hole below the top
+  const uint32_t max = pc::MaxAvail();
+  EXPECT_EQ(pc::GetMem(max + 1), 0u);
+  EXPECT_NE(pc::GetMem(max), 0u);
+  EXPECT_EQ(pc::GetMem(0), 0u);
+}
+
+TEST_F(HeapTest, ShortageGivesNoBlockAndChangesNothing) {
+  const pc::Addr top = pc::HeapPtr();
+  EXPECT_EQ(pc::GetMem(2000), 0u);
+  EXPECT_EQ(pc::GetMem(0xFFFFFFFFu), 0u);
+  EXPECT_EQ(pc::HeapPtr(), top);
+  EXPECT_EQ(pc::MemAvail(), 1024u);
+}
+
+// A scenario: blocks taken and given back by label, then the heap's state.
+struct Step {
+  char op;     // 'g' take, 'f' give back
+  char label;  // names the block
+  uint32_t size;
+};
+struct HeapCase {
+  const char* name;
+  std::vector<Step> steps;
+  uint32_t usedBytes;                           // HeapPtr - HeapOrg
+  std::vector<std::pair<uint32_t, uint32_t>> freeBlocks;  // (offset from HeapOrg, size), any order
+  uint32_t maxAvail;
+};
+
+class HeapScenario : public HeapTest, public ::testing::WithParamInterface<HeapCase> {};
+
+TEST_P(HeapScenario, LeavesTheHeapAsExpected) {
+  const HeapCase& c = GetParam();
+  std::map<char, pc::Addr> blocks;
+  for (const Step& s : c.steps) {
+    if (s.op == 'g') {
+      blocks[s.label] = pc::GetMem(s.size);
+      ASSERT_NE(blocks[s.label], 0u) << "taking " << s.label;
+    } else {
+      pc::FreeMem(blocks[s.label], s.size);
+    }
+  }
+  EXPECT_EQ(pc::HeapPtr() - pc::kHeapOrg, c.usedBytes);
+  std::vector<std::pair<uint32_t, uint32_t>> list;
+  for (pc::Addr e = pc::FreePtr(); e < pc::Layout().heapEnd; e += 8) {
+    const uint8_t* p = pc::At(e);
+    const uint32_t start = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+    const uint32_t end = p[4] | p[5] << 8 | p[6] << 16 | static_cast<uint32_t>(p[7]) << 24;
+    list.emplace_back(start - pc::kHeapOrg, end - start);
+  }
+  std::sort(list.begin(), list.end());
+  auto expected = c.freeBlocks;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(list, expected);
+  EXPECT_EQ(pc::FreeListBytes(), 8u * expected.size());
+  EXPECT_EQ(pc::MaxAvail(), c.maxAvail);
+}
+
+const HeapCase kHeapCases[] = {
+    {"FreeingTheTopLowersHeapPtr", {{'g', 'A', 16}, {'g', 'B', 24}, {'f', 'B', 24}}, 16, {}, 1024 - 16 - 8},
+    {"FreeingBelowTheTopListsTheBlock",
+     {{'g', 'A', 16}, {'g', 'B', 24}, {'f', 'A', 16}},
+     40,
+     {{0, 16}},
+     1024 - 40 - 8 - 8},
+    {"NeighboursMergeBelowAndAbove",
+     {{'g', 'A', 8}, {'g', 'B', 8}, {'g', 'C', 8}, {'g', 'D', 8}, {'g', 'E', 8}, {'f', 'B', 8}, {'f', 'D', 8}, {'f', 'C', 8}},
+     40,
+     {{8, 24}},
+     1024 - 40 - 8 - 8},
+    {"FreeingTheTopAbsorbsTouchingBlocks",
+     {{'g', 'A', 8}, {'g', 'B', 8}, {'g', 'C', 8}, {'f', 'B', 8}, {'f', 'C', 8}},
+     8,
+     {},
+     1024 - 8 - 8},
+    {"FirstFitSplitsAListedBlock",
+     {{'g', 'A', 32}, {'g', 'B', 8}, {'f', 'A', 32}, {'g', 'C', 8}},
+     40,
+     {{8, 24}},
+     1024 - 40 - 8 - 8},
+    {"ExactFitTakesTheWholeEntry",
+     {{'g', 'A', 32}, {'g', 'B', 8}, {'f', 'A', 32}, {'g', 'C', 32}},
+     40,
+     {},
+     1024 - 40 - 8},
+    {"BlocksTooSmallAreSkipped",
+     {{'g', 'A', 8}, {'g', 'B', 8}, {'g', 'C', 8}, {'f', 'A', 8}, {'g', 'D', 16}},
+     40,
+     {{0, 8}},
+     1024 - 40 - 8 - 8},
+    {"GivingBackTwiceIsIgnored",
+     {{'g', 'A', 16}, {'g', 'B', 8}, {'f', 'A', 16}, {'f', 'A', 16}},
+     24,
+     {{0, 16}},
+     1024 - 24 - 8 - 8},
+    {"GivingBackAboveTheTopIsIgnored", {{'g', 'A', 16}, {'f', 'A', 16}, {'f', 'A', 16}}, 0, {}, 1024 - 8},
+};
+
+INSTANTIATE_TEST_SUITE_P(Heap, HeapScenario, ::testing::ValuesIn(kHeapCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HeapTest, AFullListLosesABlockRatherThanOverwriting) {
+  const pc::Addr a = pc::GetMem(8);
+  const pc::Addr b = pc::GetMem(8);
+  const pc::Addr c = pc::GetMem(8);
+  const pc::Addr d = pc::GetMem(pc::MaxAvail());
+  ASSERT_NE(d, 0u);
+  std::fill(pc::At(d), pc::At(d) + (pc::FreePtr() - 8 - d), 0xAB);
+  pc::FreeMem(a, 8);  // takes the entry kept in reserve
+  EXPECT_EQ(pc::FreePtr(), pc::HeapPtr());
+  pc::FreeMem(c, 8);  // no room for another entry
+  EXPECT_EQ(pc::FreeListBytes(), 8u);
+  EXPECT_EQ(pc::MaxAvail(), 8u);
+  pc::FreeMem(b, 8);  // merges with a's entry, needs no new one
+  EXPECT_EQ(pc::MaxAvail(), 16u);
+  EXPECT_EQ(*pc::At(d), 0xAB);  // the last block is untouched
+  EXPECT_EQ(*pc::At(pc::HeapPtr() - 1), 0xAB);
+}
+
+TEST_F(HeapTest, PointerFormsUseTheSameBlocks) {
+  uint8_t* p = pc::GetMemPtr(64);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p, pc::At(pc::kHeapOrg));
+  pc::FreeMemPtr(p, 64);
+  EXPECT_EQ(pc::HeapPtr(), pc::kHeapOrg);
+  EXPECT_EQ(pc::GetMemPtr(4000), nullptr);
+  int outside = 0;
+  pc::FreeMemPtr(reinterpret_cast<uint8_t*>(&outside), 8);  // not from the heap: ignored
+  EXPECT_EQ(pc::MemAvail(), 1024u);
+}
+
+TEST(HeapSize, HeapKbSetsTheEndAndIsCapped) {
+  pc::InitMemory(480);
+  EXPECT_EQ(pc::Layout().heapEnd, pc::kHeapOrg + 480u * 1024u);
+  pc::InitMemory(5000);
+  EXPECT_EQ(pc::Layout().heapEnd, pc::kHeapOrg + pc::kMaxHeapKb * 1024u);
+  EXPECT_LE(pc::Layout().heapEnd, pc::kImageSize);
+  pc::InitMemory(0);
+  EXPECT_EQ(pc::MaxAvail(), 0u);
+  EXPECT_EQ(pc::GetMem(8), 0u);
+}
+
+TEST_F(HeapTest, StackBudgetIsChargedByNesting) {
+  EXPECT_EQ(pc::StackRemaining(), pc::kStackSize);
+  {
+    pc::StackUse outer(3000);
+    EXPECT_EQ(pc::StackRemaining(), pc::kStackSize - 3000);
+    {
+      pc::StackUse inner(pc::kStackSize);
+      EXPECT_EQ(pc::StackRemaining(), 0u);  // overcharged reads as none left
+    }
+    EXPECT_EQ(pc::StackRemaining(), pc::kStackSize - 3000);
+  }
+  EXPECT_EQ(pc::StackRemaining(), pc::kStackSize);
+}
+
+TEST_F(HeapTest, TheBlockMayShrinkAndGrowUpToTheEndOfMemory) {
+  const uint16_t start = pc::BlockParagraphs();
+  EXPECT_EQ(start, (pc::Layout().heapEnd - pc::kPspAddr + 15) / 16);
+  EXPECT_EQ(*pc::At(pc::kMcbAddr), 'Z');
+  const uint16_t resident = (pc::kResidentEnd - pc::kPspAddr) / 16;
+  EXPECT_EQ(pc::ResizeBlock(resident), 0);
+  EXPECT_EQ(pc::BlockParagraphs(), resident);
+  const uint16_t whole = (pc::kImageSize - pc::kPspAddr) / 16;
+  EXPECT_EQ(pc::ResizeBlock(whole + 1), 8);
+  EXPECT_EQ(pc::BlockParagraphs(), resident);
+  EXPECT_EQ(pc::ResizeBlock(whole), 0);
+  EXPECT_EQ(pc::ResizeBlock(start), 0);
+  EXPECT_EQ(pc::BlockParagraphs(), start);
+}
+
+TEST_F(HeapTest, VectorsAreSegmentOffsetPairsAtTheBottomOfMemory) {
+  pc::SetIntVec(0x1B, 0x1234ABCDu);
+  EXPECT_EQ(pc::GetIntVec(0x1B), 0x1234ABCDu);
+  const uint8_t* v = pc::At(0x1B * 4);
+  EXPECT_EQ(v[0], 0xCD);  // offset first, little-endian
+  EXPECT_EQ(v[1], 0xAB);
+  EXPECT_EQ(v[2], 0x34);
+  EXPECT_EQ(v[3], 0x12);
+  pc::SetIntVec(0xFF, 0x00010002u);
+  EXPECT_EQ(pc::GetIntVec(0xFF), 0x00010002u);
+}
+
+}  // namespace
