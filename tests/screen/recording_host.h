@@ -35,6 +35,7 @@ class RecordingHost : public pc::Host {
     ++presents;
     std::memcpy(lastPresented, cells, sizeof lastPresented);
     lastCursor = cursor;
+    if (keepScreens) screens.emplace_back(cells, cells + 4000);
   }
   bool KeyReady() override { return !keys.empty() && keys.front().atMs <= nowMs; }
   pc::KeyStroke TakeKey(bool) override {
@@ -74,6 +75,8 @@ class RecordingHost : public pc::Host {
   int presents = 0;
   int waits = 0;
   uint8_t lastPresented[4000] = {};
+  bool keepScreens = false;                 // keep every presented screen
+  std::vector<std::vector<uint8_t>> screens;
   pc::CursorState lastCursor;
   std::vector<ToneEvent> tones;
   std::vector<int64_t> bells;
