@@ -1,0 +1,214 @@
+// DOS names on the host's file system, handles, attributes and the file
+// variables of the run time.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pc/dos_files.h"
+#include "pc/machine.h"
+#include "support/machine_fixture.h"
+#include "support/player_run.h"
+
+namespace {
+
+class DosFilesTest : public MachineFixture {
+ protected:
+  void SetUp() override {
+    dir_.Write("DEMO.!00", "section zero");
+    dir_.Write("lower.txt", "lower case");
+    dir_.Write("Sub/Deeper/Note.TXT", "deep note");
+    BootMachine({.driveC = dir_.Path()});
+  }
+
+  // The contents of the file the DOS name opens, or "error N".
+  std::string ReadThrough(const std::string& dosName) {
+    uint16_t h = 0;
+    if (int err = pc::DosOpen(dosName, pc::OpenMode::Read, h)) return "error " + std::to_string(err);
+    char buf[64] = {};
+    uint32_t got = 0;
+    EXPECT_EQ(pc::DosRead(h, buf, sizeof buf, got), 0);
+    EXPECT_EQ(pc::DosClose(h), 0);
+    return std::string(buf, got);
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(DosFilesTest, NamesMapWithEitherSeparatorDriveAndAnyCase) {
+  const struct {
+    const char* name;
+    const char* result;
+  } cases[] = {
+      {"DEMO.!00", "section zero"},
+      {"demo.!00", "section zero"},
+      {"C:DEMO.!00", "section zero"},
+      {"c:\\demo.!00", "section zero"},
+      {"\\DEMO.!00", "section zero"},
+      {"LOWER.TXT", "lower case"},
+      {"SUB\\DEEPER\\NOTE.TXT", "deep note"},
+      {"sub/deeper/note.txt", "deep note"},
+      {"C:\\Sub/DEEPER\\note.TXT", "deep note"},
+      {"SUB\\.\\DEEPER\\..\\DEEPER\\NOTE.TXT", "deep note"},
+      {"NOSUCH.TXT", "error 2"},
+      {"SUB\\NOSUCH.TXT", "error 2"},
+      {"NOSUCH\\NOTE.TXT", "error 3"},
+      {"DEMO.!00\\X", "error 3"},
+      {"..\\DEMO.!00", "error 3"},
+      {"D:\\DEMO.!00", "error 3"},
+      {"", "error 2"},
+      {"SUB", "error 5"},  // a directory is not a file
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadThrough(c.name), c.result) << c.name;
+}
+
+TEST_F(DosFilesTest, HostPathOfNamesTheMatchedFile) {
+  EXPECT_EQ(pc::HostPathOf("sub\\deeper\\note.txt"), dir_.File("Sub/Deeper/Note.TXT"));
+  EXPECT_EQ(pc::HostPathOf("NEW.TXT"), dir_.File("NEW.TXT"));  // kept as written
+  EXPECT_EQ(pc::HostPathOf("NOSUCH\\NEW.TXT"), "");
+}
+
+TEST_F(DosFilesTest, CreateWriteSeekReadAndSize) {
+  uint16_t h = 0;
+  ASSERT_EQ(pc::DosCreate("OUT.BIN", pc::kAttrNormal, h), 0);
+  uint32_t n = 0;
+  ASSERT_EQ(pc::DosWrite(h, "0123456789", 10, n), 0);
+  EXPECT_EQ(n, 10u);
+  int32_t size = 0, at = 0;
+  EXPECT_EQ(pc::DosFileSize(h, size), 0);
+  EXPECT_EQ(size, 10);
+  EXPECT_EQ(pc::DosSeek(h, 4), 0);
+  char buf[8] = {};
+  EXPECT_EQ(pc::DosRead(h, buf, 8, n), 0);
+  EXPECT_EQ(std::string(buf, n), "456789");  // a short read is no error
+  EXPECT_EQ(pc::DosTell(h, at), 0);
+  EXPECT_EQ(at, 10);
+  EXPECT_EQ(pc::DosSeek(h, -1), 25);
+  EXPECT_EQ(pc::DosClose(h), 0);
+  EXPECT_EQ(dir_.Read("OUT.BIN"), "0123456789");
+}
+
+TEST_F(DosFilesTest, ClosedAndUnknownHandlesAreInvalid) {
+  uint16_t h = 0;
+  ASSERT_EQ(pc::DosOpen("DEMO.!00", pc::OpenMode::Read, h), 0);
+  EXPECT_GE(h, 5);  // 0..4 are the standard devices
+  ASSERT_EQ(pc::DosClose(h), 0);
+  char buf[4];
+  uint32_t got = 0;
+  int32_t v = 0;
+  EXPECT_EQ(pc::DosRead(h, buf, 4, got), 6);
+  EXPECT_EQ(pc::DosClose(h), 6);
+  EXPECT_EQ(pc::DosSeek(999, 0), 6);
+  EXPECT_EQ(pc::DosTell(19, v), 6);
+}
+
+TEST_F(DosFilesTest, TheHandleTableRunsOut) {
+  uint16_t h = 0;
+  int opened = 0;
+  int err = 0;
+  while ((err = pc::DosOpen("DEMO.!00", pc::OpenMode::Read, h)) == 0) ++opened;
+  EXPECT_EQ(err, 4);
+  EXPECT_EQ(opened, 15);
+  BootMachine({.driveC = dir_.Path()});  // a fresh machine closes them all
+  EXPECT_EQ(pc::DosOpen("DEMO.!00", pc::OpenMode::Read, h), 0);
+}
+
+TEST_F(DosFilesTest, HiddenSystemFilesAreReplacedOnlyAfterTheirAttributesAreCleared) {
+  uint16_t h = 0;
+  ASSERT_EQ(pc::DosCreate("SWAP.TMP", pc::kAttrHidden | pc::kAttrSystem, h), 0);
+  pc::DosClose(h);
+  uint8_t attributes = 0;
+  EXPECT_EQ(pc::DosGetAttributes("swap.tmp", attributes), 0);
+  EXPECT_EQ(attributes, pc::kAttrHidden | pc::kAttrSystem);
+  EXPECT_EQ(pc::DosCreate("SWAP.TMP", pc::kAttrNormal, h), 5);
+  EXPECT_EQ(pc::DosSetAttributes("SWAP.TMP", pc::kAttrNormal), 0);
+  EXPECT_EQ(pc::DosCreate("SWAP.TMP", pc::kAttrNormal, h), 0);
+  pc::DosClose(h);
+  EXPECT_EQ(pc::DosDelete("SWAP.TMP"), 0);
+  EXPECT_FALSE(dir_.Exists("SWAP.TMP"));
+  EXPECT_EQ(pc::DosDelete("SWAP.TMP"), 2);
+  EXPECT_EQ(pc::DosSetAttributes("SWAP.TMP", 0), 2);
+}
+
+TEST_F(DosFilesTest, ReadOnlyFilesOpenForReadingOnlyAndStay) {
+  ASSERT_EQ(pc::DosSetAttributes("DEMO.!00", pc::kAttrReadOnly), 0);
+  uint16_t h = 0;
+  EXPECT_EQ(pc::DosOpen("DEMO.!00", pc::OpenMode::ReadWrite, h), 5);
+  EXPECT_EQ(pc::DosOpen("DEMO.!00", pc::OpenMode::Write, h), 5);
+  EXPECT_EQ(pc::DosDelete("DEMO.!00"), 5);
+  EXPECT_EQ(pc::DosOpen("DEMO.!00", pc::OpenMode::Read, h), 0);
+  EXPECT_TRUE(dir_.Exists("DEMO.!00"));
+}
+
+TEST_F(DosFilesTest, RecordFileReadsAsTheRunTimeDoes) {
+  pc::RecordFile f;
+  f.Assign("demo.!00");
+  ASSERT_EQ(f.Reset(), 0);
+  EXPECT_FALSE(f.Eof());
+  char buf[7] = {};
+  uint32_t got = 0;
+  EXPECT_EQ(f.BlockRead(buf, 7, got), 0);
+  EXPECT_EQ(std::string(buf, got), "section");
+  EXPECT_EQ(f.FilePos(), 7);
+  EXPECT_EQ(f.Seek(8), 0);
+  EXPECT_EQ(f.BlockRead(buf, 7, got), 0);
+  EXPECT_EQ(std::string(buf, got), "zero");
+  EXPECT_TRUE(f.Eof());
+  EXPECT_EQ(f.Close(), 0);
+  EXPECT_EQ(f.Close(), 103);  // not open
+  EXPECT_EQ(f.BlockRead(buf, 1, got), 103);
+  EXPECT_TRUE(f.Eof());
+}
+
+TEST_F(DosFilesTest, RecordFileOpensReadOnly) {
+  pc::RecordFile f;
+  f.Assign("DEMO.!00");
+  ASSERT_EQ(f.Reset(), 0);
+  uint32_t written = 0;
+  EXPECT_NE(f.BlockWrite("x", 1, written), 0);
+  EXPECT_EQ(written, 0u);
+  f.Close();
+  EXPECT_EQ(dir_.Read("DEMO.!00"), "section zero");
+}
+
+TEST_F(DosFilesTest, RecordFileErrorsComeBackAndRewriteErases) {
+  pc::RecordFile missing;
+  missing.Assign("NOSUCH.!00");
+  EXPECT_EQ(missing.Reset(), 2);
+  EXPECT_FALSE(missing.open);
+
+  pc::RecordFile scratch;
+  scratch.Assign("!@$%^.()");
+  ASSERT_EQ(scratch.Rewrite(), 0);
+  uint32_t written = 0;
+  EXPECT_EQ(scratch.BlockWrite("ab", 2, written), 0);
+  EXPECT_EQ(scratch.Close(), 0);
+  EXPECT_EQ(dir_.Read("!@$%^.()"), "ab");
+  EXPECT_EQ(scratch.Erase(), 0);
+  EXPECT_FALSE(dir_.Exists("!@$%^.()"));
+}
+
+TEST_F(DosFilesTest, AnEmptyNameIsTheStandardInputAndOpens) {
+  pc::RecordFile f;
+  f.Assign("");
+  EXPECT_EQ(f.Reset(), 0);
+  char buf[4];
+  uint32_t got = 9;
+  EXPECT_EQ(f.BlockRead(buf, 4, got), 0);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(f.Close(), 0);
+}
+
+TEST_F(DosFilesTest, MustSucceedEndsTheRunWithTheErrorNumber) {
+  pc::MustSucceed(0);  // nothing happens
+  try {
+    pc::MustSucceed(2);
+    FAIL() << "MustSucceed returned";
+  } catch (const pc::RunEnded& ended) {
+    EXPECT_EQ(ended.exitCode, 2);
+    EXPECT_NE(ended.reason.find("error 2"), std::string::npos) << ended.reason;
+    EXPECT_EQ(ended.reason.find('\n'), std::string::npos);
+    EXPECT_TRUE(ended.runExitHandlers);
+  }
+}
+
+}  // namespace

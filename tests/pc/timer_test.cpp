@@ -1,0 +1,111 @@
+// Waits against a running deadline, in virtual time.
+#include <gtest/gtest.h>
+
+#include "pc/machine.h"
+#include "pc/speaker.h"
+#include "pc/timer.h"
+#include "pc/console.h"
+#include "pc/video.h"
+#include "support/machine_fixture.h"
+
+namespace {
+
+// A host whose every wait overshoots its deadline by a fixed amount, as a
+// real sleep does; and whose clock the test can move on (time spent
+// elsewhere, such as a key wait).
+class OvershootingHost : public pc::Host {
+ public:
+  explicit OvershootingHost(int64_t overshootMs) : overshootMs_(overshootMs) {}
+  void Present(const uint8_t*, const pc::CursorState&, uint8_t) override { ++presents; }
+  bool KeyReady() override { return false; }
+  pc::KeyStroke TakeKey(bool) override { return {}; }
+  int64_t NowMs() override { return nowMs; }
+  void WaitUntil(int64_t deadlineMs) override {
+    if (deadlineMs > nowMs) nowMs = deadlineMs + overshootMs_;
+  }
+  void ToneOn(uint32_t) override {}
+  void ToneOff() override {}
+  void Bell() override {}
+  void StepAside() override {}
+  void ComeBack() override {}
+  void EndOfRun(int, const std::string&) override {}
+
+  int64_t nowMs = 0;
+  int presents = 0;
+
+ private:
+  int64_t overshootMs_;
+};
+
+class DeadlineTest : public ::testing::Test {
+ protected:
+  void TearDown() override { pc::PowerOff(); }
+};
+
+TEST_F(DeadlineTest, ShortWaitsAddUpToTheirTotalDespiteOvershoot) {
+  OvershootingHost host(2);
+  pc::Boot(host, pc::MachineConfig{});
+  for (int i = 0; i < 100; ++i) pc::Delay(10);
+  // Each sleep overshoots, but the next deadline is counted from the last
+  // one, not from when the sleep returned: only the final overshoot shows.
+  EXPECT_EQ(host.nowMs, 1000 + 2);
+  EXPECT_EQ(host.presents, 100);
+}
+
+TEST_F(DeadlineTest, AfterFallingFarBehindTheNextWaitCountsFromNow) {
+  OvershootingHost host(0);
+  pc::Boot(host, pc::MachineConfig{});
+  pc::Delay(50);
+  host.nowMs += 5000;  // a long key wait
+  pc::Delay(30);
+  EXPECT_EQ(host.nowMs, 50 + 5000 + 30);
+}
+
+TEST_F(DeadlineTest, ASmallLagIsCaughtUp) {
+  OvershootingHost host(0);
+  pc::Boot(host, pc::MachineConfig{});
+  pc::Delay(50);
+  host.nowMs += 20;  // work between two notes of a tune
+  pc::Delay(30);
+  EXPECT_EQ(host.nowMs, 80);
+}
+
+class TimerTest : public MachineFixture {};
+
+TEST_F(TimerTest, VirtualWaitsAdvanceTimeExactly) {
+  const struct {
+    uint32_t delayMs;
+    int times;
+    int64_t totalMs;
+  } cases[] = {{0, 5, 0}, {1, 1000, 1000}, {3, 7, 21}, {4000, 1, 4000}};
+  for (const auto& c : cases) {
+    BootMachine({});
+    for (int i = 0; i < c.times; ++i) pc::Delay(c.delayMs);
+    EXPECT_EQ(pc::NowMs(), c.totalMs) << c.delayMs << " x " << c.times;
+  }
+}
+
+TEST_F(TimerTest, DelayPresentsTheScreenBeforeItWaits) {
+  pc::Write("before the wait");
+  pc::Delay(5);
+  EXPECT_EQ(Host().LastPresented()[0], 'b');
+}
+
+TEST_F(TimerTest, SpeakerAndBellAreTracedWithTheirTimes) {
+  pc::Sound(300);
+  pc::Delay(3);
+  pc::NoSound();
+  pc::Sound(0);  // no divisor for zero: silence
+  pc::Beep();
+  const auto& t = Trace();
+  ASSERT_EQ(t.size(), 4u);
+  EXPECT_EQ(t[0].ev, "sound");
+  EXPECT_EQ(t[0].Num("hz"), 300);
+  EXPECT_EQ(t[0].t, 0);
+  EXPECT_EQ(t[1].ev, "nosound");
+  EXPECT_EQ(t[1].t, 3);
+  EXPECT_EQ(t[2].ev, "nosound");
+  EXPECT_EQ(t[3].ev, "bell");
+}
+
+}  // namespace
