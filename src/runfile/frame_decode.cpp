@@ -109,8 +109,9 @@ ScreenDecodeResult DecodeRunLength(const ByteSource& source, const uint8_t* reco
   const int32_t totalRuns = Get16(record, fr::screenDataSize) / kRunBytes;
   const int32_t charRuns = Get16(record, fr::charRunCount);
   FillRuns(source, charRuns, left, top, right, 0, screen, result);
-  // Runs charRuns+1 .. totalRuns give the attributes; none when that is fewer.
-  const int32_t attrRuns = totalRuns - std::max<int32_t>(charRuns, 0);
+  // Runs number charRuns + 1 up to totalRuns give the attributes (none when
+  // that is fewer); a negative charRunCount counts from below 1, as stored.
+  const int32_t attrRuns = totalRuns - charRuns;
   FillRuns(source, attrRuns, left, top, right, 1, screen, result);
   return result;
 }

@@ -1,0 +1,118 @@
+// A booted machine with one section run, for reading frames through the
+// section cache: a small host that keeps virtual time and records the boxes
+// shown, a scratch drive C:, and the run's buffers.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/frame_writer.h"
+#include "pc/machine.h"
+#include "pc/memory.h"
+#include "player/contexts.h"
+#include "player/run_state.h"
+#include "runfile/format.h"
+#include "runfile/section_cache.h"
+
+namespace rftest {
+
+class RecordingHost : public pc::Host {
+ public:
+  void Present(const uint8_t*, const pc::CursorState&, uint8_t) override {}
+  bool KeyReady() override { return false; }
+  pc::KeyStroke TakeKey(bool) override { throw pc::RunEnded{3, "no keys in this test", true}; }
+  int64_t NowMs() override { return nowMs; }
+  void WaitUntil(int64_t deadlineMs) override {
+    if (deadlineMs > nowMs) nowMs = deadlineMs;
+  }
+  void ToneOn(uint32_t) override {}
+  void ToneOff() override {}
+  void Bell() override {}
+  void StepAside() override {}
+  void ComeBack() override {}
+  void Observe(const pc::Note& note) override {
+    if (note.ev != "box") return;
+    for (const auto& [key, value] : note.text)
+      if (key == "code") boxes += value;
+  }
+  void EndOfRun(int, const std::string&) override {}
+
+  int64_t nowMs = 0;
+  std::string boxes;  // codes of the boxes shown, in order
+};
+
+class RunfileTest : public ::testing::Test {
+ protected:
+  // heapKb of the machine; a test that needs another heap calls Boot again.
+  void SetUp() override { Boot(480); }
+
+  void TearDown() override {
+    if (RunFile.open) RunFile.Close();
+    GiveBackSectionCache();
+    pc::PowerOff();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+    ResetRunState();
+  }
+
+  void Boot(uint32_t heapKb) {
+    if (RunFile.open) RunFile.Close();
+    ResetRunState();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string leaf = "runfile_" + std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : leaf)
+      if (c == '/') c = '_';  // parameterised tests have "/" in their names
+    dir_ = (std::filesystem::path(::testing::TempDir()) / leaf).string();
+    std::filesystem::create_directories(dir_);
+    pc::MachineConfig config;
+    config.heapKb = heapKb;
+    config.driveC = dir_;
+    host_ = RecordingHost{};
+    pc::Boot(host_, config);
+    run_ = SectionRun{};
+    run_.frameRecord = frameRecord_;
+    run_.menuRecord = menuRecord_;
+    run_.workArea = workArea_;
+    CurrentRun = &run_;
+  }
+
+  // Writes the file and opens it as the running section file.
+  void Open(const std::string& dosName, const fw::Bytes& bytes) {
+    Write(dosName, bytes);
+    OpenExisting(dosName);
+  }
+  void Write(const std::string& dosName, const fw::Bytes& bytes) { fw::WriteFile(dir_, dosName, bytes); }
+  void OpenExisting(const std::string& dosName) {
+    if (RunFile.open) RunFile.Close();
+    RunFile.Assign(dosName);
+    ASSERT_EQ(RunFile.Reset(), 0) << dosName;
+    run_.SectionNumber = runfile::SectionNumberOf(dosName);
+  }
+
+  // Bytes read through the cache.
+  fw::Bytes Read(int32_t position, int16_t count) {
+    fw::Bytes out(static_cast<size_t>(count), 0xEE);
+    ReadAt(position, out.data(), count);
+    return out;
+  }
+
+  // Bytes whose value tells their position: block b, offset o -> distinct
+  // enough that a byte from the wrong block or place shows.
+  static fw::Bytes Patterned(int32_t size, uint8_t salt = 0) {
+    fw::Bytes out(static_cast<size_t>(size));
+    for (int32_t i = 0; i < size; ++i)
+      out[static_cast<size_t>(i)] = static_cast<uint8_t>((i * 7 + i / runfile::kBlockSize * 31 + salt) & 0xFF);
+    return out;
+  }
+
+  RecordingHost host_;
+  SectionRun run_;
+  uint8_t frameRecord_[runfile::kFrameRecordSize] = {};
+  uint8_t menuRecord_[runfile::kMenuRecordSize] = {};
+  uint8_t workArea_[4000] = {};
+  std::string dir_;
+};
+
+}  // namespace rftest
