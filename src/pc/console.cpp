@@ -7,6 +7,7 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/speaker.h"
+#include "pc/timer.h"
 #include "pc/video.h"
 
 namespace pc {
@@ -136,6 +137,7 @@ std::string ReadLn(int maxLen) {
     }
     PresentScreen();
   }
+  RestartDeadlines();
   WriteChar(13);
   WriteChar(10);
   return line;

@@ -3,6 +3,7 @@
 #include "pc/keyboard.h"
 
 #include "pc/machine.h"
+#include "pc/timer.h"
 #include "pc/video.h"
 
 namespace pc {
@@ -21,8 +22,10 @@ uint8_t ReadKey() {
     return gPendingScan;
   }
   Host& host = AttachedHost();
-  if (!host.KeyReady()) PresentScreen();
+  const bool waits = !host.KeyReady();
+  if (waits) PresentScreen();
   const KeyStroke key = host.TakeKey(false);
+  if (waits) RestartDeadlines();
   if (key.ch == 0) {
     gScanPending = true;
     gPendingScan = key.scan;

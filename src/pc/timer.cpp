@@ -28,6 +28,8 @@ void Delay(uint32_t ms) {
 
 int64_t NowMs() { return AttachedHost().NowMs(); }
 
-void InitTimer() { gDeadlineMs = AttachedHost().NowMs(); }
+void RestartDeadlines() { gDeadlineMs = AttachedHost().NowMs(); }
+
+void InitTimer() { RestartDeadlines(); }
 
 }  // namespace pc

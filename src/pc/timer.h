@@ -7,6 +7,9 @@ namespace pc {
 
 void Delay(uint32_t ms);  // presents the screen, then waits ms milliseconds
 int64_t NowMs();
+// Starts the deadlines again from now: called after a wait for a key, so
+// the time spent there is not caught up by the waits that follow.
+void RestartDeadlines();
 
 void InitTimer();
 

@@ -5,6 +5,7 @@
 #include "pc/speaker.h"
 #include "pc/timer.h"
 #include "pc/console.h"
+#include "pc/keyboard.h"
 #include "pc/video.h"
 #include "support/machine_fixture.h"
 
@@ -106,6 +107,18 @@ TEST_F(TimerTest, SpeakerAndBellAreTracedWithTheirTimes) {
   EXPECT_EQ(t[1].t, 3);
   EXPECT_EQ(t[2].ev, "nosound");
   EXPECT_EQ(t[3].ev, "bell");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TimerTest, AKeyWaitIsNotCaughtUpByTheNextDelay) {
+  BootMachine({.keys = "+60 a"});
+  pc::Delay(10);
+  pc::ReadKey();  // waits until 60
+  pc::Delay(100);
+  EXPECT_EQ(pc::NowMs(), 160);
 }
 
 }  // namespace

@@ -1,0 +1,202 @@
+// The headless host in-process: timed keys, run ends, snapshots and trace.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "hosts/headless/headless_host.h"
+#include "pc/console.h"
+#include "pc/keyboard.h"
+#include "pc/machine.h"
+#include "pc/speaker.h"
+#include "pc/timer.h"
+#include "pc/video.h"
+#include "support/machine_fixture.h"
+#include "support/player_run.h"
+#include "support/screen_diff.h"
+
+namespace {
+
+class HeadlessTest : public MachineFixture {};
+
+TEST_F(HeadlessTest, ATimedKeyCutsAWaitShort) {
+  BootMachine({.keys = "+250 Esc"});
+  int waits = 0;
+  while (!pc::KeyPressed() && waits < 100) {
+    pc::Delay(100);
+    ++waits;
+  }
+  EXPECT_EQ(waits, 3);  // pressed at 250: seen after the third 100 ms wait
+  EXPECT_EQ(pc::ReadKey(), 27);
+  const auto keys = Events("key");
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].t, 300);
+  EXPECT_EQ(Count("wait_key"), 0);
+}
+
+TEST_F(HeadlessTest, TimedKeysCountFromThePreviousPress) {
+  BootMachine({.keys = "a +100 b +50 c"});
+  pc::Delay(1000);
+  EXPECT_EQ(pc::ReadKey(), 'a');  // pressed at 1000, when the player waits
+  EXPECT_FALSE(pc::KeyPressed());
+  EXPECT_EQ(pc::ReadKey(), 'b');  // the player waits: time moves to 1100
+  EXPECT_EQ(pc::NowMs(), 1100);
+  pc::Delay(60);
+  EXPECT_TRUE(pc::KeyPressed());  // c came at 1150
+  EXPECT_EQ(pc::ReadKey(), 'c');
+}
+
+TEST_F(HeadlessTest, AUsedUpScriptEndsTheRunWithCode3AfterTheSnapshot) {
+  BootMachine({.keys = "x"});
+  std::string reason;
+  const int code = RunUntilEnd(
+      [] {
+        pc::ReadKey();
+        pc::Write("waiting");
+        pc::ReadKey();
+      },
+      &reason);
+  EXPECT_EQ(code, kExitKeysUsedUp);
+  EXPECT_EQ(reason, "key script used up");
+  const auto waits = Events("wait_key");
+  ASSERT_EQ(waits.size(), 2u);
+  EXPECT_EQ(waits[1].Num("snapshot"), 2);
+  ASSERT_EQ(Host().Snapshots().size(), 2u);
+  EXPECT_EQ(TextAt(Host().Snapshots()[1].cells.data(), 1, 1, 7), "waiting");
+}
+
+TEST_F(HeadlessTest, TheTimeLimitEndsTheRunWithCode4AtTheLimit) {
+  BootMachine({.keys = "+5000 a", .maxTimeMs = 1500});
+  EXPECT_EQ(RunUntilEnd([] {
+              for (;;) pc::Delay(400);
+            }),
+            kExitTimeLimit);
+  EXPECT_EQ(pc::NowMs(), 1500);
+  BootMachine({.keys = "+5000 a", .maxTimeMs = 1500});
+  EXPECT_EQ(RunUntilEnd([] { pc::ReadKey(); }), kExitTimeLimit);  // waiting for the timed key
+  EXPECT_EQ(pc::NowMs(), 1500);
+}
+
+TEST_F(HeadlessTest, PollingWithoutWaitingStillReachesTheTimeLimit) {
+  BootMachine({.maxTimeMs = 20});
+  EXPECT_EQ(RunUntilEnd([] {
+              while (!pc::KeyPressed()) {
+              }
+            }),
+            kExitTimeLimit);
+}
+
+TEST_F(HeadlessTest, EndOfRunAddsTheExitEventAndAFinalSnapshot) {
+  pc::Write("last");
+  pc::PresentScreen();
+  Host().EndOfRun(7, "done");
+  Host().EndOfRun(8, "twice");  // only once
+  ASSERT_FALSE(Trace().empty());
+  const TraceEvent& exit = Trace().back();
+  EXPECT_EQ(exit.ev, "exit");
+  EXPECT_EQ(exit.Num("code"), 7);
+  EXPECT_EQ(exit.Str("reason"), "done");
+  EXPECT_EQ(Count("exit"), 1);
+  ASSERT_EQ(Host().Snapshots().size(), 1u);
+  EXPECT_EQ(TextAt(Host().Snapshots()[0].cells.data(), 1, 1, 4), "last");
+}
+
+TEST_F(HeadlessTest, ObserveNotesBecomeEventsWithTheirFields) {
+  pc::Delay(12);
+  pc::Note note;
+  note.ev = "box";
+  note.text.push_back({"code", "C"});
+  note.text.push_back({"glyph", "\xCD"});
+  note.numbers.push_back({"pos", -5});
+  pc::Observe(note);
+  const TraceEvent& e = Trace().back();
+  EXPECT_EQ(e.ev, "box");
+  EXPECT_EQ(e.t, 12);
+  EXPECT_EQ(e.Str("code"), "C");
+  EXPECT_EQ(e.Str("glyph"), "\xE2\x95\x90");  // code page 437 written as UTF-8
+  EXPECT_EQ(e.Num("pos"), -5);
+}
+
+TEST(HeadlessFiles, SnapshotsTraceAndScreenDumpAreWritten) {
+  TempDir dir;
+  HeadlessOptions options;
+  std::string error;
+  ASSERT_TRUE(ParseKeyScript("F1", false, options.keys, error));
+  options.snapshotDir = dir.File("snaps");
+  options.tracePath = dir.File("trace.jsonl");
+  options.dumpScreenPath = dir.File("screen.bin");
+  HeadlessHost host(options);
+  ASSERT_TRUE(host.Ok()) << host.Error();
+  pc::Boot(host, pc::MachineConfig{});
+  pc::Write("\xC9\xCD hello");
+  pc::ReadKeyPair();
+  pc::Sound(440);
+  pc::NoSound();
+  pc::PresentScreen();
+  host.EndOfRun(0, "end");
+  pc::PowerOff();
+
+  const std::string bin = dir.Read("snaps/0001.bin");
+  ASSERT_EQ(bin.size(), 4000u);
+  EXPECT_EQ(static_cast<uint8_t>(bin[0]), 0xC9);
+  EXPECT_EQ(static_cast<uint8_t>(bin[1]), 0x07);
+  const std::string text = dir.Read("snaps/0001.txt");
+  EXPECT_EQ(text.rfind("\xE2\x95\x94\xE2\x95\x90 hello", 0), 0u);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25);
+  EXPECT_EQ(dir.Read("snaps/0002.bin").size(), 4000u);  // at exit
+  EXPECT_EQ(dir.Read("screen.bin"), dir.Read("snaps/0002.bin"));
+
+  int bad = 0;
+  const auto events = ParseTraceText(dir.Read("trace.jsonl"), &bad);
+  EXPECT_EQ(bad, 0);
+  std::vector<std::string> names;
+  for (const auto& e : events) names.push_back(e.ev);
+  EXPECT_EQ(names, (std::vector<std::string>{"wait_key", "key", "sound", "nosound", "exit"}));
+  EXPECT_EQ(events[0].Num("snapshot"), 1);
+  EXPECT_EQ(events[1].Num("char"), 0);
+  EXPECT_EQ(events[1].Num("scan"), 59);
+  EXPECT_EQ(events[2].Num("hz"), 440);
+  EXPECT_EQ(events[4].Num("code"), 0);
+  EXPECT_EQ(events[4].Str("reason"), "end");
+}
+
+TEST(HeadlessFiles, AnUnwritableTraceIsReported) {
+  HeadlessOptions options;
+  options.tracePath = "/nonexistent-dir/trace.jsonl";
+  HeadlessHost host(options);
+  EXPECT_FALSE(host.Ok());
+  EXPECT_NE(host.Error().find("trace"), std::string::npos);
+}
+
+TEST(TraceLines, RoundTripThroughJson) {
+  TraceEvent e;
+  e.t = 1234;
+  e.ev = "exit";
+  e.text = {{"reason", "quote \" slash \\ tab \t and \x01"}, {"name", "\xC3\xA9"}};
+  e.numbers = {{"code", -3}, {"big", 1234567890123LL}};
+  const std::string line = TraceLine(e);
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+  EXPECT_EQ(line.rfind("{\"t\":1234,\"ev\":\"exit\"", 0), 0u);
+  TraceEvent back;
+  ASSERT_TRUE(ParseTraceLine(line, back)) << line;
+  EXPECT_EQ(back.t, 1234);
+  EXPECT_EQ(back.ev, "exit");
+  EXPECT_EQ(back.Str("reason"), e.text[0].second);
+  EXPECT_EQ(back.Str("name"), "\xC3\xA9");
+  EXPECT_EQ(back.Num("code"), -3);
+  EXPECT_EQ(back.Num("big"), 1234567890123LL);
+  EXPECT_FALSE(back.Has("missing"));
+}
+
+TEST(TraceLines, ParserAcceptsJsonFormsAndRejectsOthers) {
+  TraceEvent e;
+  EXPECT_TRUE(ParseTraceLine(R"( { "ev" : "x" , "ok" : true, "no": null, "s":"\u00e9\n" } )", e));
+  EXPECT_EQ(e.Num("ok"), 1);
+  EXPECT_EQ(e.Num("no"), 0);
+  EXPECT_EQ(e.Str("s"), "\xC3\xA9\n");
+  for (const char* bad : {"", "{", "{\"a\":}", "{\"a\":1,}", "[1]", "{\"a\":1} x", "{\"a\":\"unterminated}",
+                          "{\"a\":1.5}"})
+    EXPECT_FALSE(ParseTraceLine(bad, e)) << bad;
+}
+
+}  // namespace
