@@ -1,5 +1,165 @@
-// Placeholder until this routine family is built.
+// Choice entries and branching: what a taken menu item does ('S' plays a
+// stretch of this file, 'F' plays another file of the set, 'X' and 'Q' end
+// the menu), and the steps every menu wraps around it so that the menu comes
+// back with its own records and its own file open.
 #include "menus/choices.h"
 
-void CarryOutChoice() {}
-void TakeChoice() {}
+#include <cstring>
+
+#include "pc/dos_files.h"
+#include "pc/memory.h"
+#include "player/contexts.h"
+#include "player/frame_loop.h"
+#include "player/section_run.h"
+#include "runfile/format.h"
+#include "screen/boxes.h"
+
+namespace mr = runfile::mr;
+
+namespace {
+
+// What one level of choice nesting costs on the stack: the handler's copies
+// of both records, its saved cursor and the call chain down to the nested
+// frame loop (which charges its own share).
+constexpr uint32_t kChoiceStackBytes = 512;
+
+const uint8_t* EntryOf(const uint8_t* menuRecord, int i) {
+  if (menuRecord == nullptr || i < 1 || i > runfile::kMenuChoices) return nullptr;
+  return menuRecord + mr::Choice(i);
+}
+
+// A nested level may leave its own run and loop as the current ones; the
+// menu goes on in its own.
+void BackTo(SectionRun* run, FrameLoop* loop) {
+  CurrentRun = run;
+  CurrentLoop = loop;
+}
+
+void PlayStretch(SectionRun* run, FrameLoop* loop, int32_t target) {
+  loop->position = target;
+  RunFrameLoop(target);
+  BackTo(run, loop);
+  // A stop that ended only the stretch must not end the menu as well.
+  run->SectionStop = false;
+}
+
+void PlayOtherFile(SectionRun* run, FrameLoop* loop, int32_t target) {
+  const int32_t savedPos = loop->position;
+  run->SectionNumber = BranchSectionNumber(target);
+  (void)RunFile.Close();  // an error from closing is of no interest here
+  // Cut at the dot of the file name itself, so a "." in a directory name
+  // does not lead to a file that cannot exist.
+  BranchFileName = runfile::SectionFileNameFor(*run->fileName, target);
+  RunSection(BranchFileName, loop->LevelStop);
+  BackTo(run, loop);
+  RunFile.Assign(*run->fileName);
+  pc::MustSucceed(RunFile.Reset());
+  loop->position = savedPos;
+  run->SectionNumber = runfile::SectionNumberOf(*run->fileName);
+}
+
+}  // namespace
+
+uint8_t ChoiceKeyOf(const uint8_t* menuRecord, int i) {
+  const uint8_t* e = EntryOf(menuRecord, i);
+  return e ? runfile::Get8(e, mr::choiceKey) : 0;
+}
+
+uint8_t ChoiceActionOf(const uint8_t* menuRecord, int i) {
+  const uint8_t* e = EntryOf(menuRecord, i);
+  return e ? runfile::Get8(e, mr::choiceAction) : 0;
+}
+
+int32_t ChoiceTargetOf(const uint8_t* menuRecord, int i) {
+  const uint8_t* e = EntryOf(menuRecord, i);
+  return e ? runfile::Get32(e, mr::choiceTarget) : 0;
+}
+
+int16_t LastUsedEntry(const uint8_t* menuRecord) {
+  for (int i = runfile::kMenuChoices; i >= 1; --i)
+    if (ChoiceKeyOf(menuRecord, i) != 0) return static_cast<int16_t>(i);
+  return 0;
+}
+
+int16_t FindChoiceEntry(const uint8_t* menuRecord, int16_t lastEntry, uint8_t key) {
+  const int last = lastEntry < runfile::kMenuChoices ? lastEntry : runfile::kMenuChoices;
+  for (int i = 1; i <= last; ++i)
+    if (ChoiceKeyOf(menuRecord, i) == key) return static_cast<int16_t>(i);
+  return 0;
+}
+
+std::string BranchSectionNumber(int32_t target) {
+  // Targets of 100 and more name a file with all their digits, while the
+  // section number keeps the first two of them.
+  return runfile::SectionText(target).substr(0, 2);
+}
+
+std::string MenuFileNameFor(const std::string& runningName, const std::string& sectionNumber) {
+  const size_t dot = runfile::NameDotPlace(runningName);
+  std::string out;
+  if (dot == std::string::npos) {
+    // A name without a dot cannot come from a section file; give it the
+    // section part a section file name has.
+    out = runningName + ".!" + sectionNumber;
+  } else {
+    out = runningName.substr(0, dot + 2) + sectionNumber;
+  }
+  if (out.size() > static_cast<size_t>(runfile::kMaxTextLength)) out.resize(runfile::kMaxTextLength);
+  return out;
+}
+
+void CarryOutChoice() {
+  SectionRun* run = CurrentRun;
+  FrameLoop* loop = CurrentLoop;
+  if (run == nullptr || loop == nullptr || run->menuRecord == nullptr) return;
+  const int item = loop->selectedItem;
+  // An item without an entry (a bar below the 23rd row) does nothing.
+  if (item < 1 || item > runfile::kMenuChoices) return;
+  const int32_t target = ChoiceTargetOf(run->menuRecord, item);
+  switch (ChoiceActionOf(run->menuRecord, item)) {
+    case 'X':
+      run->SectionStop = true;
+      loop->LevelStop = true;
+      break;
+    case 'Q':
+      run->SectionStop = true;
+      break;
+    case 'S':
+      PlayStretch(run, loop, target);
+      break;
+    case 'F':
+      if (run->fileName != nullptr) PlayOtherFile(run, loop, target);
+      break;
+    default:
+      break;  // any other action leaves the menu as it is
+  }
+}
+
+void TakeChoice() {
+  SectionRun* run = CurrentRun;
+  FrameLoop* loop = CurrentLoop;
+  if (run == nullptr || loop == nullptr || run->menuRecord == nullptr) return;
+  // A nested frame loop reads its own frames into the same buffer.
+  uint8_t menuCopy[runfile::kMenuRecordSize];
+  std::memcpy(menuCopy, run->menuRecord, sizeof menuCopy);
+  const std::string savedNumber = run->SectionNumber;
+
+  if (pc::StackRemaining() <= kChoiceStackFloorBytes) {
+    ShowShortageBox('S');
+  } else {
+    pc::StackUse use(kChoiceStackBytes);
+    CarryOutChoice();
+  }
+  BackTo(run, loop);
+
+  if (run->SectionNumber != savedNumber && run->fileName != nullptr) {
+    // The choice's frames went on into another file of the set: the menu's
+    // own file is opened again.
+    (void)RunFile.Close();
+    *run->fileName = MenuFileNameFor(*run->fileName, savedNumber);
+    RunFile.Assign(*run->fileName);
+    pc::MustSucceed(RunFile.Reset());
+    run->SectionNumber = savedNumber;
+  }
+  std::memcpy(run->menuRecord, menuCopy, sizeof menuCopy);
+}

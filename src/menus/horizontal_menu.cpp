@@ -1,6 +1,210 @@
-// Placeholder until this routine family is built.
+// 'H' frames: items side by side on one row, a highlight moved with Left and
+// Right and taken with Enter, or an item taken at once by its key.
 #include "menus/horizontal_menu.h"
 
-void RunHorizontalMenuFrame() {}
-void HighlightBarItem(int16_t) {}
-void UnhighlightBarItem(int16_t) {}
+#include <cstring>
+
+#include "keys/key_handler.h"
+#include "menus/choices.h"
+#include "pc/keyboard.h"
+#include "pc/memory.h"
+#include "pc/video.h"
+#include "player/contexts.h"
+#include "runfile/format.h"
+#include "screen/boxes.h"
+#include "screen/screen.h"
+
+namespace mr = runfile::mr;
+
+namespace {
+
+constexpr uint8_t kScanLeft = 75;
+constexpr uint8_t kScanRight = 77;
+constexpr uint8_t kEnter = 13;
+constexpr int kScreenCells = 2000;
+
+// The menu whose highlight HighlightBarItem and UnhighlightBarItem paint.
+// Set by the running 'H' handler; a nested 'H' menu sets its own and the
+// outer one puts its own back after the choice.
+struct BarMenu {
+  const uint8_t* menu = nullptr;        // the frame's MenuRecord copy
+  const uint8_t* screenCopy = nullptr;  // the screen as the frame began
+};
+BarMenu ActiveBar;
+
+int CellNumber(int col, int row) { return (row - 1) * 80 + (col - 1); }
+
+void RestoreAttr(int col, int row) {
+  const int cell = CellNumber(col, row);
+  if (cell < 0 || cell >= kScreenCells || ActiveBar.screenCopy == nullptr) return;
+  VideoMem()[cell * 2 + 1] = ActiveBar.screenCopy[cell * 2 + 1];
+}
+
+}  // namespace
+
+int16_t BarItemCount(const uint8_t* menuRecord) {
+  int16_t count = 0;
+  for (int i = 1; i <= runfile::kItemPlaces; ++i) {
+    const uint8_t key = ChoiceKeyOf(menuRecord, i);
+    if (key != 0 && key != ' ') ++count;
+  }
+  return count;
+}
+
+int16_t MoveBarItem(int16_t selected, int16_t count, bool wraps, uint8_t scan) {
+  int next = selected;
+  if (scan == kScanLeft) {
+    next = selected - 1;
+    if (next == 0) next = wraps ? count : 1;
+  } else if (scan == kScanRight) {
+    next = selected + 1;
+    if (next > count) next = wraps ? 1 : count;
+  }
+  // A menu without items has nothing to move to; keep to a pair of
+  // ItemPlaces.
+  if (next < 1) next = 1;
+  if (next > runfile::kItemPlaces) next = runfile::kItemPlaces;
+  return static_cast<int16_t>(next);
+}
+
+BarCells BarCellsOf(int16_t i, uint8_t menuLeft, uint8_t menuRight, bool padded) {
+  // Entries 21..23 can be taken by their key but have no place: they show
+  // no highlight.
+  if (i < 1 || i > runfile::kItemPlaces) return {false, 1, 1, 0, 0};
+  const int16_t c = ItemPlaces[(i - 1) * 2];
+  const int16_t w = ItemPlaces[(i - 1) * 2 + 1];
+  BarCells cells{true, c, c, static_cast<int16_t>(c + w - 1), static_cast<int16_t>(c + w - 1)};
+  if (padded) {
+    if (c > menuLeft) cells.firstCol = static_cast<int16_t>(c - 1);
+    if (c + w <= menuRight) cells.lastCol = static_cast<int16_t>(c + w);
+  }
+  return cells;
+}
+
+void HighlightBarItem(int16_t i) {
+  const uint8_t* menu = ActiveBar.menu;
+  if (menu == nullptr) return;
+  const BarCells cells = BarCellsOf(i, menu[mr::menuLeft], menu[mr::menuRight], BarPadded);
+  if (!cells.placed) return;
+  const uint8_t row = menu[mr::menuTop];
+  const uint8_t attr = menu[mr::highlightAttr];
+  PutAttrs(static_cast<uint8_t>(cells.itemFirst), row, static_cast<int16_t>(cells.itemLast - cells.itemFirst + 1),
+           attr);
+  if (cells.firstCol < cells.itemFirst) PutAttrs(static_cast<uint8_t>(cells.firstCol), row, 1, attr);
+  if (cells.lastCol > cells.itemLast) PutAttrs(static_cast<uint8_t>(cells.lastCol), row, 1, attr);
+}
+
+void UnhighlightBarItem(int16_t i) {
+  const uint8_t* menu = ActiveBar.menu;
+  if (menu == nullptr) return;
+  const BarCells cells = BarCellsOf(i, menu[mr::menuLeft], menu[mr::menuRight], BarPadded);
+  if (!cells.placed) return;
+  for (int col = cells.firstCol; col <= cells.lastCol; ++col) RestoreAttr(col, menu[mr::menuTop]);
+}
+
+void RunHorizontalMenuFrame() {
+  SectionRun* run = CurrentRun;
+  FrameLoop* loop = CurrentLoop;
+  if (run == nullptr || loop == nullptr || run->frameRecord == nullptr || run->menuRecord == nullptr) return;
+  const int32_t escAtStart = EscBackTarget;
+  const int32_t ownPos = CurrentFramePos;
+  uint8_t header[runfile::kFrameRecordSize];
+  std::memcpy(header, run->frameRecord, sizeof header);
+  uint8_t menu[runfile::kMenuRecordSize];
+  std::memcpy(menu, run->menuRecord, sizeof menu);
+  const int16_t count = BarItemCount(menu);
+  loop->itemCount = count;
+
+  uint8_t* screenCopy = pc::GetMemPtr(pc::kScreenBytes);
+  if (screenCopy == nullptr) {
+    // The frame loop made sure of 4000 bytes; should they be gone, the
+    // frame ends as the loop's own heap test would end it.
+    ShowShortageBox('H');
+    StopRequested = true;
+    return;
+  }
+  // The screen itself, with whatever the frame's text or signal put there.
+  std::memcpy(screenCopy, VideoMem(), pc::kScreenBytes);
+  const int cursorCol = pc::CursorCol();
+  const int cursorRow = pc::CursorRow();
+  uint8_t cursorStart = 0;
+  uint8_t cursorEnd = 0;
+  GetCursorShape(cursorStart, cursorEnd);
+
+  const BarMenu outerBar = ActiveBar;
+  ActiveBar = {menu, screenCopy};
+  const bool wraps = BarWraps;
+  const bool padded = BarPadded;
+  int16_t selected = 1;
+  loop->selectedItem = selected;
+  HighlightBarItem(selected);
+  const int16_t lastEntry = LastUsedEntry(menu);
+  run->SectionStop = false;
+
+  while (!run->SectionStop && !loop->LevelStop && !StopRequested) {
+    pc::SetCursorPos(cursorCol, cursorRow);
+    SetCursorShape(cursorStart, cursorEnd);
+    EscBackTarget = ownPos;
+    GoBackPending = false;
+    bool found = false;
+    bool enter = false;
+    while (!enter && !found && !run->SectionStop && !StopRequested) {
+      bool moved = false;
+      uint8_t key = UpCase(pc::ReadKey());
+      if (KeyClickOn) KeyClick();
+      uint8_t scan = 0;
+      bool ignored = false;
+      if (key == 0) {
+        scan = pc::ReadKey();
+        if (scan == kScanLeft || scan == kScanRight) {
+          UnhighlightBarItem(selected);
+          selected = MoveBarItem(selected, count, wraps, scan);
+          HighlightBarItem(selected);
+          moved = true;
+        } else {
+          HandleFrameKey(0, scan, 'H', escAtStart, ignored, run->SectionStop);
+          CurrentRun = run;
+          CurrentLoop = loop;
+        }
+      }
+      if (!moved && !StopRequested) {
+        const uint8_t code = key == 0 && scan < 128 ? static_cast<uint8_t>(scan + 128) : key;
+        const int16_t entry = FindChoiceEntry(menu, lastEntry, code);
+        if (entry != 0) {
+          UnhighlightBarItem(selected);
+          selected = entry;
+          HighlightBarItem(selected);
+          found = true;
+        } else if (key != 0) {
+          HandleFrameKey(key, 0, 'H', escAtStart, ignored, run->SectionStop);
+          CurrentRun = run;
+          CurrentLoop = loop;
+        }
+        // An extended key that took no entry was offered to the key handler
+        // once already; a second offer would run a subprogram twice.
+      }
+      enter = key == kEnter;
+    }
+    if (StopRequested || (!enter && !found)) continue;
+
+    loop->selectedItem = selected;
+    const int32_t posBefore = loop->position;
+    std::memcpy(run->menuRecord, menu, sizeof menu);
+    TakeChoice();
+    CurrentRun = run;
+    CurrentLoop = loop;
+    CurrentFramePos = ownPos;
+    ActiveBar = {menu, screenCopy};
+    BarWraps = wraps;
+    BarPadded = padded;
+    std::memcpy(VideoMem(), screenCopy, pc::kScreenBytes);
+    HighlightBarItem(selected);
+    loop->position = posBefore;
+  }
+
+  EscBackTarget = escAtStart;
+  std::memcpy(run->frameRecord, header, sizeof header);
+  std::memcpy(run->menuRecord, menu, sizeof menu);
+  ActiveBar = outerBar;
+  pc::FreeMemPtr(screenCopy, pc::kScreenBytes);
+}

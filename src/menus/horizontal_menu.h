@@ -2,6 +2,24 @@
 #pragma once
 #include <cstdint>
 
+// Items: the entries among 1..20 whose key is neither 0 nor a blank.
+int16_t BarItemCount(const uint8_t* menuRecord);
+// Left (75) and Right (77) move the highlight one item, wrapping at the ends
+// with wraps, stopping there without. The result stays within 1..20 even
+// for a menu without items.
+int16_t MoveBarItem(int16_t selected, int16_t count, bool wraps, uint8_t scan);
+// The cells item i's highlight covers on its row: from firstCol to lastCol,
+// the item's own cells and with padded the side cells that lie within
+// menuLeft..menuRight. An item without a place (21..23) is not placed.
+struct BarCells {
+  bool placed;
+  int16_t firstCol;
+  int16_t itemFirst;
+  int16_t itemLast;
+  int16_t lastCol;
+};
+BarCells BarCellsOf(int16_t i, uint8_t menuLeft, uint8_t menuRight, bool padded);
+
 void RunHorizontalMenuFrame();
 void HighlightBarItem(int16_t i);
 void UnhighlightBarItem(int16_t i);

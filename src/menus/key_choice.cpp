@@ -1,4 +1,99 @@
-// Placeholder until this routine family is built.
+// 'K' frames: the screen tells which keys do what; a key that belongs to a
+// choice carries it out at once. By its stayFlag the frame ends after one
+// choice or comes back and waits for the next key.
 #include "menus/key_choice.h"
 
-void RunKeyChoiceFrame() {}
+#include <cstring>
+
+#include "keys/key_handler.h"
+#include "menus/choices.h"
+#include "pc/keyboard.h"
+#include "pc/memory.h"
+#include "pc/video.h"
+#include "player/contexts.h"
+#include "runfile/format.h"
+#include "screen/boxes.h"
+#include "screen/screen.h"
+
+namespace mr = runfile::mr;
+
+uint8_t KeyChoiceCode(uint8_t ch, uint8_t scan) {
+  if (ch == 0) return static_cast<uint8_t>(scan + runfile::kExtendedChoiceBase);
+  return UpCase(ch);
+}
+
+KeyChoicePair KeyChoiceHandOver(uint8_t ch, uint8_t scan) {
+  if (ch == 0) return {0, scan};
+  // A typed character above 128 goes on as an extended key; it brings no
+  // scan code with it, and (0, 0) is no hot key and no exit key.
+  if (UpCase(ch) > 128) return {0, 0};
+  return {UpCase(ch), 0};
+}
+
+void RunKeyChoiceFrame() {
+  SectionRun* run = CurrentRun;
+  FrameLoop* loop = CurrentLoop;
+  if (run == nullptr || loop == nullptr || run->frameRecord == nullptr || run->menuRecord == nullptr) return;
+  const int32_t escAtStart = EscBackTarget;
+  EscBackTarget = CurrentFramePos;
+  run->SectionStop = false;
+
+  uint8_t* screenCopy = pc::GetMemPtr(pc::kScreenBytes);
+  if (screenCopy == nullptr) {
+    // The frame loop made sure of 4000 bytes; should they be gone, the
+    // frame ends as the loop's own heap test would end it.
+    ShowShortageBox('H');
+    StopRequested = true;
+    EscBackTarget = escAtStart;
+    return;
+  }
+  std::memcpy(screenCopy, FrameScreen.bytes, pc::kScreenBytes);
+  const int cursorCol = pc::CursorCol();
+  const int cursorRow = pc::CursorRow();
+  const int32_t ownPos = CurrentFramePos;
+  uint8_t cursorStart = 0;
+  uint8_t cursorEnd = 0;
+  GetCursorShape(cursorStart, cursorEnd);
+  uint8_t header[runfile::kFrameRecordSize];
+  std::memcpy(header, run->frameRecord, sizeof header);
+  // Kept apart from the run's buffer, which a subprogram run from a key
+  // fills with other frames.
+  uint8_t menu[runfile::kMenuRecordSize];
+  std::memcpy(menu, run->menuRecord, sizeof menu);
+
+  const int16_t lastEntry = LastUsedEntry(menu);
+  bool done = false;
+  while (!run->SectionStop && !loop->LevelStop && !StopRequested && !done) {
+    EscBackTarget = ownPos;
+    GoBackPending = false;
+    pc::SetCursorPos(cursorCol, cursorRow);
+    SetCursorShape(cursorStart, cursorEnd);
+
+    const uint8_t ch = pc::ReadKey();
+    if (KeyClickOn) KeyClick();
+    const uint8_t scan = ch == 0 ? pc::ReadKey() : 0;
+    const int16_t entry = FindChoiceEntry(menu, lastEntry, KeyChoiceCode(ch, scan));
+    if (entry == 0) {
+      const KeyChoicePair pair = KeyChoiceHandOver(ch, scan);
+      bool ignored = false;
+      HandleFrameKey(pair.ch, pair.scan, 'K', escAtStart, ignored, ignored);
+      CurrentRun = run;
+      CurrentLoop = loop;
+      continue;
+    }
+    loop->selectedItem = entry;
+    std::memcpy(run->menuRecord, menu, sizeof menu);
+    TakeChoice();
+    CurrentRun = run;
+    CurrentLoop = loop;
+    CurrentFramePos = ownPos;
+    if (run->SectionStop || menu[mr::stayFlag] == 0) done = true;
+    if (!loop->LevelStop && !StopRequested && !done) std::memcpy(VideoMem(), screenCopy, pc::kScreenBytes);
+    loop->position = ownPos;
+  }
+
+  EscBackTarget = escAtStart;
+  std::memcpy(run->frameRecord, header, sizeof header);
+  std::memcpy(run->menuRecord, menu, sizeof menu);
+  pc::FreeMemPtr(screenCopy, pc::kScreenBytes);
+}

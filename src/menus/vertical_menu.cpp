@@ -1,5 +1,266 @@
-// Placeholder until this routine family is built.
+// 'M' frames: a box of items, one per row, with a bar the viewer moves with
+// Up and Down and takes with Enter or with an item's key. After the item's
+// choice the menu comes back with the bar on the item taken.
 #include "menus/vertical_menu.h"
 
-void PrepareMenuFrame() {}
-void RunMenuFrame() {}
+#include <cstring>
+
+#include "keys/key_handler.h"
+#include "keys/subprogram.h"
+#include "menus/choices.h"
+#include "pc/keyboard.h"
+#include "pc/memory.h"
+#include "pc/video.h"
+#include "player/contexts.h"
+#include "runfile/format.h"
+#include "screen/boxes.h"
+#include "screen/screen.h"
+
+namespace fr = runfile::fr;
+namespace mr = runfile::mr;
+
+namespace {
+
+constexpr uint8_t kScanUp = 72;
+constexpr uint8_t kScanDown = 80;
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kEsc = 27;
+constexpr uint8_t kNoValidKey = 1;
+constexpr int kScreenCells = 2000;
+constexpr int kMaxLetters = 28;
+
+// Cells are taken linearly, as PutAttrs paints them, so the restore touches
+// exactly the cells the bar covered.
+int CellNumber(int col, int row) { return (row - 1) * 80 + (col - 1); }
+
+void CopyToScreen(const uint8_t* image) { std::memcpy(VideoMem(), image, pc::kScreenBytes); }
+
+// ChoiceLetters lives in the section run's buffer: a length byte and up to
+// 28 characters.
+void StoreChoiceLetters(SectionRun* run, const std::string& letters) {
+  if (run->choiceLetters == nullptr) return;
+  const size_t n = letters.size() < kMaxLetters ? letters.size() : kMaxLetters;
+  run->choiceLetters[0] = static_cast<uint8_t>(n);
+  std::memcpy(run->choiceLetters + 1, letters.data(), n);
+}
+
+struct KeyRead {
+  uint8_t key;
+  uint8_t scan;
+};
+
+KeyRead ReadMenuKey() {
+  KeyRead k{UpCase(pc::ReadKey()), 0};
+  if (KeyClickOn) KeyClick();
+  if (k.key == 0) k.scan = pc::ReadKey();
+  return k;
+}
+
+}  // namespace
+
+bool IsValidChoiceKey(uint8_t key) {
+  return key == kEsc || (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') ||
+         (key >= 'a' && key <= 'z') || (key >= 187 && key <= 196);
+}
+
+std::string BuildChoiceLetters(const uint8_t* menuRecord, int16_t itemCount) {
+  std::string letters;
+  // Items beyond the 23 entries have no key to offer.
+  const int n = itemCount < runfile::kMenuChoices ? itemCount : runfile::kMenuChoices;
+  for (int i = 1; i <= n; ++i) {
+    const uint8_t key = ChoiceKeyOf(menuRecord, i);
+    letters += static_cast<char>(IsValidChoiceKey(key) ? key : kNoValidKey);
+  }
+  return letters;
+}
+
+int16_t MenuItemCount(uint8_t menuTop, uint8_t menuBottom) {
+  int n = menuBottom - menuTop - 1;
+  // A box taller than the 23 entries, or reaching below the screen, keeps
+  // the bar on rows that have an entry and are on the screen.
+  if (n > runfile::kMenuChoices) n = runfile::kMenuChoices;
+  if (n > 25 - menuTop) n = 25 - menuTop;
+  // A box without item rows still has one bar row below its top border;
+  // when even that is off the screen the bar is simply not seen.
+  if (n < 1) n = 1;
+  return static_cast<int16_t>(n);
+}
+
+int16_t StartMenuItem(uint8_t defaultChoice, int16_t itemCount) {
+  return (defaultChoice != 0 && defaultChoice <= itemCount) ? defaultChoice : 1;
+}
+
+uint8_t MenuBarAttr(uint8_t highlightAttr, bool mono) {
+  if (highlightAttr != 0) return highlightAttr;
+  return mono ? 7 : 15;
+}
+
+int16_t MoveMenuBar(int16_t row, int16_t firstRow, int16_t lastRow, uint8_t scan) {
+  if (scan == kScanUp) return row == firstRow ? lastRow : static_cast<int16_t>(row - 1);
+  if (scan == kScanDown) return row == lastRow ? firstRow : static_cast<int16_t>(row + 1);
+  return row;
+}
+
+void PrepareMenuFrame() {
+  SectionRun* run = CurrentRun;
+  FrameLoop* loop = CurrentLoop;
+  if (run == nullptr || loop == nullptr || run->frameRecord == nullptr || run->menuRecord == nullptr) return;
+  if (runfile::Get8(run->frameRecord, fr::frameType) != 'M') return;
+  if (loop->menuScreen == nullptr) loop->menuScreen = pc::GetMemPtr(pc::kScreenBytes);
+  if (loop->menuScreen != nullptr) std::memcpy(loop->menuScreen, FrameScreen.bytes, pc::kScreenBytes);
+  uint8_t* menu = run->menuRecord;
+  menu[mr::highlightAttr] = MenuBarAttr(menu[mr::highlightAttr], MonoDisplay);
+  // The bar stands on item 1 while the frame's text or signal runs,
+  // whatever the default choice.
+  PutAttrs(static_cast<uint8_t>(menu[mr::menuLeft] + 1), static_cast<uint8_t>(menu[mr::menuTop] + 1),
+           static_cast<int16_t>(menu[mr::menuRight] - menu[mr::menuLeft] - 1), menu[mr::highlightAttr]);
+}
+
+void RestoreBarRow(int16_t row, int16_t column, int16_t width, const uint8_t* saved) {
+  if (saved == nullptr) return;
+  uint8_t* video = VideoMem();
+  const int first = CellNumber(column, row);
+  for (int cell = first; cell < first + width; ++cell) {
+    if (cell < 0 || cell >= kScreenCells) continue;
+    video[cell * 2 + 1] = saved[cell * 2 + 1];
+  }
+}
+
+void TakeMenuHotKey(bool isCall) {
+  if (isCall) {
+    SectionRun* run = CurrentRun;
+    FrameLoop* loop = CurrentLoop;
+    const int32_t framePos = CurrentFramePos;
+    RunSubprogram();
+    CurrentRun = run;
+    CurrentLoop = loop;
+    CurrentFramePos = framePos;
+  } else {
+    HotKeyJumpPending = true;
+    StopRequested = true;
+  }
+}
+
+void SelectMenuItem(int16_t firstRow, int16_t lastRow, int16_t column, int16_t width, uint8_t attr,
+                    const std::string& letters, int16_t& row, bool& leave, bool& stop,
+                    const uint8_t* saved, int32_t escBackTarget) {
+  const uint8_t barAttr = MonoDisplay ? kMonoBarAttr : attr;
+  auto paintBar = [&] { PutAttrs(static_cast<uint8_t>(column), static_cast<uint8_t>(row), width, barAttr); };
+  paintBar();
+  leave = false;
+  while (true) {
+    const KeyRead k = ReadMenuKey();
+    const size_t p = k.key == 0 ? std::string::npos : letters.find(static_cast<char>(k.key));
+    if (p != std::string::npos) {
+      RestoreBarRow(row, column, width, saved);
+      row = static_cast<int16_t>(firstRow + static_cast<int16_t>(p));
+      paintBar();
+      return;
+    }
+    if (k.key == 0 && (k.scan == kScanUp || k.scan == kScanDown)) {
+      RestoreBarRow(row, column, width, saved);
+      row = MoveMenuBar(row, firstRow, lastRow, k.scan);
+      paintBar();
+      continue;
+    }
+    if (k.key == kEnter) return;
+    int32_t target = -1;
+    bool isCall = false;
+    if (FindHotKey(k.key, k.scan, target, isCall)) {
+      HotKeyTarget = target;
+      HotKeyIsSubprogram = isCall;
+      if (HotKeyTarget != CurrentFramePos) TakeMenuHotKey(HotKeyIsSubprogram);
+    } else if (IsExitKey(k.key, k.scan)) {
+      leave = true;
+      stop = true;
+    } else if (k.key == kEsc) {
+      if (EscLeaves) leave = true;
+      if (EscReturns && escBackTarget >= 0) {
+        GoBackPending = true;
+        if (CurrentRun != nullptr && CurrentRun->fileName != nullptr) GoBackFile = *CurrentRun->fileName;
+      }
+    }
+    // Any other key is ignored, without a sound.
+    if (leave || stop || StopRequested || GoBackPending) return;
+  }
+}
+
+void RunMenuFrame() {
+  SectionRun* run = CurrentRun;
+  FrameLoop* loop = CurrentLoop;
+  if (run == nullptr || loop == nullptr || run->frameRecord == nullptr || run->menuRecord == nullptr) return;
+  const int32_t escAtStart = EscBackTarget;
+  const int32_t ownPos = CurrentFramePos;
+  run->SectionStop = false;
+
+  // The menu works from its own copy of its record: a subprogram run from
+  // the key loop reads other frames into the run's buffer.
+  uint8_t menu[runfile::kMenuRecordSize];
+  std::memcpy(menu, run->menuRecord, sizeof menu);
+  const uint8_t top = menu[mr::menuTop];
+  const int16_t itemCount = MenuItemCount(top, menu[mr::menuBottom]);
+  const int16_t firstRow = static_cast<int16_t>(top + 1);
+  const int16_t lastRow = static_cast<int16_t>(top + itemCount);
+  const int16_t column = static_cast<int16_t>(menu[mr::menuLeft] + 1);
+  const int16_t width = static_cast<int16_t>(menu[mr::menuRight] - menu[mr::menuLeft] - 1);
+  loop->itemCount = itemCount;
+  loop->selectedItem = StartMenuItem(menu[mr::defaultChoice], itemCount);
+
+  if (loop->menuScreen == nullptr) {
+    // Normally taken by PrepareMenuFrame; the frame loop gives it back.
+    loop->menuScreen = pc::GetMemPtr(pc::kScreenBytes);
+    if (loop->menuScreen == nullptr) {
+      ShowShortageBox('H');
+      StopRequested = true;
+      return;
+    }
+    std::memcpy(loop->menuScreen, FrameScreen.bytes, pc::kScreenBytes);
+  }
+  const uint8_t* menuScreen = loop->menuScreen;
+
+  while (!run->SectionStop && !loop->LevelStop && !StopRequested) {
+    EscBackTarget = ownPos;
+    GoBackPending = false;
+    CopyToScreen(menuScreen);
+    menu[mr::highlightAttr] = MenuBarAttr(menu[mr::highlightAttr], MonoDisplay);
+    PutAttrs(static_cast<uint8_t>(column), static_cast<uint8_t>(top + loop->selectedItem), width,
+             menu[mr::highlightAttr]);
+    const std::string letters = BuildChoiceLetters(menu, itemCount);
+    StoreChoiceLetters(run, letters);
+    int16_t row = static_cast<int16_t>(top + loop->selectedItem);
+    pc::SetCursorPos(run->frameRecord[fr::cursorCol], run->frameRecord[fr::cursorRow]);
+    SetCursorShape(run->frameRecord[fr::cursorStart], run->frameRecord[fr::cursorEnd]);
+
+    bool leave = false;
+    SelectMenuItem(firstRow, lastRow, column, width, menu[mr::highlightAttr], letters, row, leave,
+                   StopRequested, menuScreen, escAtStart);
+    if (leave || StopRequested || GoBackPending) {
+      run->SectionStop = true;
+      continue;
+    }
+
+    const int cursorCol = pc::CursorCol();
+    const int cursorRow = pc::CursorRow();
+    const uint8_t attr = CurrentAttr();
+    uint8_t header[runfile::kFrameRecordSize];
+    std::memcpy(header, run->frameRecord, sizeof header);
+    // The choice's frames start from the menu as it stands, bar included.
+    std::memcpy(FrameScreen.bytes, VideoMem(), pc::kScreenBytes);
+    loop->selectedItem = static_cast<int16_t>(row - top);
+    const int32_t posBefore = loop->position;
+    std::memcpy(run->menuRecord, menu, sizeof menu);
+    TakeChoice();
+    CurrentRun = run;
+    CurrentLoop = loop;
+    std::memcpy(run->frameRecord, header, sizeof header);
+    loop->position = posBefore;
+    // The menu is the frame on screen again (hot keys compare with it).
+    CurrentFramePos = ownPos;
+    pc::SetCursorPos(cursorCol, cursorRow);
+    SetAttr(attr);
+  }
+
+  if (run->frameRecord[fr::nextFile] == runfile::kNextFileEnd && !RepeatShow) StopRequested = true;
+  EscBackTarget = escAtStart;
+  std::memcpy(run->menuRecord, menu, sizeof menu);
+}

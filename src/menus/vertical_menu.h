@@ -4,5 +4,33 @@
 #include <string>
 #include "player/run_state.h"
 
+constexpr uint8_t kMonoBarAttr = 0x78;
+
+// The keys a choice can be typed with: Esc, digits, letters, F1..F10 as
+// stored (187..196).
+bool IsValidChoiceKey(uint8_t key);
+// One character per item 1..itemCount (at most 23): its key when valid,
+// otherwise character 1 (so Ctrl+A takes the first such item).
+std::string BuildChoiceLetters(const uint8_t* menuRecord, int16_t itemCount);
+// The rows the bar may stand on: items 1..MenuItemCount are on rows
+// menuTop + 1 on. Bounded to the 23 entries and to the screen; at least 1.
+int16_t MenuItemCount(uint8_t menuTop, uint8_t menuBottom);
+// The item the bar starts on when the frame begins.
+int16_t StartMenuItem(uint8_t defaultChoice, int16_t itemCount);
+// The bar's attribute as the record gives it, with 0 meaning the default.
+uint8_t MenuBarAttr(uint8_t highlightAttr, bool mono);
+// Up (72) and Down (80) move the bar one row, wrapping at the ends; other
+// scan codes leave it.
+int16_t MoveMenuBar(int16_t row, int16_t firstRow, int16_t lastRow, uint8_t scan);
+
 void PrepareMenuFrame();
 void RunMenuFrame();
+// The key loop. row comes in as the bar row of the selected item and goes
+// out as the bar row of the item taken. escBackTarget is the value in force
+// when the menu began (the Esc rules look at it, not at the menu's own).
+void SelectMenuItem(int16_t firstRow, int16_t lastRow, int16_t column, int16_t width, uint8_t attr,
+                    const std::string& letters, int16_t& row, bool& leave, bool& stop,
+                    const uint8_t* saved, int32_t escBackTarget);
+// Gives the bar's cells on row the attributes they have in saved.
+void RestoreBarRow(int16_t row, int16_t column, int16_t width, const uint8_t* saved);
+void TakeMenuHotKey(bool isCall);
