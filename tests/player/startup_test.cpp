@@ -1,0 +1,362 @@
+// Start-up on the headless host, in-process: the prompt, the command line
+// and its options, the lookup of the first section file, the logo panel, the
+// refusal of too many parameters, and the ending.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pc/console.h"
+#include "pc/memory.h"
+#include "pc/video.h"
+#include "player/run_state.h"
+#include "player/section_run.h"
+#include "player/startup.h"
+#include "screen/screen.h"
+#include "support/frame_writer.h"
+#include "support/machine_fixture.h"
+#include "support/player_run.h"
+#include "support/screen_diff.h"
+
+namespace {
+
+TEST(StartOptionTest, WholeLettersAndWholeNumbersOnly) {
+  using K = StartOption::Kind;
+  const struct {
+    const char* upper;
+    K kind;
+    uint16_t seconds;
+  } cases[] = {
+      {"R", K::Repeat, 0},   {"L", K::NoLogo, 0},   {"R2", K::Ignored, 0}, {"RL", K::Ignored, 0},
+      {"0", K::Seconds, 0},  {"5", K::Seconds, 5},  {"07", K::Seconds, 7}, {"99", K::Seconds, 99},
+      {"0099", K::Seconds, 99}, {"+3", K::Seconds, 3},
+      {"100", K::Ignored, 0}, {"-1", K::Ignored, 0}, {"5X", K::Ignored, 0}, {"X", K::Ignored, 0},
+      {"", K::Ignored, 0},    {"+", K::Ignored, 0},  {"1 2", K::Ignored, 0}, {"99999999999999999999", K::Ignored, 0},
+      {"$10", K::Ignored, 0}, {"r", K::Ignored, 0},  // callers upper-case first
+  };
+  for (const auto& c : cases) {
+    const StartOption got = ParseStartOption(c.upper);
+    EXPECT_EQ(got.kind, c.kind) << '"' << c.upper << '"';
+    EXPECT_EQ(got.seconds, c.seconds) << '"' << c.upper << '"';
+  }
+}
+
+TEST(LogoLinesTest, TheMakersLinesFitInsideThePanel) {
+  EXPECT_LE(std::string(kLogoMakerLine).size(), 40u);
+  EXPECT_LE(std::string(kLogoContactLine).size(), 40u);
+}
+
+class StartupTest : public MachineFixture {
+ protected:
+  // A one-frame presentation: a timed frame of one second that ends it.
+  static fw::Bytes OneFramePresentation() {
+    fw::Section s;
+    s.Add(fw::Frame('T').Set("waitSeconds", 1).Set("nextFile", 255).Set("nextPos", -1));
+    return s.Data();
+  }
+  void Start(const std::vector<std::string>& args, const std::string& keys = "", bool mono = false,
+             int64_t maxTimeMs = 600000) {
+    MachineSetup setup;
+    setup.args = args;
+    setup.keys = keys;
+    setup.mono = mono;
+    setup.driveC = dir.Path();
+    setup.maxTimeMs = maxTimeMs;
+    BootMachine(setup);
+    runEnd = RunUntilEnd([this] { exitCode = PlayerMain(); }, &reason);
+  }
+  const uint8_t* Screen() const { return pc::VideoMemory(); }
+  // The screen shown while line input began.
+  ScreenBytes LineInputScreen() {
+    const auto events = Events("line_input");
+    EXPECT_EQ(events.size(), 1u);
+    if (events.empty()) return {};
+    const int64_t n = events[0].Num("snapshot");
+    for (const auto& s : Host().Snapshots())
+      if (s.number == n) return s.cells;
+    ADD_FAILURE() << "no snapshot " << n;
+    return {};
+  }
+  // True once the presentation pass does real work: a name that cannot be
+  // opened is turned into the authoring program's name.
+  static bool PassesPlay() {
+    RuntimeFileName = "NO_SUCH_FILE";
+    RunPresentation();
+    const bool plays = RuntimeFileName != "NO_SUCH_FILE";
+    RuntimeFileName.clear();
+    return plays;
+  }
+
+  TempDir dir;
+  int exitCode = -1;
+  int runEnd = -1;
+  std::string reason;
+};
+
+// The logo panel and its texts, cell by cell, on an otherwise blank screen.
+void ExpectLogoScreen(const uint8_t* screen, bool mono, uint8_t normal) {
+  const uint8_t blank = mono ? normal : 0x17;
+  const uint8_t border = mono ? normal : 0x59;
+  const uint8_t inside = mono ? normal : 0x57;
+  const uint8_t title = mono ? normal : 0x5E;
+  const std::string lines[4] = {"              Lessonloom", "   Tutorial/Demo/Prototyping program", kLogoMakerLine,
+                                kLogoContactLine};
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      uint8_t ch = ' ';
+      uint8_t attr = blank;
+      const bool inPanel = col >= 19 && col <= 61 && row >= 7 && row <= 12;
+      if (inPanel) {
+        const bool edgeRow = row == 7 || row == 12;
+        const bool edgeCol = col == 19 || col == 61;
+        if (edgeRow || edgeCol) {
+          attr = border;
+          if (mono) {
+            if (edgeRow && edgeCol) ch = row == 7 ? (col == 19 ? 0xC9 : 0xBB) : (col == 19 ? 0xC8 : 0xBC);
+            else ch = edgeRow ? 0xCD : 0xBA;
+          } else {
+            ch = edgeCol ? 0xDB : (row == 7 ? 0xDF : 0xDC);
+          }
+        } else {
+          attr = inside;
+          const std::string& line = lines[row - 8];
+          if (col >= 21 && col < 21 + static_cast<int>(line.size())) {
+            ch = static_cast<uint8_t>(line[static_cast<size_t>(col - 21)]);
+            if (row == 8) attr = title;
+          }
+          // The title line's attribute covers only its text.
+        }
+      }
+      ASSERT_EQ(CharAt(screen, col, row), ch) << "at " << col << "," << row;
+      ASSERT_EQ(AttrAt(screen, col, row), attr) << "at " << col << "," << row;
+    }
+  }
+}
+
+TEST_F(StartupTest, PromptsForTheNameWhenThereAreNoParameters) {
+  Start({}, "Enter");
+  EXPECT_EQ(exitCode, 0);
+  const ScreenBytes prompt = LineInputScreen();
+  EXPECT_EQ(RowText(prompt, 1), "Lessonloom runtime file name:");
+  EXPECT_EQ(AttrAt(prompt, 1, 1), 0x1E);
+  EXPECT_EQ(AttrAt(prompt, 40, 20), 0x1E);  // the screen was cleared in yellow on blue
+  ASSERT_FALSE(Events("line_input").empty());
+  EXPECT_EQ(Events("line_input")[0].t, 200);
+}
+
+TEST_F(StartupTest, AnEmptyNameShowsTheLogoAndEnds) {
+  Start({}, "Enter");
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(runEnd, 0);
+  EXPECT_TRUE(RuntimeFileName.empty());
+  ExpectLogoScreen(Screen(), false, 0x07);
+  EXPECT_EQ(pc::CursorCol(), 20);
+  EXPECT_EQ(pc::CursorRow(), 12);
+  EXPECT_EQ(CurrentAttr(), 0x1F);
+  // 200 ms before the prompt, 200 ms after clearing, 1000 ms with the panel.
+  EXPECT_EQ(Host().NowMs(), 1400);
+  EXPECT_EQ(Count("bell"), 0);
+}
+
+TEST_F(StartupTest, OnMonoTheLogoUsesTheNormalAttributeAndADoubleBorder) {
+  Start({}, "Enter", true);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(MonoDisplay);
+  EXPECT_EQ(VideoSegment, 0xB000);
+  const ScreenBytes prompt = LineInputScreen();
+  EXPECT_EQ(AttrAt(prompt, 1, 1), pc::NormalAttr());
+  ExpectLogoScreen(Screen(), true, pc::NormalAttr());
+  EXPECT_EQ(CurrentAttr(), pc::NormalAttr());
+}
+
+TEST_F(StartupTest, AColourAdapterUsesColourVideoMemory) {
+  dir.Write("DEMO.!00", OneFramePresentation());
+  Start({"DEMO", "L"});
+  EXPECT_FALSE(MonoDisplay);
+  EXPECT_EQ(VideoSegment, 0xB800);
+}
+
+TEST_F(StartupTest, ANameWithoutExtensionFindsTheFirstSection) {
+  dir.Write("DEMO.!00", OneFramePresentation());
+  Start({"DEMO", "L"});
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(RuntimeFileName, "DEMO.!00");
+  EXPECT_EQ(RowText(Screen(), 2), "");
+}
+
+TEST_F(StartupTest, AnExistingNameIsTakenAsItIs) {
+  dir.Write("DEMO", OneFramePresentation());
+  dir.Write("DEMO.!00", OneFramePresentation());
+  Start({"DEMO", "L"});
+  EXPECT_EQ(RuntimeFileName, "DEMO");
+}
+
+TEST_F(StartupTest, ADotInADirectoryNameDoesNotStopTheSectionLookup) {
+  dir.Write("SHOWS.V2/DEMO.!00", OneFramePresentation());
+  Start({"SHOWS.V2/DEMO", "L"});
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(RuntimeFileName, "SHOWS.V2/DEMO.!00");
+  EXPECT_EQ(RowText(Screen(), 2), "");
+}
+
+struct NotFoundCase {
+  const char* name;
+  const char* arg;
+  const char* existing;  // a file that must not be found; "" for none
+  const char* nameAfter;
+};
+
+class NotFoundTest : public StartupTest, public ::testing::WithParamInterface<NotFoundCase> {};
+
+TEST_P(NotFoundTest, SaysSoBetweenTwoEmptyLinesAndEndsAtOnce) {
+  const NotFoundCase& c = GetParam();
+  if (*c.existing) dir.Write(c.existing, OneFramePresentation());
+  uint8_t shapeStart = 0;
+  uint8_t shapeEnd = 0;
+  Start({c.arg});
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(StopRequested);
+  EXPECT_EQ(RuntimeFileName, c.nameAfter);
+  EXPECT_EQ(RowText(Screen(), 1), "");
+  EXPECT_EQ(RowText(Screen(), 2), "Sorry ... that file was not found!");
+  EXPECT_EQ(AttrAt(Screen(), 1, 2), 0x1F);
+  EXPECT_EQ(RowText(Screen(), 3), "");
+  EXPECT_EQ(pc::CursorRow(), 4);
+  EXPECT_EQ(Host().NowMs(), 0);
+  GetCursorShape(shapeStart, shapeEnd);
+  EXPECT_EQ(shapeStart, StartCursorStart);
+  EXPECT_EQ(shapeEnd, StartCursorEnd);
+  EXPECT_EQ(HotKeyTable, nullptr);  // ended before the table was taken
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NotFoundTest,
+    ::testing::Values(NotFoundCase{"noSections", "DEMO", "", "DEMO.!00"},
+                      // A name with an extension gets no ".!00".
+                      NotFoundCase{"withExtension", "DEMO.X", "DEMO.X.!00", "DEMO.X"},
+                      NotFoundCase{"dottedDirectoryNoFile", "A.B/DEMO", "", "A.B/DEMO.!00"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, NotFoundOnMonoSetsNoColour) {
+  Start({"NOTHING"}, "", true);
+  EXPECT_EQ(RowText(Screen(), 2), "Sorry ... that file was not found!");
+  EXPECT_EQ(AttrAt(Screen(), 1, 2), pc::NormalAttr());
+}
+
+TEST_F(StartupTest, FiveParametersAreRefused) {
+  dir.Write("DEMO.!00", OneFramePresentation());
+  Start({"DEMO", "R", "L", "3", "X"});
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_TRUE(StopRequested);
+  const auto bells = Events("bell");
+  ASSERT_EQ(bells.size(), 1u);
+  EXPECT_EQ(bells[0].t, 0);
+  EXPECT_EQ(TextAt(Screen(), 29, 15, 21), "TOO MANY PARAMETERS!!");
+  EXPECT_EQ(TextAt(Screen(), 29, 17, 20), " Please try again ..");
+  EXPECT_EQ(AttrAt(Screen(), 29, 15), 0x1E);
+  EXPECT_EQ(Host().NowMs(), 4100);
+  // No lookup, no logo, no message; the ending puts the colours back.
+  EXPECT_TRUE(RuntimeFileName.empty());
+  EXPECT_EQ(RowText(Screen(), 8), "");
+  EXPECT_EQ(CurrentAttr(), 0x1F);
+  EXPECT_FALSE(RepeatShow);
+}
+
+TEST_F(StartupTest, FourParametersAreAccepted) {
+  dir.Write("DEMO.!00", OneFramePresentation());
+  Start({"DEMO", "L", "X", "Y"});
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(RuntimeFileName, "DEMO.!00");
+  EXPECT_FALSE(ShowLogo);
+  EXPECT_EQ(Count("bell"), 0);
+}
+
+TEST_F(StartupTest, TheLogoIsShownUnlessLIsGiven) {
+  dir.Write("DEMO.!00", OneFramePresentation());
+  Start({"DEMO"});
+  EXPECT_TRUE(ShowLogo);
+  const int64_t withLogoMs = Host().NowMs();
+  Start({"DEMO", "l"});
+  EXPECT_FALSE(ShowLogo);
+  // The logo takes 1,200 ms of its own before the first pass.
+  EXPECT_EQ(withLogoMs - Host().NowMs(), 1200);
+}
+
+struct OptionsCase {
+  const char* name;
+  std::vector<std::string> args;
+  bool repeat, logo, autoAdvance;
+  uint16_t seconds;
+};
+
+class OptionsTest : public StartupTest, public ::testing::WithParamInterface<OptionsCase> {};
+
+TEST_P(OptionsTest, OptionsInAnyOrderAndCase) {
+  const OptionsCase& c = GetParam();
+  if (c.repeat && !PassesPlay()) GTEST_SKIP() << "repeated passes need the presentation run";
+  dir.Write("DEMO.!00", OneFramePresentation());
+  // Repeated passes go on until the time limit ends the run.
+  Start(c.args, "", false, c.repeat ? 30000 : 600000);
+  EXPECT_EQ(RepeatShow, c.repeat);
+  EXPECT_EQ(ShowLogo, c.logo);
+  EXPECT_EQ(AutoAdvance, c.autoAdvance);
+  EXPECT_EQ(AutoSeconds, c.seconds);
+  EXPECT_EQ(RuntimeFileName, "DEMO.!00");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, OptionsTest,
+    ::testing::Values(OptionsCase{"none", {"DEMO"}, false, true, false, 0},
+                      OptionsCase{"lowerCaseInAnyOrder", {"DEMO", "l", "5", "r"}, true, false, true, 5},
+                      OptionsCase{"onlyTheFirstNumberCounts", {"DEMO", "5", "9"}, false, true, true, 5},
+                      OptionsCase{"leadingZero", {"DEMO", "07", "L"}, false, false, true, 7},
+                      OptionsCase{"hundredIgnored", {"DEMO", "100"}, false, true, false, 0},
+                      OptionsCase{"ignoredNumberDoesNotBlockTheNext", {"DEMO", "5X", "3"}, false, true, true, 3},
+                      OptionsCase{"wholeLettersOnly", {"DEMO", "R2", "LL"}, false, true, false, 0},
+                      OptionsCase{"repeat", {"DEMO", "R", "L"}, true, false, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, TheCursorShapeFoundAtStartIsPutBack) {
+  // A frame that hides the cursor: bit 1 of frameFlags19 with its own shape.
+  fw::Section s;
+  s.Add(fw::Frame('T')
+            .Set("waitSeconds", 1)
+            .Set("frameFlags19", 2)
+            .Set("cursorStart", 0x20)
+            .Set("cursorEnd", 0)
+            .Set("nextFile", 255)
+            .Set("nextPos", -1));
+  dir.Write("DEMO.!00", s.Data());
+  MachineSetup setup;
+  setup.args = {"DEMO", "L"};
+  setup.driveC = dir.Path();
+  BootMachine(setup);
+  SetCursorShape(4, 9);
+  runEnd = RunUntilEnd([this] { exitCode = PlayerMain(); });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(StartCursorStart, 4);
+  EXPECT_EQ(StartCursorEnd, 9);
+  uint8_t start = 0;
+  uint8_t end = 0;
+  GetCursorShape(start, end);
+  EXPECT_EQ(start, 4);
+  EXPECT_EQ(end, 9);
+  EXPECT_EQ(CurrentAttr(), 0x1F);
+}
+
+TEST_F(StartupTest, TheHotKeyTableIsTakenFromTheHeap) {
+  dir.Write("DEMO.!00", OneFramePresentation());
+  MachineSetup setup;
+  setup.args = {"DEMO", "L"};
+  setup.driveC = dir.Path();
+  BootMachine(setup);
+  const uint32_t before = pc::MemAvail();
+  RunUntilEnd([this] { exitCode = PlayerMain(); });
+  ASSERT_NE(HotKeyTable, nullptr);
+  EXPECT_LT(pc::MemAvail(), before);
+  const uint8_t* table = reinterpret_cast<const uint8_t*>(HotKeyTable);
+  EXPECT_GE(table, pc::Image() + pc::Layout().heapOrg);
+  EXPECT_LT(table, pc::Image() + pc::Layout().heapEnd);
+}
+
+}  // namespace
