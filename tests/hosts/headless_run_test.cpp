@@ -1,0 +1,125 @@
+// The lessonloom program run headless as a subprocess: host options, exit
+// codes, the trace and the snapshot files.
+#include <gtest/gtest.h>
+
+#include "support/player_run.h"
+#include "support/screen_diff.h"
+
+namespace {
+
+bool ScreenShows(const std::array<uint8_t, 4000>& screen, const std::string& text) {
+  for (int row = 1; row <= 25; ++row)
+    if (RowText(screen.data(), row).find(text) != std::string::npos) return true;
+  return false;
+}
+
+TEST(HeadlessRun, AUsedUpKeyScriptEndsWithCode3AndAFullRecord) {
+  TempDir dir;
+  PlayerRun run;
+  run.workDir = dir.Path();
+  const PlayerResult r = RunPlayer(run);  // no runtime file: the player asks for one
+  EXPECT_EQ(r.exitCode, 3) << r.stderrText;
+  EXPECT_EQ(r.badTraceLines, 0);
+  ASSERT_NE(r.First("line_input"), nullptr);
+  EXPECT_EQ(r.First("line_input")->Num("max"), 80);
+  ASSERT_FALSE(r.trace.empty());
+  const TraceEvent& exit = r.trace.back();
+  EXPECT_EQ(exit.ev, "exit");
+  EXPECT_EQ(exit.Num("code"), 3);
+  EXPECT_EQ(exit.Str("reason"), "key script used up");
+  EXPECT_EQ(exit.t, 200);  // the prompt comes after its 200 ms pause
+  ASSERT_EQ(r.snapshots.size(), 2u);  // line input, exit
+  EXPECT_NE(r.snapshots[0].text.find("Lessonloom runtime file name: "), std::string::npos);
+  EXPECT_TRUE(ScreensEqual(r.snapshots[1].cells, r.finalScreen));
+  EXPECT_NE(r.stderrText.find("key script used up"), std::string::npos);
+  EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1);
+}
+
+TEST(HeadlessRun, TheTimeLimitEndsWithCode4AtTheLimit) {
+  TempDir dir;
+  PlayerRun run;
+  run.workDir = dir.Path();
+  run.hostOptions = {"--max-time", "150"};
+  const PlayerResult r = RunPlayer(run);
+  EXPECT_EQ(r.exitCode, 4) << r.stderrText;
+  ASSERT_FALSE(r.trace.empty());
+  EXPECT_EQ(r.trace.back().ev, "exit");
+  EXPECT_EQ(r.trace.back().Num("code"), 4);
+  EXPECT_EQ(r.trace.back().t, 150);
+  EXPECT_EQ(r.snapshots.size(), 1u);  // only the one at exit
+}
+
+TEST(HeadlessRun, TypedKeysReachTheLineInput) {
+  TempDir dir;
+  PlayerRun run;
+  run.workDir = dir.Path();
+  run.keys = "\"NOSUC\" Backspace \"CH\" Enter";
+  const PlayerResult r = RunPlayer(run);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_TRUE(ScreenShows(r.finalScreen, "Lessonloom runtime file name: NOSUCH"));
+  EXPECT_TRUE(ScreenShows(r.finalScreen, "Sorry ... that file was not found!"));
+  int keyEvents = r.Count("key");
+  EXPECT_EQ(keyEvents, 9);
+  EXPECT_EQ(r.stderrText, "");
+}
+
+TEST(HeadlessRun, ArgumentsAfterTheFileNameBelongToThePlayer) {
+  TempDir dir;
+  PlayerRun run;
+  run.workDir = dir.Path();
+  // Five parameters, two of them looking like host options.
+  run.playerArgs = {"DEMO", "--mono", "--keys", "x", "y"};
+  const PlayerResult r = RunPlayer(run);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_TRUE(ScreenShows(r.finalScreen, "TOO MANY PARAMETERS!!"));
+  EXPECT_EQ(r.Count("bell"), 1);
+  EXPECT_EQ(r.trace.back().t, 4100);
+}
+
+TEST(HeadlessRun, KeysFromAFileWithComments) {
+  TempDir dir;
+  dir.Write("keys.txt", "# the file name\n\"nosuch\"  # typed\nEnter\n");
+  PlayerRun run;
+  run.workDir = dir.Path();
+  run.hostOptions = {"--keys-file", dir.File("keys.txt")};
+  const PlayerResult r = RunPlayer(run);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_TRUE(ScreenShows(r.finalScreen, "Sorry ... that file was not found!"));
+}
+
+TEST(HeadlessRun, BadHostOptionsExitWith2AndSayWhy) {
+  const struct {
+    std::vector<std::string> options;
+    const char* mentions;
+  } cases[] = {
+      {{"--bogus"}, "--bogus"},
+      {{"--heap-kb", "lots"}, "--heap-kb"},
+      {{"--heap-kb", "561"}, "--heap-kb"},
+      {{"--max-time"}, "needs a value"},
+      {{"--keys", "NoSuchKey"}, "NoSuchKey"},
+      {{"--keys-file", "/nonexistent/keys"}, "/nonexistent/keys"},
+      {{"--mono=yes"}, "takes no value"},
+      {{"--trace", "/nonexistent/dir/t.jsonl"}, "trace"},
+  };
+  for (const auto& c : cases) {
+    PlayerRun run;
+    run.hostOptions = c.options;
+    const PlayerResult r = RunPlayer(run);
+    EXPECT_EQ(r.exitCode, 2) << c.options[0];
+    EXPECT_NE(r.stderrText.find(c.mentions), std::string::npos) << r.stderrText;
+  }
+}
+
+TEST(HeadlessRun, HelpAndVersionExitWith0) {
+  PlayerRun run;
+  run.hostOptions = {"--help"};
+  PlayerResult r = RunPlayer(run);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.stdoutText.find("--keys"), std::string::npos);
+  run.hostOptions = {"--version"};
+  r = RunPlayer(run);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.stdoutText.find("lessonloom"), std::string::npos);
+}
+
+}  // namespace
