@@ -107,7 +107,9 @@ void ReadAt(int32_t& position, uint8_t* destination, int16_t count) {
     const int64_t at = static_cast<int64_t>(position) + done;
     const int32_t atPos = static_cast<int32_t>(at);
     const int offset = at >= 0 ? static_cast<int>(at % runfile::kBlockSize) : 0;
-    const int part = std::min(count - done, runfile::kBlockSize - offset);
+    // Below position 0 there is no block: zeros up to position 0.
+    const int64_t room = at >= 0 ? runfile::kBlockSize - offset : -at;
+    const int part = static_cast<int>(std::min<int64_t>(count - done, room));
     const int entryNumber = (at >= 0 && at <= INT32_MAX) ? FindBlock(atPos) : 0;
     if (entryNumber == 0) {
       std::memset(destination + done, 0, static_cast<size_t>(part));

@@ -1,0 +1,311 @@
+// The section cache on the emulated heap and DOS files: preloads, reads
+// across blocks, least-recently-used replacement, shortage of heap.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "runfile_fixture.h"
+
+namespace rftest {
+namespace {
+
+constexpr int32_t kBlock = runfile::kBlockSize;
+
+class SectionCacheTest : public RunfileTest {
+ protected:
+  // Overwrites bytes of a file on disk in place (the open RunFile sees the
+  // change), to tell bytes served from memory from bytes read again.
+  void Scribble(const std::string& dosName, int32_t position, int32_t count, uint8_t value) {
+    std::fstream f(dir_ + "/" + dosName, std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(f.good());
+    f.seekp(position);
+    const fw::Bytes bytes(static_cast<size_t>(count), value);
+    f.write(reinterpret_cast<const char*>(bytes.data()), count);
+  }
+  bool Preload() {
+    bool ok = false;
+    PreloadSection(ok);
+    return ok;
+  }
+  std::vector<int> Blocks() const {
+    std::vector<int> out;
+    for (int i = 1; i <= SectionCount; ++i) out.push_back(SectionCache[i].blockNumber);
+    return out;
+  }
+  static fw::Bytes Slice(const fw::Bytes& bytes, int32_t at, int32_t count) {
+    return fw::Bytes(bytes.begin() + at, bytes.begin() + at + count);
+  }
+};
+
+// Heap sizes that leave room for exactly 1, 2 or 3 preloaded blocks under
+// the 50,000-byte test (80 KB: 81,912 free, then 65,528, then 49,144).
+constexpr uint32_t kHeapForOneBlockKb = 64;
+constexpr uint32_t kHeapForTwoBlocksKb = 80;
+constexpr uint32_t kHeapForThreeBlocksKb = 96;
+
+TEST_F(SectionCacheTest, PreloadTakesEveryBlockOfASmallFile) {
+  const fw::Bytes file = Patterned(40000);
+  Open("DEMO.!00", file);
+  const uint32_t freeBefore = pc::MaxAvail();
+  ASSERT_TRUE(Preload());
+  ASSERT_EQ(SectionCount, 3);
+  EXPECT_EQ(Blocks(), (std::vector<int>{0, 1, 2}));
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(SectionCache[i].sectionNumber, "00");
+    EXPECT_EQ(SectionCache[i].lastUse, 0);
+    ASSERT_NE(SectionCache[i].buffer, nullptr);
+  }
+  // The last block holds the 7,232 bytes left of the file.
+  EXPECT_EQ(fw::Bytes(SectionCache[3].buffer, SectionCache[3].buffer + 7232), Slice(file, 2 * kBlock, 7232));
+  EXPECT_EQ(pc::MaxAvail(), freeBefore - 3 * kBlock);
+  EXPECT_EQ(host_.boxes, "");
+
+  // Served from memory: the disk can change under the cache.
+  Scribble("DEMO.!00", 0, 40000, 0xAA);
+  EXPECT_EQ(Read(16000, 1000), Slice(file, 16000, 1000));
+  EXPECT_EQ(SectionCount, 3);
+}
+
+TEST_F(SectionCacheTest, PreloadStopsWhenTheFileEndsOnABlockEnd) {
+  Open("DEMO.!00", Patterned(2 * kBlock));
+  ASSERT_TRUE(Preload());
+  EXPECT_EQ(Blocks(), (std::vector<int>{0, 1}));
+}
+
+TEST_F(SectionCacheTest, EmptyFilePreloadsNothingAndAReadTakesABuffer) {
+  Open("DEMO.!00", {});
+  ASSERT_TRUE(Preload());
+  EXPECT_EQ(SectionCount, 0);
+  // Nothing in the table: a read takes a buffer of its own rather than
+  // writing through a missing one. Nothing of the file comes.
+  EXPECT_EQ(Read(0, 55), fw::Bytes(55, 0));
+  EXPECT_EQ(SectionCount, 1);
+  EXPECT_EQ(host_.boxes, "");
+}
+
+TEST_F(SectionCacheTest, PreloadLeavesTheHeapAbove33616Bytes) {
+  Boot(200);  // 204,792 bytes: ten blocks until under 50,000
+  const fw::Bytes file = Patterned(20 * kBlock);
+  Open("DEMO.!00", file);
+  ASSERT_TRUE(Preload());
+  EXPECT_EQ(SectionCount, 10);
+  EXPECT_GE(pc::MaxAvail(), 33616u);
+  EXPECT_LT(pc::MaxAvail(), 50000u);
+  // Blocks past the preload come in through FindBlock as they are read,
+  // into the entries the preload made.
+  EXPECT_EQ(Read(15 * kBlock + 100, 300), Slice(file, 15 * kBlock + 100, 300));
+  EXPECT_EQ(SectionCount, 10);
+  EXPECT_EQ(SectionCache[1].blockNumber, 15);
+}
+
+TEST_F(SectionCacheTest, PreloadFindsTooLittleHeapAndLoadsNothing) {
+  Boot(40);  // 40,952 bytes free: below the preload's 50,000 from the start
+  const fw::Bytes file = Patterned(3 * kBlock);
+  Open("DEMO.!00", file);
+  ASSERT_TRUE(Preload());
+  EXPECT_EQ(SectionCount, 0);
+  // A read still gets its bytes, through one buffer taken for it.
+  EXPECT_EQ(Read(kBlock + 7, 70), Slice(file, kBlock + 7, 70));
+  EXPECT_EQ(Read(2 * kBlock, 16), Slice(file, 2 * kBlock, 16));
+  EXPECT_EQ(SectionCount, 1);
+  EXPECT_EQ(host_.boxes, "");
+}
+
+TEST_F(SectionCacheTest, PreloadEndsAtFortyEntries) {
+  // Entries 1..36 already hold blocks of another section (their buffer is
+  // not on the emulated heap, so giving back leaves it alone).
+  static uint8_t otherBlock[runfile::kBlockSize];
+  for (int i = 1; i <= 36; ++i) SectionCache[i] = SectionCacheEntry{"07", otherBlock, static_cast<int16_t>(i), 5};
+  SectionCount = 36;
+  Open("DEMO.!00", Patterned(10 * kBlock));
+  const uint32_t freeBefore = pc::MaxAvail();
+  ASSERT_TRUE(Preload());
+  EXPECT_EQ(SectionCount, 40);
+  for (int i = 37; i <= 40; ++i) {
+    EXPECT_EQ(SectionCache[i].sectionNumber, "00");
+    EXPECT_EQ(SectionCache[i].blockNumber, i - 37);
+  }
+  EXPECT_EQ(pc::MaxAvail(), freeBefore - 4 * kBlock);
+}
+
+TEST_F(SectionCacheTest, AReadThatSpansTwoBlocksTakesFromBoth) {
+  const fw::Bytes file = Patterned(3 * kBlock);
+  Open("DEMO.!00", file);
+  ASSERT_TRUE(Preload());
+  const int32_t clock = SectionClock;
+  int32_t pos = kBlock - 20;
+  fw::Bytes record(55);
+  ReadAt(pos, record.data(), 55);
+  EXPECT_EQ(record, Slice(file, kBlock - 20, 55));
+  EXPECT_EQ(pos, kBlock + 35);
+  // 20 bytes from the first block, 35 from the next: both stamped in turn.
+  EXPECT_EQ(SectionCache[1].lastUse, clock);
+  EXPECT_EQ(SectionCache[2].lastUse, clock + 1);
+  EXPECT_EQ(SectionCache[3].lastUse, 0);
+  EXPECT_EQ(SectionClock, clock + 2);
+}
+
+TEST_F(SectionCacheTest, ASpanWorksWithASingleEntry) {
+  Boot(kHeapForOneBlockKb);
+  const fw::Bytes file = Patterned(3 * kBlock);
+  Open("DEMO.!00", file);
+  ASSERT_TRUE(Preload());
+  ASSERT_EQ(SectionCount, 1);
+  EXPECT_EQ(Read(2 * kBlock - 3, 10), Slice(file, 2 * kBlock - 3, 10));
+  EXPECT_EQ(SectionCache[1].blockNumber, 2);
+}
+
+TEST_F(SectionCacheTest, AReadEndingAtABlockEndLoadsNothingMore) {
+  Boot(kHeapForOneBlockKb);
+  const fw::Bytes file = Patterned(2 * kBlock);
+  Open("DEMO.!00", file);
+  ASSERT_TRUE(Preload());
+  ASSERT_EQ(Blocks(), (std::vector<int>{0}));
+  const int32_t clock = SectionClock;
+  int32_t pos = kBlock - 55;
+  fw::Bytes record(55);
+  ReadAt(pos, record.data(), 55);
+  EXPECT_EQ(record, Slice(file, kBlock - 55, 55));
+  EXPECT_EQ(pos, kBlock);
+  EXPECT_EQ(Blocks(), (std::vector<int>{0}));  // block 1 did not replace it
+  EXPECT_EQ(SectionClock, clock + 1);
+}
+
+TEST_F(SectionCacheTest, AMissCostsTwoStampsAHitOne) {
+  Boot(kHeapForOneBlockKb);
+  Open("DEMO.!00", Patterned(2 * kBlock));
+  ASSERT_TRUE(Preload());
+  int32_t clock = SectionClock;
+  Read(10, 4);  // hit
+  EXPECT_EQ(SectionClock, clock + 1);
+  EXPECT_EQ(SectionCache[1].lastUse, clock);
+  clock = SectionClock;
+  Read(kBlock + 10, 4);  // miss: loading stamps, and so does the read
+  EXPECT_EQ(SectionClock, clock + 2);
+  EXPECT_EQ(SectionCache[1].lastUse, clock + 1);
+}
+
+TEST_F(SectionCacheTest, NeverReadPreloadsGoFirstLowestNumberOnTies) {
+  Boot(kHeapForThreeBlocksKb);
+  const fw::Bytes file = Patterned(6 * kBlock);
+  Open("DEMO.!00", file);
+  ASSERT_TRUE(Preload());
+  ASSERT_EQ(Blocks(), (std::vector<int>{0, 1, 2}));
+  Read(kBlock + 1, 1);  // entry 2 has served a read
+  struct Step {
+    int32_t block;
+    std::vector<int> blocksAfter;
+  };
+  const Step steps[] = {
+      {4, {4, 1, 2}},  // entries 1 and 3 never read: the lower goes
+      {5, {4, 1, 5}},  // entry 3 still never read, before entry 2
+      {0, {4, 0, 5}},  // now entry 2's read is the oldest
+      {4, {4, 0, 5}},  // cached: nothing replaced
+      {1, {4, 0, 1}},  // entry 1 was just read: entry 3's last read is the oldest
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(Read(s.block * kBlock + 9, 5), Slice(file, s.block * kBlock + 9, 5)) << "block " << s.block;
+    EXPECT_EQ(Blocks(), s.blocksAfter) << "after block " << s.block;
+  }
+}
+
+TEST_F(SectionCacheTest, AFullTableReplacesWhateverSectionWasLeastUsed) {
+  Boot(kHeapForTwoBlocksKb);
+  const fw::Bytes first = Patterned(3 * kBlock, 1);
+  const fw::Bytes second = Patterned(3 * kBlock, 2);
+  Write("DEMO.!01", second);
+  Open("DEMO.!00", first);
+  ASSERT_TRUE(Preload());
+  Read(0, 1);
+  Read(kBlock, 1);
+  OpenExisting("DEMO.!01");
+  ASSERT_TRUE(Preload());
+  ASSERT_EQ(SectionCount, 2);  // the heap is spent: nothing more preloaded
+  // Block 0 of section 01 is not block 0 of section 00.
+  EXPECT_EQ(Read(100, 8), Slice(second, 100, 8));
+  EXPECT_EQ(SectionCache[1].sectionNumber, "01");
+  EXPECT_EQ(SectionCache[1].blockNumber, 0);
+  EXPECT_EQ(SectionCache[2].sectionNumber, "00");
+}
+
+TEST_F(SectionCacheTest, ReturningToACachedFileFindsItsBlocks) {
+  const fw::Bytes first = Patterned(2 * kBlock, 1);
+  const fw::Bytes second = Patterned(kBlock + 10, 2);
+  Write("DEMO.!01", second);
+  Open("DEMO.!00", first);
+  ASSERT_TRUE(Preload());
+  OpenExisting("DEMO.!01");
+  ASSERT_TRUE(Preload());
+  EXPECT_EQ(Read(kBlock, 10), Slice(second, kBlock, 10));
+  ASSERT_EQ(SectionCount, 4);
+  OpenExisting("DEMO.!00");
+  Scribble("DEMO.!00", 0, 2 * kBlock, 0x55);  // the disk no longer has it
+  EXPECT_EQ(Read(kBlock - 5, 10), Slice(first, kBlock - 5, 10));
+  EXPECT_EQ(SectionCount, 4);
+  EXPECT_EQ(Blocks(), (std::vector<int>{0, 1, 0, 1}));
+}
+
+TEST_F(SectionCacheTest, BytesPastTheEndAreWhatTheBufferHeld) {
+  Boot(kHeapForOneBlockKb);
+  const fw::Bytes file = Patterned(kBlock + 100);
+  Open("DEMO.!00", file);
+  ASSERT_TRUE(Preload());
+  // Block 1 holds 100 bytes of the file; the rest of the buffer still has
+  // block 0's bytes.
+  fw::Bytes expected(file.begin() + kBlock + 90, file.end());
+  expected.insert(expected.end(), file.begin() + 100, file.begin() + 110);
+  EXPECT_EQ(Read(kBlock + 90, 20), expected);
+}
+
+TEST_F(SectionCacheTest, NoHeapForABufferShowsTheShortageBoxOnce) {
+  Boot(16);  // 16,376 bytes: not one block
+  Open("DEMO.!00", Patterned(kBlock));
+  ASSERT_TRUE(Preload());
+  ASSERT_EQ(SectionCount, 0);
+  EXPECT_EQ(Read(0, 55), fw::Bytes(55, 0));
+  EXPECT_EQ(host_.boxes, "H");
+  EXPECT_TRUE(StopRequested);
+  EXPECT_EQ(Read(55, 100), fw::Bytes(100, 0));
+  EXPECT_EQ(host_.boxes, "H");
+  EXPECT_EQ(SectionCount, 0);
+}
+
+TEST_F(SectionCacheTest, PositionsBelowZeroReadZerosAndTouchNothing) {
+  Open("DEMO.!00", Patterned(kBlock));
+  ASSERT_TRUE(Preload());
+  const int32_t clock = SectionClock;
+  fw::Bytes expected(10, 0);
+  const fw::Bytes file = Patterned(kBlock);
+  std::copy(file.begin(), file.begin() + 4, expected.begin() + 6);
+  int32_t pos = -6;
+  fw::Bytes out(10);
+  ReadAt(pos, out.data(), 10);
+  EXPECT_EQ(out, expected);
+  EXPECT_EQ(pos, 4);
+  EXPECT_EQ(SectionClock, clock + 1);  // only the block-0 part was served
+  EXPECT_EQ(FindBlock(-1), 0);
+}
+
+TEST_F(SectionCacheTest, GivingBackAndEmptying) {
+  const uint32_t freeBefore = pc::MaxAvail();
+  Open("DEMO.!00", Patterned(3 * kBlock));
+  ASSERT_TRUE(Preload());
+  GiveBackSectionCache();
+  EXPECT_EQ(pc::MaxAvail(), freeBefore);
+  GiveBackSectionCache();  // a second time frees nothing twice
+  EXPECT_EQ(pc::MaxAvail(), freeBefore);
+  EmptySectionCache();
+  EXPECT_EQ(SectionCount, 0);
+  for (int i = 1; i <= 40; ++i) {
+    EXPECT_EQ(SectionCache[i].buffer, nullptr);
+    EXPECT_EQ(SectionCache[i].sectionNumber, "");
+    EXPECT_EQ(SectionCache[i].blockNumber, 0);
+    EXPECT_EQ(SectionCache[i].lastUse, 0);
+  }
+  // The next pass preloads afresh.
+  ASSERT_TRUE(Preload());
+  EXPECT_EQ(SectionCount, 3);
+}
+
+}  // namespace
+}  // namespace rftest
