@@ -1,0 +1,146 @@
+// The engine's boundary, checked mechanically: the engine folders include
+// only the standard library's pure headers, pc/ headers and each other's
+// headers. Anything that reaches the operating system or a host (files,
+// streams, clocks, threads, terminals, windows) is refused.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kEngineFolders[] = {"screen", "runfile", "player", "frames", "menus", "keys", "swapexec"};
+
+// Standard headers that neither touch the operating system nor do I/O.
+const std::set<std::string> kPureHeaders = {
+    "algorithm", "array",      "bit",         "bitset",        "cassert",    "cctype",       "cerrno",
+    "charconv",  "climits",    "cmath",       "compare",       "concepts",   "cstddef",      "cstdint",
+    "cstring",   "deque",      "exception",   "functional",    "initializer_list", "iterator", "limits",
+    "list",      "map",        "memory",      "new",           "numeric",    "optional",     "set",
+    "span",      "stdexcept",  "string",      "string_view",   "tuple",      "type_traits",  "unordered_map",
+    "unordered_set", "utility", "variant",    "vector",        "cinttypes",  "ranges",       "numbers",
+};
+
+const char* const kEngineIncludePrefixes[] = {"pc/",     "screen/", "runfile/",  "player/",
+                                              "frames/", "menus/",  "keys/",     "swapexec/"};
+
+struct Include {
+  std::string name;
+  bool angled = false;
+};
+
+// The #include directives of a source text (comments and strings are not
+// looked into beyond what a directive line holds).
+std::vector<Include> IncludesOf(const std::string& text) {
+  std::vector<Include> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t i = line.find_first_not_of(" \t");
+    if (i == std::string::npos || line[i] != '#') continue;
+    i = line.find_first_not_of(" \t", i + 1);
+    if (i == std::string::npos || line.compare(i, 7, "include") != 0) continue;
+    i = line.find_first_not_of(" \t", i + 7);
+    if (i == std::string::npos) continue;
+    const char open = line[i];
+    if (open != '<' && open != '"') continue;
+    const char close = open == '<' ? '>' : '"';
+    const size_t end = line.find(close, i + 1);
+    if (end == std::string::npos) continue;
+    out.push_back({line.substr(i + 1, end - i - 1), open == '<'});
+  }
+  return out;
+}
+
+// Why an include is refused, or "" when the engine may use it.
+std::string Refusal(const Include& inc) {
+  if (!inc.angled) {
+    for (const char* prefix : kEngineIncludePrefixes)
+      if (inc.name.rfind(prefix, 0) == 0 && inc.name.find("..") == std::string::npos) return "";
+    return "not a pc/ or engine header";
+  }
+  if (kPureHeaders.count(inc.name) != 0) return "";
+  return "not a pure standard header";
+}
+
+TEST(EngineIncludeRules, ClassifiesIncludes) {
+  const struct {
+    const char* text;
+    bool allowed;
+  } cases[] = {
+      {"#include <cstdint>", true},
+      {"#include <string>", true},
+      {"  #  include   <vector>  // comment", true},
+      {"#include \"pc/video.h\"", true},
+      {"#include \"screen/screen.h\"", true},
+      {"#include \"runfile/format.h\"", true},
+      {"#include \"swapexec/swap_space.h\"", true},
+      {"#include <unistd.h>", false},
+      {"#include <fstream>", false},
+      {"#include <cstdio>", false},
+      {"#include <stdio.h>", false},
+      {"#include <iostream>", false},
+      {"#include <sstream>", false},
+      {"#include <chrono>", false},
+      {"#include <thread>", false},
+      {"#include <ctime>", false},
+      {"#include <filesystem>", false},
+      {"#include <cstdlib>", false},
+      {"#include <sys/stat.h>", false},
+      {"#include <ncursesw/ncurses.h>", false},
+      {"#include <ncurses.h>", false},
+      {"#include <SDL2/SDL.h>", false},
+      {"#include \"hosts/headless/headless_host.h\"", false},
+      {"#include \"hosts/terminal/terminal_host.h\"", false},
+      {"#include \"pc/../hosts/x.h\"", false},
+      {"#include \"local.h\"", false},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Include> found = IncludesOf(c.text);
+    ASSERT_EQ(found.size(), 1u) << c.text;
+    EXPECT_EQ(Refusal(found[0]).empty(), c.allowed) << c.text;
+  }
+  // Lines that are not include directives are not taken for one.
+  EXPECT_TRUE(IncludesOf("// #include <unistd.h> is not used here\nint x;  #include <thread>\n").empty());
+}
+
+TEST(EngineIncludeRules, EngineFoldersIncludeNoHostOrSystemHeader) {
+  const fs::path src = fs::path(LL_SOURCE_DIR) / "src";
+  int filesRead = 0;
+  std::vector<std::string> refused;
+  for (const char* folder : kEngineFolders) {
+    const fs::path dir = src / folder;
+    ASSERT_TRUE(fs::is_directory(dir)) << dir;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string ext = entry.path().extension().string();
+      if (ext != ".cpp" && ext != ".h" && ext != ".hpp" && ext != ".cc" && ext != ".inc") continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      ASSERT_TRUE(in) << entry.path();
+      std::stringstream text;
+      text << in.rdbuf();
+      ++filesRead;
+      for (const Include& inc : IncludesOf(text.str())) {
+        const std::string why = Refusal(inc);
+        if (!why.empty()) {
+          const std::string shown = inc.angled ? "<" + inc.name + ">" : "\"" + inc.name + "\"";
+          refused.push_back(fs::relative(entry.path(), src).string() + ": " + shown + " (" + why + ")");
+        }
+      }
+    }
+  }
+  // The engine has sources in every folder; reading none would pass
+  // vacuously.
+  EXPECT_GT(filesRead, 14);
+  std::string list;
+  for (const auto& r : refused) list += "  " + r + "\n";
+  EXPECT_TRUE(refused.empty()) << "engine sources include forbidden headers:\n" << list;
+}
+
+}  // namespace
