@@ -1,0 +1,156 @@
+// Choosing swap space: expanded memory first, then the swap file on a drive
+// that is no diskette and has more than enough room; and giving it back.
+#include <gtest/gtest.h>
+
+#include "pc/dos_files.h"
+#include "pc/drives.h"
+#include "pc/ems.h"
+#include "pc/system.h"
+#include "swap_fixture.h"
+#include "swapexec/swap_space.h"
+
+namespace {
+
+class SwapSpaceTest : public SwapFixture {
+ protected:
+  void TearDown() override {
+    ReleaseSwap();
+    SwapFixture::TearDown();
+  }
+  pc::Addr Top(uint32_t sizeBytes) const { return pc::Layout().residentEnd + sizeBytes; }
+};
+
+struct PagesCase {
+  uint32_t sizeBytes;
+  uint16_t pages;
+};
+
+class EmsPagesTest : public SwapSpaceTest, public ::testing::WithParamInterface<PagesCase> {};
+
+TEST_P(EmsPagesTest, AsManyPagesAsHoldTheRange) {
+  BootSwap();
+  ASSERT_TRUE(PrepareSwap(Top(GetParam().sizeBytes), ""));  // no name needed for pages
+  EXPECT_TRUE(SwapState.EmsHeld);
+  EXPECT_FALSE(SwapState.FileHeld);
+  EXPECT_EQ(SwapState.SwapSize, static_cast<int32_t>(GetParam().sizeBytes));
+  EXPECT_EQ(pc::EmsCallCounters().lastAllocatedPages, GetParam().pages);
+  EXPECT_EQ(SwapState.EmsFrameSegment, pc::kEmsFrameSegment);
+  ReleaseSwap();
+  EXPECT_FALSE(SwapState.EmsHeld);
+  EXPECT_EQ(pc::EmsOpenHandles(), 0);
+  EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EmsPagesTest,
+                         ::testing::Values(PagesCase{1, 1}, PagesCase{16384, 1}, PagesCase{16385, 2},
+                                           PagesCase{42000, 3}, PagesCase{65536, 4}));
+
+TEST_F(SwapSpaceTest, NothingToSaveOrSomethingHeldAlreadyRefuses) {
+  BootSwap();
+  EXPECT_FALSE(PrepareSwap(pc::Layout().residentEnd, kSwapName));
+  EXPECT_FALSE(PrepareSwap(pc::Layout().residentEnd - 16, kSwapName));
+  ASSERT_TRUE(PrepareSwap(Top(100), kSwapName));
+  EXPECT_FALSE(PrepareSwap(Top(100), kSwapName));
+  EXPECT_EQ(pc::EmsOpenHandles(), 1);
+}
+
+TEST_F(SwapSpaceTest, TooFewPagesOrNoFrameLeadOnToTheFile) {
+  SwapSetup s;
+  s.emsKb = 32;  // two pages
+  BootSwap(s);
+  ASSERT_TRUE(PrepareSwap(Top(40000), kSwapName));
+  EXPECT_FALSE(SwapState.EmsHeld);
+  EXPECT_TRUE(SwapState.FileHeld);
+  ReleaseSwap();
+  pc::EmsTestSwitches().noPageFrame = true;
+  ASSERT_TRUE(PrepareSwap(Top(100), kSwapName));
+  EXPECT_TRUE(SwapState.FileHeld);
+  EXPECT_EQ(pc::EmsOpenHandles(), 0);  // the pages were given back
+}
+
+TEST_F(SwapSpaceTest, TheFileIsHiddenAndSystemAndGoneAfterwards) {
+  SwapSetup s;
+  s.emsKb = 0;
+  BootSwap(s);
+  ASSERT_TRUE(PrepareSwap(Top(5000), kSwapName));
+  EXPECT_TRUE(SwapState.FileHeld);
+  EXPECT_EQ(SwapState.SwapFileName, kSwapName);
+  EXPECT_TRUE(dir.Exists("@!@#$^%.%()"));
+  uint8_t attributes = 0;
+  ASSERT_EQ(pc::DosGetAttributes(kSwapName, attributes), 0);
+  EXPECT_EQ(attributes & (pc::kAttrHidden | pc::kAttrSystem), pc::kAttrHidden | pc::kAttrSystem);
+  ReleaseSwap();
+  EXPECT_FALSE(SwapState.FileHeld);
+  EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
+}
+
+TEST_F(SwapSpaceTest, ALeftoverHiddenFileIsReplaced) {
+  SwapSetup s;
+  s.emsKb = 0;
+  BootSwap(s);
+  uint16_t h = 0;
+  ASSERT_EQ(pc::DosCreate(kSwapName, pc::kAttrHidden | pc::kAttrSystem, h), 0);
+  uint32_t written = 0;
+  pc::DosWrite(h, "left over", 9, written);
+  pc::DosClose(h);
+  ASSERT_TRUE(PrepareSwap(Top(5000), kSwapName));
+  EXPECT_EQ(dir.Read("@!@#$^%.%()"), "");  // created afresh
+}
+
+struct RefusalCase {
+  const char* what;
+  const char* name;
+  int64_t freeOnC;  // -1: the host's
+  bool prepared;
+};
+
+class SwapFileRefusalTest : public SwapSpaceTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(SwapFileRefusalTest, DiskettesAndFullDisksAreRefused) {
+  const RefusalCase& c = GetParam();
+  SwapSetup s;
+  s.emsKb = 0;
+  BootSwap(s);
+  pc::DriveSpec drive = pc::FixedDiskDrive(2, dir.Path());
+  drive.freeBytes = c.freeOnC;
+  pc::SetDrive('C', drive);
+  pc::SetDrive('D', pc::FixedDiskDrive(0, ""));  // A: under another letter
+  EXPECT_EQ(PrepareSwap(Top(5000), c.name), c.prepared) << c.what;
+  EXPECT_EQ(SwapState.FileHeld, c.prepared) << c.what;
+  EXPECT_EQ(dir.Exists("@!@#$^%.%()"), c.prepared) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SwapFileRefusalTest,
+    ::testing::Values(RefusalCase{"current drive, room", kSwapName, -1, true},
+                      RefusalCase{"free space one more than the size", kSwapName, 5001, true},
+                      RefusalCase{"free space equal to the size", kSwapName, 5000, false},
+                      RefusalCase{"free space below the size", kSwapName, 10, false},
+                      RefusalCase{"C: named, room", "C:\\@!@#$^%.%()", -1, true},
+                      RefusalCase{"c: named in lower case", "c:\\@!@#$^%.%()", -1, true},
+                      RefusalCase{"the 1.44 MB diskette", "A:\\@!@#$^%.%()", -1, false},
+                      RefusalCase{"an alias of the diskette", "D:\\@!@#$^%.%()", -1, false},
+                      RefusalCase{"no such drive", "Q:\\@!@#$^%.%()", -1, false},
+                      RefusalCase{"no name and no pages", "", -1, false}));
+
+TEST_F(SwapSpaceTest, TheExitHandlerReleasesWhatIsStillHeld) {
+  SwapSetup s;
+  s.emsKb = 0;
+  BootSwap(s);
+  InitSwapSpace();
+  ASSERT_TRUE(PrepareSwap(Top(5000), kSwapName));
+  ASSERT_TRUE(dir.Exists("@!@#$^%.%()"));
+  pc::RunExitHandlers();
+  EXPECT_FALSE(SwapState.FileHeld);
+  EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
+
+  BootSwap();
+  InitSwapSpace();
+  ASSERT_TRUE(PrepareSwap(Top(5000), kSwapName));
+  ASSERT_EQ(pc::EmsOpenHandles(), 1);
+  pc::RunExitHandlers();
+  EXPECT_EQ(pc::EmsOpenHandles(), 0);
+  EXPECT_FALSE(SwapState.EmsHeld);
+}
+
+}  // namespace
