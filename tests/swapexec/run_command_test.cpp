@@ -126,7 +126,9 @@ TEST_F(RunCommandTest, ALeftoverSwapFileIsReplaced) {
   const MemoryPicture before = PictureOfMemory();
   EXPECT_EQ(RunCommandSwapped("ver", kSwapName), 0);
   const int32_t size = static_cast<int32_t>(pc::HeapPtr() - pc::Layout().residentEnd);
-  EXPECT_EQ(ReportLines().back(), "swap=" + std::to_string(size));
+  const std::vector<std::string> lines = ReportLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "swap=" + std::to_string(size));
   EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
   EXPECT_EQ(PictureOfMemory(), before);
 }
