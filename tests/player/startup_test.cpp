@@ -359,4 +359,28 @@ TEST_F(StartupTest, TheHotKeyTableIsTakenFromTheHeap) {
   EXPECT_LT(table, pc::Image() + pc::Layout().heapEnd);
 }
 
+// The same start-up through the lessonloom program itself.
+TEST(StartupProgramTest, ANameNotFoundIsToldAndTheProgramExitsWithZero) {
+  TempDir dir;
+  PlayerRun run;
+  run.workDir = dir.Path();
+  run.playerArgs = {"NOTHING"};
+  const PlayerResult r = RunPlayer(run);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(RowText(r.finalScreen, 2), "Sorry ... that file was not found!");
+  EXPECT_EQ(AttrAt(r.finalScreen, 1, 2), 0x1F);
+}
+
+TEST(StartupProgramTest, AnEmptyAnswerAtThePromptShowsTheLogoAndExitsWithZero) {
+  TempDir dir;
+  PlayerRun run;
+  run.workDir = dir.Path();
+  run.keys = "Enter";
+  const PlayerResult r = RunPlayer(run);
+  EXPECT_EQ(r.exitCode, 0);
+  ASSERT_NE(r.First("line_input"), nullptr);
+  EXPECT_EQ(r.First("line_input")->t, 200);
+  ExpectLogoScreen(r.finalScreen.data(), false, 0x07);
+}
+
 }  // namespace
