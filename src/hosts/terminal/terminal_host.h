@@ -11,5 +11,6 @@ struct TerminalOptions {
   std::string recordCast;   // asciicast file to write, or empty
 };
 
-// Takes over the terminal (standard input and output must be a terminal).
+// Takes over the terminal. Returns nullptr, leaving the terminal alone, when
+// standard input or output is not a terminal or curses cannot start on it.
 std::unique_ptr<pc::Host> MakeTerminalHost(const TerminalOptions& options);

@@ -1,0 +1,215 @@
+#include "hosts/terminal/terminal_look.h"
+
+#include <algorithm>
+
+#include "pc/cp437.h"
+
+namespace termhost {
+namespace {
+
+// The PC's palette as xterm 256-colour numbers (the 6x6x6 cube and the
+// grey ramp come within a few percent of the adapter's 00/55/AA/FF levels).
+constexpr int kPalette256[16] = {16, 19, 34, 37, 124, 127, 130, 248,
+                                 240, 63, 83, 87, 203, 207, 227, 231};
+// PC colour order (blue before red) to ANSI order (red before blue).
+constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+bool IsBlankCode(uint8_t ch) { return ch == 0 || ch == ' ' || ch == 0xFF; }
+
+}  // namespace
+
+int TerminalColour(int pcColour, int terminalColours, bool& needsBold) {
+  needsBold = false;
+  pcColour &= 15;
+  if (terminalColours >= 256) return kPalette256[pcColour];
+  if (terminalColours >= 16) return kPcToAnsi[pcColour & 7] + (pcColour & 8);
+  if (terminalColours >= 8) {
+    needsBold = (pcColour & 8) != 0;
+    return kPcToAnsi[pcColour & 7];
+  }
+  return -1;
+}
+
+CellLook ColourLook(uint8_t attr, int terminalColours) {
+  CellLook look;
+  const int fg = attr & 15;
+  const int bg = (attr >> 4) & 7;
+  look.blink = (attr & 0x80) != 0;
+  if (terminalColours < 8) {
+    // No colour at all: light on dark or dark on light, intensity as bold.
+    look.reverse = bg != 0;
+    look.bold = (fg & 8) != 0;
+    look.blank = fg == bg;
+    return look;
+  }
+  bool bold = false;
+  bool unused = false;
+  look.fg = TerminalColour(fg, terminalColours, bold);
+  look.bg = TerminalColour(bg, terminalColours, unused);
+  look.bold = bold;
+  look.pcFg = terminalColours >= 16 ? fg : (fg & 7);
+  look.pcBg = bg;
+  return look;
+}
+
+CellLook MonoLook(uint8_t attr) {
+  CellLook look;
+  look.blink = (attr & 0x80) != 0;
+  if ((attr & 0x77) == 0) {
+    look.blank = true;
+    return look;
+  }
+  if ((attr & 0x77) == 0x70) {
+    look.reverse = true;
+    return look;
+  }
+  look.underline = (attr & 0x07) == 0x01;
+  look.bold = (attr & 0x08) != 0;
+  return look;
+}
+
+CellLook LookFor(uint8_t attr, bool mono, int terminalColours) {
+  if (!mono) return ColourLook(attr, terminalColours);
+  CellLook look = MonoLook(attr);
+  // The monochrome screen is light grey on black, whatever the terminal's
+  // own default colours.
+  bool unused = false;
+  look.fg = TerminalColour(7, terminalColours, unused);
+  look.bg = TerminalColour(0, terminalColours, unused);
+  return look;
+}
+
+int PairCombinations(int terminalColours) {
+  if (terminalColours >= 16) return 16 * 8;
+  if (terminalColours >= 8) return 8 * 8;
+  return 0;
+}
+
+int PairNumber(int pcFg, int pcBg, int terminalColours, int colourPairs) {
+  const int combos = PairCombinations(terminalColours);
+  if (combos == 0) return -1;
+  const int width = combos / 8;
+  const int index = (pcBg & 7) * width + (pcFg & (width - 1));
+  if (combos < colourPairs) return index + 1;
+  // Too few pairs to leave pair 0 alone: light grey on black (index 7)
+  // becomes the default pair, and black on black takes its number.
+  int pair = index;
+  if (index == 7) pair = 0;
+  if (index == 0) pair = 7;
+  return pair < colourPairs ? pair : 0;
+}
+
+CursorLook CursorLookFor(uint8_t startLine, uint8_t endLine, bool mono) {
+  if (startLine & 0x20) return CursorLook::kHidden;
+  const int cellLines = mono ? 14 : 8;
+  const int start = startLine & 0x1F;
+  int end = endLine & 0x1F;
+  // The adapter draws nothing when the shape starts below its end or below
+  // the character cell.
+  if (start > end || start >= cellLines) return CursorLook::kHidden;
+  end = std::min(end, cellLines - 1);
+  const int covered = end - start + 1;
+  return covered * 2 >= cellLines ? CursorLook::kBlock : CursorLook::kUnderline;
+}
+
+int CursorStyleNumber(CursorLook look) {
+  switch (look) {
+    case CursorLook::kBlock: return 1;      // blinking block
+    case CursorLook::kUnderline: return 3;  // blinking underline
+    case CursorLook::kHidden: break;
+  }
+  return 0;
+}
+
+char LineDrawingLetter(uint8_t ch) {
+  switch (ch) {
+    case 0xC4: case 0xCD: return 'q';
+    case 0xB3: case 0xBA: return 'x';
+    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return 'l';
+    case 0xBF: case 0xBB: case 0xB8: case 0xB7: return 'k';
+    case 0xC0: case 0xC8: case 0xD4: case 0xD3: return 'm';
+    case 0xD9: case 0xBC: case 0xBE: case 0xBD: return 'j';
+    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return 't';
+    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return 'u';
+    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return 'v';
+    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return 'w';
+    case 0xC5: case 0xCE: case 0xD8: case 0xD7: return 'n';
+    case 0xDB: return '0';                       // solid block
+    case 0xB0: case 0xB1: case 0xB2: return 'a';  // shades as the checker board
+    case 0xF8: return 'f';                       // degree
+    case 0xF1: return 'g';                       // plus/minus
+    case 0xF3: return 'y';                       // less or equal
+    case 0xF2: return 'z';                       // greater or equal
+    case 0xE3: return '{';                       // pi
+    case 0x9C: return '}';                       // pound
+    case 0x07: case 0xF9: case 0xFA: return '~'; // bullet
+    case 0x04: return '`';                       // diamond
+    case 0x18: case 0x1E: return '-';            // up arrow
+    case 0x19: case 0x1F: return '.';            // down arrow
+    case 0x1A: case 0x10: return '+';            // right arrow
+    case 0x1B: case 0x11: return ',';            // left arrow
+    default: return 0;
+  }
+}
+
+char32_t GlyphFor(uint8_t ch, GlyphSet glyphs, int unicodeWidth) {
+  if (IsBlankCode(ch)) return U' ';
+  if (glyphs == GlyphSet::kUnicode && unicodeWidth == 1) return pc::Cp437ToUnicode(ch);
+  return static_cast<unsigned char>(pc::Cp437ToAscii(ch));
+}
+
+std::string SgrFor(const CellLook& look, int terminalColours) {
+  std::string sgr = "\x1b[0";
+  if (look.bold) sgr += ";1";
+  if (look.underline) sgr += ";4";
+  if (look.blink) sgr += ";5";
+  if (look.reverse) sgr += ";7";
+  auto colour = [&](int number, int base, int brightBase) {
+    if (number < 0) return;
+    if (terminalColours >= 256) {
+      sgr += ";" + std::to_string(base + 8) + ";5;" + std::to_string(number);
+    } else if (number >= 8) {
+      sgr += ";" + std::to_string(brightBase + number - 8);
+    } else {
+      sgr += ";" + std::to_string(base + number);
+    }
+  };
+  colour(look.fg, 30, 90);
+  colour(look.bg, 40, 100);
+  sgr += "m";
+  return sgr;
+}
+
+std::string ScreenAsText(const uint8_t* cells, bool mono, int terminalColours, const char32_t* glyphs) {
+  std::string out;
+  for (int row = 0; row < 25; ++row) {
+    const uint8_t* line = cells + row * 160;
+    // A row ends after its last cell that shows anything: a character, a
+    // background that is not black, an underline or reverse.
+    int used = 0;
+    for (int col = 0; col < 80; ++col) {
+      const uint8_t ch = line[col * 2];
+      const uint8_t attr = line[col * 2 + 1];
+      const CellLook look = LookFor(attr, mono, terminalColours);
+      const bool shown = !look.blank && glyphs[ch] != U' ';
+      const bool ground = mono ? (look.reverse || (look.underline && !look.blank))
+                               : ((attr & 0x70) != 0 || (terminalColours < 8 && look.reverse));
+      if (shown || ground) used = col + 1;
+    }
+    std::string current;
+    for (int col = 0; col < used; ++col) {
+      const uint8_t ch = line[col * 2];
+      const CellLook look = LookFor(line[col * 2 + 1], mono, terminalColours);
+      const std::string sgr = SgrFor(look, terminalColours);
+      if (sgr != current) {
+        out += sgr;
+        current = sgr;
+      }
+      pc::AppendUtf8(out, look.blank ? U' ' : glyphs[ch]);
+    }
+    out += "\x1b[0m\r\n";
+  }
+  return out;
+}
+
+}  // namespace termhost
