@@ -1,0 +1,384 @@
+// The builder: presentation settings, sections, labels and positions, then
+// the bytes of every section file.
+#include "loomer/build.h"
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "loomer/names.h"
+#include "loomer/source_reading.h"
+
+namespace loomer {
+namespace {
+
+using namespace runfile;
+
+struct SectionDraft {
+  int number = 0;
+  const toml::node* where = nullptr;
+  std::vector<int> frames;  // indexes into the frame list
+};
+
+std::string StemOf(const std::string& sourceName) {
+  std::string base = std::filesystem::path(sourceName).filename().string();
+  if (base.size() > 5 && base.substr(base.size() - 5) == ".toml") base.resize(base.size() - 5);
+  return base;
+}
+
+void ApplyPresentation(const toml::table* p, uint8_t* record) {
+  uint8_t show = 0;
+  uint8_t exitCode = 0;
+  uint8_t autoSeconds = 0;
+  if (p != nullptr) {
+    if (const toml::node* k = Find(*p, "exit_key")) {
+      const pc::KeyStroke key = KeyOf(*k);
+      if (key.ch == 27) exitCode = 0;  // 0 is how the file says Esc
+      else if (key.ch != 0) exitCode = UpperKey(key.ch);
+      else {
+        exitCode = key.scan;
+        show |= 1u << show::kExitKeyExtended;
+      }
+    }
+    if (GetBool(*p, "repeat", false)) show |= 1u << show::kRepeat;
+    if (GetBool(*p, "key_click", false)) show |= 1u << show::kKeyClick;
+    if (auto s = GetInt(*p, "auto_advance", 0, 99); s && *s > 0) {
+      show |= 1u << show::kAutoAdvance;
+      autoSeconds = static_cast<uint8_t>(*s);
+    }
+    if (GetBool(*p, "page_mode", false)) show |= 1u << show::kPageMode;
+    if (!GetBool(*p, "esc_leaves", true)) show |= 1u << show::kNoEscLeaves;
+    if (!GetBool(*p, "esc_returns", true)) show |= 1u << show::kNoEscReturns;
+  }
+  record[fr::showFlags] = show;
+  record[fr::exitKeyCode] = exitCode;
+  record[fr::autoSeconds] = autoSeconds;
+}
+
+class Builder {
+ public:
+  Builder(const std::string& text, const std::string& sourceName) : text_(text), sourceName_(sourceName) {}
+
+  void Run(BuildResult& out) {
+    toml::table root = toml::parse(text_.lines.empty() ? std::string() : Joined(), sourceName_);
+    CheckKeys(root, {"presentation", "section"}, "the presentation source");
+    const toml::table* presentation = nullptr;
+    out.name = StemOf(sourceName_);
+    if (const toml::node* p = Find(root, "presentation")) {
+      presentation = &TableOf(*p, "[presentation]");
+      CheckKeys(*presentation, {"name", "exit_key", "repeat", "key_click", "auto_advance", "page_mode", "esc_leaves", "esc_returns"},
+                "[presentation]");
+      if (auto n = GetString(*presentation, "name")) {
+        if (n->empty() || n->find_first_of("./\\:") != std::string::npos)
+          Fail(*Find(*presentation, "name"), "\"name\" is a file name without a directory or a \".\"");
+        out.name = *n;
+      }
+    }
+    ReadSections(root);
+    ResolveScreens();
+    Layout();
+    // The presentation settings live in the first frame the player reads.
+    int first = -1;
+    for (const SectionDraft& s : sections_)
+      if (s.number == 0 && !s.frames.empty()) first = s.frames[0];
+    if (first < 0 && !sections_.empty() && !sections_[0].frames.empty()) first = sections_[0].frames[0];
+    if (first >= 0) {
+      FrameDraft& f = frames_[first];
+      uint8_t keep[3] = {f.record[fr::showFlags], f.record[fr::exitKeyCode], f.record[fr::autoSeconds]};
+      const bool raw = Find(*f.table, "show_flags") || Find(*f.table, "exit_key_code") || Find(*f.table, "auto_seconds");
+      ApplyPresentation(presentation, f.record);
+      if (raw) {
+        if (Find(*f.table, "show_flags")) f.record[fr::showFlags] = keep[0];
+        if (Find(*f.table, "exit_key_code")) f.record[fr::exitKeyCode] = keep[1];
+        if (Find(*f.table, "auto_seconds")) f.record[fr::autoSeconds] = keep[2];
+      }
+    }
+    Links();
+    Emit(out);
+  }
+
+ private:
+  std::string Joined() const {
+    std::string s;
+    for (size_t i = 0; i < text_.lines.size(); ++i) {
+      if (i) s += '\n';
+      s += text_.lines[i];
+    }
+    return s;
+  }
+
+  void ReadSections(const toml::table& root) {
+    const toml::node* secs = Find(root, "section");
+    if (secs == nullptr) Fail(root, "the presentation has no [[section]]");
+    const toml::array& list = ArrayOf(*secs, "\"section\" (write [[section]])");
+    if (list.empty()) Fail(*secs, "the presentation has no [[section]]");
+    int nextNumber = 0;
+    std::set<int> numbers;
+    for (const toml::node& node : list) {
+      const toml::table& st = TableOf(node, "a section");
+      CheckKeys(st, {"number", "frame"}, "a section");
+      SectionDraft sd;
+      sd.where = &node;
+      sd.number = nextNumber;
+      if (auto n = GetInt(st, "number", 0, 99)) sd.number = static_cast<int>(*n);
+      if (!numbers.insert(sd.number).second) Fail(node, "section " + std::to_string(sd.number) + " is given twice");
+      nextNumber = sd.number + 1;
+      const toml::node* fl = Find(st, "frame");
+      if (fl == nullptr) Fail(node, "section " + std::to_string(sd.number) + " has no [[section.frame]]");
+      const toml::array& frames = ArrayOf(*fl, "\"frame\" (write [[section.frame]])");
+      if (frames.empty()) Fail(*fl, "section " + std::to_string(sd.number) + " has no frames");
+      for (const toml::node& fnode : frames) {
+        FrameDraft d;
+        d.table = &TableOf(fnode, "a frame");
+        d.sectionIndex = static_cast<int>(sections_.size());
+        d.indexInSection = static_cast<int>(sd.frames.size());
+        ReadFrameFields(*d.table, text_, d);
+        if (!d.label.empty()) {
+          if (labels_.count(d.label)) Fail(*Find(*d.table, "label"), "the label \"" + d.label + "\" is given twice");
+          labels_[d.label] = static_cast<int>(frames_.size());
+        }
+        sd.frames.push_back(static_cast<int>(frames_.size()));
+        frames_.push_back(std::move(d));
+      }
+      sections_.push_back(std::move(sd));
+    }
+  }
+
+  // Frame index of a label in the given section; faults name the trouble.
+  int LabelInSection(const std::string& label, int sectionIndex, const toml::node* where) {
+    auto it = labels_.find(label);
+    if (it == labels_.end()) Fail(*where, "unknown label \"" + label + "\"");
+    const FrameDraft& f = frames_[it->second];
+    if (f.sectionIndex != sectionIndex)
+      Fail(*where, "the label \"" + label + "\" is in section " + std::to_string(sections_[f.sectionIndex].number) +
+                       "; positions lead only to frames of the same section file (name other files by section)");
+    return it->second;
+  }
+
+  void ResolveScreens() {
+    for (size_t i = 0; i < frames_.size(); ++i) {
+      FrameDraft& d = frames_[i];
+      const ScreenImage* start = nullptr;
+      if (const toml::node* b = Find(*d.table, "base")) {
+        const std::string& label = StringOf(*b, "\"base\"");
+        int base = -1;
+        if (label == "previous") {
+          if (i == 0) Fail(*b, "the first frame has no previous frame");
+          base = static_cast<int>(i) - 1;
+        } else {
+          auto it = labels_.find(label);
+          if (it == labels_.end()) Fail(*b, "unknown label \"" + label + "\"");
+          base = it->second;
+          if (base >= static_cast<int>(i)) Fail(*b, "a base must be a frame that comes before this one");
+        }
+        d.baseFrame = base;
+        start = &frames_[base].screen;
+      }
+      ReadFrameScreen(*d.table, text_, start, d);
+      if (!d.rawScreen) d.stored = EncodeScreen(start != nullptr ? start->data() : nullptr, d.screen.data());
+      d.record[fr::screenForm] = d.stored.form;
+      Put16(d.record, fr::screenDataSize, d.stored.dataSize);
+      Put16(d.record, fr::charRunCount, d.stored.charRunCount);
+    }
+  }
+
+  void Layout() {
+    for (SectionDraft& s : sections_) {
+      int32_t pos = 0;
+      for (int i : s.frames) {
+        FrameDraft& d = frames_[i];
+        int32_t size = kFrameRecordSize + static_cast<int32_t>(d.stored.bytes.size());
+        if (d.hasText) size += static_cast<int32_t>(d.text.size()) + 1;
+        if (d.hasMenu) size += kMenuRecordSize;
+        if (d.hasItemPlaces) size += kItemPlacesSize;
+        if (d.hasTune) size += kTuneFrequenciesSize + kTuneDurationsSize;
+        if (d.hasHotKeyExtra) size += kHotKeyExtraSize;
+        d.position = pos;
+        d.sizeBytes = size;
+        pos += size;
+      }
+    }
+  }
+
+  void Links() {
+    for (SectionDraft& s : sections_) {
+      int hotKeys = 0;
+      for (size_t k = 0; k < s.frames.size(); ++k) {
+        FrameDraft& d = frames_[s.frames[k]];
+        if (d.isHotKey && ++hotKeys > kMaxHotKeys)
+          Fail(*Find(*d.table, "hotkey"), "a section holds at most 20 hot keys");
+        uint8_t* r = d.record;
+        // Where play goes next.
+        const int sectionIndex = d.sectionIndex;
+        switch (d.next.kind) {
+          case LinkSpec::kDefault:
+            if (k + 1 < s.frames.size()) Put32(r, fr::nextPos, frames_[s.frames[k + 1]].position);
+            else {
+              r[fr::nextFile] = kNextFileEnd;
+              Put32(r, fr::nextPos, -1);
+            }
+            break;
+          case LinkSpec::kLabel:
+            Put32(r, fr::nextPos, frames_[LabelInSection(d.next.label, sectionIndex, d.next.where)].position);
+            break;
+          case LinkSpec::kEnd:
+            r[fr::nextFile] = kNextFileEnd;
+            Put32(r, fr::nextPos, -1);
+            break;
+          case LinkSpec::kStop:
+            Put32(r, fr::nextPos, -1);
+            break;
+          case LinkSpec::kSection:
+            r[fr::nextFile] = static_cast<uint8_t>(d.next.section);
+            Put32(r, fr::nextPos, -1);
+            break;
+          case LinkSpec::kNone:
+            break;
+        }
+        if (const toml::node* nf = Find(*d.table, "next_file")) r[fr::nextFile] = ByteOf(*nf, "\"next_file\"");
+        // The frame Backspace goes back to.
+        if (d.back.kind == LinkSpec::kLabel) Put32(r, fr::prevPos, frames_[LabelInSection(d.back.label, sectionIndex, d.back.where)].position);
+        else if (d.back.kind == LinkSpec::kNone || k == 0) Put32(r, fr::prevPos, -1);
+        else Put32(r, fr::prevPos, frames_[s.frames[k - 1]].position);
+        // The hot-key chain: from the first frame, and from each hot-key frame,
+        // to the next hot-key frame after it.
+        int32_t chain = 0;
+        if (k == 0 || d.isHotKey)
+          for (size_t j = k + 1; j < s.frames.size(); ++j)
+            if (frames_[s.frames[j]].isHotKey) {
+              chain = frames_[s.frames[j]].position;
+              break;
+            }
+        if (d.nextHotKey.kind == LinkSpec::kLabel) chain = frames_[LabelInSection(d.nextHotKey.label, sectionIndex, d.nextHotKey.where)].position;
+        else if (d.nextHotKey.kind == LinkSpec::kNone) chain = 0;
+        Put32(r, fr::nextHotKeyPos, chain);
+        for (const ChoiceLink& c : d.choiceLinks)
+          Put32(d.menu, mr::Choice(c.entry) + mr::choiceTarget, frames_[LabelInSection(c.label, sectionIndex, c.where)].position);
+        if (d.rawNextPos) Put32(r, fr::nextPos, *d.rawNextPos);
+        if (d.rawPrevPos) Put32(r, fr::prevPos, *d.rawPrevPos);
+        if (d.rawNextHotKeyPos) Put32(r, fr::nextHotKeyPos, *d.rawNextHotKeyPos);
+        for (auto [off, v] : d.recordPatches) r[off] = v;
+        for (auto [off, v] : d.menuPatches) d.menu[off] = v;
+      }
+    }
+  }
+
+  void Emit(BuildResult& out) {
+    for (const SectionDraft& s : sections_) {
+      BuiltSection b;
+      b.number = s.number;
+      for (int i : s.frames) {
+        const FrameDraft& d = frames_[i];
+        b.bytes.insert(b.bytes.end(), d.record, d.record + kFrameRecordSize);
+        if (d.hasText) {
+          b.bytes.push_back(static_cast<uint8_t>(d.text.size()));
+          b.bytes.insert(b.bytes.end(), d.text.begin(), d.text.end());
+        }
+        if (d.hasMenu) b.bytes.insert(b.bytes.end(), d.menu, d.menu + kMenuRecordSize);
+        if (d.hasItemPlaces) b.bytes.insert(b.bytes.end(), d.itemPlaces, d.itemPlaces + kItemPlacesSize);
+        if (d.hasTune) {
+          b.bytes.insert(b.bytes.end(), d.tuneFrequencies, d.tuneFrequencies + kTuneFrequenciesSize);
+          b.bytes.insert(b.bytes.end(), d.tuneDurations, d.tuneDurations + kTuneDurationsSize);
+        }
+        if (d.hasHotKeyExtra) b.bytes.insert(b.bytes.end(), d.hotKeyExtra, d.hotKeyExtra + kHotKeyExtraSize);
+        b.bytes.insert(b.bytes.end(), d.stored.bytes.begin(), d.stored.bytes.end());
+        if (!d.label.empty()) out.labels[d.label] = {s.number, d.position};
+      }
+      out.sections.push_back(std::move(b));
+    }
+  }
+
+  SourceText text_;
+  std::string sourceName_;
+  std::vector<SectionDraft> sections_;
+  std::vector<FrameDraft> frames_;
+  std::map<std::string, int> labels_;
+};
+
+}  // namespace
+
+std::string SourceError::Text() const {
+  std::ostringstream o;
+  o << file;
+  if (line > 0) o << ":" << line << ":" << column;
+  o << ": " << message;
+  return o.str();
+}
+
+std::string BuildResult::ErrorText() const {
+  std::string s;
+  for (const SourceError& e : errors) s += e.Text() + "\n";
+  return s;
+}
+
+BuildResult BuildSource(const std::string& sourceText, const std::string& sourceName) {
+  BuildResult out;
+  try {
+    Builder(sourceText, sourceName).Run(out);
+  } catch (const toml::parse_error& e) {
+    out.errors.push_back({sourceName, static_cast<int>(e.source().begin.line), static_cast<int>(e.source().begin.column),
+                          std::string(e.description())});
+  } catch (const SourceFault& f) {
+    out.errors.push_back({sourceName, f.line, f.column, f.message});
+  }
+  if (!out.ok()) out.sections.clear();
+  return out;
+}
+
+std::string WriteSections(const std::string& dir, const std::string& name, const std::vector<BuiltSection>& sections) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!dir.empty()) fs::create_directories(dir, ec);
+  const fs::path base = dir.empty() ? fs::path(".") : fs::path(dir);
+  std::vector<std::pair<fs::path, fs::path>> written;  // temporary, final
+  auto dropTemps = [&]() {
+    for (auto& [tmp, final] : written) fs::remove(tmp, ec);
+  };
+  for (const BuiltSection& s : sections) {
+    const fs::path final = base / SectionFileNameFor(name, s.number);
+    const fs::path tmp = base / (final.filename().string() + ".part");
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(s.bytes.data()), static_cast<std::streamsize>(s.bytes.size()));
+    f.close();
+    written.push_back({tmp, final});
+    if (!f) {
+      dropTemps();
+      return "cannot write " + tmp.string();
+    }
+  }
+  for (auto& [tmp, final] : written) {
+    fs::rename(tmp, final, ec);
+    if (ec) {
+      dropTemps();
+      return "cannot write " + final.string() + ": " + ec.message();
+    }
+  }
+  return "";
+}
+
+BuildResult BuildToDirectory(const std::string& sourceText, const std::string& dir, const std::string& nameOverride,
+                             const std::string& sourceName) {
+  BuildResult r = BuildSource(sourceText, sourceName);
+  if (!r.ok()) return r;
+  if (!nameOverride.empty()) r.name = nameOverride;
+  std::string err = WriteSections(dir, r.name, r.sections);
+  if (!err.empty()) r.errors.push_back({sourceName, 0, 0, err});
+  return r;
+}
+
+BuildResult BuildFile(const std::string& sourcePath, const std::string& dir) {
+  std::ifstream f(sourcePath, std::ios::binary);
+  if (!f) {
+    BuildResult r;
+    r.errors.push_back({sourcePath, 0, 0, "cannot read the source file"});
+    return r;
+  }
+  std::stringstream ss;
+  ss << f.rdbuf();
+  std::string outDir = dir;
+  if (outDir.empty()) outDir = std::filesystem::path(sourcePath).parent_path().string();
+  return BuildToDirectory(ss.str(), outDir, "", sourcePath);
+}
+
+}  // namespace loomer

@@ -1,0 +1,63 @@
+// Building a presentation's source (TOML, docs/source-format.md) into its
+// runtime file set. Tests build sources inline with these, without a process:
+//
+//   loomer::BuildResult r = loomer::BuildToDirectory(R"(
+//     [[section]]
+//     [[section.frame]]
+//     type = "A"
+//     screen = "Hello"
+//   )", dir.Path(), "DEMO");
+//   ASSERT_TRUE(r.ok()) << r.ErrorText();     // dir/DEMO.!00 now exists
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace loomer {
+
+struct SourceError {
+  std::string file;  // the source's name as given
+  int line = 0;      // 1-based; 0 when the fault has no place in the text
+  int column = 0;
+  std::string message;
+  // "file:line:column: message"
+  std::string Text() const;
+};
+
+struct BuiltSection {
+  int number = 0;              // 0 writes NAME.!00
+  std::vector<uint8_t> bytes;  // the whole section file
+};
+
+struct BuildResult {
+  std::vector<SourceError> errors;  // empty when the build succeeded
+  std::string name;                 // NAME of the files
+  std::vector<BuiltSection> sections;
+  // Position of every labelled frame: label -> (section number, position).
+  std::map<std::string, std::pair<int, int32_t>> labels;
+
+  bool ok() const { return errors.empty(); }
+  std::string ErrorText() const;
+};
+
+// Builds the source text in memory. sourceName is used in messages and, when
+// the source names no presentation, gives NAME (its file name without a
+// directory or ".toml").
+BuildResult BuildSource(const std::string& sourceText, const std::string& sourceName = "inline.toml");
+
+// Builds and writes NAME.!NN into dir (made when missing). nameOverride,
+// when not empty, replaces NAME. Files are written beside their final
+// names and renamed only when all are written, so a failed build leaves
+// nothing behind.
+BuildResult BuildToDirectory(const std::string& sourceText, const std::string& dir,
+                             const std::string& nameOverride = "", const std::string& sourceName = "inline.toml");
+
+// Reads the file and builds it into dir ("" = the source's directory).
+BuildResult BuildFile(const std::string& sourcePath, const std::string& dir);
+
+// Writes built sections as NAME.!NN into dir, all or nothing. Returns an
+// error message, or "" on success.
+std::string WriteSections(const std::string& dir, const std::string& name, const std::vector<BuiltSection>& sections);
+
+}  // namespace loomer

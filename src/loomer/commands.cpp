@@ -1,0 +1,85 @@
+#include "loomer/commands.h"
+
+#include "loomer/build.h"
+
+namespace loomer {
+namespace {
+
+struct Command {
+  const char* name;
+  const char* usage;
+  const char* summary;
+  int (*run)(const Args&, std::ostream&, std::ostream&);
+};
+
+const Command kCommands[] = {
+    {"build", "loomer build SOURCE [-o DIR]", "build a source file into NAME.!00, NAME.!01, ...", CommandBuild},
+    {"unbuild", "loomer unbuild NAME -o SOURCE", "take a runtime file set apart into a source file", CommandUnbuild},
+    {"list", "loomer list NAME [--screens]", "show every frame of every section file as a table", CommandList},
+    {"check", "loomer check NAME", "find what would make the player stop or misbehave", CommandCheck},
+};
+
+void Usage(std::ostream& o) {
+  o << "loomer: builds, lists and checks Lessonloom runtime files.\n\nUsage:\n";
+  for (const Command& c : kCommands) o << "  " << c.usage << "\n      " << c.summary << "\n";
+  o << "\nNAME is a runtime file set: NAME.!00 (or any one of its section files).\n"
+       "Run 'loomer COMMAND --help' for one command.\n";
+}
+
+}  // namespace
+
+int RunLoomer(const Args& args, std::ostream& out, std::ostream& err) {
+  if (args.empty()) {
+    Usage(err);
+    return 2;
+  }
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    Usage(out);
+    return 0;
+  }
+  for (const Command& c : kCommands) {
+    if (args[0] != c.name) continue;
+    Args rest(args.begin() + 1, args.end());
+    for (const std::string& a : rest)
+      if (a == "--help" || a == "-h") {
+        out << "Usage: " << c.usage << "\n  " << c.summary << "\n";
+        return 0;
+      }
+    return c.run(rest, out, err);
+  }
+  err << "loomer: unknown command \"" << args[0] << "\"\n\n";
+  Usage(err);
+  return 2;
+}
+
+int CommandBuild(const Args& args, std::ostream& out, std::ostream& err) {
+  std::string source, dir;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "-o" || args[i] == "--output") {
+      if (i + 1 >= args.size()) {
+        err << "loomer build: -o needs a directory\n";
+        return 2;
+      }
+      dir = args[++i];
+    } else if (source.empty() && (args[i].empty() || args[i][0] != '-')) {
+      source = args[i];
+    } else {
+      err << "loomer build: unexpected argument \"" << args[i] << "\"\nUsage: loomer build SOURCE [-o DIR]\n";
+      return 2;
+    }
+  }
+  if (source.empty()) {
+    err << "Usage: loomer build SOURCE [-o DIR]\n";
+    return 2;
+  }
+  BuildResult r = BuildFile(source, dir);
+  if (!r.ok()) {
+    err << r.ErrorText();
+    return 1;
+  }
+  for (const BuiltSection& s : r.sections)
+    out << "wrote " << r.name << ".!" << (s.number < 10 ? "0" : "") << s.number << " (" << s.bytes.size() << " bytes)\n";
+  return 0;
+}
+
+}  // namespace loomer

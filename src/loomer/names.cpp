@@ -1,0 +1,274 @@
+#include "loomer/names.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "hosts/common/key_names.h"
+#include "pc/cp437.h"
+
+namespace loomer {
+namespace {
+
+const char* const kColourNames[16] = {"black",      "blue",        "green",      "cyan",
+                                      "red",        "magenta",     "brown",      "light grey",
+                                      "dark grey",  "light blue",  "light green", "light cyan",
+                                      "light red",  "light magenta", "yellow",   "white"};
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t");
+  if (a == std::string::npos) return "";
+  size_t b = s.find_last_not_of(" \t");
+  return s.substr(a, b - a + 1);
+}
+
+// "Light-Grey", "light_gray" and "LightGrey" all name colour 7.
+std::string ColourKey(const std::string& s) {
+  std::string out;
+  for (char c : Lower(s))
+    if (c != ' ' && c != '-' && c != '_') out += c;
+  size_t gray = out.find("gray");
+  if (gray != std::string::npos) out.replace(gray, 4, "grey");
+  return out;
+}
+
+std::optional<int> ColourIndex(const std::string& name) {
+  const std::string key = ColourKey(name);
+  for (int i = 0; i < 16; ++i)
+    if (ColourKey(kColourNames[i]) == key) return i;
+  return std::nullopt;
+}
+
+std::optional<int64_t> ParseNumber(const std::string& text) {
+  const std::string t = Trim(text);
+  if (t.empty()) return std::nullopt;
+  int base = 10;
+  size_t from = 0;
+  if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+    base = 16;
+    from = 2;
+  }
+  int64_t value = 0;
+  for (size_t i = from; i < t.size(); ++i) {
+    int d;
+    const char c = t[i];
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return std::nullopt;
+    value = value * base + d;
+    if (value > 1000000) return std::nullopt;
+  }
+  return value;
+}
+
+struct StepName {
+  const char* name;
+  uint8_t code;
+};
+// The entry script's step codes first (unbuild names them), then the
+// other names a text may use.
+constexpr StepName kSteps[] = {{"Enter", 13}, {"Up", 24},         {"Down", 25}, {"Right", 26},
+                               {"Left", 27},  {"Del", 127},       {"Backspace", 225},
+                               {"Done", 251}, {"Esc", 27},        {"Tab", 9}};
+constexpr int kEntryStepCount = 8;
+
+}  // namespace
+
+std::optional<uint8_t> ParseColour(const std::string& text) {
+  if (auto n = ParseNumber(text)) {
+    if (*n > 255) return std::nullopt;
+    return static_cast<uint8_t>(*n);
+  }
+  const std::string lower = Lower(text);
+  const size_t on = lower.find(" on ");
+  std::optional<int> fg, bg = 0;
+  if (on == std::string::npos) {
+    fg = ColourIndex(text);
+  } else {
+    fg = ColourIndex(text.substr(0, on));
+    bg = ColourIndex(text.substr(on + 4));
+  }
+  if (!fg || !bg) return std::nullopt;
+  return static_cast<uint8_t>(*bg * 16 + *fg);
+}
+
+std::string ColourName(uint8_t attr) {
+  return std::string(kColourNames[attr & 15]) + " on " + kColourNames[attr >> 4];
+}
+
+std::optional<pc::KeyStroke> ParseKey(const std::string& text) {
+  if (auto k = keynames::KeyFromName(text)) return k;
+  const std::string lower = Lower(text);
+  for (std::string_view prefix : {"chr:", "scan:"}) {
+    if (lower.rfind(prefix, 0) == 0) {
+      auto n = ParseNumber(text.substr(prefix.size()));
+      if (!n || *n > 255) return std::nullopt;
+      pc::KeyStroke k;
+      if (prefix == "chr:") k.ch = static_cast<uint8_t>(*n);
+      else k.scan = static_cast<uint8_t>(*n);
+      return k;
+    }
+  }
+  const std::u32string cps = Utf8ToCodePoints(text);
+  if (cps.size() == 1) {
+    const int code = pc::UnicodeToCp437(cps[0]);
+    if (code > 0) return pc::KeyStroke{static_cast<uint8_t>(code), 0};
+  }
+  return std::nullopt;
+}
+
+std::string KeyName(pc::KeyStroke key) {
+  std::string name = keynames::NameOfKey(key);
+  // A name must read back to the same pair ("Esc" for 27 does; "chr:N" always does).
+  auto back = ParseKey(name);
+  if (back && *back == key) return name;
+  return key.ch != 0 ? "chr:" + std::to_string(key.ch) : "scan:" + std::to_string(key.scan);
+}
+
+std::optional<uint8_t> ChoiceKeyCode(pc::KeyStroke key) {
+  if (key.ch != 0) return UpperKey(key.ch);
+  if (key.scan + 128 > 255 || key.scan == 0) return std::nullopt;
+  return static_cast<uint8_t>(key.scan + 128);
+}
+
+std::optional<std::string> ChoiceKeyName(uint8_t code) {
+  if (code == 27) return "Esc";
+  if (code >= 187 && code <= 196) return "F" + std::to_string(code - 186);
+  if (code > 32 && code < 127 && !(code >= 'a' && code <= 'z')) return std::string(1, static_cast<char>(code));
+  return std::nullopt;
+}
+
+std::optional<int> NoteFrequencyHz(const std::string& note) {
+  const std::string t = Trim(note);
+  if (Lower(t) == "rest") return 0;
+  if (t.size() < 2) return std::nullopt;
+  static constexpr int kSemitone[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G from C
+  char letter = t[0];
+  if (letter >= 'a' && letter <= 'g') letter = static_cast<char>(letter - 32);
+  if (letter < 'A' || letter > 'G') return std::nullopt;
+  int semitone = kSemitone[letter - 'A'];
+  size_t i = 1;
+  if (t[i] == '#') { ++semitone; ++i; }
+  else if (t[i] == 'b') { --semitone; ++i; }
+  if (i >= t.size() || i + 1 < t.size()) return std::nullopt;  // one octave digit
+  if (t[i] < '0' || t[i] > '9') return std::nullopt;
+  const int octave = t[i] - '0';
+  const int midi = 12 * (octave + 1) + semitone;
+  const double hz = 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+  return static_cast<int>(std::lround(hz));
+}
+
+std::optional<uint8_t> DurationCodeFor(int64_t durationMs) {
+  if (durationMs < 0) return std::nullopt;
+  if (durationMs <= 100) return static_cast<uint8_t>(durationMs);
+  if (durationMs <= 1000 && durationMs % 10 == 0) return static_cast<uint8_t>(100 + durationMs / 10);
+  if (durationMs <= 5500 && durationMs % 100 == 0) return static_cast<uint8_t>(200 + durationMs / 100);
+  return std::nullopt;
+}
+
+std::u32string Utf8ToCodePoints(const std::string& utf8) {
+  std::u32string out;
+  size_t i = 0;
+  while (i < utf8.size()) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    char32_t cp = extra <= 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+    bool ok = extra >= 0;
+    for (int k = 1; ok && k <= extra; ++k) {
+      if (i + k >= utf8.size()) { ok = false; break; }
+      const unsigned char cc = static_cast<unsigned char>(utf8[i + k]);
+      if ((cc >> 6) != 2) { ok = false; break; }
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (!ok) {
+      out += U'\uFFFD';
+      ++i;
+      continue;
+    }
+    out += cp;
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return out;
+}
+
+bool ParseText(const std::string& utf8, std::string& bytes, std::string& error, int& errorIndex) {
+  bytes.clear();
+  const std::u32string cps = Utf8ToCodePoints(utf8);
+  for (size_t i = 0; i < cps.size(); ++i) {
+    const char32_t cp = cps[i];
+    if (cp == U'{' && i + 1 < cps.size() && cps[i + 1] == U'{') { bytes += '{'; ++i; continue; }
+    if (cp == U'}' && i + 1 < cps.size() && cps[i + 1] == U'}') { bytes += '}'; ++i; continue; }
+    if (cp == U'{') {
+      size_t end = i + 1;
+      std::string name;
+      while (end < cps.size() && cps[end] != U'}') {
+        if (cps[end] > 127) break;
+        name += static_cast<char>(cps[end]);
+        ++end;
+      }
+      if (end >= cps.size() || cps[end] != U'}') {
+        error = "a \"{\" opens no {Name} (write \"{{\" for a brace)";
+        errorIndex = static_cast<int>(i);
+        return false;
+      }
+      bool found = false;
+      if (!name.empty() && name[0] == '#') {
+        auto n = ParseNumber(name.substr(1));
+        if (n && *n <= 255) { bytes += static_cast<char>(*n); found = true; }
+      } else {
+        for (const auto& step : kSteps)
+          if (Lower(step.name) == Lower(name)) { bytes += static_cast<char>(step.code); found = true; break; }
+      }
+      if (!found) {
+        error = "unknown step name \"{" + name + "}\"";
+        errorIndex = static_cast<int>(i);
+        return false;
+      }
+      i = end;
+      continue;
+    }
+    const int code = pc::UnicodeToCp437(cp);
+    if (code < 0) {
+      std::string glyph;
+      pc::AppendUtf8(glyph, cp);
+      error = "the character \"" + glyph + "\" has no place in code page 437";
+      errorIndex = static_cast<int>(i);
+      return false;
+    }
+    bytes += static_cast<char>(code);
+  }
+  return true;
+}
+
+std::optional<std::string> GlyphOf(uint8_t ch) {
+  const char32_t cp = pc::Cp437ToUnicode(ch);
+  if (pc::UnicodeToCp437(cp) != ch) return std::nullopt;
+  std::string out;
+  pc::AppendUtf8(out, cp);
+  return out;
+}
+
+std::string TextToSource(const std::string& bytes, bool stepNames) {
+  std::string out;
+  for (unsigned char ch : bytes) {
+    if (ch == '{') { out += "{{"; continue; }
+    if (ch == '}') { out += "}}"; continue; }
+    bool named = false;
+    if (stepNames) {
+      for (int i = 0; i < kEntryStepCount; ++i)
+        if (kSteps[i].code == ch) { out += std::string("{") + kSteps[i].name + "}"; named = true; break; }
+    }
+    if (named) continue;
+    if (auto g = GlyphOf(ch)) out += *g;
+    else out += "{#" + std::to_string(ch) + "}";
+  }
+  return out;
+}
+
+}  // namespace loomer

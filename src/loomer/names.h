@@ -1,0 +1,50 @@
+// The names an author writes instead of numbers: colours, keys, notes, the
+// duration code, and texts with {Step} escapes. Each name turns into the
+// stored value and back, so build and unbuild agree.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "pc/host.h"
+
+namespace loomer {
+
+// "yellow on blue", "white", "light grey on black", "0x1F", "31".
+std::optional<uint8_t> ParseColour(const std::string& text);
+// The name ParseColour reads back to the same attribute.
+std::string ColourName(uint8_t attr);
+
+// A key name of the key-name table, one character (code page 437), or
+// "chr:N" / "scan:N".
+std::optional<pc::KeyStroke> ParseKey(const std::string& text);
+std::string KeyName(pc::KeyStroke key);
+// Upper-casing as the player does it: 'a'..'z' only.
+constexpr uint8_t UpperKey(uint8_t ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<uint8_t>(ch - 32) : ch; }
+
+// A menu choice's stored key: an ordinary key as its (upper-cased)
+// character, an extended key as scan code + 128. Nothing when the scan code
+// does not fit.
+std::optional<uint8_t> ChoiceKeyCode(pc::KeyStroke key);
+// "Esc", "F1".."F10", a printable character, or nothing (write the number).
+std::optional<std::string> ChoiceKeyName(uint8_t code);
+
+// "A4" = 440 Hz, "C#5", "Bb3", "rest" = 0; nothing for anything else.
+std::optional<int> NoteFrequencyHz(const std::string& note);
+// The duration code that lasts exactly durationMs, or nothing.
+std::optional<uint8_t> DurationCodeFor(int64_t durationMs);
+
+// Text with {Name} escapes into code page 437 bytes. On failure returns
+// false with a message and the 0-based character index of the fault.
+bool ParseText(const std::string& utf8, std::string& bytes, std::string& error, int& errorIndex);
+// Code page 437 bytes back into that form; stepNames writes the entry
+// script's step codes by name.
+std::string TextToSource(const std::string& bytes, bool stepNames);
+// One byte as the UTF-8 glyph the builder reads back to the same byte, or
+// nothing when no glyph does (code 0).
+std::optional<std::string> GlyphOf(uint8_t ch);
+
+// UTF-8 into code points (a broken sequence gives U+FFFD).
+std::u32string Utf8ToCodePoints(const std::string& utf8);
+
+}  // namespace loomer

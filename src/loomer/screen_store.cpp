@@ -1,0 +1,94 @@
+#include "loomer/screen_store.h"
+
+#include "runfile/frame_decode.h"
+
+namespace loomer {
+namespace {
+
+using runfile::CellOffset;
+
+bool Differs(const uint8_t* before, const uint8_t* after, int col, int row) {
+  if (before == nullptr) return true;
+  const int o = CellOffset(col, row);
+  return before[o] != after[o] || before[o + 1] != after[o + 1];
+}
+
+// Runs of equal bytes (every `step`th byte from `first`), as value and count.
+void AppendRuns(const std::vector<uint8_t>& values, std::vector<uint8_t>& out, int& runs) {
+  size_t i = 0;
+  while (i < values.size()) {
+    size_t j = i;
+    while (j < values.size() && values[j] == values[i] && j - i < 32767) ++j;
+    const int count = static_cast<int>(j - i);
+    out.push_back(values[i]);
+    out.push_back(static_cast<uint8_t>(count & 0xFF));
+    out.push_back(static_cast<uint8_t>((count >> 8) & 0xFF));
+    ++runs;
+    i = j;
+  }
+}
+
+}  // namespace
+
+StoredScreen CellListOf(const uint8_t* before, const uint8_t* after) {
+  StoredScreen s;
+  s.form = 'C';
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col) {
+      if (!Differs(before, after, col, row)) continue;
+      const int o = CellOffset(col, row);
+      s.bytes.insert(s.bytes.end(), {static_cast<uint8_t>(col), static_cast<uint8_t>(row), after[o], after[o + 1]});
+      ++s.dataSize;
+    }
+  return s;
+}
+
+StoredScreen BlockRowsOf(const uint8_t* after, int left, int top, int right, int bottom) {
+  StoredScreen s;
+  s.form = 'B';
+  s.bytes = {static_cast<uint8_t>(left), static_cast<uint8_t>(top), static_cast<uint8_t>(right),
+             static_cast<uint8_t>(bottom)};
+  for (int row = top; row <= bottom; ++row)
+    s.bytes.insert(s.bytes.end(), after + CellOffset(left, row), after + CellOffset(right, row) + 2);
+  return s;
+}
+
+StoredScreen RunLengthOf(const uint8_t* after, int left, int top, int right, int bottom) {
+  StoredScreen s;
+  s.form = kRunLengthForm;
+  // The fourth byte is not read by the player beyond its 1..80 check; the
+  // bottom row keeps it meaningful to a reader of the file.
+  s.bytes = {static_cast<uint8_t>(left), static_cast<uint8_t>(top), static_cast<uint8_t>(right),
+             static_cast<uint8_t>(bottom)};
+  std::vector<uint8_t> chars, attrs;
+  for (int row = top; row <= bottom; ++row)
+    for (int col = left; col <= right; ++col) {
+      chars.push_back(after[CellOffset(col, row)]);
+      attrs.push_back(after[CellOffset(col, row) + 1]);
+    }
+  int runs = 0;
+  AppendRuns(chars, s.bytes, runs);
+  s.charRunCount = runs;
+  AppendRuns(attrs, s.bytes, runs);
+  s.dataSize = runs * 3;
+  return s;
+}
+
+StoredScreen EncodeScreen(const uint8_t* before, const uint8_t* after) {
+  int left = 81, right = 0, top = 26, bottom = 0;
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col)
+      if (Differs(before, after, col, row)) {
+        if (col < left) left = col;
+        if (col > right) right = col;
+        if (row < top) top = row;
+        if (row > bottom) bottom = row;
+      }
+  StoredScreen best = CellListOf(before, after);
+  if (right == 0) return best;  // nothing changes: an empty cell list
+  for (StoredScreen other : {BlockRowsOf(after, left, top, right, bottom), RunLengthOf(after, left, top, right, bottom)})
+    if (other.bytes.size() < best.bytes.size()) best = std::move(other);
+  return best;
+}
+
+}  // namespace loomer

@@ -1,0 +1,117 @@
+// The builder's inner parts: reading values out of the TOML tree with their
+// places in the text, and the draft of one frame before positions are known.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <toml++/toml.h>
+
+#include "loomer/screen_store.h"
+#include "runfile/format.h"
+
+namespace loomer {
+
+// A fault in the source, thrown to the top of the build and turned into one
+// SourceError there.
+struct SourceFault {
+  int line = 0;
+  int column = 0;
+  std::string message;
+};
+
+// The source text, for places inside multi-line strings.
+struct SourceText {
+  std::vector<std::string> lines;
+  explicit SourceText(const std::string& text);
+  // Where the content of the string node starts (line, column), skipping the
+  // opening quotes and the newline that TOML drops after them.
+  std::pair<int, int> ContentStart(const toml::node& node) const;
+};
+
+[[noreturn]] void Fail(const toml::node& node, const std::string& message);
+[[noreturn]] void FailAt(int line, int column, const std::string& message);
+
+// Every key of the table must be one of `allowed`.
+void CheckKeys(const toml::table& table, std::initializer_list<std::string_view> allowed, const char* what);
+
+const toml::node* Find(const toml::table& table, std::string_view key);
+bool GetBool(const toml::table& table, std::string_view key, bool fallback);
+int64_t IntOf(const toml::node& node, int64_t min, int64_t max, const char* what);
+std::optional<int64_t> GetInt(const toml::table& table, std::string_view key, int64_t min, int64_t max);
+const std::string& StringOf(const toml::node& node, const char* what);
+std::optional<std::string> GetString(const toml::table& table, std::string_view key);
+const toml::array& ArrayOf(const toml::node& node, const char* what);
+const toml::table& TableOf(const toml::node& node, const char* what);
+// A byte: a number 0..255 or a string of one character (code page 437).
+uint8_t ByteOf(const toml::node& node, const char* what);
+// A list of numbers 0..255 of exactly `count` (any count when count < 0).
+std::vector<uint8_t> BytesOf(const toml::node& node, int count, const char* what);
+// A colour name or attribute number.
+uint8_t ColourOf(const toml::node& node);
+pc::KeyStroke KeyOf(const toml::node& node);
+
+// A link to a frame: the next frame, the frame Backspace goes back to, the
+// next frame of the hot-key chain.
+struct LinkSpec {
+  enum Kind { kDefault, kLabel, kEnd, kStop, kSection, kNone } kind = kDefault;
+  std::string label;
+  int section = 0;
+  const toml::node* where = nullptr;
+};
+
+struct ChoiceLink {
+  int entry = 0;  // 1..23
+  std::string label;
+  const toml::node* where = nullptr;
+};
+
+using ScreenImage = std::array<uint8_t, 4000>;
+
+struct FrameDraft {
+  const toml::table* table = nullptr;
+  std::string label;
+  int sectionIndex = 0;
+  int indexInSection = 0;
+  uint8_t record[runfile::kFrameRecordSize] = {};
+  bool hasText = false;
+  std::string text;  // stored characters, without the length byte
+  bool hasMenu = false;
+  uint8_t menu[runfile::kMenuRecordSize] = {};
+  bool hasItemPlaces = false;
+  uint8_t itemPlaces[runfile::kItemPlacesSize] = {};
+  bool hasTune = false;
+  uint8_t tuneFrequencies[runfile::kTuneFrequenciesSize] = {};
+  uint8_t tuneDurations[runfile::kTuneDurationsSize] = {};
+  bool hasHotKeyExtra = false;
+  uint8_t hotKeyExtra[runfile::kHotKeyExtraSize] = {};
+  bool isHotKey = false;
+
+  ScreenImage screen{};  // what the frame shows
+  int baseFrame = -1;    // index of the frame whose screen this one changes
+  std::string baseLabel;
+  const toml::node* baseWhere = nullptr;
+  bool rawScreen = false;
+  StoredScreen stored;
+
+  LinkSpec next, back, nextHotKey;
+  std::vector<ChoiceLink> choiceLinks;
+  // Raw values applied once positions are known, then byte patches.
+  std::optional<int32_t> rawNextPos, rawPrevPos, rawNextHotKeyPos;
+  std::vector<std::pair<int, uint8_t>> recordPatches, menuPatches;
+
+  int32_t position = 0;
+  int32_t sizeBytes = 0;
+};
+
+// Reads every field of a frame table but its screen and its links' targets.
+void ReadFrameFields(const toml::table& table, const SourceText& text, FrameDraft& draft);
+// Reads the frame's screen on top of `start` (the base frame's screen, or
+// null for a blank one).
+void ReadFrameScreen(const toml::table& table, const SourceText& text, const ScreenImage* start, FrameDraft& draft);
+
+}  // namespace loomer

@@ -1,0 +1,146 @@
+#include <cmath>
+
+#include "loomer/names.h"
+#include "loomer/source_reading.h"
+#include "pc/cp437.h"
+
+namespace loomer {
+
+SourceText::SourceText(const std::string& text) {
+  size_t from = 0;
+  while (from <= text.size()) {
+    size_t nl = text.find('\n', from);
+    if (nl == std::string::npos) {
+      lines.push_back(text.substr(from));
+      break;
+    }
+    lines.push_back(text.substr(from, nl - from));
+    from = nl + 1;
+  }
+}
+
+std::pair<int, int> SourceText::ContentStart(const toml::node& node) const {
+  const int line = static_cast<int>(node.source().begin.line);
+  const int column = static_cast<int>(node.source().begin.column);
+  if (line < 1 || static_cast<size_t>(line) > lines.size()) return {line, column};
+  // Columns count characters; find the byte where the node starts.
+  const std::string& l = lines[line - 1];
+  const std::u32string cps = Utf8ToCodePoints(l);
+  size_t at = static_cast<size_t>(column > 0 ? column - 1 : 0);
+  auto quoteRun = [&](size_t i) {
+    size_t n = 0;
+    while (i + n < cps.size() && n < 3 && (cps[i + n] == U'\'' || cps[i + n] == U'"') && cps[i + n] == cps[i]) ++n;
+    return n;
+  };
+  const size_t quotes = at < cps.size() ? quoteRun(at) : 0;
+  if (quotes == 3) {
+    bool restBlank = true;
+    for (size_t i = at + 3; i < cps.size(); ++i)
+      if (cps[i] != U'\r') restBlank = false;
+    if (restBlank) return {line + 1, 1};
+    return {line, column + 3};
+  }
+  return {line, column + (quotes > 0 ? 1 : 0)};
+}
+
+void Fail(const toml::node& node, const std::string& message) {
+  throw SourceFault{static_cast<int>(node.source().begin.line), static_cast<int>(node.source().begin.column), message};
+}
+
+void FailAt(int line, int column, const std::string& message) { throw SourceFault{line, column, message}; }
+
+void CheckKeys(const toml::table& table, std::initializer_list<std::string_view> allowed, const char* what) {
+  for (const auto& [key, node] : table) {
+    bool known = false;
+    for (std::string_view a : allowed)
+      if (key.str() == a) known = true;
+    if (!known) {
+      const auto& pos = key.source().begin;
+      if (pos.line != 0) FailAt(static_cast<int>(pos.line), static_cast<int>(pos.column), "unknown key \"" + std::string(key.str()) + "\" in " + what);
+      Fail(node, "unknown key \"" + std::string(key.str()) + "\" in " + what);
+    }
+  }
+}
+
+const toml::node* Find(const toml::table& table, std::string_view key) { return table.get(key); }
+
+bool GetBool(const toml::table& table, std::string_view key, bool fallback) {
+  const toml::node* n = Find(table, key);
+  if (n == nullptr) return fallback;
+  if (!n->is_boolean()) Fail(*n, "\"" + std::string(key) + "\" must be true or false");
+  return n->as_boolean()->get();
+}
+
+int64_t IntOf(const toml::node& node, int64_t min, int64_t max, const char* what) {
+  if (!node.is_integer()) Fail(node, std::string(what) + " must be a whole number");
+  const int64_t v = node.as_integer()->get();
+  if (v < min || v > max)
+    Fail(node, std::string(what) + " must be " + std::to_string(min) + " to " + std::to_string(max) + ", not " + std::to_string(v));
+  return v;
+}
+
+std::optional<int64_t> GetInt(const toml::table& table, std::string_view key, int64_t min, int64_t max) {
+  const toml::node* n = Find(table, key);
+  if (n == nullptr) return std::nullopt;
+  return IntOf(*n, min, max, ("\"" + std::string(key) + "\"").c_str());
+}
+
+const std::string& StringOf(const toml::node& node, const char* what) {
+  if (!node.is_string()) Fail(node, std::string(what) + " must be a string");
+  return node.as_string()->get();
+}
+
+std::optional<std::string> GetString(const toml::table& table, std::string_view key) {
+  const toml::node* n = Find(table, key);
+  if (n == nullptr) return std::nullopt;
+  return StringOf(*n, ("\"" + std::string(key) + "\"").c_str());
+}
+
+const toml::array& ArrayOf(const toml::node& node, const char* what) {
+  if (!node.is_array()) Fail(node, std::string(what) + " must be a list [...]");
+  return *node.as_array();
+}
+
+const toml::table& TableOf(const toml::node& node, const char* what) {
+  if (!node.is_table()) Fail(node, std::string(what) + " must be a table { ... }");
+  return *node.as_table();
+}
+
+uint8_t ByteOf(const toml::node& node, const char* what) {
+  if (node.is_integer()) return static_cast<uint8_t>(IntOf(node, 0, 255, what));
+  if (node.is_string()) {
+    const std::u32string cps = Utf8ToCodePoints(node.as_string()->get());
+    if (cps.size() == 1) {
+      const int code = pc::UnicodeToCp437(cps[0]);
+      if (code >= 0) return static_cast<uint8_t>(code);
+    }
+  }
+  Fail(node, std::string(what) + " must be a number 0 to 255 or one character");
+}
+
+std::vector<uint8_t> BytesOf(const toml::node& node, int count, const char* what) {
+  const toml::array& a = ArrayOf(node, what);
+  if (count >= 0 && static_cast<int>(a.size()) != count)
+    Fail(node, std::string(what) + " must hold " + std::to_string(count) + " numbers, not " + std::to_string(a.size()));
+  std::vector<uint8_t> out;
+  for (const toml::node& n : a) out.push_back(static_cast<uint8_t>(IntOf(n, 0, 255, what)));
+  return out;
+}
+
+uint8_t ColourOf(const toml::node& node) {
+  if (node.is_integer()) return static_cast<uint8_t>(IntOf(node, 0, 255, "an attribute"));
+  const std::string& s = StringOf(node, "a colour");
+  auto c = ParseColour(s);
+  if (!c) Fail(node, "unknown colour \"" + s + "\" (write \"yellow on blue\", \"white\" or a number)");
+  return *c;
+}
+
+pc::KeyStroke KeyOf(const toml::node& node) {
+  if (node.is_integer()) return pc::KeyStroke{static_cast<uint8_t>(IntOf(node, 0, 255, "a key")), 0};
+  const std::string& s = StringOf(node, "a key");
+  auto k = ParseKey(s);
+  if (!k) Fail(node, "unknown key name \"" + s + "\"");
+  return *k;
+}
+
+}  // namespace loomer
