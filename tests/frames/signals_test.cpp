@@ -233,6 +233,13 @@ TEST_F(TypeTextTest, AnEmptyTextTypesNothing) {
   EXPECT_EQ(Changed(), 0);
   EXPECT_EQ(host.nowMs, 0);
   EXPECT_EQ(pc::WhereX(), 4);
+  EXPECT_TRUE(host.tones.empty());
+  // With the click flag, the click is all an empty text does.
+  Set8(fr::frameFlags19, kTypeClick);
+  Type(4, 4, "");
+  EXPECT_EQ(host.TonesOn(), std::vector<uint32_t>{300});
+  EXPECT_EQ(host.nowMs, 3);
+  EXPECT_EQ(Changed(), 0);
 }
 
 // PlayFrameSignal: which signal, if any, and when.
