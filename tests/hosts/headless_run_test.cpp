@@ -76,6 +76,25 @@ TEST(HeadlessRun, ArgumentsAfterTheFileNameBelongToThePlayer) {
   EXPECT_EQ(r.trace.back().t, 4100);
 }
 
+TEST(HeadlessRun, MonoMakesTheAdapterMonochrome) {
+  // The not-found message is white on blue on a colour adapter and in the
+  // normal attribute on a monochrome one.
+  for (bool mono : {false, true}) {
+    TempDir dir;
+    PlayerRun run;
+    run.workDir = dir.Path();
+    if (mono) run.hostOptions = {"--mono"};
+    run.playerArgs = {"NOSUCH"};
+    const PlayerResult r = RunPlayer(run);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    int row = 0;
+    for (int i = 1; i <= 25; ++i)
+      if (RowText(r.finalScreen.data(), i).find("Sorry") != std::string::npos) row = i;
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(AttrAt(r.finalScreen.data(), 1, row), mono ? 0x07 : 0x1F);
+  }
+}
+
 TEST(HeadlessRun, KeysFromAFileWithComments) {
   TempDir dir;
   dir.Write("keys.txt", "# the file name\n\"nosuch\"  # typed\nEnter\n");
