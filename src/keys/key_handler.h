@@ -2,6 +2,10 @@
 #pragma once
 #include <cstdint>
 
+// The matching rule of hot keys and the exit key: the upper-cased key equals
+// the stored one and, for an extended key (0), so does the scan code.
+bool HotKeyMatches(uint8_t key, uint8_t scan, uint8_t entryKey, uint8_t entryScan);
+
 void LoadHotKeys();
 bool FindHotKey(uint8_t key, uint8_t scan, int32_t& target, bool& isSubprogram);
 bool IsExitKey(uint8_t key, uint8_t scan);

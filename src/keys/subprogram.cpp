@@ -1,5 +1,165 @@
-// Placeholder until this routine family is built.
+// Subprogram hot keys: the frames from the hot key's target on are played in
+// a nested frame loop in section file 00, and afterwards the viewer is back
+// where the key was pressed, with the same screen, cursor, colours, records,
+// open file and position.
 #include "keys/subprogram.h"
 
-void RunSubprogram() {}
-std::string SectionFileName() { return ""; }
+#include <cstring>
+
+#include "pc/console.h"
+#include "pc/dos_files.h"
+#include "pc/memory.h"
+#include "pc/video.h"
+#include "player/contexts.h"
+#include "player/frame_loop.h"
+#include "player/run_state.h"
+#include "player/stack_budget.h"
+#include "runfile/format.h"
+#include "screen/boxes.h"
+#include "screen/screen.h"
+
+namespace {
+
+// The save record as it lies on the heap: two buffer references (4 bytes
+// each), cursor column and row, attribute, cursor start and end, the
+// position (4), the section number (length byte and 2 characters) and the
+// failed flag.
+constexpr uint32_t kSubprogramSaveBytes = 4 + 4 + 1 + 1 + 1 + 1 + 1 + 4 + 3 + 1;
+constexpr uint32_t kScreenCopyBytes = pc::kScreenBytes;
+constexpr uint32_t kHeaderCopyBytes = runfile::kFrameRecordSize;
+
+struct SubprogramSave {
+  uint8_t* screen = nullptr;
+  uint8_t* header = nullptr;
+  int cursorCol = 1;
+  int cursorRow = 1;
+  uint8_t attribute = 0;
+  uint8_t cursorStart = 0;
+  uint8_t cursorEnd = 0;
+  int32_t position = 0;
+  std::string sectionNumber;  // empty: no switch of file was needed
+  bool failed = false;
+};
+
+void ReopenRunFile(const std::string& name) {
+  RunFile.Assign(name);
+  pc::MustSucceed(RunFile.Reset());
+}
+
+// Runs the stretch in section file 00 and puts back everything the calling
+// loop had: records, position, file, cursor and colours (steps 7 to 16).
+void RunStretch(SectionRun* run, FrameLoop* loop, SubprogramSave& save) {
+  save.cursorCol = pc::WhereX();
+  save.cursorRow = pc::WhereY();
+  save.position = loop->position;
+  save.attribute = CurrentAttr();
+  GetCursorShape(save.cursorStart, save.cursorEnd);
+
+  save.header = pc::GetMemPtr(kHeaderCopyBytes);
+  if (save.header != nullptr && run->frameRecord != nullptr)
+    std::memcpy(save.header, run->frameRecord, kHeaderCopyBytes);
+
+  save.failed = false;
+  if (run->SectionNumber != "00") {
+    save.sectionNumber = run->SectionNumber;
+    run->SectionNumber = "00";
+    (void)RunFile.Close();  // an error from closing changes nothing here
+    RunFile.Assign(SectionFileName());
+    if (RunFile.Reset() != 0) {
+      ShowProblemBox('F');
+      save.failed = true;
+    }
+  }
+
+  if (!save.failed) {
+    // The subprogram's frames start from the screen on view.
+    std::memcpy(FrameScreen.bytes, VideoMem(), kScreenCopyBytes);
+    loop->position = HotKeyTarget;
+    (void)RunFile.Seek(HotKeyTarget);  // every read goes through the cache anyway
+    RunFrameLoop(HotKeyTarget);
+    CurrentRun = run;
+    CurrentLoop = loop;
+    // A stop meant for the subprogram's frames does not end the caller's file.
+    run->SectionStop = false;
+  }
+
+  if (save.header != nullptr) {
+    if (run->frameRecord != nullptr) std::memcpy(run->frameRecord, save.header, kHeaderCopyBytes);
+    pc::FreeMemPtr(save.header, kHeaderCopyBytes);
+    save.header = nullptr;
+  }
+  loop->position = save.position;
+
+  if (!save.sectionNumber.empty()) {
+    (void)RunFile.Close();
+    run->SectionNumber = save.sectionNumber;
+    const std::string name = SectionFileName();
+    if (run->fileName != nullptr) *run->fileName = name;
+    ReopenRunFile(name);
+  }
+  pc::MustSucceed(RunFile.Seek(save.position));
+
+  SetCursorShape(save.cursorStart, save.cursorEnd);
+  pc::GotoXY(save.cursorCol, save.cursorRow);
+  SetAttr(save.attribute);
+}
+
+}  // namespace
+
+std::string SectionFileName() {
+  SectionRun* run = CurrentRun;
+  if (run == nullptr || run->fileName == nullptr) return "";
+  const std::string& name = *run->fileName;
+  // The dot of the file name itself: one in a directory above it would make
+  // a name that cannot exist. A name without a dot gets the section part a
+  // section file name has.
+  const size_t dot = runfile::NameDotPlace(name);
+  std::string out = dot == std::string::npos ? name + ".!" : name.substr(0, dot + 2);
+  out += run->SectionNumber;
+  if (out.size() > static_cast<size_t>(runfile::kMaxTextLength)) out.resize(runfile::kMaxTextLength);
+  return out;
+}
+
+void RunSubprogram() {
+  SectionRun* run = CurrentRun;
+  FrameLoop* loop = CurrentLoop;
+  if (run == nullptr || loop == nullptr) return;
+  const pc::StackUse use(kSubprogramStackBytes);
+
+  const pc::Addr saveBlock = pc::MaxAvail() < kSubprogramSaveBytes ? 0 : pc::GetMem(kSubprogramSaveBytes);
+  if (saveBlock == 0) {
+    ShowShortageBox('H');
+    return;
+  }
+  SubprogramSave save;
+  HotKeyJumpPending = false;
+
+  if (pc::MaxAvail() < kScreenCopyBytes) {
+    ShowShortageBox('H');
+    pc::FreeMem(saveBlock, kSubprogramSaveBytes);
+    return;
+  }
+  save.screen = pc::GetMemPtr(kScreenCopyBytes);
+  if (save.screen == nullptr) {  // MaxAvail said yes; keep safe all the same
+    ShowShortageBox('H');
+    pc::FreeMem(saveBlock, kSubprogramSaveBytes);
+    return;
+  }
+  std::memcpy(save.screen, VideoMem(), kScreenCopyBytes);
+
+  if (!StopRequested) {
+    const bool stackShort = pc::StackRemaining() <= kNestingStackFloorBytes;
+    if (stackShort || pc::MaxAvail() < kHeaderCopyBytes) {
+      ShowShortageBox(stackShort ? 'S' : 'H');
+    } else {
+      RunStretch(run, loop, save);
+    }
+  }
+
+  std::memcpy(VideoMem(), save.screen, kScreenCopyBytes);
+  std::memcpy(FrameScreen.bytes, save.screen, kScreenCopyBytes);
+  pc::FreeMemPtr(save.screen, kScreenCopyBytes);
+  pc::FreeMem(saveBlock, kSubprogramSaveBytes);
+  CurrentRun = run;
+  CurrentLoop = loop;
+}

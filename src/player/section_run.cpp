@@ -1,5 +1,132 @@
-// Placeholder until this routine family is built.
+// Playing the runtime file once, and running one section file of it with the
+// buffers every frame of the file needs.
 #include "player/section_run.h"
 
-void RunPresentation() {}
-void RunSection(std::string&, bool&) {}
+#include "keys/key_handler.h"
+#include "pc/console.h"
+#include "pc/dos_files.h"
+#include "pc/memory.h"
+#include "player/contexts.h"
+#include "player/frame_loop.h"
+#include "player/run_state.h"
+#include "player/stack_budget.h"
+#include "runfile/format.h"
+#include "runfile/section_cache.h"
+#include "screen/boxes.h"
+
+namespace {
+
+constexpr uint32_t kFrameRecordBytes = runfile::kFrameRecordSize;  // 55
+constexpr uint32_t kMenuRecordBytes = runfile::kMenuRecordSize;    // 147
+constexpr uint32_t kChoiceLettersBytes = 29;
+constexpr uint32_t kWorkAreaBytes = 4000;
+constexpr uint32_t kSectionBuffersBytes = kFrameRecordBytes + kMenuRecordBytes + kChoiceLettersBytes + kWorkAreaBytes;
+
+// The name of the authoring program's own file: the name up to and including
+// the dot of its file part, then "LL!". A dot in a directory above does not
+// count; a file part without a dot leaves the directory and "LL!".
+std::string AuthoringFileName(const std::string& name) {
+  const size_t dot = runfile::NameDotPlace(name);
+  if (dot != std::string::npos) return name.substr(0, dot + 1) + "LL!";
+  const size_t slash = name.find_last_of("\\/:");
+  return (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) + "LL!";
+}
+
+bool CanOpen(pc::RecordFile& file, const std::string& name) {
+  file.Assign(name);
+  if (file.Reset() != 0) return false;
+  (void)file.Close();
+  return true;
+}
+
+bool SectionIsCached(const std::string& sectionNumber) {
+  for (int i = 1; i <= SectionCount && i <= 40; ++i)
+    if (SectionCache[i].sectionNumber == sectionNumber && SectionCache[i].buffer != nullptr) return true;
+  return false;
+}
+
+void GiveBackBuffers(SectionRun& run) {
+  if (run.frameRecord != nullptr) pc::FreeMemPtr(run.frameRecord, kFrameRecordBytes);
+  if (run.menuRecord != nullptr) pc::FreeMemPtr(run.menuRecord, kMenuRecordBytes);
+  if (run.choiceLetters != nullptr) pc::FreeMemPtr(run.choiceLetters, kChoiceLettersBytes);
+  if (run.workArea != nullptr) pc::FreeMemPtr(run.workArea, kWorkAreaBytes);
+  run.frameRecord = run.menuRecord = run.choiceLetters = run.workArea = nullptr;
+}
+
+}  // namespace
+
+std::string AuthoringFileNameOf(const std::string& name) { return AuthoringFileName(name); }
+
+void RunPresentation() {
+  if (RuntimeFileName.empty()) return;
+  if (!CanOpen(RunFile, RuntimeFileName)) {
+    RuntimeFileName = AuthoringFileName(RuntimeFileName);
+    if (!CanOpen(RunFile, RuntimeFileName)) {
+      pc::WriteLn("No tutorial file found with that name.   Try again.");
+    } else {
+      pc::WriteLn("There is no runtime file of that name, but a developer's version exists.");
+      pc::WriteLn("You will have to make a runtime file from within the Loomer program.");
+    }
+    return;
+  }
+  StopRequested = false;
+  EmptySectionCache();
+  RunSection(RuntimeFileName, StopRequested);
+  GiveBackSectionCache();
+}
+
+void RunSection(std::string& name, bool& callerFlag) {
+  SectionRun* const callerRun = CurrentRun;
+  FrameLoop* const callerLoop = CurrentLoop;
+  const pc::StackUse use(kSectionRunStackBytes);
+
+  if (pc::MaxAvail() < kSectionBuffersBytes) {
+    ShowShortageBox('H');
+    return;
+  }
+  SectionRun run;
+  run.fileName = &name;
+  run.callerFlag = &callerFlag;
+  run.frameRecord = pc::GetMemPtr(kFrameRecordBytes);
+  run.menuRecord = pc::GetMemPtr(kMenuRecordBytes);
+  run.choiceLetters = pc::GetMemPtr(kChoiceLettersBytes);
+  run.workArea = pc::GetMemPtr(kWorkAreaBytes);
+  if (run.frameRecord == nullptr || run.menuRecord == nullptr || run.choiceLetters == nullptr ||
+      run.workArea == nullptr) {
+    // The largest block held the total but not the four pieces as the heap
+    // rounds them: the same shortage, told the same way.
+    GiveBackBuffers(run);
+    ShowShortageBox('H');
+    return;
+  }
+  CurrentRun = &run;
+
+  RunFile.Assign(name);
+  if (RunFile.Reset() != 0) {
+    ShowProblemBox('F');
+  } else {
+    run.SectionNumber = runfile::SectionNumberOf(name);
+    callerFlag = false;
+    StopRequested = false;
+    FrameDamaged = false;
+    FileLoopStarted = false;
+    HotKeyJumpPending = false;
+    // Before the first frame of this run of the player no exit key is set.
+    if (ExitKeyChar == 0 && ExitKeyScan == 0) LoadHotKeys();
+    if (SectionIsCached(run.SectionNumber)) {
+      run.SectionsReady = true;
+    } else {
+      PreloadSection(run.SectionsReady);
+    }
+    if (run.SectionsReady) {
+      RunFrameLoop(0);
+      CurrentRun = &run;
+    } else {
+      ShowShortageBox('H');
+    }
+    (void)RunFile.Close();  // an error from closing is of no interest here
+  }
+  GiveBackBuffers(run);
+  CurrentRun = callerRun;
+  CurrentLoop = callerLoop;
+}

@@ -4,3 +4,6 @@
 
 void RunPresentation();
 void RunSection(std::string& name, bool& callerFlag);
+
+// The authoring program's own file for a runtime file name: NAME.LL!
+std::string AuthoringFileNameOf(const std::string& name);
