@@ -6,6 +6,7 @@
 
 #include "hosts/common/key_names.h"
 #include "hosts/headless/key_script.h"
+#include "hosts/headless/trace.h"
 
 namespace {
 
@@ -67,6 +68,30 @@ TEST(KeyScriptErrors, NameTheBadToken) {
     std::string error;
     EXPECT_FALSE(ParseKeyScript(c.script, false, keys, error)) << c.script;
     EXPECT_NE(error.find(c.mentions), std::string::npos) << c.script << ": " << error;
+  }
+}
+
+TEST(KeyScriptErrors, ArbitraryBytesNeverCrashEitherParser) {
+  uint32_t state = 12345;
+  auto next = [&] {
+    state = state * 1103515245u + 12345u;
+    return static_cast<char>(state >> 16);
+  };
+  const std::string alphabet = "\"+# :chrsan0123456789FEnterCtrl-Alt\n\t\xC3\xA9";
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    const int length = round % 40;
+    for (int i = 0; i < length; ++i) {
+      const char c = next();
+      text += (round % 2) ? c : alphabet[static_cast<uint8_t>(c) % alphabet.size()];
+    }
+    std::vector<ScriptKey> keys;
+    std::string error;
+    const bool ok = ParseKeyScript(text, round % 3 == 0, keys, error);
+    EXPECT_EQ(ok, error.empty());
+    TraceEvent event;
+    ParseTraceLine(text, event);
+    ParseTraceLine("{\"ev\":\"" + text + "\"}", event);
   }
 }
 

@@ -57,8 +57,17 @@ TEST_F(DosFilesTest, NamesMapWithEitherSeparatorDriveAndAnyCase) {
       {"D:\\DEMO.!00", "error 3"},
       {"", "error 2"},
       {"SUB", "error 5"},  // a directory is not a file
+      {"C:", "error 2"},
+      {"\\\\//", "error 2"},
+      {"SUB\\", "error 5"},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadThrough(c.name), c.result) << c.name;
+}
+
+TEST_F(DosFilesTest, OddNamesGiveErrorsNotCrashes) {
+  EXPECT_EQ(ReadThrough(std::string(5000, 'A')), "error 2");  // longer than the host allows
+  EXPECT_EQ(ReadThrough(std::string("DEMO\0.!00", 9)), "error 2");
+  EXPECT_EQ(ReadThrough(std::string(300, '\\') + "DEMO.!00"), "section zero");
 }
 
 TEST_F(DosFilesTest, HostPathOfNamesTheMatchedFile) {
