@@ -78,25 +78,28 @@ class TerminalHost : public pc::Host {
     videoMode_ = videoMode;
     havePicture_ = true;
     if (aside_) return;
-    ReadInput();
+    ReadInput();  // a resize waiting in the input redraws the whole screen
     Repaint(false);
   }
 
   bool KeyReady() override {
-    CheckSignals();
     ReadInput();
+    CheckSignals();
     return !keys_.empty();
   }
 
   pc::KeyStroke TakeKey(bool) override {
     for (;;) {
-      CheckSignals();
       ReadInput();
+      CheckSignals();
       if (!keys_.empty()) {
         const pc::KeyStroke key = keys_.front();
         keys_.pop_front();
         return key;
       }
+      // A terminal gone while the run is already ending has no keys left:
+      // Esc lets the way out go on.
+      if (hungUp_ && endRequested_) return pc::KeyStroke{27, 0};
       WaitForInput(nullptr);
     }
   }
@@ -110,8 +113,8 @@ class TerminalHost : public pc::Host {
   void WaitUntil(int64_t deadlineMs) override {
     const timespec deadline = AddMs(start_, deadlineMs);
     for (;;) {
-      CheckSignals();
       ReadInput();
+      CheckSignals();
       timespec now{};
       clock_gettime(CLOCK_MONOTONIC, &now);
       int64_t leftNs = (deadline.tv_sec - now.tv_sec) * 1000000000LL + (deadline.tv_nsec - now.tv_nsec);
@@ -179,6 +182,7 @@ class TerminalHost : public pc::Host {
   bool aside_ = false;
   bool hungUp_ = false;
   bool breakPending_ = false;
+  bool endRequested_ = false;
   termios savedModes_{};
   timespec start_{};
 
@@ -270,9 +274,20 @@ bool TerminalHost::Open() {
   return true;
 }
 
+// Ends the run when Ctrl-C was typed or a signal came, once: the way out
+// (exit handlers, the last Present) must not be cut short by a second one.
 void TerminalHost::CheckSignals() {
+  if (breakPending_) {
+    breakPending_ = false;
+    keys_.clear();
+    if (!endRequested_) {
+      endRequested_ = true;
+      throw pc::RunEnded{kInterruptExitCode, "interrupted", true};
+    }
+  }
   const int sig = termhost::TakePendingSignal();
-  if (sig == 0) return;
+  if (sig == 0 || endRequested_) return;
+  endRequested_ = true;
   termhost::DrainSignalWake();
   if (sig == SIGHUP) hungUp_ = true;
   switch (sig) {
@@ -313,11 +328,6 @@ void TerminalHost::ReadInput() {
       TakeKeyCode(static_cast<int>(next));
     }
   }
-  if (breakPending_) {
-    breakPending_ = false;
-    keys_.clear();
-    throw pc::RunEnded{kInterruptExitCode, "interrupted", true};
-  }
 }
 
 void TerminalHost::TakeKeyCode(int code) {
@@ -343,7 +353,11 @@ bool TerminalHost::WaitForInput(const timespec* timeout) {
   if (n == 0) return false;
   if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
     hungUp_ = true;
-    throw pc::RunEnded{128 + SIGHUP, "the terminal hung up", true};
+    if (!endRequested_) {
+      endRequested_ = true;
+      throw pc::RunEnded{128 + SIGHUP, "the terminal hung up", true};
+    }
+    return false;
   }
   return true;
 }
