@@ -1,0 +1,180 @@
+#include "loomer/check.h"
+
+#include <filesystem>
+#include <set>
+
+#include "loomer/commands.h"
+#include "runfile/format.h"
+
+namespace loomer {
+namespace {
+
+using namespace runfile;
+
+class Checker {
+ public:
+  Checker(const RuntimeSet& set, std::vector<Finding>& out) : set_(set), out_(out) {}
+
+  void Run() {
+    for (const SectionFile& s : set_.sections) {
+      file_ = &s;
+      for (const DecodedFrame& f : s.frames) Frame(f);
+      if (!s.stopReason.empty()) {
+        const DecodedFrame* f = s.FrameAt(s.stopPosition);
+        if (f != nullptr && f->result.damaged) Add(FindingKind::kDamagedScreen, s.stopPosition, DamageText(*f) + "; the player stops here with its damaged-file box");
+        else Add(FindingKind::kTruncatedFrame, s.stopPosition, "the frame runs past the end of the file");
+      }
+      HotKeyChain(s);
+    }
+  }
+
+ private:
+  void Add(FindingKind kind, int32_t position, const std::string& message) {
+    out_.push_back({kind, file_->path, position, message});
+  }
+
+  static std::string DamageText(const DecodedFrame& f) {
+    const uint8_t form = f.Field(fr::screenForm);
+    if (form == 'C') return "damaged screen data: a cell list of " + std::to_string(f.Field16(fr::screenDataSize)) + " cells (0 to 4000)";
+    std::string b;
+    for (size_t i = 0; i < 4 && i < f.screenBytes.size(); ++i) b += (i ? "," : "") + std::to_string(f.screenBytes[i]);
+    return std::string("damaged screen data: ") + (form == 'B' ? "block rows" : "run-length block") + " bounds " + b;
+  }
+
+  bool FrameExists(int32_t position) const { return file_->FrameAt(position) != nullptr; }
+
+  void Position(const DecodedFrame& f, int32_t target, const char* what) {
+    if (FrameExists(target)) return;
+    std::string m = std::string(what) + " leads to position " + std::to_string(target) + ", where no frame record starts";
+    if (!file_->stopReason.empty() && target > file_->stopPosition) m += " (the file could be read only up to position " + std::to_string(file_->stopPosition) + ")";
+    Add(FindingKind::kNoFrameAtPosition, f.position, m);
+  }
+
+  void SectionNamed(const DecodedFrame& f, int32_t n, const std::string& what) {
+    if (n < 0 || n > 99) {
+      Add(FindingKind::kMissingSection, f.position, what + " names section " + std::to_string(n) + ", which has no DOS file name");
+      return;
+    }
+    if (set_.Section(n) != nullptr) return;
+    std::error_code ec;
+    const std::string name = set_.FileNameFor(n);
+    if (std::filesystem::is_regular_file(name, ec)) return;
+    Add(FindingKind::kMissingSection, f.position, what + " names " + std::filesystem::path(name).filename().string() + ", which does not exist");
+  }
+
+  void Frame(const DecodedFrame& f) {
+    const uint8_t type = f.Field(fr::frameType);
+    if (f.result.damaged) return;  // told once, where the walk stopped
+    if (f.result.cellsDropped > 0)
+      Add(FindingKind::kCellsOffScreen, f.position, "the screen data places " + std::to_string(f.result.cellsDropped) + " cells outside the 80 x 25 screen");
+    // Where play goes next.
+    const uint8_t nextFile = f.Field(fr::nextFile);
+    const bool menu = HasMenuRecord(type);
+    if (nextFile == 0 || menu) {
+      if (f.Field32(fr::nextPos) >= 0 && nextFile == 0) Position(f, f.Field32(fr::nextPos), "nextPos");
+    }
+    if (nextFile != 0 && nextFile != kNextFileEnd && !menu) SectionNamed(f, nextFile, "nextFile " + std::to_string(nextFile));
+    if (f.Field32(fr::prevPos) >= 0) Position(f, f.Field32(fr::prevPos), "prevPos");
+    if (f.parts.hasText && f.Field(fr::textLength) > kMaxTextLength)
+      Add(FindingKind::kTextTooLong, f.position, "the text is " + std::to_string(f.Field(fr::textLength)) + " characters long; the player keeps 80");
+    if (type == 'P' && f.Field(fr::pace) > kTuneNotes)
+      Add(FindingKind::kTuneTooLong, f.position, "the tune has " + std::to_string(f.Field(fr::pace)) + " notes; a tune holds at most 65");
+    if (menu) Menu(f, type);
+  }
+
+  void Menu(const DecodedFrame& f, uint8_t type) {
+    const uint8_t* m = f.parts.menuRecord;
+    const int left = m[mr::menuLeft], right = m[mr::menuRight], top = m[mr::menuTop], bottom = m[mr::menuBottom];
+    if (type == 'M') {
+      const int rows = bottom - top - 1;
+      if (rows > kMenuChoices) Add(FindingKind::kMenuTooManyRows, f.position, "the menu has " + std::to_string(rows) + " rows; a menu holds at most 23");
+      if (top < 1 || bottom > 25 || left < 1 || right > 80 || rows < 1 || right - left < 2)
+        Add(FindingKind::kMenuOffScreen, f.position,
+            "the menu box " + std::to_string(left) + "," + std::to_string(top) + " to " + std::to_string(right) + "," +
+                std::to_string(bottom) + " does not hold its rows on the screen");
+    }
+    if (type == 'H') {
+      int items = 0;
+      for (int i = 1; i <= kItemPlaces; ++i) {
+        const uint8_t key = m[mr::Choice(i) + mr::choiceKey];
+        if (key != 0 && key != ' ') ++items;
+      }
+      if (items == 0) Add(FindingKind::kBarMenuNoItems, f.position, "the horizontal menu has no items");
+      if (top < 1 || top > 25) Add(FindingKind::kMenuOffScreen, f.position, "the menu row " + std::to_string(top) + " lies outside the screen");
+      for (int i = 1; i <= items && i <= kItemPlaces; ++i) {
+        const int start = f.parts.itemPlaces[(i - 1) * 2], width = f.parts.itemPlaces[(i - 1) * 2 + 1];
+        if (start < 1 || start + width - 1 > 80)
+          Add(FindingKind::kMenuOffScreen, f.position, "item " + std::to_string(i) + " (column " + std::to_string(start) + ", width " + std::to_string(width) + ") lies outside the screen");
+      }
+    }
+    for (int i = 1; i <= kMenuChoices; ++i) {
+      const int at = mr::Choice(i);
+      if (m[at + mr::choiceKey] == 0) continue;
+      const int32_t target = Get32(m, at + mr::choiceTarget);
+      const std::string what = "choice " + std::to_string(i);
+      if (m[at + mr::choiceAction] == 'S') Position(f, target, (what + " ('S')").c_str());
+      if (m[at + mr::choiceAction] == 'F') SectionNamed(f, target, what + " ('F')");
+    }
+  }
+
+  void HotKeyChain(const SectionFile& s) {
+    const DecodedFrame* first = s.FrameAt(0);
+    if (first == nullptr) return;
+    int count = (first->Field(fr::hotKeyKind) == 'N' || first->Field(fr::hotKeyKind) == 'R') ? 1 : 0;
+    std::set<int32_t> seen = {0};
+    int32_t pos = first->Field32(fr::nextHotKeyPos);
+    int32_t from = 0;
+    while (pos > 0) {
+      if (!seen.insert(pos).second) {
+        Add(FindingKind::kHotKeyChainLoop, from, "the hot-key chain comes back to position " + std::to_string(pos));
+        return;
+      }
+      const DecodedFrame* f = s.FrameAt(pos);
+      if (f == nullptr) {
+        Add(FindingKind::kNoFrameAtPosition, from, "nextHotKeyPos leads to position " + std::to_string(pos) + ", where no frame record starts");
+        return;
+      }
+      ++count;
+      from = pos;
+      pos = f->Field32(fr::nextHotKeyPos);
+    }
+    if (count > kMaxHotKeys)
+      Add(FindingKind::kTooManyHotKeys, 0, "the hot-key chain holds " + std::to_string(count) + " hot keys; the player has room for 20");
+  }
+
+  const RuntimeSet& set_;
+  std::vector<Finding>& out_;
+  const SectionFile* file_ = nullptr;
+};
+
+}  // namespace
+
+std::string Finding::Text() const { return file + " @ " + std::to_string(position) + ": " + message; }
+
+std::vector<Finding> CheckRuntimeSet(const RuntimeSet& set) {
+  std::vector<Finding> out;
+  Checker(set, out).Run();
+  return out;
+}
+
+int CommandCheck(const Args& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
+    err << "Usage: loomer check NAME\n";
+    return 2;
+  }
+  RuntimeSet set;
+  std::string error;
+  if (!LoadRuntimeSet(args[0], set, error)) {
+    err << "loomer check: " << error << "\n";
+    return 2;
+  }
+  const std::vector<Finding> findings = CheckRuntimeSet(set);
+  for (const Finding& f : findings) out << f.Text() << "\n";
+  size_t frames = 0;
+  for (const SectionFile& s : set.sections) frames += s.frames.size();
+  out << set.sections.size() << " section files, " << frames << " frames: "
+      << (findings.empty() ? "no problems found" : std::to_string(findings.size()) + " problems found") << "\n";
+  return findings.empty() ? 0 : 1;
+}
+
+}  // namespace loomer

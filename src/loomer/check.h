@@ -1,0 +1,36 @@
+// Finding what would make the player stop or misbehave in a runtime file set.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "loomer/runtime_set.h"
+
+namespace loomer {
+
+enum class FindingKind {
+  kDamagedScreen,      // screen data breaks the format's limits
+  kCellsOffScreen,     // screen data places cells outside 80 x 25
+  kTruncatedFrame,     // the frame runs past the end of its file
+  kNoFrameAtPosition,  // a position leads to no frame record
+  kMissingSection,     // nextFile or an 'F' choice names a file that is not there
+  kHotKeyChainLoop,    // the hot-key chain comes back to a frame it passed
+  kTooManyHotKeys,     // more than 20 hot keys in the chain
+  kTextTooLong,        // textLength above 80
+  kMenuTooManyRows,    // a vertical menu with more than 23 rows
+  kMenuOffScreen,      // menu rows or columns outside the screen
+  kBarMenuNoItems,     // a horizontal menu with no items
+  kTuneTooLong,        // a tune with more than 65 notes
+};
+
+struct Finding {
+  FindingKind kind;
+  std::string file;     // the section file
+  int32_t position = 0; // of the frame the finding is about
+  std::string message;
+  std::string Text() const;  // "FILE @ POSITION: message"
+};
+
+std::vector<Finding> CheckRuntimeSet(const RuntimeSet& set);
+
+}  // namespace loomer

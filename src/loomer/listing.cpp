@@ -1,0 +1,195 @@
+#include "loomer/listing.h"
+
+#include <filesystem>
+#include <iomanip>
+#include <sstream>
+
+#include "loomer/commands.h"
+#include "loomer/names.h"
+#include "pc/cp437.h"
+#include "runfile/format.h"
+
+namespace loomer {
+namespace {
+
+using namespace runfile;
+
+std::string Pad(const std::string& s, size_t width) {
+  // Widths count characters, not UTF-8 bytes.
+  size_t chars = Utf8ToCodePoints(s).size();
+  return chars >= width ? s + " " : s + std::string(width - chars, ' ');
+}
+
+std::string PositionText(int32_t pos) { return pos < 0 ? "-" : std::to_string(pos); }
+
+std::string KeyText(uint8_t ch, uint8_t scan) { return KeyName(pc::KeyStroke{ch, ch == 0 ? scan : uint8_t{0}}); }
+
+std::string EffectText(const DecodedFrame& f) {
+  const uint8_t e = f.Field(fr::effect);
+  static const std::string kEffects = "ABDHLRTVahv";
+  if (e == 0 || kEffects.find(static_cast<char>(e)) == std::string::npos) return "-";
+  return std::string(1, static_cast<char>(e)) + "/" + std::to_string(f.Field(fr::effectSpeed));
+}
+
+std::string WaitText(const DecodedFrame& f) {
+  const uint8_t type = f.Field(fr::frameType);
+  if (type == 'T') return std::to_string(f.Field(fr::waitSeconds)) + "." + std::to_string(f.Field(fr::waitTenths) % 10) + "s";
+  if (type == 'S') return "key " + KeyText(f.Field(fr::waitKeyChar), f.Field(fr::waitKeyScan));
+  return "-";
+}
+
+std::string NextText(const DecodedFrame& f) {
+  const uint8_t nf = f.Field(fr::nextFile);
+  if (nf == kNextFileEnd) return "end";
+  if (nf != 0) return "file " + SectionText(nf);
+  const int32_t next = f.Field32(fr::nextPos);
+  return next < 0 ? "stop" : std::to_string(next);
+}
+
+std::string HotKeyText(const DecodedFrame& f) {
+  const uint8_t kind = f.Field(fr::hotKeyKind);
+  if (kind != 'N' && kind != 'R') return "-";
+  return KeyText(f.Field(fr::hotKeyChar), f.Field(fr::hotKeyScan)) + (kind == 'R' ? " sub" : " jump");
+}
+
+std::string SignalText(const DecodedFrame& f) {
+  const uint8_t flags = f.Field(fr::frameFlags19);
+  if (f.Field(fr::frameFlags41) & (1u << ff41::kTypeText)) return "types text, speed " + std::to_string(f.Field(fr::pace));
+  auto bit = [&](int b) { return (flags & (1u << b)) != 0; };
+  if (bit(ff19::kBell)) return "bell " + std::to_string(f.Field16(fr::soundValue));
+  if (bit(ff19::kDiskTouch)) return "disk touch";
+  if (bit(ff19::kClick)) return "click";
+  if (bit(ff19::kTone))
+    return "tone " + std::to_string(f.Field16(fr::soundValue)) + " Hz " + std::to_string(DurationMs(f.Field(fr::pace))) + " ms";
+  return "";
+}
+
+std::string ScreenFormText(const DecodedFrame& f) {
+  const uint8_t form = f.Field(fr::screenForm);
+  const std::string kind = form == 'C' ? "cells" : form == 'B' ? "block" : "runs";
+  return kind + " " + std::to_string(f.screenBytes.size());
+}
+
+// Texts show as the source writes them, step codes by name for entry frames.
+std::string Quoted(const DecodedFrame& f) {
+  const uint8_t type = f.Field(fr::frameType);
+  return "\"" + TextToSource(f.parts.text, type == 'E' || type == 'O') + "\"";
+}
+
+void ListMenu(const DecodedFrame& f, std::ostream& out) {
+  const uint8_t* m = f.parts.menuRecord;
+  const uint8_t type = f.Field(fr::frameType);
+  out << "          menu: ";
+  if (type == 'H') {
+    const BarOptions o = BarOptionsOf(m[mr::hOptions]);
+    out << "row " << int(m[mr::menuTop]) << ", columns " << int(m[mr::menuLeft]) << "-" << int(m[mr::menuRight])
+        << (o.wraps ? ", wraps" : "") << (o.padded ? ", padded" : "");
+  } else if (type == 'M') {
+    out << "box " << int(m[mr::menuLeft]) << "," << int(m[mr::menuTop]) << " to " << int(m[mr::menuRight]) << ","
+        << int(m[mr::menuBottom]) << ", default " << int(m[mr::defaultChoice]);
+  } else {
+    out << (m[mr::stayFlag] ? "stays after a choice" : "ends after one choice");
+  }
+  out << ", highlight " << (m[mr::highlightAttr] ? ColourName(m[mr::highlightAttr]) : std::string("default")) << "\n";
+  for (int i = 1; i <= kMenuChoices; ++i) {
+    const int at = mr::Choice(i);
+    const uint8_t key = m[at + mr::choiceKey];
+    if (key == 0) continue;
+    const uint8_t action = m[at + mr::choiceAction];
+    const int32_t target = Get32(m, at + mr::choiceTarget);
+    auto name = ChoiceKeyName(key);
+    out << "          choice " << std::setw(2) << i << ": key " << Pad(name ? *name : "#" + std::to_string(key), 4);
+    switch (action) {
+      case 'S': out << "go to " << target; break;
+      case 'F': out << "play file " << SectionText(target); break;
+      case 'X': out << "exit"; break;
+      case 'Q': out << "quit the menu"; break;
+      default: out << "action " << int(action) << " (does nothing)"; break;
+    }
+    if (type == 'H' && i <= kItemPlaces)
+      out << "  at column " << int(f.parts.itemPlaces[(i - 1) * 2]) << ", width " << int(f.parts.itemPlaces[(i - 1) * 2 + 1]);
+    out << "\n";
+  }
+}
+
+void ListTune(const DecodedFrame& f, std::ostream& out) {
+  const int notes = f.Field(fr::pace);
+  out << "          tune: " << notes << " notes:";
+  for (int i = 0; i < notes && i < kTuneNotes; ++i) {
+    if (i % 8 == 0) out << "\n           ";
+    const int hz = f.parts.tuneFrequencies[i];
+    out << " " << (hz <= 18 ? std::string("rest") : std::to_string(hz) + "Hz") << "/" << DurationMs(f.parts.tuneDurations[i]) << "ms";
+  }
+  out << "\n";
+}
+
+}  // namespace
+
+std::string ScreenText(const std::array<uint8_t, 4000>& screen) {
+  std::string out;
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) out += pc::Cp437ToUtf8(screen[CellOffset(col, row)]);
+    out += "\n";
+  }
+  return out;
+}
+
+void ListRuntimeSet(const RuntimeSet& set, bool withScreens, std::ostream& out) {
+  for (const SectionFile& s : set.sections) {
+    out << std::filesystem::path(s.path).filename().string() << ": " << s.frames.size() << " frames, " << s.bytes.size()
+        << " bytes\n";
+    out << std::setw(8) << "POS" << " " << Pad("TYPE", 5) << Pad("EFFECT", 7) << Pad("WAIT", 11) << Pad("NEXT", 9)
+        << Pad("BACK", 9) << Pad("HOTKEY", 12) << Pad("SCREEN", 12) << "TEXT / SIGNAL\n";
+    for (const DecodedFrame& f : s.frames) {
+      const uint8_t type = f.Field(fr::frameType);
+      std::string typeText = (type >= 32 && type < 127) ? std::string(1, static_cast<char>(type)) : "#" + std::to_string(type);
+      std::string what;
+      if (f.parts.hasText) what = Quoted(f);
+      const std::string signal = type == 'P' || type == 'R' ? "" : SignalText(f);
+      if (!signal.empty()) what += (what.empty() ? "" : "  ") + signal;
+      if (f.result.damaged) what = "DAMAGED SCREEN DATA";
+      out << std::setw(8) << f.position << " " << Pad(typeText, 5) << Pad(EffectText(f), 7) << Pad(WaitText(f), 11)
+          << Pad(NextText(f), 9) << Pad(PositionText(f.Field32(fr::prevPos)), 9) << Pad(HotKeyText(f), 12)
+          << Pad(ScreenFormText(f), 12) << what << "\n";
+      const int32_t chain = f.Field32(fr::nextHotKeyPos);
+      if (chain > 0) out << "          next hot-key frame: " << chain << "\n";
+      if (f.parts.hasMenuRecord) ListMenu(f, out);
+      if (f.parts.hasTune) ListTune(f, out);
+      if (withScreens && !f.result.damaged) {
+        out << "          screen:\n";
+        std::istringstream lines(ScreenText(f.screen));
+        std::string line;
+        while (std::getline(lines, line)) out << "          |" << line << "|\n";
+      }
+    }
+    if (!s.stopReason.empty()) out << "  (stopped at " << s.stopPosition << ": " << s.stopReason << ")\n";
+    out << "\n";
+  }
+}
+
+int CommandList(const Args& args, std::ostream& out, std::ostream& err) {
+  std::string name;
+  bool screens = false;
+  for (const std::string& a : args) {
+    if (a == "--screens") screens = true;
+    else if (name.empty() && !a.empty() && a[0] != '-') name = a;
+    else {
+      err << "Usage: loomer list NAME [--screens]\n";
+      return 2;
+    }
+  }
+  if (name.empty()) {
+    err << "Usage: loomer list NAME [--screens]\n";
+    return 2;
+  }
+  RuntimeSet set;
+  std::string error;
+  if (!LoadRuntimeSet(name, set, error)) {
+    err << "loomer list: " << error << "\n";
+    return 2;
+  }
+  ListRuntimeSet(set, screens, out);
+  return 0;
+}
+
+}  // namespace loomer

@@ -1,0 +1,17 @@
+// A readable table of every frame of a runtime file set.
+#pragma once
+#include <ostream>
+
+#include "loomer/runtime_set.h"
+
+namespace loomer {
+
+// One row per frame (position, type, effect, waits, links, hot key, text),
+// with menus, choices and tunes on lines of their own; withScreens adds each
+// decoded screen as 25 lines of text.
+void ListRuntimeSet(const RuntimeSet& set, bool withScreens, std::ostream& out);
+
+// The screen as 25 lines of UTF-8 glyphs.
+std::string ScreenText(const std::array<uint8_t, 4000>& screen);
+
+}  // namespace loomer

@@ -1,0 +1,92 @@
+#include "loomer/runtime_set.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "runfile/format.h"
+
+namespace loomer {
+
+const DecodedFrame* SectionFile::FrameAt(int32_t position) const {
+  auto it = framesAt.find(position);
+  return it == framesAt.end() ? nullptr : &frames[it->second];
+}
+
+const SectionFile* RuntimeSet::Section(int number) const {
+  for (const SectionFile& s : sections)
+    if (s.number == number) return &s;
+  return nullptr;
+}
+
+std::string RuntimeSet::FileNameFor(int32_t n) const { return runfile::SectionFileNameFor(base, n); }
+
+std::array<uint8_t, 4000> BlankScreen() {
+  std::array<uint8_t, 4000> s{};
+  for (int i = 0; i < 2000; ++i) {
+    s[i * 2] = ' ';
+    s[i * 2 + 1] = 0x07;
+  }
+  return s;
+}
+
+void WalkSection(SectionFile& section, std::array<uint8_t, 4000>& screen) {
+  const int32_t size = static_cast<int32_t>(section.bytes.size());
+  int32_t pos = 0;
+  while (pos < size) {
+    DecodedFrame f;
+    f.position = pos;
+    int32_t readPos = pos;
+    runfile::ByteSource src = runfile::MemorySource(section.bytes.data(), section.bytes.size(), readPos);
+    f.result = runfile::DecodeFrame(src, f.parts, screen.data());
+    f.screen = screen;
+    const int32_t end = pos + f.result.frameBytes;
+    for (int32_t i = pos + f.result.partsBytes; i < end && i < size; ++i) f.screenBytes.push_back(section.bytes[i]);
+    section.framesAt[pos] = static_cast<int>(section.frames.size());
+    section.frames.push_back(std::move(f));
+    if (section.frames.back().result.damaged) {
+      section.stopReason = "damaged screen data";
+      section.stopPosition = pos;
+      return;
+    }
+    if (end > size) {
+      section.stopReason = "the frame runs past the end of the file";
+      section.stopPosition = pos;
+      return;
+    }
+    pos = end;
+  }
+}
+
+bool LoadRuntimeSet(const std::string& name, RuntimeSet& set, std::string& error) {
+  namespace fs = std::filesystem;
+  set = RuntimeSet{};
+  std::string base = name;
+  const size_t dot = runfile::NameDotPlace(name);
+  if (dot != std::string::npos) base = name.substr(0, dot);
+  set.base = base;
+  std::array<uint8_t, 4000> screen = BlankScreen();
+  for (int n = 0; n <= 99; ++n) {
+    const std::string path = runfile::SectionFileNameFor(base, n);
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) continue;
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+      error = "cannot read " + path;
+      return false;
+    }
+    SectionFile s;
+    s.number = n;
+    s.path = path;
+    s.bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    WalkSection(s, screen);
+    set.sections.push_back(std::move(s));
+  }
+  if (set.sections.empty()) {
+    error = "no section file " + runfile::SectionFileNameFor(base, 0) + " (nor any other of the set) found";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace loomer

@@ -1,0 +1,59 @@
+// A runtime file set read into memory, read-only, with every frame decoded
+// in file order: from position 0, each frame starting where the one before
+// it ended, and each screen as it shows when the frames are read that way.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runfile/frame_decode.h"
+
+namespace loomer {
+
+struct DecodedFrame {
+  int32_t position = 0;
+  runfile::FrameParts parts;
+  runfile::FrameDecodeResult result;
+  std::array<uint8_t, 4000> screen{};  // FrameScreen after this frame
+  std::vector<uint8_t> screenBytes;     // the screen data as stored
+  uint8_t Field(int offset) const { return parts.record[offset]; }
+  int32_t Field32(int offset) const { return runfile::Get32(parts.record, offset); }
+  int32_t Field16(int offset) const { return runfile::Get16(parts.record, offset); }
+};
+
+struct SectionFile {
+  int number = 0;
+  std::string path;
+  std::vector<uint8_t> bytes;
+  std::vector<DecodedFrame> frames;
+  // Why the walk stopped before the end of the file ("" when it reached it).
+  std::string stopReason;
+  int32_t stopPosition = -1;
+  // Frame index by position.
+  std::map<int32_t, int> framesAt;
+  const DecodedFrame* FrameAt(int32_t position) const;
+};
+
+struct RuntimeSet {
+  std::string base;  // the name the section names are made from (path without extension)
+  std::vector<SectionFile> sections;  // in number order
+  const SectionFile* Section(int number) const;
+  // The file name that section number n would have.
+  std::string FileNameFor(int32_t n) const;
+};
+
+// NAME, NAME.!nn or a directory path with one of them; reads every section
+// file NAME.!00 .. NAME.!99 that exists. False with a message when none can
+// be read.
+bool LoadRuntimeSet(const std::string& name, RuntimeSet& set, std::string& error);
+
+// Decodes the frames of one section's bytes in file order, starting from
+// `screen`, which is left as the last frame leaves it.
+void WalkSection(SectionFile& section, std::array<uint8_t, 4000>& screen);
+
+// The screen the player starts from: blanks in light grey on black.
+std::array<uint8_t, 4000> BlankScreen();
+
+}  // namespace loomer
