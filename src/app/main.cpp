@@ -4,6 +4,7 @@
 //
 // Host options come first; everything from the first argument that is not a
 // host option on (or after "--") is the player's command line.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -200,6 +201,17 @@ int ReadKeys(HostChoice& choice) {
   return -1;
 }
 
+void StopHeadlessRun(int signal) { HeadlessHost::RequestStop(signal); }
+
+// A headless run that is interrupted still ends through the one path, so
+// its trace and snapshots are complete.
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = StopHeadlessRun;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
 // The run's own exit handlers, each given its chance even when one of them
 // ends the run again (the last such end decides the exit code).
 void RunExitChain(int& exitCode, std::string& reason) {
@@ -241,6 +253,7 @@ int main(int argc, char** argv) {
       return kExitBadOption;
     }
     host = std::move(headless);
+    CatchStopSignals();
   }
 
   pc::Boot(*host, choice.machine);

@@ -200,3 +200,16 @@ TEST(TraceLines, ParserAcceptsJsonFormsAndRejectsOthers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HeadlessTest, AStopRequestEndsTheRunAtTheNextWait) {
+  BootMachine({.keys = "a"});
+  HeadlessHost::RequestStop(15);
+  std::string reason;
+  EXPECT_EQ(RunUntilEnd([] { pc::Delay(10); }, &reason), 128 + 15);
+  EXPECT_EQ(reason, "signal 15");
+  EXPECT_EQ(pc::ReadKey(), 'a');  // asked once, ended once
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "hosts/headless/headless_host.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -13,6 +15,11 @@ namespace {
 // time; after this many polls at one instant the clock moves on by 1 ms, so
 // a time limit still ends such a run.
 constexpr int64_t kPollsPerTick = 10000;
+
+// Real-clock sleeps go in slices this long so that a stop request is seen.
+constexpr int64_t kSleepSliceMs = 50;
+
+std::atomic<int> gStopSignal{0};
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -32,6 +39,7 @@ std::string ScreenText(const uint8_t* cells) {
 }
 
 HeadlessHost::HeadlessHost(HeadlessOptions options) : options_(std::move(options)) {
+  gStopSignal = 0;
   start_ = std::chrono::steady_clock::now();
   screen_.fill(0);
   for (size_t i = 0; i < screen_.size(); i += 2) {
@@ -63,16 +71,28 @@ int64_t HeadlessHost::NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
 }
 
+void HeadlessHost::RequestStop(int signal) { gStopSignal = signal; }
+
+void HeadlessHost::EndIfStopRequested() {
+  const int signal = gStopSignal.exchange(0);
+  if (signal != 0) throw pc::RunEnded{128 + signal, "signal " + std::to_string(signal), true};
+}
+
 void HeadlessHost::EndForLimit() { throw pc::RunEnded{kExitTimeLimit, "time limit reached", true}; }
 
 void HeadlessHost::AdvanceTo(int64_t ms) {
   pollsWithoutTime_ = 0;
   const bool overLimit = options_.maxTimeMs >= 0 && ms > options_.maxTimeMs;
   const int64_t target = overLimit ? options_.maxTimeMs : ms;
-  if (options_.realClock)
-    std::this_thread::sleep_until(start_ + std::chrono::milliseconds(target));
-  else if (target > nowMs_)
+  EndIfStopRequested();
+  if (options_.realClock) {
+    while (NowMs() < target) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min(kSleepSliceMs, target - NowMs())));
+      EndIfStopRequested();
+    }
+  } else if (target > nowMs_) {
     nowMs_ = target;
+  }
   if (overLimit) EndForLimit();
 }
 
@@ -90,6 +110,7 @@ void HeadlessHost::ReleaseDueKeys() {
 }
 
 bool HeadlessHost::KeyReady() {
+  EndIfStopRequested();
   ReleaseDueKeys();
   if (!buffer_.empty()) return true;
   if (!options_.realClock && ++pollsWithoutTime_ >= kPollsPerTick) {
@@ -100,6 +121,7 @@ bool HeadlessHost::KeyReady() {
 }
 
 pc::KeyStroke HeadlessHost::TakeKey(bool lineInput) {
+  EndIfStopRequested();
   pollsWithoutTime_ = 0;
   ReleaseDueKeys();
   pc::KeyStroke key;

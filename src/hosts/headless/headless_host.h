@@ -4,7 +4,8 @@
 //
 // Run ends it causes (thrown as pc::RunEnded):
 //   exit code 3  the player waits for a key and the script is used up;
-//   exit code 4  virtual time would pass the time limit.
+//   exit code 4  virtual time would pass the time limit;
+//   128 + N      signal N arrived (see RequestStop).
 // Both leave the trace and the snapshots complete.
 //
 // Trace events (see trace.h): key {char, scan} when the player reads a key;
@@ -71,6 +72,10 @@ class HeadlessHost : public pc::Host {
   void Observe(const pc::Note& note) override;
   void EndOfRun(int exitCode, const std::string& reason) override;
 
+  // Asks the running host to end the run at its next wait or key request
+  // (exit code 128 + signal). Safe to call from a signal handler.
+  static void RequestStop(int signal);
+
   // What happened so far, for tests in the same process.
   const std::vector<TraceEvent>& Trace() const { return trace_; }
   const std::vector<Snapshot>& Snapshots() const { return snapshots_; }
@@ -86,6 +91,7 @@ class HeadlessHost : public pc::Host {
   int TakeSnapshot();
   void Record(TraceEvent event);
   [[noreturn]] void EndForLimit();
+  void EndIfStopRequested();
 
   HeadlessOptions options_;
   std::string error_;
