@@ -290,6 +290,14 @@ TEST_F(RunCommandTest, TheTextStaysOneArgumentAndCannotChooseTheProgram) {
   EXPECT_FALSE(dir.Exists("out"));
 }
 
+TEST_F(RunCommandTest, ThePcsCharactersReachTheProgramAsUtf8) {
+  BootSwap();
+  EXPECT_EQ(RunCommandSwapped("type caf\x82.txt \xC4\xC4", kSwapName), 0);
+  const std::vector<std::string> lines = ReportLines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[2], "arg=type caf\u00e9.txt \u2500\u2500");
+}
+
 TEST_F(RunCommandTest, TheProgramNameIsCutTo63Characters) {
   std::string name = "p";
   while (dir.Path().size() + 1 + name.size() < 63) name += "x";
