@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "runfile/frame_decode.h"
 #include "runfile/frame_reader.h"
 #include "runfile_fixture.h"
 
