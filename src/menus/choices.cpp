@@ -11,17 +11,13 @@
 #include "player/contexts.h"
 #include "player/frame_loop.h"
 #include "player/section_run.h"
+#include "player/stack_budget.h"
 #include "runfile/format.h"
 #include "screen/boxes.h"
 
 namespace mr = runfile::mr;
 
 namespace {
-
-// What one level of choice nesting costs on the stack: the handler's copies
-// of both records, its saved cursor and the call chain down to the nested
-// frame loop (which charges its own share).
-constexpr uint32_t kChoiceStackBytes = 512;
 
 const uint8_t* EntryOf(const uint8_t* menuRecord, int i) {
   if (menuRecord == nullptr || i < 1 || i > runfile::kMenuChoices) return nullptr;
@@ -144,7 +140,7 @@ void TakeChoice() {
   std::memcpy(menuCopy, run->menuRecord, sizeof menuCopy);
   const std::string savedNumber = run->SectionNumber;
 
-  if (pc::StackRemaining() <= kChoiceStackFloorBytes) {
+  if (pc::StackRemaining() <= kNestingStackFloorBytes) {
     ShowShortageBox('S');
   } else {
     pc::StackUse use(kChoiceStackBytes);

@@ -3,9 +3,6 @@
 #include <cstdint>
 #include <string>
 
-// Remaining stack at or below which a choice is refused with the stack box.
-constexpr uint32_t kChoiceStackFloorBytes = 3000;
-
 // Entry i (1..23) of a MenuRecord: its key, its action and its target.
 // Entries outside 1..23 read as free (key 0, no action).
 uint8_t ChoiceKeyOf(const uint8_t* menuRecord, int i);

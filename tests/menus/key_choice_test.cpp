@@ -1,0 +1,124 @@
+// 'K' frames called directly: keys that take entries at once, keys handed
+// on, stayFlag, and what comes back after each choice.
+#include <gtest/gtest.h>
+
+#include "menu_fixture.h"
+#include "menus/key_choice.h"
+
+namespace fr = runfile::fr;
+namespace mr = runfile::mr;
+
+namespace {
+
+class KeyChoiceTest : public HandlerFixture {
+ protected:
+  void KeyFrame(uint8_t stay) {
+    frame[fr::frameType] = 'K';
+    menu[mr::stayFlag] = stay;
+    pc::SetCursorPos(7, 20);
+  }
+};
+
+TEST_F(KeyChoiceTest, KeysTakeEntriesAtOnce) {
+  const struct {
+    const char* keys;
+    int taken;
+    int keysRead;
+  } cases[] = {
+      {"y", 1, 1},
+      {"Y", 1, 1},
+      {"F1", 3, 1},         // stored as 187
+      {"Esc", 4, 1},        // an entry's Esc comes before the Esc rules
+      {"n", 2, 1},          // entry 6 is 'N' as well: the lower-numbered one
+      {"Enter q Y", 1, 3},  // Enter and keys of no entry take nothing
+      {"z y", 1, 2},        // a key of no entry takes nothing
+  };
+  for (const auto& c : cases) {
+    Boot(c.keys);
+    KeyFrame(0);
+    Entry(1, 'Y');
+    Entry(2, 'N');
+    Entry(3, 187);
+    Entry(4, 27);
+    Entry(5, 0);  // a free entry between used ones
+    Entry(6, 'N');
+    EXPECT_EQ(Run(RunKeyChoiceFrame), 0) << c.keys;
+    EXPECT_EQ(loop.selectedItem, c.taken) << c.keys;
+    EXPECT_EQ(Count("key"), c.keysRead) << c.keys;
+    EXPECT_EQ(Count("bell"), 0) << c.keys;
+  }
+}
+
+TEST_F(KeyChoiceTest, StoredLowerCaseKeyIsNeverTaken) {
+  Boot("y Y");
+  KeyFrame(0);
+  Entry(1, 'y');
+  EXPECT_EQ(Run(RunKeyChoiceFrame), 3);  // the keys run out: nothing taken
+  EXPECT_EQ(Count("key"), 2);
+}
+
+TEST_F(KeyChoiceTest, StayFlagZeroEndsAfterOneChoice) {
+  Boot("a a");
+  KeyFrame(0);
+  Entry(1, 'A', 'Z');
+  EXPECT_EQ(Run(RunKeyChoiceFrame), 0);
+  EXPECT_EQ(Count("key"), 1);
+  EXPECT_EQ(loop.position, 500);
+}
+
+TEST_F(KeyChoiceTest, StayFlagOneComesBackAfterEachChoiceUntilAStop) {
+  Boot("a a b");
+  KeyFrame(1);
+  Entry(1, 'A', 'Z');
+  Entry(2, 'B', 'Q');
+  EscBackTarget = -1;
+  const int code = RunUntilEnd([&] { RunKeyChoiceFrame(); });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(Count("key"), 3);
+  EXPECT_EQ(loop.selectedItem, 2);
+  EXPECT_TRUE(run.SectionStop);
+  EXPECT_EQ(loop.position, 500);
+  EXPECT_EQ(EscBackTarget, -1);
+  for (const auto& shot : Host().Snapshots()) {
+    EXPECT_EQ(shot.cursor.col, 7);
+    EXPECT_EQ(shot.cursor.row, 20);
+  }
+}
+
+TEST_F(KeyChoiceTest, ScreenComesBackFromTheFrameScreenAfterAChoice) {
+  Boot("a b");
+  KeyFrame(1);
+  Entry(1, 'A', 'Z');
+  Entry(2, 'B', 'X');
+  pc::VideoMemory()[0] = 'Q';  // on the display but not in the frame's screen
+  Run(RunKeyChoiceFrame);
+  EXPECT_EQ(CharAt(AtWait(1), 1, 1), 'Q');
+  EXPECT_EQ(CharAt(AtWait(2), 1, 1), '.');
+  EXPECT_TRUE(loop.LevelStop);
+}
+
+TEST_F(KeyChoiceTest, StackShortageWithStayFlagZeroEndsTheFrame) {
+  for (uint8_t stay : {0, 1}) {
+    Boot("a a");
+    KeyFrame(stay);
+    Entry(1, 'A', 'X');
+    pc::StackUse hog(pc::StackRemaining() - 2999);
+    const int code = Run(RunKeyChoiceFrame);
+    EXPECT_EQ(code, stay == 0 ? 0 : 3) << int(stay);
+    EXPECT_EQ(Count("box"), stay == 0 ? 1 : 2) << int(stay);
+    EXPECT_FALSE(loop.LevelStop);
+  }
+}
+
+TEST_F(KeyChoiceTest, RecordsAreBackWhenTheFrameEnds) {
+  Boot("a");
+  KeyFrame(0);
+  Entry(1, 'A', 'Z');
+  frame[fr::nextPos] = 99;
+  Run(RunKeyChoiceFrame);
+  EXPECT_EQ(frame[fr::nextPos], 99);
+  EXPECT_EQ(frame[fr::frameType], 'K');
+  EXPECT_EQ(menu[mr::choiceKey], 'A');
+}
+
+}  // namespace
