@@ -1,4 +1,4 @@
-// The drive table. A drive's parameter block is rebuilt from its spec on each
+// The drive table. A drive's parameter block is rebuilt from its setup on each
 // request, as DOS refreshes it when it is asked.
 #include "pc/drives.h"
 
@@ -10,7 +10,7 @@ namespace pc {
 namespace {
 
 struct DriveTable {
-  std::array<DriveSpec, 26> drives{};
+  std::array<DriveSetup, 26> drives{};
   uint8_t current = 2;  // C:
   std::array<uint8_t, kDpbSize> dpb{};
 };
@@ -40,8 +40,8 @@ int64_t HostFreeBytes(const std::string& root) {
 
 }  // namespace
 
-DriveSpec FixedDiskDrive(uint8_t driveNumber, const std::string& hostRoot) {
-  DriveSpec d;
+DriveSetup FixedDiskDrive(uint8_t driveNumber, const std::string& hostRoot) {
+  DriveSetup d;
   d.present = true;
   d.dpbDriveNumber = driveNumber;
   d.fatCount = 2;
@@ -53,8 +53,8 @@ DriveSpec FixedDiskDrive(uint8_t driveNumber, const std::string& hostRoot) {
   return d;
 }
 
-DriveSpec Diskette144Drive(uint8_t driveNumber) {
-  DriveSpec d;
+DriveSetup Diskette144Drive(uint8_t driveNumber) {
+  DriveSetup d;
   d.present = true;
   d.dpbDriveNumber = driveNumber;
   d.fatCount = 2;
@@ -73,10 +73,10 @@ void InitDrives(const std::string& driveC) {
   T().current = 2;
 }
 
-void SetDrive(char letter, const DriveSpec& spec) {
+void SetDrive(char letter, const DriveSetup& setup) {
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
   if (letter < 'A' || letter > 'Z') return;
-  T().drives[letter - 'A'] = spec;
+  T().drives[letter - 'A'] = setup;
 }
 
 uint8_t DosCurrentDrive() { return T().current; }
@@ -84,7 +84,7 @@ uint8_t DosCurrentDrive() { return T().current; }
 const uint8_t* DosDriveParameterBlock(uint8_t drive) {
   int index = IndexOf(drive);
   if (index < 0) return nullptr;
-  const DriveSpec& d = T().drives[index];
+  const DriveSetup& d = T().drives[index];
   uint8_t* p = T().dpb.data();
   T().dpb.fill(0);
   p[kDpbDrive] = d.dpbDriveNumber;
@@ -102,7 +102,7 @@ const uint8_t* DosDriveParameterBlock(uint8_t drive) {
 bool DosAllocationInfo(uint8_t drive, AllocationInfo& info) {
   int index = IndexOf(drive);
   if (index < 0) return false;
-  const DriveSpec& d = T().drives[index];
+  const DriveSetup& d = T().drives[index];
   info.sectorsPerCluster = d.sectorsPerCluster;
   info.bytesPerSector = d.bytesPerSector;
   info.clusters = d.highestCluster > 0 ? static_cast<uint16_t>(d.highestCluster - 1) : 0;
@@ -113,7 +113,7 @@ bool DosAllocationInfo(uint8_t drive, AllocationInfo& info) {
 int64_t DiskFree(uint8_t drive) {
   int index = IndexOf(drive);
   if (index < 0) return -1;
-  const DriveSpec& d = T().drives[index];
+  const DriveSetup& d = T().drives[index];
   if (d.freeBytes >= 0) return d.freeBytes;
   return HostFreeBytes(d.hostRoot);
 }

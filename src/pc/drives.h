@@ -12,7 +12,7 @@
 namespace pc {
 
 // What a drive looks like to DOS. Tests build odd drives from these.
-struct DriveSpec {
+struct DriveSetup {
   bool present = false;
   uint8_t dpbDriveNumber = 0;     // byte 0 of the parameter block: 0 = A:
   uint8_t fatCount = 2;           // byte 08h
@@ -25,13 +25,13 @@ struct DriveSpec {
   int64_t freeBytes = -1;         // fixed free space; -1 = ask the host file system
 };
 
-DriveSpec FixedDiskDrive(uint8_t driveNumber, const std::string& hostRoot);
-DriveSpec Diskette144Drive(uint8_t driveNumber);
+DriveSetup FixedDiskDrive(uint8_t driveNumber, const std::string& hostRoot);
+DriveSetup Diskette144Drive(uint8_t driveNumber);
 
 // Sets up A: and C: (driveC "" = the host's current directory); C: is current.
 void InitDrives(const std::string& driveC);
-// Replaces one drive ('A'..'Z'); a spec with present false removes it.
-void SetDrive(char letter, const DriveSpec& spec);
+// Replaces one drive ('A'..'Z'); a setup with present false removes it.
+void SetDrive(char letter, const DriveSetup& setup);
 
 // Function 19h: the current drive, 0 = A:.
 uint8_t DosCurrentDrive();

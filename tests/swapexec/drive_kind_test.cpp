@@ -59,10 +59,10 @@ TEST_F(DriveKindTest, TheMachinesDrivesAndLettersThatAreNone) {
 
 TEST_F(DriveKindTest, AnAliasIsJudgedAsTheDriveItStandsFor) {
   // D: has fixed-disk fields but A:'s parameter block: it is a diskette.
-  pc::DriveSpec d = pc::FixedDiskDrive(0, "");
+  pc::DriveSetup d = pc::FixedDiskDrive(0, "");
   pc::SetDrive('D', d);
   // E: looks like a diskette of its own but is C: under another letter.
-  pc::DriveSpec e = pc::Diskette144Drive(2);
+  pc::DriveSetup e = pc::Diskette144Drive(2);
   pc::SetDrive('E', e);
   char real = 0;
   EXPECT_EQ(DriveKind('D', real), kDriveAlias);
@@ -88,7 +88,7 @@ TEST_F(DriveKindTest, FreeSpaceComesFromTheHostOrTheDrivesOwnFigure) {
   EXPECT_EQ(pc::DiskFree(1), 2847 * 512);
   EXPECT_EQ(pc::DiskFree(2), -1);
   EXPECT_EQ(pc::DiskFree(27), -1);
-  pc::DriveSpec c = pc::FixedDiskDrive(2, ".");
+  pc::DriveSetup c = pc::FixedDiskDrive(2, ".");
   c.freeBytes = 12345;
   pc::SetDrive('C', c);
   EXPECT_EQ(pc::DiskFree(3), 12345);

@@ -167,7 +167,7 @@ TEST_P(NoSwapSpaceTest, GivesMinusFiveWithTheListPutBack) {
   s.emsKb = 0;
   BootSwap(s);
   FillHeap();
-  pc::DriveSpec c = pc::FixedDiskDrive(2, dir.Path());
+  pc::DriveSetup c = pc::FixedDiskDrive(2, dir.Path());
   c.freeBytes = GetParam().freeOnC;
   pc::SetDrive('C', c);
   const MemoryPicture before = PictureOfMemory();

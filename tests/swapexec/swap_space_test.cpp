@@ -111,7 +111,7 @@ TEST_P(SwapFileRefusalTest, DiskettesAndFullDisksAreRefused) {
   SwapSetup s;
   s.emsKb = 0;
   BootSwap(s);
-  pc::DriveSpec drive = pc::FixedDiskDrive(2, dir.Path());
+  pc::DriveSetup drive = pc::FixedDiskDrive(2, dir.Path());
   drive.freeBytes = c.freeOnC;
   pc::SetDrive('C', drive);
   pc::SetDrive('D', pc::FixedDiskDrive(0, ""));  // A: under another letter
