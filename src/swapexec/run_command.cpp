@@ -16,6 +16,8 @@ namespace {
 
 constexpr size_t kMaxCommand = 255;
 constexpr size_t kMaxSwapName = 79;
+constexpr size_t kMaxProgram = 127;  // the run time's strings; the core cuts further
+constexpr size_t kMaxTailString = 127;
 
 void TellObservers(const std::string& program, const std::string& tail, int16_t result) {
   pc::Note note;
@@ -30,8 +32,8 @@ void TellObservers(const std::string& program, const std::string& tail, int16_t 
 int16_t RunCommandSwapped(const std::string& command, const std::string& swapName) {
   const std::string cmd = command.substr(0, kMaxCommand);
   const std::string name = swapName.substr(0, kMaxSwapName);
-  const std::string program = pc::GetEnv("COMSPEC");
-  const std::string tail = "/C " + cmd;
+  const std::string program = pc::GetEnv("COMSPEC").substr(0, kMaxProgram);
+  const std::string tail = ("/C " + cmd).substr(0, kMaxTailString);
 
   // The list runs from its lowest entry to the end of the heap area.
   const uint32_t listBytes = pc::FreeListBytes();
