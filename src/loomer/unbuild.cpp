@@ -1,0 +1,533 @@
+#include "loomer/unbuild.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "loomer/build.h"
+#include "loomer/commands.h"
+#include "loomer/names.h"
+#include "pc/cp437.h"
+#include "runfile/format.h"
+
+namespace loomer {
+namespace {
+
+using namespace runfile;
+using Patch = std::vector<std::pair<int, uint8_t>>;
+struct FramePatches {
+  Patch record, menu;
+};
+// Keyed by (section index, frame index).
+using PatchMap = std::map<std::pair<size_t, size_t>, FramePatches>;
+
+std::string Quote(const std::string& utf8) {
+  std::string out = "\"";
+  for (char c : utf8) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string CharOrNumber(uint8_t v) {
+  if (v > 32 && v < 127 && v != '"' && v != '\\') return Quote(std::string(1, static_cast<char>(v)));
+  return std::to_string(v);
+}
+
+std::string KeyOfPair(uint8_t ch, uint8_t scan) { return Quote(KeyName(pc::KeyStroke{ch, ch == 0 ? scan : uint8_t{0}})); }
+
+// A multi-line block for a grid: literal unless the text holds '''.
+std::string Block(const std::vector<std::string>& lines) {
+  std::string body;
+  for (const std::string& l : lines) body += l + "\n";
+  if (body.find("'''") == std::string::npos) return "'''\n" + body + "'''";
+  std::string esc;
+  for (char c : body) {
+    if (c == '"' || c == '\\') esc += '\\';
+    esc += c;
+  }
+  return "\"\"\"\n" + esc + "\"\"\"";
+}
+
+void TrimGrid(std::vector<std::string>& lines) {
+  for (std::string& l : lines) {
+    size_t end = l.find_last_not_of(' ');
+    l = end == std::string::npos ? "" : l.substr(0, end + 1);
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+}
+
+// Legend letters, most used colour first.
+std::string LegendLetter(size_t i) {
+  static const std::string kAscii = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!#$%&*+-/:;<=>?@^_~";
+  if (i < kAscii.size()) return std::string(1, kAscii[i]);
+  std::string out;
+  pc::AppendUtf8(out, static_cast<char32_t>(0x100 + (i - kAscii.size())));
+  return out;
+}
+
+void WriteScreen(const DecodedFrame& f, std::ostream& o) {
+  if (f.result.damaged) return;
+  const auto& s = f.screen;
+  int counts[256] = {};
+  for (int i = 0; i < 2000; ++i) ++counts[s[i * 2 + 1]];
+  const int common = static_cast<int>(std::max_element(counts, counts + 256) - counts);
+  std::vector<int> order;
+  for (int a = 0; a < 256; ++a)
+    if (counts[a] > 0 && a != common) order.push_back(a);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return counts[a] > counts[b]; });
+  std::map<int, std::string> letterOf;
+  for (size_t i = 0; i < order.size(); ++i) letterOf[order[i]] = LegendLetter(i);
+
+  std::vector<std::string> text(25), colours(25);
+  std::vector<std::string> cells;
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col) {
+      const uint8_t ch = s[CellOffset(col, row)];
+      const uint8_t attr = s[CellOffset(col, row) + 1];
+      if (auto g = GlyphOf(ch)) text[row - 1] += *g;
+      else {
+        text[row - 1] += ' ';
+        cells.push_back("[" + std::to_string(col) + ", " + std::to_string(row) + ", " + std::to_string(ch) + ", " + std::to_string(attr) + "]");
+      }
+      colours[row - 1] += attr == common ? std::string(" ") : letterOf[attr];
+    }
+  TrimGrid(text);
+  TrimGrid(colours);
+  o << "attr = " << Quote(ColourName(static_cast<uint8_t>(common))) << "\n";
+  if (!letterOf.empty()) {
+    o << "legend = {";
+    bool first = true;
+    for (int a : order) {
+      o << (first ? " " : ", ") << Quote(letterOf[a]) << " = " << Quote(ColourName(static_cast<uint8_t>(a)));
+      first = false;
+    }
+    o << " }\n";
+  }
+  if (!text.empty()) o << "screen = " << Block(text) << "\n";
+  if (!colours.empty()) o << "colours = " << Block(colours) << "\n";
+  if (!cells.empty()) {
+    o << "cells = [";
+    for (size_t i = 0; i < cells.size(); ++i) o << (i ? ", " : "") << cells[i];
+    o << "]\n";
+  }
+}
+
+void WritePatch(const char* key, const Patch& p, std::ostream& o) {
+  if (p.empty()) return;
+  o << key << " = {";
+  for (size_t i = 0; i < p.size(); ++i) o << (i ? ", " : " ") << Quote(std::to_string(p[i].first)) << " = " << int(p[i].second);
+  o << " }\n";
+}
+
+class Writer {
+ public:
+  Writer(const RuntimeSet& set, const PatchMap& patches) : set_(set), patches_(patches) {}
+
+  std::string Run() {
+    std::ostringstream o;
+    o << "# Taken apart by loomer unbuild.\n\n[presentation]\n";
+    o << "name = " << Quote(std::filesystem::path(set_.base).filename().string()) << "\n";
+    const SectionFile* first = set_.Section(0);
+    if (first == nullptr) first = &set_.sections[0];
+    if (!first->frames.empty()) Presentation(first->frames[0], o);
+    for (size_t si = 0; si < set_.sections.size(); ++si) {
+      const SectionFile& s = set_.sections[si];
+      o << "\n[[section]]\nnumber = " << s.number << "\n";
+      for (size_t k = 0; k < s.frames.size(); ++k) Frame(si, k, o);
+    }
+    return o.str();
+  }
+
+ private:
+  void Presentation(const DecodedFrame& f, std::ostream& o) {
+    const uint8_t show = f.Field(fr::showFlags);
+    auto bit = [&](int b) { return (show & (1u << b)) != 0; };
+    const uint8_t code = f.Field(fr::exitKeyCode);
+    if (code != 0) o << "exit_key = " << (bit(show::kExitKeyExtended) ? KeyOfPair(0, code) : KeyOfPair(code, 0)) << "\n";
+    if (bit(show::kRepeat)) o << "repeat = true\n";
+    if (bit(show::kKeyClick)) o << "key_click = true\n";
+    if (bit(show::kAutoAdvance) && f.Field(fr::autoSeconds) >= 1 && f.Field(fr::autoSeconds) <= 99)
+      o << "auto_advance = " << int(f.Field(fr::autoSeconds)) << "\n";
+    if (bit(show::kPageMode)) o << "page_mode = true\n";
+    if (bit(show::kNoEscLeaves)) o << "esc_leaves = false\n";
+    if (bit(show::kNoEscReturns)) o << "esc_returns = false\n";
+  }
+
+  static bool IsHotKeyFrame(const DecodedFrame& f) {
+    return f.Field(fr::hotKeyKind) == 'N' || f.Field(fr::hotKeyKind) == 'R';
+  }
+
+  std::string LabelAt(const SectionFile& s, int32_t pos) const {
+    return s.FrameAt(pos) != nullptr ? FrameLabel(s.number, pos) : "";
+  }
+
+  void Frame(size_t si, size_t k, std::ostream& o) {
+    const SectionFile& s = set_.sections[si];
+    const DecodedFrame& f = s.frames[k];
+    const uint8_t type = f.Field(fr::frameType);
+    const uint8_t* r = f.parts.record;
+    auto bit19 = [&](int b) { return (r[fr::frameFlags19] & (1u << b)) != 0; };
+    o << "\n[[section.frame]]\nlabel = " << Quote(FrameLabel(s.number, f.position)) << "\ntype = " << CharOrNumber(type) << "\n";
+    if (r[fr::effect] != 0) o << "effect = " << CharOrNumber(r[fr::effect]) << "\n";
+    if (r[fr::effectSpeed] != 0) o << "effect_speed = " << int(r[fr::effectSpeed]) << "\n";
+    if (OnScreen(r[fr::cursorCol], r[fr::cursorRow]) && !(r[fr::cursorCol] == 1 && r[fr::cursorRow] == 1))
+      o << "cursor = [" << int(r[fr::cursorCol]) << ", " << int(r[fr::cursorRow]) << "]\n";
+    if (bit19(ff19::kCursorShape)) o << "cursor_shape = [" << int(r[fr::cursorStart]) << ", " << int(r[fr::cursorEnd]) << "]\n";
+    if (r[fr::waitTenths] <= 9 && (r[fr::waitSeconds] != 0 || r[fr::waitTenths] != 0))
+      o << "wait = " << int(r[fr::waitSeconds]) << (r[fr::waitTenths] ? "." + std::to_string(r[fr::waitTenths]) : "") << "\n";
+    if (r[fr::waitKeyChar] != 0 || r[fr::waitKeyScan] != 0) o << "key = " << KeyOfPair(r[fr::waitKeyChar], r[fr::waitKeyScan]) << "\n";
+    Text(s, f, o);
+    if (r[fr::frameFlags41] & (1u << ff41::kTypeText)) o << "typed = true\n";
+    if (bit19(ff19::kTypeClick)) o << "typing_click = true\n";
+    const uint8_t mode = r[fr::typeColourMode];
+    if (mode == 'C') o << "text_attr = " << Quote(ColourName(r[fr::typeAttr])) << "\n";
+    else if (mode == 'F') o << "text_fg = " << Quote(ColourName(r[fr::typeAttr])) << "\n";
+    else if (mode != 0 || r[fr::typeAttr] != 0) o << "type_colour_mode = " << int(mode) << "\ntype_attr = " << int(r[fr::typeAttr]) << "\n";
+    if (r[fr::fieldLength] != 0 && r[fr::fieldLength] <= 80) o << "field_length = " << int(r[fr::fieldLength]) << "\n";
+    const uint8_t edit = r[fr::editMode];
+    if (edit == 'E') o << "edit_mode = \"overwrite\"\n";
+    else if (edit == 'I') o << "edit_mode = \"insert\"\n";
+    else if (edit == 'A') o << "edit_mode = \"append\"\n";
+    else if (edit != 0 || type == 'E' || type == 'O') o << "edit_mode_code = " << int(edit) << "\n";
+    if (r[fr::matchAnyCase] == 1) o << "any_case = true\n";
+    Signal(f, o);
+    if (type == 'P') Tune(f, o);
+    if (IsHotKeyFrame(f)) {
+      o << "hotkey = " << KeyOfPair(r[fr::hotKeyChar], r[fr::hotKeyScan]) << "\n";
+      if (r[fr::hotKeyKind] == 'R') o << "hotkey_action = \"subprogram\"\n";
+    }
+    if (f.parts.hasHotKeyExtra) {
+      o << "hotkey_extra = [";
+      for (int i = 0; i < kHotKeyExtraSize; ++i) o << (i ? ", " : "") << int(f.parts.hotKeyExtra[i]);
+      o << "]\n";
+    }
+    Links(s, k, o);
+    if (f.result.damaged) {
+      o << "screen_data = { form = " << int(r[fr::screenForm]) << ", size = " << f.Field16(fr::screenDataSize)
+        << ", char_runs = " << f.Field16(fr::charRunCount) << ", bytes = [";
+      for (size_t i = 0; i < f.screenBytes.size(); ++i) o << (i ? ", " : "") << int(f.screenBytes[i]);
+      o << "] }\n";
+    } else {
+      WriteScreen(f, o);
+    }
+    auto it = patches_.find({si, k});
+    if (it != patches_.end()) {
+      WritePatch("record", it->second.record, o);
+      WritePatch("menu_record", it->second.menu, o);
+    }
+    if (f.parts.hasMenuRecord && HasMenuRecord(type)) Menu(s, f, o);
+  }
+
+  void Text(const SectionFile& s, const DecodedFrame& f, std::ostream& o) {
+    if (!f.parts.hasText) return;
+    const uint8_t type = f.Field(fr::frameType);
+    const int length = f.Field(fr::textLength);
+    const int32_t at = f.position + kFrameRecordSize;
+    const bool lengthByteAgrees = at >= 0 && static_cast<size_t>(at) < s.bytes.size() && s.bytes[at] == length;
+    if (length <= kMaxTextLength && lengthByteAgrees) {
+      o << "text = " << Quote(TextToSource(f.parts.text, type == 'E' || type == 'O')) << "\n";
+      return;
+    }
+    o << "text_bytes = [";
+    for (int i = 0; i < length; ++i) {
+      const size_t p = static_cast<size_t>(at) + 1 + i;
+      o << (i ? ", " : "") << int(p < s.bytes.size() ? s.bytes[p] : 0);
+    }
+    o << "]\n";
+  }
+
+  void Signal(const DecodedFrame& f, std::ostream& o) {
+    const uint8_t* r = f.parts.record;
+    const uint8_t type = f.Field(fr::frameType);
+    auto bit19 = [&](int b) { return (r[fr::frameFlags19] & (1u << b)) != 0; };
+    const int sound = f.Field16(fr::soundValue);
+    bool paceTaken = type == 'P';
+    if (bit19(ff19::kBell)) o << "signal = \"bell\"\n";
+    else if (bit19(ff19::kDiskTouch)) o << "signal = \"disk\"\n";
+    else if (bit19(ff19::kClick)) o << "signal = \"click\"\n";
+    else if (bit19(ff19::kTone)) o << "signal = \"tone\"\n";
+    if (bit19(ff19::kTone) && sound >= 0) {
+      o << "tone = [" << sound << ", " << DurationMs(r[fr::pace]) << "]\n";
+      paceTaken = true;
+    } else if (sound != 0) {
+      if (sound == kBellAfterSecond) o << "bell_when = \"after 1 second\"\n";
+      else if (sound == kBellAfterFrame) o << "bell_when = \"after frame\"\n";
+      else o << "sound_value = " << sound << "\n";
+    }
+    if (!paceTaken && r[fr::pace] != 0) o << "typing_speed = " << int(r[fr::pace]) << "\n";
+  }
+
+  void Tune(const DecodedFrame& f, std::ostream& o) {
+    const int notes = f.Field(fr::pace);
+    bool named = notes <= kTuneNotes;
+    for (int i = 0; i < kTuneNotes && named; ++i) {
+      const uint8_t code = f.parts.tuneDurations[i];
+      if (i >= notes) named = code == 0 && f.parts.tuneFrequencies[i] == 0;
+      else named = DurationCodeFor(DurationMs(code)) == code;
+    }
+    if (named) {
+      o << "tune = [";
+      for (int i = 0; i < notes; ++i)
+        o << (i ? ", " : "") << "[" << f.parts.tuneFrequencies[i] << ", " << DurationMs(f.parts.tuneDurations[i]) << "]";
+      o << "]\n";
+      return;
+    }
+    o << "pace = " << notes << "\ntune_frequencies = [";
+    for (int i = 0; i < kTuneNotes; ++i) o << (i ? ", " : "") << f.parts.tuneFrequencies[i];
+    o << "]\ntune_durations = [";
+    for (int i = 0; i < kTuneNotes; ++i) o << (i ? ", " : "") << int(f.parts.tuneDurations[i]);
+    o << "]\n";
+  }
+
+  void Links(const SectionFile& s, size_t k, std::ostream& o) {
+    const DecodedFrame& f = s.frames[k];
+    const uint8_t nextFile = f.Field(fr::nextFile);
+    const int32_t nextPos = f.Field32(fr::nextPos);
+    const bool last = k + 1 == s.frames.size();
+    int32_t built = -1;  // what the builder writes into nextPos for the form chosen
+    if (nextFile == kNextFileEnd) {
+      if (!last) o << "next = \"end\"\n";
+    } else if (nextFile != 0) {
+      o << "next = { section = " << int(nextFile) << " }\n";
+    } else if (nextPos >= 0 && s.FrameAt(nextPos) != nullptr) {
+      built = nextPos;
+      if (last || s.frames[k + 1].position != nextPos) o << "next = " << Quote(FrameLabel(s.number, nextPos)) << "\n";
+    } else {
+      o << "next = \"stop\"\n";
+    }
+    if (built != nextPos) o << "next_pos = " << nextPos << "\n";
+
+    const int32_t prevPos = f.Field32(fr::prevPos);
+    const int32_t defaultPrev = k == 0 ? -1 : s.frames[k - 1].position;
+    if (prevPos != defaultPrev) {
+      if (prevPos >= 0 && s.FrameAt(prevPos) != nullptr) o << "back = " << Quote(FrameLabel(s.number, prevPos)) << "\n";
+      else if (prevPos == -1) o << "back = \"none\"\n";
+      else o << "prev_pos = " << prevPos << "\n";
+    }
+
+    const int32_t chain = f.Field32(fr::nextHotKeyPos);
+    int32_t defaultChain = 0;
+    if (k == 0 || IsHotKeyFrame(f))
+      for (size_t j = k + 1; j < s.frames.size(); ++j)
+        if (IsHotKeyFrame(s.frames[j])) {
+          defaultChain = s.frames[j].position;
+          break;
+        }
+    if (chain != defaultChain) {
+      if (chain > 0 && s.FrameAt(chain) != nullptr) o << "next_hotkey = " << Quote(FrameLabel(s.number, chain)) << "\n";
+      else if (chain == 0) o << "next_hotkey = \"none\"\n";
+      else o << "next_hotkey_pos = " << chain << "\n";
+    }
+  }
+
+  void Menu(const SectionFile& s, const DecodedFrame& f, std::ostream& o) {
+    const uint8_t* m = f.parts.menuRecord;
+    const uint8_t type = f.Field(fr::frameType);
+    o << "\n[section.frame.menu]\n";
+    const int left = m[mr::menuLeft], top = m[mr::menuTop], right = m[mr::menuRight], bottom = m[mr::menuBottom];
+    if (type == 'M') {
+      if (left >= 1 && right <= 80 && top >= 1 && bottom <= 25 && right >= left + 2 && bottom >= top + 2 && bottom - top - 1 <= kMenuChoices)
+        o << "box = [" << left << ", " << top << ", " << right << ", " << bottom << "]\n";
+      if (m[mr::defaultChoice] != 1) o << "default = " << int(m[mr::defaultChoice]) << "\n";
+    } else {
+      if (m[mr::defaultChoice] != 0) o << "default = " << int(m[mr::defaultChoice]) << "\n";
+      if (top >= 1 && top <= 25) o << "row = " << top << "\n";
+    }
+    if (type == 'H') {
+      if (left >= 1 && left <= 80 && right >= 1 && right <= 80) o << "span = [" << left << ", " << right << "]\n";
+      int n = 0;
+      while (n < kItemPlaces && f.parts.itemPlaces[n * 2] != 0) ++n;
+      bool named = true;
+      for (int i = 0; i < kItemPlaces; ++i) {
+        const int start = f.parts.itemPlaces[i * 2], width = f.parts.itemPlaces[i * 2 + 1];
+        if (i < n) named = named && width >= 1 && start + width - 1 <= 80;
+        else named = named && start == 0 && width == 0;
+      }
+      if (named && n > 0) {
+        o << "items = [";
+        for (int i = 0; i < n; ++i) o << (i ? ", " : "") << "[" << int(f.parts.itemPlaces[i * 2]) << ", " << int(f.parts.itemPlaces[i * 2 + 1]) << "]";
+        o << "]\n";
+      } else if (!named) {
+        o << "# item places as stored\n";
+      }
+      const uint8_t opts = f.parts.menuRecord[mr::hOptions];
+      if (opts >= 2 && opts <= 3) o << "wrap = true\n";
+      if (opts == 1 || opts == 3) o << "padded = true\n";
+    }
+    if (m[mr::stayFlag] == 1) o << "stay = true\n";
+    if (m[mr::highlightAttr] != 0) o << "highlight = " << Quote(ColourName(m[mr::highlightAttr])) << "\n";
+    std::vector<std::string> choices;
+    int expected = 1;
+    for (int i = 1; i <= kMenuChoices; ++i) {
+      const int at = mr::Choice(i);
+      bool any = false;
+      for (int b = 0; b < kChoiceSize; ++b) any = any || m[at + b] != 0;
+      if (!any) continue;
+      std::string c = "{ ";
+      if (i != expected) c += "slot = " + std::to_string(i) + ", ";
+      expected = i + 1;
+      const uint8_t key = m[at + mr::choiceKey];
+      if (key != 0) {
+        auto name = ChoiceKeyName(key);
+        c += "key = " + (name ? Quote(*name) : std::to_string(key)) + ", ";
+      }
+      const uint8_t action = m[at + mr::choiceAction];
+      const int32_t target = Get32(m, at + mr::choiceTarget);
+      bool targetSaid = false;
+      if (action == 'S' && target >= 0 && s.FrameAt(target) != nullptr) {
+        c += "go = " + Quote(FrameLabel(s.number, target)) + ", ";
+        targetSaid = true;
+      } else if (action == 'F' && target >= 0 && target <= 99) {
+        c += "section = " + std::to_string(target) + ", ";
+        targetSaid = true;
+      } else if (action == 'X') {
+        c += "action = \"exit\", ";
+      } else if (action == 'Q') {
+        c += "action = \"quit\", ";
+      } else if (action > 32 && action < 127 && action != '"' && action != '\\') {
+        c += "action = " + Quote(std::string(1, static_cast<char>(action))) + ", ";
+      }
+      if (!targetSaid && target != 0) c += "target = " + std::to_string(target) + ", ";
+      c.resize(c.size() - 2);
+      choices.push_back(c + " }");
+    }
+    if (!choices.empty()) {
+      o << "choices = [\n";
+      for (const std::string& c : choices) o << "  " << c << ",\n";
+      o << "]\n";
+    }
+  }
+
+  const RuntimeSet& set_;
+  const PatchMap& patches_;
+};
+
+// Record bytes that hold positions or the screen data's layout: the builder
+// computes them, so they are compared through labels, not byte by byte.
+bool ComputedRecordByte(int off) {
+  return off <= 2 || (off >= fr::nextPos && off < fr::nextPos + 4) || off == fr::charRunCount ||
+         off == fr::charRunCount + 1 || (off >= fr::prevPos && off < fr::prevPos + 4) ||
+         (off >= fr::nextHotKeyPos && off < fr::nextHotKeyPos + 4);
+}
+
+// Differences between the set and its rebuilt form that the named fields
+// did not carry; false when the frames do not even line up.
+bool Differences(const RuntimeSet& set, const std::vector<BuiltSection>& rebuilt, PatchMap& patches, std::vector<std::string>& warnings) {
+  bool clean = true;
+  for (size_t si = 0; si < set.sections.size() && si < rebuilt.size(); ++si) {
+    const SectionFile& s = set.sections[si];
+    SectionFile again;
+    again.bytes = rebuilt[si].bytes;
+    std::array<uint8_t, 4000> screen = BlankScreen();
+    WalkSection(again, screen);
+    if (again.frames.size() != s.frames.size()) {
+      warnings.push_back(s.path + ": the rebuilt file has " + std::to_string(again.frames.size()) + " frames, not " +
+                         std::to_string(s.frames.size()));
+      return false;
+    }
+    for (size_t k = 0; k < s.frames.size(); ++k) {
+      const DecodedFrame& a = s.frames[k];
+      const DecodedFrame& b = again.frames[k];
+      FramePatches& p = patches[{si, k}];
+      for (int off = 0; off < kFrameRecordSize; ++off)
+        if (!ComputedRecordByte(off) && a.parts.record[off] != b.parts.record[off]) {
+          p.record.push_back({off, a.parts.record[off]});
+          clean = false;
+        }
+      if (a.parts.hasMenuRecord) {
+        for (int off = 0; off < kMenuRecordSize; ++off) {
+          if (off < kMenuChoices * kChoiceSize && off % kChoiceSize >= mr::choiceTarget) {
+            const int at = off - off % kChoiceSize;
+            if (a.parts.menuRecord[at + mr::choiceAction] == 'S' && s.FrameAt(Get32(a.parts.menuRecord, at + mr::choiceTarget)))
+              continue;
+          }
+          if (a.parts.menuRecord[off] != b.parts.menuRecord[off]) {
+            p.menu.push_back({off, a.parts.menuRecord[off]});
+            clean = false;
+          }
+        }
+      }
+    }
+  }
+  return clean;
+}
+
+}  // namespace
+
+std::string FrameLabel(int section, int32_t position) { return "s" + std::to_string(section) + "-" + std::to_string(position); }
+
+std::string UnbuildSource(const RuntimeSet& set, std::vector<std::string>& warnings) {
+  for (const SectionFile& s : set.sections)
+    if (!s.stopReason.empty())
+      warnings.push_back(s.path + ": " + s.stopReason + " at position " + std::to_string(s.stopPosition) +
+                         "; the bytes after that frame are not taken apart");
+  PatchMap patches;
+  std::string source = Writer(set, patches).Run();
+  for (int round = 0; round < 2; ++round) {
+    BuildResult r = BuildSource(source, "unbuilt.toml");
+    if (!r.ok()) {
+      warnings.push_back("the source does not build again: " + r.ErrorText());
+      return source;
+    }
+    PatchMap more;
+    if (Differences(set, r.sections, more, warnings)) return source;
+    if (round == 1) {
+      warnings.push_back("some fields could not be carried over exactly");
+      return source;
+    }
+    for (auto& [key, p] : more) {
+      patches[key].record.insert(patches[key].record.end(), p.record.begin(), p.record.end());
+      patches[key].menu.insert(patches[key].menu.end(), p.menu.begin(), p.menu.end());
+    }
+    source = Writer(set, patches).Run();
+  }
+  return source;
+}
+
+int CommandUnbuild(const Args& args, std::ostream& out, std::ostream& err) {
+  std::string name, output;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if ((args[i] == "-o" || args[i] == "--output") && i + 1 < args.size()) output = args[++i];
+    else if (name.empty() && !args[i].empty() && args[i][0] != '-') name = args[i];
+    else {
+      err << "Usage: loomer unbuild NAME -o SOURCE\n";
+      return 2;
+    }
+  }
+  if (name.empty() || output.empty()) {
+    err << "Usage: loomer unbuild NAME -o SOURCE\n";
+    return 2;
+  }
+  RuntimeSet set;
+  std::string error;
+  if (!LoadRuntimeSet(name, set, error)) {
+    err << "loomer unbuild: " << error << "\n";
+    return 2;
+  }
+  std::vector<std::string> warnings;
+  const std::string source = UnbuildSource(set, warnings);
+  for (const std::string& w : warnings) err << "loomer unbuild: " << w << "\n";
+  const std::string tmp = output + ".part";
+  {
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    f << source;
+    if (!f) {
+      err << "loomer unbuild: cannot write " << output << "\n";
+      return 2;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, output, ec);
+  if (ec) {
+    err << "loomer unbuild: cannot write " << output << ": " << ec.message() << "\n";
+    return 2;
+  }
+  out << "wrote " << output << "\n";
+  return 0;
+}
+
+}  // namespace loomer
