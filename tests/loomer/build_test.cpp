@@ -1,0 +1,354 @@
+// Building sources: what each name stores, where positions lead, and one
+// clear message with its place for each kind of fault.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+
+#include "loomer/build.h"
+#include "runfile/frame_decode.h"
+#include "support/player_run.h"
+
+namespace {
+
+using namespace runfile;
+
+// The frames of a built section, decoded in file order.
+struct Decoded {
+  int32_t position;
+  FrameParts parts;
+  std::array<uint8_t, 4000> screen;
+};
+
+std::vector<Decoded> DecodeAll(const std::vector<uint8_t>& bytes) {
+  std::vector<Decoded> out;
+  std::array<uint8_t, 4000> screen{};
+  int32_t pos = 0;
+  while (pos < static_cast<int32_t>(bytes.size())) {
+    Decoded d;
+    d.position = pos;
+    int32_t p = pos;
+    FrameDecodeResult r = DecodeFrame(MemorySource(bytes.data(), bytes.size(), p), d.parts, screen.data());
+    EXPECT_FALSE(r.damaged);
+    if (r.damaged || r.frameBytes <= 0) break;
+    d.screen = screen;
+    out.push_back(d);
+    pos += r.frameBytes;
+  }
+  return out;
+}
+
+loomer::BuildResult MustBuild(const std::string& src) {
+  loomer::BuildResult r = loomer::BuildSource(src, "t.toml");
+  EXPECT_TRUE(r.ok()) << r.ErrorText();
+  return r;
+}
+
+const char* kTwoFrames = R"(
+[presentation]
+exit_key = "F10"
+repeat = true
+auto_advance = 7
+esc_returns = false
+
+[[section]]
+[[section.frame]]
+label = "one"
+type = "S"
+key = "y"
+hotkey = "h"
+screen = "Hello"
+[[section.frame]]
+label = "two"
+type = "T"
+wait = 1.5
+hotkey = "F2"
+hotkey_action = "subprogram"
+next = "one"
+back = "none"
+)";
+
+TEST(Build, PresentationSettingsGoIntoTheFirstFrameOnly) {
+  auto r = MustBuild(kTwoFrames);
+  ASSERT_EQ(r.sections.size(), 1u);
+  auto frames = DecodeAll(r.sections[0].bytes);
+  ASSERT_EQ(frames.size(), 2u);
+  const uint8_t* first = frames[0].parts.record;
+  EXPECT_EQ(first[fr::showFlags], (1 << show::kRepeat) | (1 << show::kAutoAdvance) | (1 << show::kExitKeyExtended) |
+                                       (1 << show::kNoEscReturns));
+  EXPECT_EQ(first[fr::exitKeyCode], 68);  // F10's scan code
+  EXPECT_EQ(first[fr::autoSeconds], 7);
+  EXPECT_EQ(frames[1].parts.record[fr::showFlags], 0);
+  EXPECT_EQ(frames[1].parts.record[fr::exitKeyCode], 0);
+}
+
+TEST(Build, ExitKeysByName) {
+  const struct {
+    const char* key;
+    int code;
+    bool extended;
+  } kCases[] = {{"Esc", 0, false}, {"q", 'Q', false}, {"Q", 'Q', false}, {"F1", 59, true}, {"Enter", 13, false}};
+  for (const auto& c : kCases) {
+    auto r = MustBuild(std::string("[presentation]\nexit_key = \"") + c.key + "\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\n");
+    ASSERT_TRUE(r.ok());
+    const uint8_t* rec = r.sections[0].bytes.data();
+    EXPECT_EQ(rec[fr::exitKeyCode], c.code) << c.key;
+    EXPECT_EQ((rec[fr::showFlags] >> show::kExitKeyExtended) & 1, c.extended ? 1 : 0) << c.key;
+  }
+}
+
+TEST(Build, KeysLinksAndTheHotKeyChain) {
+  auto r = MustBuild(kTwoFrames);
+  auto frames = DecodeAll(r.sections[0].bytes);
+  ASSERT_EQ(frames.size(), 2u);
+  const uint8_t* one = frames[0].parts.record;
+  const uint8_t* two = frames[1].parts.record;
+  EXPECT_EQ(one[fr::waitKeyChar], 'Y');  // the player upper-cases what it reads
+  EXPECT_EQ(Get32(one, fr::nextPos), frames[1].position);
+  EXPECT_EQ(Get32(one, fr::prevPos), -1);
+  EXPECT_EQ(one[fr::hotKeyKind], 'N');
+  EXPECT_EQ(one[fr::hotKeyChar], 'H');
+  EXPECT_EQ(Get32(one, fr::nextHotKeyPos), frames[1].position);
+  EXPECT_EQ(two[fr::hotKeyKind], 'R');
+  EXPECT_EQ(two[fr::hotKeyChar], 0);
+  EXPECT_EQ(two[fr::hotKeyScan], 60);
+  EXPECT_EQ(Get32(two, fr::nextHotKeyPos), 0);
+  EXPECT_EQ(Get32(two, fr::nextPos), 0);  // "one"
+  EXPECT_EQ(Get32(two, fr::prevPos), -1);
+  EXPECT_EQ(two[fr::waitSeconds], 1);
+  EXPECT_EQ(two[fr::waitTenths], 5);
+  EXPECT_EQ(r.labels.at("two"), std::make_pair(0, frames[1].position));
+}
+
+TEST(Build, EndsOfPlay) {
+  auto r = MustBuild(R"(
+[[section]]
+[[section.frame]]
+type = "A"
+next = "stop"
+[[section.frame]]
+type = "A"
+next = { section = 3 }
+[[section.frame]]
+type = "A"
+)");
+  auto f = DecodeAll(r.sections[0].bytes);
+  ASSERT_EQ(f.size(), 3u);
+  EXPECT_EQ(f[0].parts.record[fr::nextFile], 0);
+  EXPECT_LT(Get32(f[0].parts.record, fr::nextPos), 0);
+  EXPECT_EQ(f[1].parts.record[fr::nextFile], 3);
+  EXPECT_EQ(f[2].parts.record[fr::nextFile], kNextFileEnd);  // the last frame ends the presentation
+  EXPECT_EQ(Get32(f[2].parts.record, fr::prevPos), f[1].position);
+}
+
+TEST(Build, MenusChoicesAndItemPlaces) {
+  auto r = MustBuild(R"(
+[[section]]
+[[section.frame]]
+label = "bar"
+type = "H"
+[section.frame.menu]
+row = 2
+span = [2, 60]
+items = [[3, 5], [10, 6]]
+wrap = true
+padded = true
+highlight = "black on cyan"
+choices = [ { key = "f1", go = "after" }, { key = "Esc", action = "exit" }, { slot = 5, key = "x", section = 4 } ]
+[[section.frame]]
+label = "after"
+type = "A"
+)");
+  auto f = DecodeAll(r.sections[0].bytes);
+  ASSERT_EQ(f.size(), 2u);
+  const uint8_t* m = f[0].parts.menuRecord;
+  ASSERT_TRUE(f[0].parts.hasMenuRecord && f[0].parts.hasItemPlaces);
+  EXPECT_EQ(m[mr::Choice(1) + mr::choiceKey], 187);
+  EXPECT_EQ(m[mr::Choice(1) + mr::choiceAction], 'S');
+  EXPECT_EQ(Get32(m, mr::Choice(1) + mr::choiceTarget), f[1].position);
+  EXPECT_EQ(m[mr::Choice(2) + mr::choiceKey], 27);
+  EXPECT_EQ(m[mr::Choice(2) + mr::choiceAction], 'X');
+  EXPECT_EQ(m[mr::Choice(3) + mr::choiceKey], 0);  // slot 5 leaves 3 and 4 free
+  EXPECT_EQ(m[mr::Choice(5) + mr::choiceKey], 'X');
+  EXPECT_EQ(m[mr::Choice(5) + mr::choiceAction], 'F');
+  EXPECT_EQ(Get32(m, mr::Choice(5) + mr::choiceTarget), 4);
+  EXPECT_EQ(m[mr::menuTop], 2);
+  EXPECT_EQ(m[mr::menuLeft], 2);
+  EXPECT_EQ(m[mr::menuRight], 60);
+  EXPECT_EQ(m[mr::hOptions], 3);
+  EXPECT_EQ(m[mr::highlightAttr], 0x30);
+  EXPECT_EQ(f[0].parts.itemPlaces[0], 3);
+  EXPECT_EQ(f[0].parts.itemPlaces[3], 6);
+}
+
+TEST(Build, TunesAndSignals) {
+  auto r = MustBuild(R"(
+[[section]]
+[[section.frame]]
+type = "P"
+tune = [["A4", 250], ["rest", 5], [1000, 3000]]
+[[section.frame]]
+type = "A"
+signal = "tone"
+tone = [880, 40]
+[[section.frame]]
+type = "A"
+signal = "bell"
+bell_when = "after frame"
+)");
+  auto f = DecodeAll(r.sections[0].bytes);
+  ASSERT_EQ(f.size(), 3u);
+  EXPECT_EQ(f[0].parts.record[fr::pace], 3);
+  EXPECT_EQ(f[0].parts.tuneFrequencies[0], 440);
+  EXPECT_EQ(f[0].parts.tuneDurations[0], 125);
+  EXPECT_EQ(f[0].parts.tuneFrequencies[1], 0);
+  EXPECT_EQ(f[0].parts.tuneDurations[2], 230);
+  EXPECT_EQ(f[1].parts.record[fr::frameFlags19], 1 << ff19::kTone);
+  EXPECT_EQ(Get16(f[1].parts.record, fr::soundValue), 880);
+  EXPECT_EQ(f[1].parts.record[fr::pace], 40);
+  EXPECT_EQ(f[2].parts.record[fr::frameFlags19], 1 << ff19::kBell);
+  EXPECT_EQ(Get16(f[2].parts.record, fr::soundValue), 200);
+}
+
+TEST(Build, ScreensColoursAndBases) {
+  auto r = MustBuild(R"(
+[[section]]
+[[section.frame]]
+label = "a"
+type = "A"
+attr = "white on blue"
+fill = [ { rect = [1, 2, 3, 2], attr = 0x4E, char = "░" } ]
+legend = { y = "yellow on blue" }
+screen = '''
+Hi ╔
+'''
+colours = '''
+.y
+'''
+put = [ { at = [78, 25], text = "end", attr = "red" } ]
+cells = [[80, 1, 0, 0x70]]
+[[section.frame]]
+type = "A"
+base = "a"
+put = [ { at = [1, 1], text = "X" } ]
+)");
+  auto f = DecodeAll(r.sections[0].bytes);
+  ASSERT_EQ(f.size(), 2u);
+  const auto& s = f[0].screen;
+  EXPECT_EQ(s[CellOffset(1, 1)], 'H');
+  EXPECT_EQ(s[CellOffset(1, 1) + 1], 0x1F);
+  EXPECT_EQ(s[CellOffset(2, 1) + 1], 0x1E);
+  EXPECT_EQ(s[CellOffset(4, 1)], 0xC9);  // ╔
+  EXPECT_EQ(s[CellOffset(2, 2)], 0xB0);  // ░
+  EXPECT_EQ(s[CellOffset(2, 2) + 1], 0x4E);
+  EXPECT_EQ(s[CellOffset(4, 2) + 1], 0x1F);
+  EXPECT_EQ(s[CellOffset(78, 25)], 'e');
+  EXPECT_EQ(s[CellOffset(80, 25) + 1], 0x04);
+  EXPECT_EQ(s[CellOffset(80, 1)], 0);
+  EXPECT_EQ(s[CellOffset(80, 1) + 1], 0x70);
+  // The second frame stores only its one change and shows the first screen with it.
+  EXPECT_EQ(f[1].parts.record[fr::screenForm], 'C');
+  EXPECT_EQ(Get16(f[1].parts.record, fr::screenDataSize), 1);
+  auto expect = s;
+  expect[CellOffset(1, 1)] = 'X';
+  EXPECT_EQ(f[1].screen, expect);
+}
+
+TEST(Build, RawValuesReachAnyByte) {
+  auto r = MustBuild(R"(
+[[section]]
+[[section.frame]]
+type = "M"
+record = { "50" = 9, "23" = 0x80 }
+menu_record = { "141" = 40, "140" = 2 }
+text_bytes = [65, 66, 67]
+next_pos = 12345
+screen_data = { form = "C", size = 5000, bytes = [] }
+)");
+  const uint8_t* rec = r.sections[0].bytes.data();
+  EXPECT_EQ(rec[50], 9);
+  EXPECT_EQ(rec[fr::showFlags], 0x80);
+  EXPECT_EQ(Get32(rec, fr::nextPos), 12345);
+  EXPECT_EQ(Get16(rec, fr::screenDataSize), 5000);
+  EXPECT_EQ(rec[fr::textLength], 3);
+  FrameParts parts;
+  int32_t p = 0;
+  std::array<uint8_t, 4000> screen{};
+  auto res = DecodeFrame(MemorySource(r.sections[0].bytes.data(), r.sections[0].bytes.size(), p), parts, screen.data());
+  EXPECT_TRUE(res.damaged);
+  EXPECT_EQ(parts.text, "ABC");
+  EXPECT_EQ(parts.menuRecord[mr::menuBottom], 40);
+}
+
+struct ErrorCase {
+  const char* what;
+  const char* source;
+  int line, column;
+  const char* words;  // part of the message
+};
+
+class SourceErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(SourceErrors, OneMessageWithItsPlaceAndNoOutput) {
+  const ErrorCase& c = GetParam();
+  TempDir dir;
+  loomer::BuildResult r = loomer::BuildToDirectory(c.source, dir.Path(), "OUT", "bad.toml");
+  ASSERT_EQ(r.errors.size(), 1u) << c.what;
+  EXPECT_EQ(r.errors[0].line, c.line) << r.ErrorText();
+  EXPECT_EQ(r.errors[0].column, c.column) << r.ErrorText();
+  EXPECT_NE(r.errors[0].message.find(c.words), std::string::npos) << r.ErrorText();
+  EXPECT_EQ(r.errors[0].Text().rfind("bad.toml:", 0), 0u);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << c.what;
+}
+
+const ErrorCase kErrors[] = {
+    {"unknown key name", "[[section]]\n[[section.frame]]\ntype = \"S\"\nkey = \"F13\"\n", 4, 7, "unknown key name \"F13\""},
+    {"unknown label", "[[section]]\n[[section.frame]]\ntype = \"A\"\nnext = \"nowhere\"\n", 4, 8, "unknown label \"nowhere\""},
+    {"tune duration without a code",
+     "[[section]]\n[[section.frame]]\ntype = \"P\"\ntune = [[\"A4\", 100], [\"C5\", 1234]]\n", 4, 29, "note 2 (C5, 1234 ms)"},
+    {"glyph outside code page 437", "[[section]]\n[[section.frame]]\ntype = \"A\"\nscreen = '''\nline one\nab€\n'''\n", 6, 3,
+     "\"€\" (screen row 2, column 3) has no place in code page 437"},
+    {"screen line longer than 80",
+     "[[section]]\n[[section.frame]]\ntype = \"A\"\nscreen = '''\n\n"
+     "123456789012345678901234567890123456789012345678901234567890123456789012345678901\n'''\n",
+     6, 81, "line 2 is longer than 80 columns"},
+    {"colour letter missing from the legend",
+     "[[section]]\n[[section.frame]]\ntype = \"A\"\nlegend = { a = \"red\" }\ncolours = '''\n  ab\n'''\n", 6, 4,
+     "\"b\" is not in the legend"},
+    {"label of another section",
+     "[[section]]\n[[section.frame]]\ntype = \"A\"\nnext = \"far\"\n[[section]]\n[[section.frame]]\nlabel = \"far\"\ntype = \"A\"\n",
+     4, 8, "is in section 1"},
+    {"misspelt field", "[[section]]\n[[section.frame]]\ntype = \"A\"\nefect = \"D\"\n", 4, 1, "unknown key \"efect\""},
+    {"text longer than 80", "[[section]]\n[[section.frame]]\ntype = \"T\"\ntext = \"%\"\n", 4, 8, "at most 80 characters"},
+    {"unknown colour", "[[section]]\n[[section.frame]]\ntype = \"A\"\nattr = \"purple\"\n", 4, 8, "unknown colour"},
+    {"TOML syntax", "[[section]]\n[[section.frame]\n", 2, 17, "expected"},
+};
+
+std::vector<ErrorCase> ErrorCases() {
+  static std::string longText = std::string("[[section]]\n[[section.frame]]\ntype = \"T\"\ntext = \"") + std::string(81, 'x') + "\"\n";
+  std::vector<ErrorCase> v(std::begin(kErrors), std::end(kErrors));
+  for (ErrorCase& c : v)
+    if (std::string(c.what) == "text longer than 80") c.source = longText.c_str();
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SourceErrors, ::testing::ValuesIn(ErrorCases()),
+                         [](const ::testing::TestParamInfo<ErrorCase>& info) {
+                           std::string name;
+                           for (char c : std::string(info.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
+
+TEST(Build, WritesEverySectionFileAndNothingElse) {
+  TempDir dir;
+  auto r = loomer::BuildToDirectory("[[section]]\n[[section.frame]]\ntype = \"A\"\n[[section]]\nnumber = 12\n[[section.frame]]\ntype = \"A\"\n",
+                                    dir.Path(), "SHOW");
+  ASSERT_TRUE(r.ok()) << r.ErrorText();
+  EXPECT_TRUE(dir.Exists("SHOW.!00"));
+  EXPECT_TRUE(dir.Exists("SHOW.!12"));
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 2);
+}
+
+}  // namespace

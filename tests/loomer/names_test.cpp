@@ -1,0 +1,140 @@
+// The names an author writes: colours, keys, notes, duration codes, texts.
+#include <gtest/gtest.h>
+
+#include "loomer/names.h"
+#include "runfile/format.h"
+
+namespace {
+
+using loomer::ParseColour;
+
+TEST(Colours, NamesGiveTheirAttributes) {
+  const struct {
+    const char* text;
+    int attr;
+  } kCases[] = {
+      {"yellow on blue", 0x1E}, {"white", 0x0F},          {"Light Grey on Black", 0x07}, {"light-gray", 0x07},
+      {"black on white", 0xF0}, {"dark grey on red", 0x48}, {"0x1F", 0x1F},              {"31", 31},
+      {"LightMagenta on brown", 0x6D},
+  };
+  for (const auto& c : kCases) {
+    auto a = ParseColour(c.text);
+    ASSERT_TRUE(a.has_value()) << c.text;
+    EXPECT_EQ(*a, c.attr) << c.text;
+  }
+  for (const char* bad : {"purple", "yellow on", "on blue", "0x100", "", "blue on yellow on red"})
+    EXPECT_FALSE(ParseColour(bad).has_value()) << bad;
+}
+
+TEST(Colours, EveryAttributeReadsBackFromItsName) {
+  for (int a = 0; a < 256; ++a) {
+    auto back = ParseColour(loomer::ColourName(static_cast<uint8_t>(a)));
+    ASSERT_TRUE(back.has_value()) << loomer::ColourName(static_cast<uint8_t>(a));
+    EXPECT_EQ(*back, a);
+  }
+}
+
+TEST(DurationCodes, ExactDurationsOnlyAndEachDecodesBack) {
+  const struct {
+    int64_t ms;
+    int code;  // -1: refused
+  } kCases[] = {{0, 0},     {1, 1},       {100, 100},   {101, -1},  {110, 111}, {1000, 200},
+                {1010, -1}, {1100, 211},  {5500, 255},  {5600, -1}, {-1, -1},   {150, 115},
+                {155, -1},  {2000, 220}};
+  for (const auto& c : kCases) {
+    auto code = loomer::DurationCodeFor(c.ms);
+    if (c.code < 0) {
+      EXPECT_FALSE(code.has_value()) << c.ms;
+    } else {
+      ASSERT_TRUE(code.has_value()) << c.ms;
+      EXPECT_EQ(*code, c.code) << c.ms;
+      EXPECT_EQ(runfile::DurationMs(*code), static_cast<uint32_t>(c.ms));
+    }
+  }
+}
+
+TEST(Notes, NamesInEqualTemperament) {
+  const struct {
+    const char* note;
+    int hz;  // -1: refused
+  } kCases[] = {{"A4", 440}, {"a4", 440}, {"C4", 262}, {"C#5", 554}, {"Db5", 554}, {"A0", 28},
+                {"B9", 15804}, {"rest", 0}, {"REST", 0}, {"H4", -1}, {"A", -1}, {"A44", -1}, {"", -1}};
+  for (const auto& c : kCases) {
+    auto hz = loomer::NoteFrequencyHz(c.note);
+    if (c.hz < 0) EXPECT_FALSE(hz.has_value()) << c.note;
+    else {
+      ASSERT_TRUE(hz.has_value()) << c.note;
+      EXPECT_EQ(*hz, c.hz) << c.note;
+    }
+  }
+}
+
+TEST(Keys, NamesCharactersAndRawPairs) {
+  using pc::KeyStroke;
+  const struct {
+    const char* name;
+    KeyStroke key;
+  } kCases[] = {{"Esc", {27, 0}}, {"F1", {0, 59}},  {"f10", {0, 68}}, {"Enter", {13, 0}}, {"a", {'a', 0}},
+                {"7", {'7', 0}},  {"é", {130, 0}},  {"chr:200", {200, 0}}, {"scan:133", {0, 133}}, {"Alt-X", {0, 45}}};
+  for (const auto& c : kCases) {
+    auto k = loomer::ParseKey(c.name);
+    ASSERT_TRUE(k.has_value()) << c.name;
+    EXPECT_EQ(*k, c.key) << c.name;
+  }
+  EXPECT_FALSE(loomer::ParseKey("F13").has_value());
+  EXPECT_FALSE(loomer::ParseKey("Escape key").has_value());
+}
+
+TEST(Keys, EveryPairReadsBackFromItsName) {
+  for (int ch = 0; ch < 256; ++ch) {
+    const pc::KeyStroke k{static_cast<uint8_t>(ch), 0};
+    if (ch == 0) continue;
+    EXPECT_EQ(loomer::ParseKey(loomer::KeyName(k)), k) << ch;
+  }
+  for (int scan = 1; scan < 256; ++scan) {
+    const pc::KeyStroke k{0, static_cast<uint8_t>(scan)};
+    EXPECT_EQ(loomer::ParseKey(loomer::KeyName(k)), k) << scan;
+  }
+}
+
+TEST(ChoiceKeys, StoredAsTheMenusCompareThem) {
+  EXPECT_EQ(loomer::ChoiceKeyCode({'q', 0}), 'Q');
+  EXPECT_EQ(loomer::ChoiceKeyCode({'7', 0}), '7');
+  EXPECT_EQ(loomer::ChoiceKeyCode({27, 0}), 27);
+  EXPECT_EQ(loomer::ChoiceKeyCode({0, 59}), 187);  // F1
+  EXPECT_EQ(loomer::ChoiceKeyCode({0, 68}), 196);  // F10
+  EXPECT_FALSE(loomer::ChoiceKeyCode({0, 133}).has_value());  // F11 does not fit in a byte
+  for (int code = 1; code < 256; ++code) {
+    auto name = loomer::ChoiceKeyName(static_cast<uint8_t>(code));
+    if (!name) continue;
+    auto key = loomer::ParseKey(*name);
+    ASSERT_TRUE(key.has_value()) << *name;
+    EXPECT_EQ(loomer::ChoiceKeyCode(*key), code) << *name;
+  }
+}
+
+TEST(Texts, StepNamesBytesAndBraces) {
+  std::string bytes, error;
+  int at = -1;
+  ASSERT_TRUE(loomer::ParseText("dir{Enter}{Left}{#0}{{x}}é", bytes, error, at)) << error;
+  EXPECT_EQ(bytes, std::string("dir\x0D\x1B", 5) + std::string(1, '\0') + "{x}\x82");
+  EXPECT_FALSE(loomer::ParseText("ab{Bogus}", bytes, error, at));
+  EXPECT_EQ(at, 2);
+  EXPECT_NE(error.find("Bogus"), std::string::npos);
+  EXPECT_FALSE(loomer::ParseText("a€", bytes, error, at));  // the euro sign came after code page 437
+  EXPECT_EQ(at, 1);
+  EXPECT_FALSE(loomer::ParseText("x{Enter", bytes, error, at));
+}
+
+TEST(Texts, EveryByteReadsBackFromItsSourceForm) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  for (bool steps : {false, true}) {
+    std::string back, error;
+    int at = 0;
+    ASSERT_TRUE(loomer::ParseText(loomer::TextToSource(all, steps), back, error, at)) << error;
+    EXPECT_EQ(back, all);
+  }
+}
+
+}  // namespace
