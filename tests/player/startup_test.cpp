@@ -10,7 +10,6 @@
 #include "pc/memory.h"
 #include "pc/video.h"
 #include "player/run_state.h"
-#include "player/section_run.h"
 #include "player/startup.h"
 #include "screen/screen.h"
 #include "support/frame_writer.h"
@@ -77,14 +76,12 @@ class StartupTest : public MachineFixture {
     ADD_FAILURE() << "no snapshot " << n;
     return {};
   }
-  // True once the presentation pass does real work: a name that cannot be
-  // opened is turned into the authoring program's name.
-  static bool PassesPlay() {
-    RuntimeFileName = "NO_SUCH_FILE";
-    RunPresentation();
-    const bool plays = RuntimeFileName != "NO_SUCH_FILE";
-    RuntimeFileName.clear();
-    return plays;
+  // The one-frame presentation was found and played: its one second passed
+  // and no message came.
+  void ExpectPlayed() {
+    EXPECT_EQ(exitCode, 0);
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(RowText(Screen(), row).find("Sorry"), std::string::npos);
+    EXPECT_EQ(Host().NowMs(), 1000);
   }
 
   TempDir dir;
@@ -181,7 +178,7 @@ TEST_F(StartupTest, ANameWithoutExtensionFindsTheFirstSection) {
   Start({"DEMO", "L"});
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(RuntimeFileName, "DEMO.!00");
-  EXPECT_EQ(RowText(Screen(), 2), "");
+  ExpectPlayed();
 }
 
 TEST_F(StartupTest, AnExistingNameIsTakenAsItIs) {
@@ -196,7 +193,7 @@ TEST_F(StartupTest, ADotInADirectoryNameDoesNotStopTheSectionLookup) {
   Start({"SHOWS.V2/DEMO", "L"});
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(RuntimeFileName, "SHOWS.V2/DEMO.!00");
-  EXPECT_EQ(RowText(Screen(), 2), "");
+  ExpectPlayed();
 }
 
 struct NotFoundCase {
@@ -293,7 +290,6 @@ class OptionsTest : public StartupTest, public ::testing::WithParamInterface<Opt
 
 TEST_P(OptionsTest, OptionsInAnyOrderAndCase) {
   const OptionsCase& c = GetParam();
-  if (c.repeat && !PassesPlay()) GTEST_SKIP() << "repeated passes need the presentation run";
   dir.Write("DEMO.!00", OneFramePresentation());
   // Repeated passes go on until the time limit ends the run.
   Start(c.args, "", false, c.repeat ? 30000 : 600000);
