@@ -140,7 +140,12 @@ void TakeChoice() {
   std::memcpy(menuCopy, run->menuRecord, sizeof menuCopy);
   const std::string savedNumber = run->SectionNumber;
 
-  if (pc::StackRemaining() <= kNestingStackFloorBytes) {
+  // The stack limit guards nesting: 'X' and 'Q' nest nothing, so they are
+  // carried out even when the stack is short (otherwise the deepest menu
+  // could not be quit).
+  const uint8_t action = ChoiceActionOf(run->menuRecord, loop->selectedItem);
+  const bool nests = action == 'S' || action == 'F';
+  if (nests && pc::StackRemaining() <= kNestingStackFloorBytes) {
     ShowShortageBox('S');
   } else {
     pc::StackUse use(kChoiceStackBytes);

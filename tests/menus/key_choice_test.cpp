@@ -101,7 +101,7 @@ TEST_F(KeyChoiceTest, StackShortageWithStayFlagZeroEndsTheFrame) {
   for (uint8_t stay : {0, 1}) {
     Boot("a a");
     KeyFrame(stay);
-    Entry(1, 'A', 'X');
+    Entry(1, 'A', 'S', 900);
     pc::StackUse hog(pc::StackRemaining() - 2999);
     const int code = Run(RunKeyChoiceFrame);
     EXPECT_EQ(code, stay == 0 ? 0 : 3) << int(stay);

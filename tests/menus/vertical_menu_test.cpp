@@ -237,16 +237,22 @@ TEST_F(VerticalMenuTest, ChoiceFramesStartFromTheMenuWithItsBar) {
   EXPECT_EQ(AttrAt(FrameScreen.bytes, 15, 4), 0x17);
 }
 
-TEST_F(VerticalMenuTest, StackShortageRefusesTheChoiceWithTheBox) {
-  Boot("a Enter");
+TEST_F(VerticalMenuTest, StackShortageRefusesChoicesThatNestButNotQuitting) {
+  Boot("a b Enter c");
   FiveItemMenu();
-  Entry(1, 'A', 'X');
+  Entry(1, 'A', 'S', 900);
+  Entry(2, 'B', 'F', 3);
+  Entry(3, 'C', 'Q');
   PrepareMenuFrame();
   const uint32_t left = pc::StackRemaining();
   pc::StackUse hog(left - 3000);
-  Run(RunMenuFrame);
-  EXPECT_EQ(Count("box"), 2);
-  EXPECT_FALSE(loop.LevelStop);  // the 'X' was never carried out
+  EXPECT_EQ(Run(RunMenuFrame), 0);
+  // 'S', 'F' and 'F' again (Enter, with the bar back on item 2) are refused,
+  // each with the box and the menu back; 'Q' nests nothing and is done.
+  EXPECT_EQ(Count("box"), 3);
+  EXPECT_EQ(Count("key"), 4);
+  EXPECT_TRUE(run.SectionStop);
+  EXPECT_EQ(RunFile.name, "");  // no branch was tried
 }
 
 TEST_F(VerticalMenuTest, EndMarkOfTheMenuFrameEndsThePresentation) {

@@ -1,0 +1,255 @@
+// Choices that branch, end to end: other files of the set played as nested
+// section runs, Esc back one menu at a time across files, the ways out of a
+// menu (Esc, the exit key, hot keys) and the stack limit on nesting.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "play_fixture.h"
+
+namespace {
+
+// The first row of the screen at every key wait.
+std::vector<std::string> Titles(const PlayerResult& r) {
+  std::vector<std::string> out;
+  for (const TraceEvent& w : r.Events("wait_key")) {
+    const int64_t shot = w.Num("snapshot");
+    out.push_back(RowText(r.snapshots.at(static_cast<size_t>(shot - 1)).cells, 1));
+  }
+  return out;
+}
+
+// Three menus in three files: Top (00) -> Mid (01) -> Deep (02).
+const std::string kNestSource = R"(
+[presentation]
+name = "NEST"
+exit_key = "F10"
+esc_leaves = false
+esc_returns = true
+
+[[section]]
+[[section.frame]]
+label = "top"
+type = "M"
+screen = '''
+Top
+         ┌───────────────────┐
+         │ A  A stretch      │
+         │ B  File one       │
+         │ C  File seven     │
+         │ Q  Quit           │
+         └───────────────────┘
+'''
+[section.frame.menu]
+box = [10, 2, 30, 7]
+choices = [
+  { key = "A", go = "t1" },
+  { key = "B", section = 1 },
+  { key = "C", section = 7 },
+  { key = "Q", action = "quit" },
+]
+
+[[section.frame]]
+label = "t1"
+type = "A"
+screen = "Top stretch"
+next = "stop"
+
+[[section]]
+number = 1
+[[section.frame]]
+label = "mid"
+type = "M"
+next = "stop"   # a menu whose frame ends the presentation would stop it when left
+screen = '''
+Mid
+         ┌───────────────────┐
+         │ B  File two       │
+         │ Q  Quit           │
+         └───────────────────┘
+'''
+[section.frame.menu]
+box = [10, 2, 30, 5]
+choices = [
+  { key = "B", section = 2 },
+  { key = "Q", action = "quit" },
+]
+
+[[section]]
+number = 2
+[[section.frame]]
+label = "deep"
+type = "M"
+next = "stop"
+screen = '''
+Deep
+         ┌───────────────────┐
+         │ Q  Quit           │
+         └───────────────────┘
+'''
+[section.frame.menu]
+box = [10, 2, 30, 4]
+choices = [ { key = "Q", action = "quit" } ]
+)";
+
+class MenuBranchTest : public play::PlayTest {};
+
+TEST_F(MenuBranchTest, EscReturnsOneMenuAtATimeAcrossFiles) {
+  Build(kNestSource);
+  const PlayerResult r = Play("b b Esc Esc Esc a x q");
+  EXPECT_EQ(r.exitCode, 0);
+  // The outermost menu ignores Esc (nothing to return to); the stretch of
+  // file 00 is read from file 00 again.
+  EXPECT_EQ(Road(r), (play::Road{"top", "mid@01", "deep@02", "t1"}));
+  EXPECT_EQ(Titles(r), (std::vector<std::string>{"Top", "Mid", "Deep", "Mid", "Top", "Top", "Top stretch", "Top"}));
+  EXPECT_EQ(r.Count("bell"), 0);
+}
+
+TEST_F(MenuBranchTest, ChoicesOfTheOtherFileComeBackToItsMenu) {
+  Build(kNestSource);
+  const PlayerResult r = Play("b b q q a x q");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(Road(r), (play::Road{"top", "mid@01", "deep@02", "t1"}));
+  EXPECT_EQ(Titles(r), (std::vector<std::string>{"Top", "Mid", "Deep", "Mid", "Top", "Top stretch", "Top"}));
+}
+
+TEST_F(MenuBranchTest, BranchToAMissingFileShowsTheProblemBoxAndTheMenuGoesOn) {
+  Build(kNestSource);
+  const PlayerResult r = Play("c a x q");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(Boxes(r), "F");
+  EXPECT_EQ(Road(r), (play::Road{"top", "t1"}));
+  EXPECT_EQ(Titles(r), (std::vector<std::string>{"Top", "Top", "Top stretch", "Top"}));
+}
+
+TEST_F(MenuBranchTest, EscLeavesEndsTheMenu) {
+  std::string source = kNestSource;
+  source.replace(source.find("esc_leaves = false"), 18, "esc_leaves = true");
+  Build(source);
+  const PlayerResult r = Play("b Esc Esc");
+  EXPECT_EQ(r.exitCode, 0);
+  // Mid is left (and returns, as it was reached from Top); Top is left too.
+  EXPECT_EQ(Titles(r), (std::vector<std::string>{"Top", "Mid", "Top"}));
+}
+
+// A menu with an exit key, a jump hot key and a subprogram hot key.
+const std::string kHotSource = R"(
+[presentation]
+name = "HOT"
+exit_key = "F10"
+
+[[section]]
+[[section.frame]]
+label = "menu"
+type = "M"
+screen = '''
+Menu
+         ┌───────────────────┐
+         │ A  A stretch      │
+         │ B  Second         │
+         │ Q  Quit           │
+         └───────────────────┘
+'''
+[section.frame.menu]
+box = [10, 2, 30, 6]
+highlight = "white on red"
+choices = [
+  { key = "A", go = "a" },
+  { key = "B", go = "a" },
+  { key = "Q", action = "quit" },
+]
+
+[[section.frame]]
+label = "a"
+type = "A"
+screen = "Stretch"
+next = "stop"
+
+[[section.frame]]
+label = "jumped"
+type = "A"
+hotkey = "F2"
+screen = "Jumped"
+next = "end"
+
+[[section.frame]]
+label = "sub"
+type = "A"
+hotkey = "F3"
+hotkey_action = "subprogram"
+screen = "Subprogram"
+next = "stop"
+)";
+
+TEST_F(MenuBranchTest, ExitKeyEndsThePresentationFromAMenu) {
+  Build(kHotSource);
+  const PlayerResult r = Play("F10 x");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(Road(r), (play::Road{"menu"}));
+  EXPECT_EQ(r.Count("key"), 1);
+}
+
+TEST_F(MenuBranchTest, HotKeyJumpLeavesTheMenuEvenFromItsStretch) {
+  for (const char* keys : {"F2 x", "a F2 x"}) {
+    Build(kHotSource);
+    const PlayerResult r = Play(keys);
+    EXPECT_EQ(r.exitCode, 0) << keys;
+    play::Road want = {"menu", "jumped"};
+    if (keys[0] == 'a') want.insert(want.begin() + 1, "a");
+    EXPECT_EQ(Road(r), want) << keys;
+  }
+}
+
+TEST_F(MenuBranchTest, SubprogramHotKeyComesBackToTheMenuWithItsBar) {
+  Build(kHotSource);
+  const PlayerResult r = Play("Down F3 x Enter x q");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(Road(r), (play::Road{"menu", "sub", "a"}));
+  EXPECT_EQ(Titles(r), (std::vector<std::string>{"Menu", "Menu", "Subprogram", "Menu", "Stretch", "Menu"}));
+  // Back from the subprogram the bar is still on item 2, and Enter takes it.
+  const auto waits = r.Events("wait_key");
+  const auto& back = r.snapshots.at(static_cast<size_t>(waits.at(3).Num("snapshot") - 1));
+  EXPECT_EQ(AttrAt(back.cells, 15, 4), 0x4F);
+  EXPECT_EQ(AttrAt(back.cells, 15, 3), 0x07);
+}
+
+TEST_F(MenuBranchTest, MenusNestedTooDeepShowTheStackBox) {
+  // Item A plays the menu itself again, one level deeper each time.
+  Build(R"(
+[presentation]
+name = "DEEP"
+exit_key = "F10"
+
+[[section]]
+[[section.frame]]
+label = "menu"
+type = "M"
+next = "stop"
+screen = '''
+Again and again
+         ┌───────────────────┐
+         │ A  Deeper         │
+         │ Q  Quit           │
+         └───────────────────┘
+'''
+[section.frame.menu]
+box = [10, 2, 30, 5]
+choices = [ { key = "A", go = "menu" }, { key = "Q", action = "quit" } ]
+)");
+  std::string keys;
+  for (int i = 0; i < 40; ++i) keys += "a ";
+  for (int i = 0; i < 40; ++i) keys += "q ";
+  const PlayerResult r = Play(keys);
+  EXPECT_EQ(r.exitCode, 0);
+  const std::string boxes = Boxes(r);
+  const size_t depth = Road(r).size();
+  // Every refused choice shows the stack box and the menu stays; the
+  // levels that were played all quit one after another.
+  EXPECT_EQ(boxes, std::string(40 - (depth - 1), 'S'));
+  EXPECT_GT(depth, 5u);
+  EXPECT_LT(depth, 40u);
+  EXPECT_EQ(r.Count("key"), static_cast<int>(40 + depth));
+}
+
+}  // namespace
