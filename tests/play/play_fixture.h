@@ -78,6 +78,7 @@ class PlayTest : public ::testing::Test {
     for (const TraceEvent& e : r.Events("box")) out += e.Str("code");
     return out;
   }
+  const std::string& Name() const { return built_.name; }
   int32_t Pos(const std::string& label) const { return built_.labels.at(label).second; }
 
   TempDir dir_;

@@ -108,6 +108,27 @@ type = "A"
   EXPECT_GE(FrameTime(r, "after"), 5100);
 }
 
+TEST_F(WaitsPlay, KeysPressedDuringTheSignalAreDroppedBeforeTheHandler) {
+  // The bell after one second holds the frame; a wrong key pressed meanwhile
+  // would be refused with a bell of its own if it reached the handler.
+  Build(R"(
+[[section]]
+[[section.frame]]
+label = "asks"
+type = "S"
+key = "Y"
+signal = "bell"
+bell_when = "after 1 second"
+[[section.frame]]
+label = "after"
+type = "A"
+)");
+  const PlayerResult r = Play("+500 n y Enter");
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  ASSERT_EQ(Road(r), (play::Road{"asks", "after"}));
+  EXPECT_EQ(r.Count("bell"), 1);
+}
+
 struct SpecificKeyCase {
   const char* what;
   const char* waitKey;

@@ -1,0 +1,353 @@
+// Where play goes: page mode and Backspace, automatic advance, repeat
+// passes, chains across section files, the end mark, the exit key, hot-key
+// jumps and failures of the frame loop. Whole presentations, headless.
+#include <string>
+
+#include "play/play_fixture.h"
+
+namespace play {
+namespace {
+
+class LoopPlay : public PlayTest {};
+
+// Three frames of differing types; the settings come first.
+std::string ThreeFrames(const std::string& presentation) {
+  return "[presentation]\n" + presentation + R"(
+[[section]]
+[[section.frame]]
+label = "a"
+type = "T"
+wait = 1
+screen = "frame a"
+[[section.frame]]
+label = "b"
+type = "P"
+tune = [[440, 100]]
+[[section.frame]]
+label = "c"
+type = "S"
+key = "Q"
+screen = "frame c"
+)";
+}
+
+TEST_F(LoopPlay, PageModeWaitsOnEveryFrameAndBackspaceGoesBack) {
+  Build(ThreeFrames("page_mode = true") + R"(
+[[section.frame]]
+label = "d"
+type = "A"
+)");
+  // a waits for a key although it is a timed frame; Backspace on a (no
+  // previous frame) shows it again; the tune frame b is played and then
+  // sent back once more by the same Backspace that reached it.
+  const PlayerResult r = Play("Backspace x Backspace x x x");
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(Road(r), (play::Road{"a", "a", "b", "c", "b", "a", "b", "c", "d"}));
+  // Every frame but the tune waited for its key.
+  EXPECT_EQ(r.Count("wait_key"), 6);
+}
+
+TEST_F(LoopPlay, AutomaticAdvanceWinsOverPageMode) {
+  Build(ThreeFrames("page_mode = true\nauto_advance = 2") + R"(
+[[section.frame]]
+label = "menu"
+type = "K"
+[section.frame.menu]
+choices = [ { key = "A", go = "a" } ]
+[[section.frame]]
+label = "e"
+type = "A"
+)");
+  const PlayerResult r = Play("");
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  // Even the key-choice menu becomes a timed frame and play follows its
+  // next frame; nothing waits for a key.
+  EXPECT_EQ(Road(r), (play::Road{"a", "b", "c", "menu", "e"}));
+  EXPECT_EQ(r.Count("wait_key"), 0);
+  EXPECT_EQ(FrameTime(r, "c") - FrameTime(r, "a"), 2000 + 100);  // a's two seconds, b's tune
+  EXPECT_EQ(FrameTime(r, "menu") - FrameTime(r, "c"), 2000);
+}
+
+TEST_F(LoopPlay, TheCommandLineNumberIsAutomaticAdvance) {
+  Build(ThreeFrames(""));
+  const PlayerResult r = Play("", {Name(), "L", "3"});
+  EXPECT_EQ(Road(r), (play::Road{"a", "b", "c"}));
+  EXPECT_EQ(FrameTime(r, "c") - FrameTime(r, "b"), 100);
+  EXPECT_EQ(r.Count("wait_key"), 0);
+}
+
+struct RepeatCase {
+  const char* what;
+  const char* presentation;
+  std::vector<std::string> args;  // after the runtime file's name
+};
+
+class RepeatPlay : public PlayTest, public ::testing::WithParamInterface<RepeatCase> {};
+
+TEST_P(RepeatPlay, TheEndMarkStartsTheNextPass) {
+  const RepeatCase& c = GetParam();
+  Build(std::string("[presentation]\n") + c.presentation + R"(
+[[section]]
+[[section.frame]]
+label = "one"
+type = "T"
+wait = 1
+[[section.frame]]
+label = "two"
+type = "T"
+wait = 1
+next = "end"
+[[section.frame]]
+label = "never"
+type = "A"
+)");
+  // Esc (the exit key) at 4.5 s, in the third pass.
+  std::vector<std::string> args{Name()};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const PlayerResult r = Play("+4500 Esc", args);
+  EXPECT_EQ(r.exitCode, 0) << c.what << r.stderrText;
+  EXPECT_EQ(Road(r), (play::Road{"one", "two", "one", "two", "one"})) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RepeatPlay,
+                         ::testing::Values(RepeatCase{"from the first frame", "repeat = true", {"L"}},
+                                           RepeatCase{"from the command line", "", {"R", "L"}}));
+
+TEST_F(LoopPlay, WithoutRepeatTheEndMarkEndsThePlayer) {
+  Build(R"(
+[[section]]
+[[section.frame]]
+label = "one"
+type = "T"
+wait = 1
+next = "end"
+[[section.frame]]
+label = "never"
+type = "A"
+)");
+  const PlayerResult r = Play("");
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(Road(r), (play::Road{"one"}));
+}
+
+TEST_F(LoopPlay, ANegativeNextPositionEndsThePass) {
+  Build(R"(
+[[section]]
+[[section.frame]]
+label = "one"
+type = "T"
+wait = 1
+next = "stop"
+[[section.frame]]
+label = "never"
+type = "A"
+)");
+  const PlayerResult r = Play("");
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(Road(r), (play::Road{"one"}));
+}
+
+TEST_F(LoopPlay, ChainsAcrossSectionFilesAndTheNextPassStartsInTheLastFile) {
+  Build(R"(
+[presentation]
+repeat = true
+[[section]]
+[[section.frame]]
+label = "zero"
+type = "T"
+wait = 1
+next = { section = 3 }
+[[section]]
+number = 3
+[[section.frame]]
+label = "three"
+type = "T"
+wait = 1
+next = { section = 12 }
+[[section]]
+number = 12
+[[section.frame]]
+label = "twelve"
+type = "T"
+wait = 1
+next = "end"
+)");
+  const PlayerResult r = Play("+5500 Esc");
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  // The name now ends in !12, so every further pass starts there.
+  EXPECT_EQ(Road(r), (play::Road{"zero", "three@03", "twelve@12", "twelve@12", "twelve@12", "twelve@12"}));
+  std::vector<std::string> files;
+  for (const TraceEvent& e : r.Events("frame")) files.push_back(e.Str("file"));
+  EXPECT_EQ(files[1], Name() + ".!03");
+  EXPECT_EQ(files[2], Name() + ".!12");
+}
+
+TEST_F(LoopPlay, AMissingSectionFileShowsTheProblemBoxAndEndsTheRun) {
+  Build(R"(
+[[section]]
+[[section.frame]]
+label = "zero"
+type = "T"
+wait = 1
+next = { section = 7 }
+)");
+  const PlayerResult r = Play("");
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(Road(r), (play::Road{"zero"}));
+  EXPECT_EQ(Boxes(r), "F");
+}
+
+TEST_F(LoopPlay, ADamagedFrameShowsTheProblemBoxAndStops) {
+  Build(R"(
+[[section]]
+[[section.frame]]
+label = "good"
+type = "T"
+wait = 1
+[[section.frame]]
+label = "bad"
+type = "A"
+screen_data = { form = "C", size = 4001, bytes = [] }
+[[section.frame]]
+label = "never"
+type = "A"
+)");
+  const PlayerResult r = Play("");
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(Road(r), (play::Road{"good", "bad"}));
+  EXPECT_EQ(Boxes(r), "C");
+  EXPECT_EQ(r.Count("wait_key"), 0);
+}
+
+struct ExitKeyCase {
+  const char* what;
+  const char* presentation;
+  const char* keys;
+  play::Road road;
+};
+
+class ExitKeyPlay : public PlayTest, public ::testing::WithParamInterface<ExitKeyCase> {};
+
+TEST_P(ExitKeyPlay, EndsThePresentationFromAWaitingFrame) {
+  const ExitKeyCase& c = GetParam();
+  Build(std::string("[presentation]\n") + c.presentation + R"(
+[[section]]
+[[section.frame]]
+label = "a"
+type = "A"
+[[section.frame]]
+label = "b"
+type = "A"
+[[section.frame]]
+label = "c"
+type = "A"
+)");
+  const PlayerResult r = Play(c.keys);
+  EXPECT_EQ(r.exitCode, 0) << c.what << r.stderrText;
+  EXPECT_EQ(Road(r), c.road) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExitKeyPlay,
+    ::testing::Values(ExitKeyCase{"Esc by default", "", "Esc", {"a"}},
+                      ExitKeyCase{"a letter, typed in lower case", "exit_key = \"Q\"", "Esc q", {"a", "b"}},
+                      ExitKeyCase{"an extended key", "exit_key = \"F10\"", "D Esc F10", {"a", "b", "c"}}));
+
+TEST_F(LoopPlay, AHotKeyJumpFromInsideAStretchEndsItAndTheMenu) {
+  Build(R"(
+[[section]]
+[[section.frame]]
+label = "menu"
+type = "K"
+screen = "menu"
+[section.frame.menu]
+stay = true
+choices = [ { key = "G", go = "s1" } ]
+[[section.frame]]
+label = "s1"
+type = "A"
+[[section.frame]]
+label = "s2"
+type = "A"
+next = "stop"
+[[section.frame]]
+label = "target"
+type = "A"
+hotkey = "J"
+[[section.frame]]
+label = "after"
+type = "A"
+)");
+  const PlayerResult r = Play("g x j x Esc");
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(Road(r), (play::Road{"menu", "s1", "s2", "target", "after"}));
+}
+
+TEST_F(LoopPlay, AHotKeyToTheFrameOnScreenDoesNothing) {
+  Build(R"(
+[[section]]
+[[section.frame]]
+label = "here"
+type = "S"
+key = "Y"
+hotkey = "H"
+[[section.frame]]
+label = "after"
+type = "A"
+)");
+  const PlayerResult r = Play("h y Esc");
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(Road(r), (play::Road{"here", "after"}));
+  EXPECT_EQ(r.Count("bell"), 0);
+}
+
+TEST_F(LoopPlay, AHotKeyJumpInAnotherSectionFileStaysInThatFile) {
+  Build(R"(
+[[section]]
+[[section.frame]]
+label = "zero"
+type = "T"
+wait = 0.1
+next = { section = 3 }
+[[section.frame]]
+label = "jumped"
+type = "A"
+hotkey = "J"
+screen = "in section 00"
+[[section]]
+number = 3
+[[section.frame]]
+label = "three"
+type = "A"
+[[section.frame]]
+label = "three-b"
+type = "A"
+)");
+  // "jumped" lies at the same position in DEMO.!03 as in DEMO.!00: there
+  // it is the second frame of section 03.
+  ASSERT_EQ(Pos("jumped"), Pos("three-b"));
+  const PlayerResult r = Play("j Esc");
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(Road(r), (play::Road{"zero", "three@03", "three-b@03"}));
+}
+
+TEST_F(LoopPlay, InAutomaticAdvanceAHotKeyJumpEndsThePresentation) {
+  Build(R"(
+[presentation]
+auto_advance = 5
+[[section]]
+[[section.frame]]
+label = "a"
+type = "A"
+[[section.frame]]
+label = "target"
+type = "A"
+hotkey = "J"
+)");
+  const PlayerResult r = Play("+1000 j");
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(Road(r), (play::Road{"a"}));
+}
+
+}  // namespace
+}  // namespace play
