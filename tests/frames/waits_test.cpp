@@ -216,4 +216,45 @@ TEST_F(WaitTest, SpecificKeyEndsWhenEscGoesBackToAMenu) {
   EXPECT_TRUE(host.bells.empty());
 }
 
+class HotKeyWaitTest : public WaitTest {
+ protected:
+  void SetUp() override {
+    WaitTest::SetUp();
+    table[0] = HotKeyEntry{'J', 0, 500, false};  // jump to 500
+    table[1] = HotKeyEntry{'H', 0, 80, false};   // the frame on screen
+    HotKeyTable = table;
+    HotKeyCount = 2;
+    CurrentFramePos = 80;
+  }
+  HotKeyEntry table[20] = {};
+};
+
+TEST_F(HotKeyWaitTest, AJumpEndsASpecificKeyFrameWithoutItsKey) {
+  SpecificFrame('y', 0);
+  host.AddKey('j', 0, 100);
+  host.AddKey('y', 0, 200);
+  WaitSpecificKey();
+  EXPECT_EQ(host.nowMs, 100);
+  EXPECT_TRUE(HotKeyJumpPending);
+  EXPECT_EQ(HotKeyTarget, 500);
+  EXPECT_TRUE(host.bells.empty());
+}
+
+TEST_F(HotKeyWaitTest, AHotKeyToTheFrameOnScreenLetsTheTimedWaitGoOn) {
+  TimedFrame(3, 0);
+  host.AddKey('h', 0, 1000);
+  WaitTimed();
+  EXPECT_EQ(host.nowMs, 3000);
+  EXPECT_FALSE(WaitCut);
+  EXPECT_EQ(host.keysTaken, 1);
+}
+
+TEST_F(HotKeyWaitTest, AJumpEndsATimedWait) {
+  TimedFrame(3, 0);
+  host.AddKey('J', 0, 1000);
+  WaitTimed();
+  EXPECT_EQ(host.nowMs, 1000);
+  EXPECT_TRUE(HotKeyJumpPending);
+}
+
 }  // namespace
