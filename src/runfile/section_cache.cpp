@@ -23,6 +23,9 @@ const std::string& RunningSectionNumber() {
   return CurrentRun != nullptr ? CurrentRun->SectionNumber : kNone;
 }
 
+// Entries in use, never more than the table holds.
+int EntriesInUse() { return std::clamp<int>(SectionCount, 0, kEntries); }
+
 void Stamp(SectionCacheEntry& entry) {
   entry.lastUse = SectionClock;
   ++SectionClock;
@@ -52,7 +55,7 @@ void LoadBlock(SectionCacheEntry& entry, int32_t block) {
 // preloaded block never read since has lastUse 0, so it goes first.
 int LeastRecentlyUsed() {
   int chosen = 1;
-  for (int i = 2; i <= SectionCount; ++i)
+  for (int i = 2; i <= EntriesInUse(); ++i)
     if (SectionCache[i].lastUse < SectionCache[chosen].lastUse) chosen = i;
   return chosen;
 }
@@ -61,7 +64,7 @@ int LeastRecentlyUsed() {
 // a buffer). Rather than write through a missing buffer, take one; when the
 // heap cannot give it, tell the viewer once and stop the presentation.
 bool GiveEntryABuffer(int& entryNumber) {
-  if (SectionCount == 0) entryNumber = 1;
+  if (EntriesInUse() == 0) entryNumber = 1;
   SectionCacheEntry& entry = SectionCache[entryNumber];
   if (entry.buffer != nullptr) return true;
   if (pc::MaxAvail() >= static_cast<uint32_t>(runfile::kBlockSize)) entry.buffer = TakeBlockBuffer();
@@ -70,7 +73,7 @@ bool GiveEntryABuffer(int& entryNumber) {
     StopRequested = true;
     return false;
   }
-  if (SectionCount == 0) SectionCount = 1;
+  if (EntriesInUse() == 0) SectionCount = 1;
   return true;
 }
 
@@ -83,11 +86,11 @@ int FindBlock(int32_t position) {
   const int32_t block = position / runfile::kBlockSize;
   if (block > kMaxBlock) return 0;
   const std::string& section = RunningSectionNumber();
-  for (int i = 1; i <= SectionCount; ++i) {
+  for (int i = 1; i <= EntriesInUse(); ++i) {
     const SectionCacheEntry& entry = SectionCache[i];
     if (entry.blockNumber == block && entry.sectionNumber == section && entry.buffer != nullptr) return i;
   }
-  int chosen = SectionCount > 0 ? LeastRecentlyUsed() : 0;
+  int chosen = EntriesInUse() > 0 ? LeastRecentlyUsed() : 0;
   if (!GiveEntryABuffer(chosen)) return 0;
   SectionCacheEntry& entry = SectionCache[chosen];
   LoadBlock(entry, block);
@@ -128,6 +131,7 @@ void PreloadSection(bool& ok) {
   ok = true;
   RunFile.Seek(0);
   uint32_t got = 1;
+  if (SectionCount < 0 || SectionCount > kEntries) SectionCount = static_cast<int16_t>(EntriesInUse());
   while (!RunFile.Eof() && SectionCount < kEntries && pc::MaxAvail() >= kPreloadHeapBytes && got > 0) {
     ++SectionCount;
     SectionCacheEntry& entry = SectionCache[SectionCount];
