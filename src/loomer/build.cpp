@@ -258,6 +258,12 @@ class Builder {
         if (d.rawNextPos) Put32(r, fr::nextPos, *d.rawNextPos);
         if (d.rawPrevPos) Put32(r, fr::prevPos, *d.rawPrevPos);
         if (d.rawNextHotKeyPos) Put32(r, fr::nextHotKeyPos, *d.rawNextHotKeyPos);
+        const struct {
+          const LinkSpec* link;
+          int offset;
+        } kLabelled[] = {{&d.rawNextPosLabel, fr::nextPos}, {&d.rawPrevPosLabel, fr::prevPos}, {&d.rawNextHotKeyPosLabel, fr::nextHotKeyPos}};
+        for (const auto& l : kLabelled)
+          if (l.link->kind == LinkSpec::kLabel) Put32(r, l.offset, frames_[LabelInSection(l.link->label, sectionIndex, l.link->where)].position);
         for (auto [off, v] : d.recordPatches) r[off] = v;
         for (auto [off, v] : d.menuPatches) d.menu[off] = v;
       }

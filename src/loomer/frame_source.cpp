@@ -361,9 +361,24 @@ void ReadFrameFields(const toml::table& t, const SourceText& text, FrameDraft& d
   for (const RawByte& raw : kRawBytes)
     if (const toml::node* n = Find(t, raw.key)) r[raw.offset] = ByteOf(*n, raw.key);
   if (auto v = GetInt(t, "sound_value", -32768, 65535)) Put16(r, fr::soundValue, static_cast<int32_t>(*v));
-  if (auto v = GetInt(t, "next_pos", INT32_MIN, INT32_MAX)) d.rawNextPos = static_cast<int32_t>(*v);
-  if (auto v = GetInt(t, "prev_pos", INT32_MIN, INT32_MAX)) d.rawPrevPos = static_cast<int32_t>(*v);
-  if (auto v = GetInt(t, "next_hotkey_pos", INT32_MIN, INT32_MAX)) d.rawNextHotKeyPos = static_cast<int32_t>(*v);
+  const struct {
+    const char* key;
+    std::optional<int32_t>* number;
+    LinkSpec* label;
+  } kRawPositions[] = {{"next_pos", &d.rawNextPos, &d.rawNextPosLabel},
+                       {"prev_pos", &d.rawPrevPos, &d.rawPrevPosLabel},
+                       {"next_hotkey_pos", &d.rawNextHotKeyPos, &d.rawNextHotKeyPosLabel}};
+  for (const auto& raw : kRawPositions) {
+    const toml::node* n = Find(t, raw.key);
+    if (n == nullptr) continue;
+    if (n->is_string()) {
+      raw.label->kind = LinkSpec::kLabel;
+      raw.label->label = n->as_string()->get();
+      raw.label->where = n;
+    } else {
+      *raw.number = static_cast<int32_t>(IntOf(*n, INT32_MIN, INT32_MAX, raw.key));
+    }
+  }
   if (const toml::node* n = Find(t, "hotkey_extra")) {
     std::vector<uint8_t> b = BytesOf(*n, kHotKeyExtraSize, "\"hotkey_extra\"");
     std::copy(b.begin(), b.end(), d.hotKeyExtra);

@@ -102,6 +102,9 @@ struct FrameDraft {
   std::vector<ChoiceLink> choiceLinks;
   // Raw values applied once positions are known, then byte patches.
   std::optional<int32_t> rawNextPos, rawPrevPos, rawNextHotKeyPos;
+  // The same given by label, for a field the player does not follow here
+  // (nextPos beside a nextFile).
+  LinkSpec rawNextPosLabel, rawPrevPosLabel, rawNextHotKeyPosLabel;
   std::vector<std::pair<int, uint8_t>> recordPatches, menuPatches;
 
   int32_t position = 0;

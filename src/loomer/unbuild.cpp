@@ -299,7 +299,10 @@ class Writer {
     } else {
       o << "next = \"stop\"\n";
     }
-    if (built != nextPos) o << "next_pos = " << nextPos << "\n";
+    if (built != nextPos) {
+      if (nextPos >= 0 && s.FrameAt(nextPos) != nullptr) o << "next_pos = " << Quote(FrameLabel(s.number, nextPos)) << "\n";
+      else o << "next_pos = " << nextPos << "\n";
+    }
 
     const int32_t prevPos = f.Field32(fr::prevPos);
     const int32_t defaultPrev = k == 0 ? -1 : s.frames[k - 1].position;

@@ -1,0 +1,100 @@
+// Helpers for loomer's tests: writing byte-built sets, loading them, and
+// comparing two sets frame by frame through the reader.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "loomer/build.h"
+#include "loomer/runtime_set.h"
+#include "runfile/format.h"
+#include "support/frame_writer.h"
+#include "support/player_run.h"
+
+namespace loomertest {
+
+inline loomer::RuntimeSet Load(const std::string& name) {
+  loomer::RuntimeSet set;
+  std::string error;
+  EXPECT_TRUE(loomer::LoadRuntimeSet(name, set, error)) << error;
+  return set;
+}
+
+inline loomer::RuntimeSet WriteAndLoad(const TempDir& dir, const std::string& name,
+                                       const std::vector<std::pair<int, fw::Bytes>>& sections) {
+  fw::WriteSectionFiles(dir.Path(), name, sections);
+  return Load(dir.File(name));
+}
+
+inline loomer::RuntimeSet BuildAndLoad(const TempDir& dir, const std::string& source, const std::string& name) {
+  loomer::BuildResult r = loomer::BuildToDirectory(source, dir.Path(), name);
+  EXPECT_TRUE(r.ok()) << r.ErrorText();
+  return Load(dir.File(name));
+}
+
+// A position field compared through the frames it names: the same frame
+// (by index in the file) or, when it names no frame, the same number.
+inline void ExpectSameLink(const loomer::SectionFile& a, const loomer::SectionFile& b, int32_t pa, int32_t pb,
+                           const std::string& what) {
+  auto ia = a.framesAt.find(pa);
+  auto ib = b.framesAt.find(pb);
+  if (ia != a.framesAt.end()) {
+    ASSERT_NE(ib, b.framesAt.end()) << what << ": " << pb << " names no frame; the original " << pa << " did";
+    EXPECT_EQ(ia->second, ib->second) << what;
+  } else {
+    EXPECT_EQ(pa, pb) << what;
+  }
+}
+
+// Two sets decode to the same records, texts, menus, tunes and screens.
+inline void ExpectSamePlay(const loomer::RuntimeSet& a, const loomer::RuntimeSet& b) {
+  using namespace runfile;
+  ASSERT_EQ(a.sections.size(), b.sections.size());
+  for (size_t s = 0; s < a.sections.size(); ++s) {
+    const loomer::SectionFile& sa = a.sections[s];
+    const loomer::SectionFile& sb = b.sections[s];
+    EXPECT_EQ(sa.number, sb.number);
+    ASSERT_EQ(sa.frames.size(), sb.frames.size()) << sa.path;
+    for (size_t k = 0; k < sa.frames.size(); ++k) {
+      const auto& fa = sa.frames[k];
+      const auto& fb = sb.frames[k];
+      const std::string at = sa.path + " frame " + std::to_string(k) + " at " + std::to_string(fa.position);
+      for (int off = 0; off < kFrameRecordSize; ++off) {
+        const bool layout = off <= 2 || off == fr::charRunCount || off == fr::charRunCount + 1;
+        const bool link = (off >= fr::nextPos && off < fr::nextPos + 4) || (off >= fr::prevPos && off < fr::prevPos + 4) ||
+                          (off >= fr::nextHotKeyPos && off < fr::nextHotKeyPos + 4);
+        if (!layout && !link) {
+          EXPECT_EQ(fa.parts.record[off], fb.parts.record[off]) << at << ", record byte " << off;
+        }
+      }
+      ExpectSameLink(sa, sb, fa.Field32(fr::nextPos), fb.Field32(fr::nextPos), at + " nextPos");
+      ExpectSameLink(sa, sb, fa.Field32(fr::prevPos), fb.Field32(fr::prevPos), at + " prevPos");
+      ExpectSameLink(sa, sb, fa.Field32(fr::nextHotKeyPos), fb.Field32(fr::nextHotKeyPos), at + " nextHotKeyPos");
+      EXPECT_EQ(fa.parts.hasText, fb.parts.hasText) << at;
+      EXPECT_EQ(fa.parts.text, fb.parts.text) << at;
+      EXPECT_EQ(fa.parts.hasMenuRecord, fb.parts.hasMenuRecord) << at;
+      for (int off = 0; off < kMenuRecordSize; ++off) {
+        const int entry = off / kChoiceSize;
+        const bool target = off < kMenuChoices * kChoiceSize && off % kChoiceSize >= mr::choiceTarget;
+        if (target && fa.parts.menuRecord[entry * kChoiceSize + mr::choiceAction] == 'S') continue;
+        EXPECT_EQ(fa.parts.menuRecord[off], fb.parts.menuRecord[off]) << at << ", menu byte " << off;
+      }
+      for (int i = 1; i <= kMenuChoices; ++i)
+        if (fa.parts.menuRecord[mr::Choice(i) + mr::choiceAction] == 'S') {
+          ExpectSameLink(sa, sb, Get32(fa.parts.menuRecord, mr::Choice(i) + mr::choiceTarget),
+                         Get32(fb.parts.menuRecord, mr::Choice(i) + mr::choiceTarget), at + " choice " + std::to_string(i));
+        }
+      EXPECT_EQ(0, memcmp(fa.parts.itemPlaces, fb.parts.itemPlaces, kItemPlacesSize)) << at;
+      EXPECT_EQ(0, memcmp(fa.parts.tuneFrequencies, fb.parts.tuneFrequencies, sizeof fa.parts.tuneFrequencies)) << at;
+      EXPECT_EQ(0, memcmp(fa.parts.tuneDurations, fb.parts.tuneDurations, kTuneDurationsSize)) << at;
+      EXPECT_EQ(fa.parts.hasHotKeyExtra, fb.parts.hasHotKeyExtra) << at;
+      EXPECT_EQ(0, memcmp(fa.parts.hotKeyExtra, fb.parts.hotKeyExtra, kHotKeyExtraSize)) << at;
+      EXPECT_EQ(fa.result.damaged, fb.result.damaged) << at;
+      EXPECT_TRUE(fa.screen == fb.screen) << at << ": the screens differ";
+    }
+  }
+}
+
+}  // namespace loomertest
