@@ -208,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(Styles, DrawFrameStyleTest,
                                            FrameStyleCase{2, 0xC9, 0xCD, 0xBB, 0xBA, 0xC8, 0xCD, 0xBC},
                                            FrameStyleCase{3, 0xDB, 0xDF, 0xDB, 0xDB, 0xDB, 0xDC, 0xDB},
                                            FrameStyleCase{42, '*', '*', '*', '*', '*', '*', '*'},
-                                           FrameStyleCase{0, 0, 0, 0, 0, 0, 0, 0}));
+                                           FrameStyleCase{0, 0, 0, 0, 0, 0, 0, 0}),
+                         [](const auto& info) { return "style" + std::to_string(info.param.style); });
 
 TEST_F(ScreenTest, DrawFrameOfWidthOneHasCornersSideBySide) {
   DrawFrame(1, 10, 10, 1, 2);
