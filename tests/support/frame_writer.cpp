@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <stdexcept>
 #include <filesystem>
 #include <fstream>
 
@@ -38,8 +38,8 @@ template <size_t N>
 FieldPlace Lookup(const NamedField (&table)[N], std::string_view name) {
   for (const NamedField& f : table)
     if (name == f.name) return f.place;
-  ADD_FAILURE() << "frame writer: no field named " << name;
-  std::abort();
+  // A misspelt field is a fault of the test itself: gtest reports the throw.
+  throw std::invalid_argument("frame writer: no field named " + std::string(name));
 }
 
 void PutLE(Bytes& out, int offset, int width, int64_t value) {

@@ -33,7 +33,7 @@ struct FieldPlace {
   int offset;
   int width;
 };
-FieldPlace FrameField(std::string_view name);  // aborts the test on an unknown name
+FieldPlace FrameField(std::string_view name);  // throws std::invalid_argument on an unknown name
 FieldPlace MenuField(std::string_view name);
 // Every FrameRecord field name, in offset order.
 const std::vector<std::string>& FrameFieldNames();
