@@ -153,4 +153,81 @@ TEST_F(MenuPlayTest, StretchReturnsWithTheBarOnTheItemTaken) {
   EXPECT_EQ(RowText(AtWait(r, 1).cells, 1), "Stretch one");
 }
 
+// Items keyed Esc, Enter (no valid key) and F1.
+const std::string kOddKeysSource = R"(
+[presentation]
+name = "ODD"
+exit_key = "F10"
+
+[[section]]
+[[section.frame]]
+label = "menu"
+type = "M"
+next = "stop"
+screen = '''
+
+         ┌───────────────────┐
+         │ F1  Help          │
+         │ Esc Back          │
+         │ #   Odd           │
+         │ Q   Quit          │
+         └───────────────────┘
+'''
+[section.frame.menu]
+box = [10, 3, 30, 8]
+choices = [
+  { key = "F1", go = "help" },
+  { key = "Esc", go = "back" },
+  { key = 13, go = "odd" },
+  { key = "Q", action = "quit" },
+]
+
+[[section.frame]]
+label = "help"
+type = "A"
+screen = "Help"
+next = "stop"
+
+[[section.frame]]
+label = "back"
+type = "A"
+screen = "Back"
+next = "stop"
+
+[[section.frame]]
+label = "odd"
+type = "A"
+screen = "Odd"
+next = "stop"
+)";
+
+TEST_F(MenuPlayTest, EscCtrlAAndFunctionKeysAsItemKeys) {
+  const struct {
+    const char* keys;
+    play::Road road;
+  } cases[] = {
+      {"Esc x q", {"menu", "back"}},      // before any Esc rule
+      {"Ctrl-A x q", {"menu", "odd"}},     // the first item without a valid key
+      {"Enter x q", {"menu", "help"}},     // Enter takes the bar (item 1), not item 3
+      {"F1 q", {"menu"}},                  // F1 is no key of an 'M' item
+  };
+  for (const auto& c : cases) {
+    Build(kOddKeysSource);
+    const PlayerResult r = Play(c.keys);
+    EXPECT_EQ(r.exitCode, 0) << c.keys;
+    EXPECT_EQ(Road(r), c.road) << c.keys;
+  }
+}
+
+TEST_F(MenuPlayTest, MonochromeBarIs78) {
+  std::string source = kMenuSource;
+  const std::string highlight = "highlight = \"white on red\"\n";
+  source.erase(source.find(highlight), highlight.size());
+  Build(source);
+  const PlayerResult r = Play("Down e", {}, {"--mono"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(BarRow(AtWait(r, 0), 0x78), 6);
+  EXPECT_EQ(BarRow(AtWait(r, 1), 0x78), 7);
+}
+
 }  // namespace
