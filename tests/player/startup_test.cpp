@@ -355,6 +355,22 @@ TEST_F(StartupTest, TheHotKeyTableIsTakenFromTheHeap) {
   EXPECT_LT(table, pc::Image() + pc::Layout().heapEnd);
 }
 
+TEST_F(StartupTest, WithNoHeapForTheHotKeyTableNothingIsPlayed) {
+  dir.Write("DEMO.!00", OneFramePresentation());
+  MachineSetup setup;
+  setup.args = {"DEMO", "L"};
+  setup.driveC = dir.Path();
+  setup.heapKb = 0;
+  BootMachine(setup);
+  runEnd = RunUntilEnd([this] { exitCode = PlayerMain(); });
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(HotKeyTable, nullptr);
+  EXPECT_EQ(Count("frame"), 0);
+  const auto boxes = Events("box");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Str("code"), "H");
+}
+
 // The same start-up through the lessonloom program itself.
 TEST(StartupProgramTest, ANameNotFoundIsToldAndTheProgramExitsWithZero) {
   TempDir dir;
