@@ -109,6 +109,10 @@ void HandleFrameKey(uint8_t key, uint8_t scan, char frameType, int32_t escBackTa
       CurrentRun = run;
       CurrentLoop = loop;
       CurrentFramePos = framePos;
+      // The exit key or a jump inside the subprogram ends the caller's loops
+      // too: the frame that called must stop waiting (an 'S' frame would
+      // otherwise go on waiting for its key with the presentation ended).
+      if (StopRequested && loop != nullptr) loop->LevelStop = true;
       return;
     }
     if (run != nullptr) run->SectionStop = true;

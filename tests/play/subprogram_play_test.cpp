@@ -1,0 +1,202 @@
+// Subprogram hot keys end to end: the stretch runs in section file 00 and
+// the viewer comes back to the frame, screen, file and position the key was
+// pressed on; calls nest until the stack runs short; Esc goes back to the
+// last menu.
+#include <string>
+
+#include "pc/memory.h"
+#include "play/play_fixture.h"
+#include "player/stack_budget.h"
+
+namespace play {
+namespace {
+
+class SubprogramPlay : public PlayTest {};
+
+constexpr const char* kTwoFiles = R"(
+[[section]]
+[[section.frame]]
+label = "start"
+type = "T"
+wait = 0.1
+next = { section = 3 }
+[[section.frame]]
+label = "help"
+type = "A"
+hotkey = "F1"
+hotkey_action = "subprogram"
+screen = "HELP PAGE"
+attr = "white on red"
+[[section.frame]]
+label = "help2"
+type = "A"
+screen = "HELP, SECOND PAGE"
+next = "stop"
+[[section]]
+number = 3
+[[section.frame]]
+label = "three"
+type = "S"
+key = "K"
+cursor = [20, 12]
+screen = "SECTION THREE"
+attr = "yellow on blue"
+[[section.frame]]
+label = "three-b"
+type = "A"
+screen = "SECTION THREE, NEXT"
+)";
+
+TEST_F(SubprogramPlay, ASubprogramFromSectionThreeRunsInSectionZeroAndEverythingComesBack) {
+  Build(kTwoFiles);
+  const PlayerResult r = Play("F1 x x k Esc");
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  // The help frames are read from section file 00, then the specific-key
+  // frame of section 03 goes on waiting and its next frame follows.
+  EXPECT_EQ(Road(r), (play::Road{"start", "three@03", "help", "help2", "three-b@03"}));
+  std::vector<std::string> files;
+  for (const TraceEvent& e : r.Events("frame")) files.push_back(e.Str("file"));
+  ASSERT_EQ(files.size(), 5u);
+  EXPECT_EQ(files[2], Name() + ".!00");
+  EXPECT_EQ(files[4], Name() + ".!03");
+
+  // Waits: three (F1), help (x), help2 (x), three again (k), three-b (Esc).
+  const auto waits = r.Events("wait_key");
+  ASSERT_EQ(waits.size(), 5u);
+  const auto& before = r.snapshots.at(waits[0].Num("snapshot") - 1).cells;
+  const auto& during = r.snapshots.at(waits[1].Num("snapshot") - 1).cells;
+  const auto& after = r.snapshots.at(waits[3].Num("snapshot") - 1).cells;
+  EXPECT_EQ(RowText(during.data(), 1), "HELP PAGE");
+  EXPECT_TRUE(ScreensEqual(before.data(), after.data()));
+  EXPECT_EQ(AttrAt(after.data(), 1, 1), 0x1E);
+  // No box, no bell: the key was a hot key.
+  EXPECT_EQ(Boxes(r), "");
+  EXPECT_EQ(r.Count("bell"), 0);
+}
+
+TEST_F(SubprogramPlay, TheExitKeyInsideASubprogramEndsThePresentationAfterTheRestore) {
+  Build(kTwoFiles);
+  const PlayerResult r = Play("F1 Esc");
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(Road(r), (play::Road{"start", "three@03", "help"}));
+  // The screen at the end is the one the key was pressed on.
+  EXPECT_EQ(RowText(r.finalScreen.data(), 1), "SECTION THREE");
+}
+
+TEST_F(SubprogramPlay, AMissingSectionZeroIsReportedAndTheFrameGoesOn) {
+  // Played from section 03, whose own chain gives the hot key: its target
+  // is a position in section file 00, which is not there.
+  Build(R"(
+[[section]]
+number = 3
+[[section.frame]]
+label = "three"
+type = "S"
+key = "K"
+screen = "SECTION THREE"
+[[section.frame]]
+label = "three-b"
+type = "A"
+hotkey = "F1"
+hotkey_action = "subprogram"
+)");
+  const PlayerResult r = Play("F1 k Esc", {Name() + ".!03", "L"});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(Boxes(r), "F");
+  // No frame of the stretch; section 03 is open again at its frame, which
+  // goes on waiting for its key.
+  EXPECT_EQ(Road(r), (play::Road{"three@03", "three-b@03"}));
+  EXPECT_EQ(r.Count("bell"), 0);
+}
+
+// Two subprogram frames that call each other: each key nests one call more.
+constexpr const char* kPingPong = R"(
+[[section]]
+[[section.frame]]
+label = "home"
+type = "S"
+key = "Q"
+screen = "HOME"
+[[section.frame]]
+label = "ping"
+type = "A"
+hotkey = "P"
+hotkey_action = "subprogram"
+screen = "PING"
+next = "stop"
+[[section.frame]]
+label = "pong"
+type = "A"
+hotkey = "O"
+hotkey_action = "subprogram"
+screen = "PONG"
+next = "stop"
+)";
+
+TEST_F(SubprogramPlay, NestedCallsStopAtTheStackBoxAndEveryLevelPutsItsScreenBack) {
+  Build(kPingPong);
+  // Each call holds a subprogram's and a frame loop's share of the stack;
+  // the first call that finds 3000 bytes or less left shows the box.
+  const uint32_t topLevel = kSectionRunStackBytes + kFrameLoopStackBytes;
+  const uint32_t perCall = kSubprogramStackBytes + kFrameLoopStackBytes;
+  int calls = 0;
+  while (pc::kStackSize - topLevel - calls * perCall - kSubprogramStackBytes > kNestingStackFloorBytes) ++calls;
+  ASSERT_GT(calls, 10);
+  std::string keys;
+  for (int i = 0; i <= calls; ++i) keys += (i % 2 == 0) ? "p " : "o ";
+  keys += "Esc";
+  const PlayerResult r = Play(keys);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(Boxes(r), "S");
+  const play::Road road = Road(r);
+  ASSERT_EQ(static_cast<int>(road.size()), 1 + calls);
+  EXPECT_EQ(road.back(), calls % 2 == 1 ? "ping" : "pong");
+  // All levels unwound, each putting back the screen it was called from;
+  // the last key (Esc, the exit key) reached the home frame.
+  EXPECT_EQ(RowText(r.finalScreen.data(), 1), "HOME");
+}
+
+TEST_F(SubprogramPlay, EscGoesBackToTheMenuFromAStretchAndFromAnotherFile) {
+  Build(R"(
+[presentation]
+exit_key = "F10"
+[[section]]
+[[section.frame]]
+label = "menu"
+type = "K"
+screen = "MENU"
+[section.frame.menu]
+stay = true
+choices = [ { key = "S", go = "s1" }, { key = "F", section = 3 } ]
+[[section.frame]]
+label = "s1"
+type = "A"
+[[section.frame]]
+label = "s2"
+type = "A"
+next = "stop"
+[[section]]
+number = 3
+[[section.frame]]
+label = "three"
+type = "A"
+[[section.frame]]
+label = "three-b"
+type = "A"
+)");
+  const PlayerResult r = Play("s Esc f Esc s x x F10");
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  // The menu stays on its frame between choices, so it is read once.
+  EXPECT_EQ(Road(r), (play::Road{"menu", "s1", "three@03", "s1", "s2"}));
+  EXPECT_EQ(Boxes(r), "");
+  // The waits after each Esc and after the stretch's end are the menu's.
+  const auto waits = r.Events("wait_key");
+  ASSERT_EQ(waits.size(), 8u);
+  for (int i : {2, 4, 7}) {
+    const auto& shot = r.snapshots.at(waits[i].Num("snapshot") - 1).cells;
+    EXPECT_EQ(RowText(shot.data(), 1), "MENU") << "wait " << i;
+  }
+}
+
+}  // namespace
+}  // namespace play
