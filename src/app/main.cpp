@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
+#include "hosts/sound/sound_host.h"
 #include "hosts/terminal/terminal_host.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
@@ -53,6 +54,9 @@ const char kUsage[] =
     "  --ems-kb N          expanded memory (default 4096; 0 for none)\n"
     "  --drive-c DIR       the directory that is drive C: (default: here)\n"
     "  --mono              a monochrome adapter (video mode 7)\n"
+    "  --no-sound          the speaker stays silent (on a terminal it sounds\n"
+    "                      through the audio device when there is one)\n"
+    "  --record-audio FILE.wav  everything the speaker played, in the run's time\n"
     "  --help, --version\n"
     "\n"
     "Exit codes: 0 normally; 2 bad host option; 3 key script used up;\n"
@@ -65,6 +69,8 @@ struct HostChoice {
   std::string keysFile;
   HeadlessOptions headlessOptions;
   pc::MachineConfig machine;
+  bool noSound = false;
+  std::string recordAudio;
 };
 
 bool ParseCount(const std::string& text, int64_t limit, int64_t& value) {
@@ -126,6 +132,10 @@ int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
       choice.headless = true;
     } else if (arg == "--mono") {
       choice.machine.mono = true;
+    } else if (arg == "--no-sound") {
+      choice.noSound = true;
+    } else if (arg == "--record-audio") {
+      if (!needValue(choice.recordAudio)) return kExitBadOption;
     } else if (arg == "--real-clock") {
       choice.headlessOptions.realClock = true;
       choice.headlessOnlyOption = true;
@@ -164,7 +174,7 @@ int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
       std::cerr << "lessonloom: unknown option " << arg << " (see --help)\n";
       return kExitBadOption;
     }
-    if (hasValue && (arg == "--headless" || arg == "--mono" || arg == "--real-clock")) {
+    if (hasValue && (arg == "--headless" || arg == "--mono" || arg == "--no-sound" || arg == "--real-clock")) {
       std::cerr << "lessonloom: option " << arg << " takes no value\n";
       return kExitBadOption;
     }
@@ -246,6 +256,7 @@ int main(int argc, char** argv) {
     terminal.mono = choice.machine.mono;
     host = MakeTerminalHost(terminal);
   }
+  const bool terminalHost = host != nullptr;
   if (!host) {
     auto headless = std::make_unique<HeadlessHost>(choice.headlessOptions);
     if (!headless->Ok()) {
@@ -255,6 +266,11 @@ int main(int argc, char** argv) {
     host = std::move(headless);
     CatchStopSignals();
   }
+  // The speaker is heard on a terminal, and recorded on any host.
+  sound::SoundOptions sound;
+  sound.live = terminalHost && !choice.noSound;
+  sound.recordWavPath = choice.recordAudio;
+  host = sound::WithSound(std::move(host), sound);
 
   pc::Boot(*host, choice.machine);
   ResetRunState();

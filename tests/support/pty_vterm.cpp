@@ -113,7 +113,8 @@ PtyTerminal::~PtyTerminal() {
   vterm_free(vt_);
 }
 
-bool PtyTerminal::Start(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+bool PtyTerminal::Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                        const std::string& cwd) {
   startModes_ = CookedModes();
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
@@ -129,6 +130,7 @@ bool PtyTerminal::Start(const std::vector<std::string>& argv, const std::vector<
     unsetenv("COLUMNS");
     unsetenv("LINES");
     for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     execv(args[0], args.data());
     _exit(127);
   }

@@ -36,9 +36,11 @@ class PtyTerminal {
   PtyTerminal& operator=(const PtyTerminal&) = delete;
 
   // Starts argv[0] with the given extra environment ("NAME=value"), TERM
-  // set to xterm-256color unless given. The pty starts in the usual cooked
-  // modes (see StartModes). False when forkpty fails.
-  bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+  // set to xterm-256color unless given, in directory cwd (or here). The pty
+  // starts in the usual cooked modes (see StartModes). False when forkpty
+  // fails.
+  bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+             const std::string& cwd = "");
 
   // Feeds what the program wrote into the emulator, waiting at most
   // timeoutMs for the first byte.
