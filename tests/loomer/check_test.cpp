@@ -1,0 +1,145 @@
+// Every finding of check has a file that shows it; a sound file has none.
+#include <set>
+#include <sstream>
+
+#include "loomer/check.h"
+#include "loomer/commands.h"
+#include "loomer_fixture.h"
+
+namespace {
+
+using loomer::FindingKind;
+using Sections = std::vector<std::pair<int, fw::Bytes>>;
+
+fw::Bytes One(const fw::Frame& f) { return f.Build(); }
+
+// A frame that leads back to position 0, which always holds a frame here.
+fw::Frame Plain(char type = 'A') { return fw::Frame(type).Cells({{1, 1, 'x', 7}}); }
+
+Sections TwoFrames(const fw::Frame& second) {
+  fw::Section s;
+  s.Add(Plain());
+  s.Add(second);
+  return {{0, s.Data()}};
+}
+
+Sections HotKeyChain(int frames, bool loop) {
+  fw::Section s;
+  std::vector<int32_t> pos;
+  const int32_t frameBytes = static_cast<int32_t>(Plain().Build().size());
+  for (int i = 0; i < frames; ++i) {
+    fw::Frame f = Plain();
+    f.Set("hotKeyKind", 'N').Set("hotKeyChar", 'A' + i);
+    const bool last = i + 1 == frames;
+    f.Set("nextHotKeyPos", last ? (loop ? frameBytes : 0) : (i + 1) * frameBytes);
+    pos.push_back(s.Add(f));
+  }
+  return {{0, s.Data()}};
+}
+
+struct CheckCase {
+  const char* name;
+  Sections sections;
+  std::set<FindingKind> kinds;  // exactly these kinds are found
+  int32_t position;             // of the first finding
+};
+
+std::vector<CheckCase> Cases() {
+  const int32_t second = static_cast<int32_t>(Plain().Build().size());
+  std::vector<CheckCase> v;
+  v.push_back({"sound_file", TwoFrames(Plain('T').Set("nextFile", 255).Set("prevPos", 0)), {}, 0});
+  v.push_back({"damaged_cell_list", TwoFrames(Plain().Set("screenDataSize", 5000)), {FindingKind::kDamagedScreen}, second});
+  v.push_back({"damaged_block_bounds", TwoFrames(fw::Frame('A').BlockRows(1, 1, 80, 40, {})), {FindingKind::kDamagedScreen}, second});
+  v.push_back({"cells_off_screen", TwoFrames(fw::Frame('A').Cells({{81, 1, 'x', 7}, {1, 26, 'y', 7}})), {FindingKind::kCellsOffScreen}, second});
+  {
+    fw::Bytes cut = fw::Frame('A').BlockRows(1, 1, 80, 25, fw::Bytes(4000, 0x20)).Build();
+    cut.resize(cut.size() - 100);
+    fw::Section s;
+    s.Add(Plain());
+    s.Add(cut);
+    v.push_back({"truncated_frame", {{0, s.Data()}}, {FindingKind::kTruncatedFrame}, second});
+  }
+  v.push_back({"next_position_nowhere", TwoFrames(Plain().Set("nextPos", 9999)), {FindingKind::kNoFrameAtPosition}, second});
+  v.push_back({"prev_position_nowhere", TwoFrames(Plain().Set("prevPos", 3)), {FindingKind::kNoFrameAtPosition}, second});
+  v.push_back({"choice_position_nowhere", TwoFrames(Plain('K').Choice(1, 'A', 'S', 17)), {FindingKind::kNoFrameAtPosition}, second});
+  v.push_back({"missing_next_file", TwoFrames(Plain().Set("nextFile", 4)), {FindingKind::kMissingSection}, second});
+  v.push_back({"missing_choice_file", TwoFrames(Plain('K').Choice(2, 'B', 'F', 7)), {FindingKind::kMissingSection}, second});
+  {
+    Sections present = TwoFrames(Plain().Set("nextFile", 4));
+    present.push_back({4, One(Plain())});
+    v.push_back({"next_file_present", present, {}, 0});
+  }
+  v.push_back({"hot_key_chain_loops", HotKeyChain(3, true), {FindingKind::kHotKeyChainLoop}, 2 * second});
+  v.push_back({"twenty_hot_keys", HotKeyChain(20, false), {}, 0});
+  v.push_back({"twenty_one_hot_keys", HotKeyChain(21, false), {FindingKind::kTooManyHotKeys}, 0});
+  {
+    fw::Bytes stored = {90};
+    stored.insert(stored.end(), 90, 'L');
+    v.push_back({"text_longer_than_80", TwoFrames(Plain().Set("textLength", 90).RawText(stored)), {FindingKind::kTextTooLong}, second});
+  }
+  v.push_back({"menu_of_30_rows",
+               TwoFrames(Plain('M').SetMenu("menuLeft", 1).SetMenu("menuRight", 20).SetMenu("menuTop", 1).SetMenu("menuBottom", 32)),
+               {FindingKind::kMenuTooManyRows, FindingKind::kMenuOffScreen}, second});
+  v.push_back({"menu_below_the_screen",
+               TwoFrames(Plain('M').SetMenu("menuLeft", 1).SetMenu("menuRight", 20).SetMenu("menuTop", 20).SetMenu("menuBottom", 27)),
+               {FindingKind::kMenuOffScreen}, second});
+  v.push_back({"menu_of_23_rows",
+               TwoFrames(Plain('M').SetMenu("menuLeft", 1).SetMenu("menuRight", 20).SetMenu("menuTop", 1).SetMenu("menuBottom", 25)),
+               {}, 0});
+  v.push_back({"bar_menu_without_items", TwoFrames(Plain('H').SetMenu("menuTop", 3).Choice(1, ' ', 'X', 0)),
+               {FindingKind::kBarMenuNoItems}, second});
+  v.push_back({"bar_menu_row_off_screen", TwoFrames(Plain('H').SetMenu("menuTop", 26).Choice(1, 'A', 'X', 0).ItemPlace(1, 2, 3)),
+               {FindingKind::kMenuOffScreen}, second});
+  v.push_back({"tune_of_66_notes", TwoFrames(Plain('P').Set("pace", 66)), {FindingKind::kTuneTooLong}, second});
+  v.push_back({"tune_of_65_notes", TwoFrames(Plain('P').Set("pace", 65)), {}, 0});
+  return v;
+}
+
+class Check : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(Check, FindsExactlyWhatTheFileHolds) {
+  const CheckCase& c = GetParam();
+  TempDir dir;
+  const loomer::RuntimeSet set = loomertest::WriteAndLoad(dir, "CHK", c.sections);
+  const auto findings = loomer::CheckRuntimeSet(set);
+  std::set<FindingKind> kinds;
+  std::string text;
+  for (const auto& f : findings) {
+    kinds.insert(f.kind);
+    text += f.Text() + "\n";
+  }
+  EXPECT_EQ(kinds, c.kinds) << text;
+  if (!findings.empty()) {
+    EXPECT_EQ(findings[0].position, c.position) << text;
+    EXPECT_NE(findings[0].file.find("CHK.!00"), std::string::npos) << text;
+  }
+  // The program's exit code says the same.
+  std::ostringstream out, err;
+  EXPECT_EQ(loomer::RunLoomer({"check", dir.File("CHK")}, out, err), c.kinds.empty() ? 0 : 1) << out.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Check, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+
+TEST(CheckCommand, UnreadableSetsExitWithTwo) {
+  TempDir dir;
+  std::ostringstream out, err;
+  EXPECT_EQ(loomer::RunLoomer({"check", dir.File("NOTHERE")}, out, err), 2);
+  EXPECT_NE(err.str().find("NOTHERE.!00"), std::string::npos);
+  EXPECT_EQ(loomer::RunLoomer({"check"}, out, err), 2);
+}
+
+TEST(CheckCommand, ReadsWithoutChangingTheFiles) {
+  TempDir dir;
+  const Sections s = TwoFrames(Plain().Set("nextPos", 9999));
+  fw::WriteSectionFiles(dir.Path(), "RO", s);
+  const std::string before = dir.Read("RO.!00");
+  std::ostringstream out, err;
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"check", dir.File("RO")}, {"list", dir.File("RO"), "--screens"}, {"unbuild", dir.File("RO"), "-o", dir.File("ro.toml")}})
+    loomer::RunLoomer(args, out, err);
+  EXPECT_EQ(dir.Read("RO.!00"), before);
+  EXPECT_TRUE(dir.Exists("ro.toml"));
+}
+
+}  // namespace
