@@ -218,6 +218,9 @@ void RunFrameLoop(int32_t startPos) {
     CurrentLoop = &loop;
     CurrentFramePos = loop.position;
     ReadFrame(loop.position);
+    // The section cache could not get a block for the frame and has said
+    // so: nothing was read, so there is no damaged frame to report either.
+    if (StopRequested) break;
     Trace(RunFile.name, loop.position, run->frameRecord[fr::frameType]);
     if (FrameDamaged) {
       ShowProblemBox('C');

@@ -1,0 +1,62 @@
+// Heap shortage end to end: the player is given a small heap (--heap-kb) and
+// each test point shows the shortage box and either stops or goes on.
+#include <string>
+
+#include "play/play_fixture.h"
+
+namespace play {
+namespace {
+
+constexpr const char* kSource = R"(
+[[section]]
+[[section.frame]]
+label = "plain"
+type = "A"
+screen = "PLAIN"
+[[section.frame]]
+label = "menu"
+type = "K"
+[section.frame.menu]
+choices = [ { key = "A", go = "plain" } ]
+[[section.frame]]
+label = "help"
+type = "A"
+hotkey = "F1"
+hotkey_action = "subprogram"
+next = "stop"
+)";
+
+struct HeapCase {
+  const char* what;
+  int heapKb;
+  const char* boxes;
+  play::Road road;
+};
+
+class HeapPlay : public PlayTest, public ::testing::WithParamInterface<HeapCase> {};
+
+TEST_P(HeapPlay, ShortageBoxAtEachTestPoint) {
+  const HeapCase& c = GetParam();
+  Build(kSource);
+  const PlayerResult r = Play("F1 x a Esc", {}, {"--heap-kb", std::to_string(c.heapKb)});
+  EXPECT_EQ(r.exitCode, 0) << c.what << r.stderrText;
+  EXPECT_EQ(Boxes(r), c.boxes) << c.what;
+  EXPECT_EQ(Road(r), c.road) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeapPlay,
+    ::testing::Values(
+        // 4 KB cannot hold the section run's 4,231 bytes of buffers.
+        HeapCase{"section run buffers", 4, "H", {}},
+        // Room for the buffers but not for one 16 KB block of the file: the
+        // cache says so once and nothing is read (no damaged-frame box).
+        HeapCase{"no block for the section cache", 20, "H", {}},
+        // Frames play, but neither a subprogram's screen copy nor a menu
+        // frame's 4,000 bytes fit: the subprogram is refused and play goes
+        // on, the menu stops the presentation.
+        HeapCase{"subprogram screen copy and menu frame", 24, "HH", {"plain", "menu"}},
+        HeapCase{"enough for everything", 26, "", {"plain", "help", "menu", "plain"}}));
+
+}  // namespace
+}  // namespace play
