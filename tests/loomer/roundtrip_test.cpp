@@ -120,3 +120,17 @@ TEST(RoundTrip, TheWorkedExample) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RoundTrip, TheBundledDemo) {
+  std::ifstream f(std::string(LL_SOURCE_DIR) + "/samples/demo/demo.toml");
+  if (!f) GTEST_SKIP() << "no samples/demo/demo.toml";
+  std::stringstream ss;
+  ss << f.rdbuf();
+  TempDir dir;
+  const loomer::RuntimeSet built = loomertest::BuildAndLoad(dir, ss.str(), "DEMO");
+  ExpectRoundTrip(built, dir);
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// The loomer program's command line: help, errors and exit codes.
+#include <cstdlib>
+#include <sstream>
+
+#include "loomer/commands.h"
+#include "loomer_fixture.h"
+
+namespace {
+
+struct Ran {
+  int code;
+  std::string out, err;
+};
+
+Ran Loomer(const loomer::Args& args) {
+  std::ostringstream out, err;
+  const int code = loomer::RunLoomer(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+TEST(Commands, HelpAndUsage) {
+  Ran help = Loomer({"--help"});
+  EXPECT_EQ(help.code, 0);
+  for (const char* c : {"build", "unbuild", "list", "check"}) EXPECT_NE(help.out.find(c), std::string::npos) << c;
+  Ran sub = Loomer({"build", "--help"});
+  EXPECT_EQ(sub.code, 0);
+  EXPECT_NE(sub.out.find("loomer build SOURCE [-o DIR]"), std::string::npos);
+  EXPECT_EQ(Loomer({}).code, 2);
+  Ran unknown = Loomer({"frobnicate"});
+  EXPECT_EQ(unknown.code, 2);
+  EXPECT_NE(unknown.err.find("unknown command \"frobnicate\""), std::string::npos);
+  EXPECT_EQ(Loomer({"build"}).code, 2);
+  EXPECT_EQ(Loomer({"unbuild", "X"}).code, 2);  // no -o
+  EXPECT_EQ(Loomer({"list", "A", "B"}).code, 2);
+}
+
+TEST(Commands, BuildWritesBesideTheSourceOrIntoDir) {
+  TempDir dir;
+  dir.Write("src/show.toml", "[[section]]\n[[section.frame]]\ntype = \"A\"\nscreen = \"Hi\"\n");
+  Ran r = Loomer({"build", dir.File("src/show.toml")});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(dir.Exists("src/show.!00"));  // NAME from the file's name
+  Ran o = Loomer({"build", dir.File("src/show.toml"), "-o", dir.File("out")});
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_TRUE(dir.Exists("out/show.!00"));
+}
+
+TEST(Commands, AFailedBuildSaysWhereAndLeavesNothing) {
+  TempDir dir;
+  dir.Write("bad.toml", "[[section]]\n[[section.frame]]\ntype = \"A\"\n[[section]]\n[[section.frame]]\ntype = \"S\"\nkey = \"Hyper\"\n");
+  Ran r = Loomer({"build", dir.File("bad.toml"), "-o", dir.File("out")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, dir.File("bad.toml") + ":7:7: unknown key name \"Hyper\"\n");
+  EXPECT_FALSE(dir.Exists("out/bad.!00"));
+  EXPECT_FALSE(dir.Exists("out/bad.!01"));
+  EXPECT_EQ(Loomer({"build", dir.File("missing.toml")}).code, 1);
+}
+
+TEST(Commands, ABuildReplacesEarlierFilesWhole) {
+  TempDir dir;
+  dir.Write("a.toml", "[[section]]\n[[section.frame]]\ntype = \"A\"\nscreen = \"one\"\n");
+  ASSERT_EQ(Loomer({"build", dir.File("a.toml")}).code, 0);
+  const std::string first = dir.Read("a.!00");
+  dir.Write("a.toml", "[[section]]\n[[section.frame]]\ntype = \"A\"\nscreen = \"two €\"\n");
+  ASSERT_EQ(Loomer({"build", dir.File("a.toml")}).code, 1);
+  EXPECT_EQ(dir.Read("a.!00"), first);  // the failed build left the old file alone
+}
+
+TEST(Commands, UnbuildThenBuildFromTheProgram) {
+  TempDir dir;
+  dir.Write("s.toml", "[presentation]\nname = \"SHOW\"\n[[section]]\n[[section.frame]]\nlabel = \"x\"\ntype = \"K\"\n"
+                      "[section.frame.menu]\nchoices = [{ key = \"A\", go = \"x\" }]\n");
+  ASSERT_EQ(Loomer({"build", dir.File("s.toml")}).code, 0);
+  Ran u = Loomer({"unbuild", dir.File("SHOW.!00"), "-o", dir.File("back.toml")});
+  ASSERT_EQ(u.code, 0) << u.err;
+  ASSERT_EQ(Loomer({"build", dir.File("back.toml"), "-o", dir.File("again")}).code, 0);
+  loomertest::ExpectSamePlay(loomertest::Load(dir.File("SHOW")), loomertest::Load(dir.File("again/SHOW")));
+  EXPECT_EQ(Loomer({"unbuild", dir.File("NONE"), "-o", dir.File("n.toml")}).code, 2);
+}
+
+TEST(Commands, TheProgramItself) {
+  TempDir dir;
+  dir.Write("p.toml", "[[section]]\n[[section.frame]]\ntype = \"A\"\n");
+  const std::string loomer = LL_LOOMER_PATH;
+  EXPECT_EQ(std::system((loomer + " build " + dir.File("p.toml") + " >/dev/null").c_str()), 0);
+  const int bad = std::system((loomer + " check " + dir.File("nothing") + " 2>/dev/null").c_str());
+  EXPECT_TRUE(WIFEXITED(bad) && WEXITSTATUS(bad) == 2);
+}
+
+}  // namespace
