@@ -252,4 +252,65 @@ choices = [ { key = "A", go = "menu" }, { key = "Q", action = "quit" } ]
   EXPECT_EQ(r.Count("key"), static_cast<int>(40 + depth));
 }
 
+TEST_F(MenuBranchTest, StretchThatWentIntoAnotherFileComesBackToTheMenusFile) {
+  Build(R"(
+[presentation]
+name = "CHAIN"
+exit_key = "F10"
+
+[[section]]
+[[section.frame]]
+label = "menu"
+type = "M"
+screen = '''
+Menu
+         ┌───────────────────┐
+         │ A  On to file 3   │
+         │ B  Here           │
+         │ Q  Quit           │
+         └───────────────────┘
+'''
+[section.frame.menu]
+box = [10, 2, 30, 6]
+choices = [
+  { key = "A", go = "leave" },
+  { key = "B", go = "here" },
+  { key = "Q", action = "quit" },
+]
+
+[[section.frame]]
+label = "leave"
+type = "A"
+screen = "Leaving"
+next = { section = 3 }
+
+[[section.frame]]
+label = "here"
+type = "A"
+screen = "Here"
+next = "stop"
+
+[[section]]
+number = 3
+[[section.frame]]
+label = "three"
+type = "A"
+screen = "File three"
+next = "stop"
+)");
+  const PlayerResult r = Play("a x x b x q");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(Road(r), (play::Road{"menu", "leave", "three@03", "here"}));
+  EXPECT_EQ(Titles(r), (std::vector<std::string>{"Menu", "Leaving", "File three", "Menu", "Here", "Menu"}));
+}
+
+TEST_F(MenuBranchTest, BranchNameIsCutAtTheFileNamesOwnDot) {
+  const loomer::BuildResult built = loomer::BuildToDirectory(kNestSource, dir_.File("a.b"));
+  ASSERT_TRUE(built.ok()) << built.ErrorText();
+  const PlayerResult r = Play("b q q", {"a.b/NEST.!00", "L"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(Boxes(r), "");
+  EXPECT_EQ(Titles(r), (std::vector<std::string>{"Top", "Mid", "Top"}));
+}
+
 }  // namespace

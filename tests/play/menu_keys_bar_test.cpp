@@ -84,6 +84,14 @@ TEST_F(KeyChoicePlayTest, StayFlagOneComesBackAfterEachChoice) {
   EXPECT_EQ(r.Count("bell"), 0);
 }
 
+TEST_F(KeyChoicePlayTest, EscDoesNothingAtTheOutermostLevel) {
+  Build(KeySource(true));
+  const PlayerResult r = Play("Esc q");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.Count("key"), 2);
+  EXPECT_EQ(Road(r), (play::Road{"keys"}));
+}
+
 std::string BarSource(bool wrap) {
   return std::string(R"(
 [presentation]
@@ -180,6 +188,7 @@ TEST_F(BarMenuPlayTest, TypedKeysAndF2TakeTheirItemAtOnce) {
       {"F2 x v", {"bar", "help"}},
       {"Enter x v", {"bar", "file"}},
       {"z Up v", {"bar"}},
+      {"Esc", {"bar"}},  // Esc leaves (the presentation's default)
   };
   for (const auto& c : cases) {
     Build(BarSource(false));
