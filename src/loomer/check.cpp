@@ -173,7 +173,8 @@ int CommandCheck(const Args& args, std::ostream& out, std::ostream& err) {
   size_t frames = 0;
   for (const SectionFile& s : set.sections) frames += s.frames.size();
   out << set.sections.size() << " section files, " << frames << " frames: "
-      << (findings.empty() ? "no problems found" : std::to_string(findings.size()) + " problems found") << "\n";
+      << (findings.empty() ? std::string("no problems found")
+                         : std::to_string(findings.size()) + (findings.size() == 1 ? " problem found" : " problems found")) << "\n";
   return findings.empty() ? 0 : 1;
 }
 
