@@ -1,0 +1,219 @@
+// Presentation and section runs, and the frame loop's heap tests, in
+// process: the checks of the runtime file, the authoring program's file, and
+// shortages at the points a whole-program run cannot reach exactly.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "keys/key_handler.h"
+#include "keys/subprogram.h"
+#include "pc/dos_files.h"
+#include "pc/memory.h"
+#include "player/contexts.h"
+#include "player/frame_loop.h"
+#include "player/run_state.h"
+#include "player/section_run.h"
+#include "runfile/section_cache.h"
+#include "support/frame_writer.h"
+#include "support/machine_fixture.h"
+#include "support/player_run.h"
+#include "support/screen_diff.h"
+
+namespace {
+
+struct AuthoringCase {
+  std::string name;
+  std::string expected;
+};
+
+class AuthoringNameTest : public ::testing::TestWithParam<AuthoringCase> {};
+
+TEST_P(AuthoringNameTest, CutsAtTheDotOfTheFileName) {
+  EXPECT_EQ(AuthoringFileNameOf(GetParam().name), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AuthoringNameTest,
+                         ::testing::Values(AuthoringCase{"DEMO.!00", "DEMO.LL!"}, AuthoringCase{"DEMO", "LL!"},
+                                           AuthoringCase{"A.B.C", "A.LL!"},
+                                           AuthoringCase{"C:\\SHOWS\\DEMO.!03", "C:\\SHOWS\\DEMO.LL!"},
+                                           // a dot in a directory above does not count
+                                           AuthoringCase{"V1.2\\DEMO.!00", "V1.2\\DEMO.LL!"},
+                                           AuthoringCase{"V1.2\\DEMO", "V1.2\\LL!"}));
+
+class SectionRunTest : public MachineFixture {
+ protected:
+  void Boot(uint32_t heapKb = 480, const std::string& keys = "") {
+    BootMachine(MachineSetup{.keys = keys, .heapKb = heapKb, .driveC = dir_.Path()});
+    HotKeyTable = table_;
+  }
+  void SetUp() override { Boot(); }
+  void TearDown() override {
+    if (RunFile.open) (void)RunFile.Close();
+    GiveBackSectionCache();
+    HotKeyTable = nullptr;
+    CurrentRun = nullptr;
+    CurrentLoop = nullptr;
+    MachineFixture::TearDown();
+  }
+  std::string Screen() const {
+    const ScreenBytes now = VideoNow();
+    std::string all;
+    for (int row = 1; row <= 25; ++row) all += RowText(now, row) + "\n";
+    return all;
+  }
+  // Leaves the largest free block at exactly bytes (as the heap rounds).
+  void LeaveFree(uint32_t bytes) {
+    while (pc::MaxAvail() > bytes) {
+      const uint32_t take = pc::MaxAvail() - bytes;
+      if (pc::GetMem(take < 8 ? 8 : take) == 0) break;
+    }
+  }
+
+  TempDir dir_;
+  HotKeyEntry table_[20]{};
+};
+
+TEST_F(SectionRunTest, AVanishedFileWithTheAuthoringFileTellsSoAndNamesThatFile) {
+  dir_.Write("DEMO.LL!", std::string("x"));
+  RuntimeFileName = "DEMO.!00";
+  RunPresentation();
+  EXPECT_EQ(RuntimeFileName, "DEMO.LL!");
+  const std::string screen = Screen();
+  EXPECT_NE(screen.find("There is no runtime file of that name, but a developer's version exists."),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("You will have to make a runtime file from within the Loomer program."), std::string::npos)
+      << screen;
+  EXPECT_FALSE(StopRequested);
+  EXPECT_EQ(Count("frame"), 0);
+}
+
+TEST_F(SectionRunTest, NeitherFileTellsTheViewerToTryAgain) {
+  RuntimeFileName = "DEMO";
+  RunPresentation();
+  EXPECT_EQ(RuntimeFileName, "LL!");
+  EXPECT_NE(Screen().find("No tutorial file found with that name.   Try again."), std::string::npos) << Screen();
+}
+
+TEST_F(SectionRunTest, AnEmptyNameDoesNothing) {
+  RuntimeFileName.clear();
+  RunPresentation();
+  EXPECT_EQ(Screen().find_first_not_of(" \n"), std::string::npos);
+}
+
+TEST_F(SectionRunTest, TheRunGivesBackEveryBufferItTook) {
+  fw::Section s;
+  s.Add(fw::Frame('T').Set("nextPos", -1));
+  dir_.Write("DEMO.!00", s.Data());
+  RuntimeFileName = "DEMO.!00";
+  const uint32_t before = pc::MemAvail();
+  RunPresentation();
+  EXPECT_EQ(Count("frame"), 1);
+  EXPECT_EQ(pc::MemAvail(), before);
+  EXPECT_FALSE(RunFile.open);
+  EXPECT_EQ(CurrentRun, nullptr);
+  EXPECT_EQ(CurrentLoop, nullptr);
+}
+
+TEST_F(SectionRunTest, TheHotKeyTableIsBuiltOnlyBeforeTheExitKeyIsSet) {
+  fw::Section s;
+  s.Add(fw::Frame('T').Set("hotKeyKind", 'N').Set("hotKeyChar", 'J').Set("nextPos", -1));
+  dir_.Write("DEMO.!00", s.Data());
+  std::string name = "DEMO.!00";
+  bool flag = true;
+  RunSection(name, flag);
+  EXPECT_FALSE(flag);  // the caller's flag is cleared when the run starts
+  EXPECT_EQ(HotKeyCount, 1);
+  EXPECT_EQ(ExitKeyChar, 27);  // the first frame set it
+  HotKeyCount = 0;
+  RunSection(name, flag);
+  EXPECT_EQ(HotKeyCount, 0);
+}
+
+TEST_F(SectionRunTest, AFrameLoopWithoutRoomForItsMenuCopyStopsAtOnce) {
+  fw::Section s;
+  s.Add(fw::Frame('A'));
+  dir_.Write("DEMO.!00", s.Data());
+  SectionRun run;
+  std::string name = "DEMO.!00";
+  uint8_t record[55]{}, menu[147]{}, letters[29]{}, work[4000]{};
+  run.fileName = &name;
+  run.frameRecord = record;
+  run.menuRecord = menu;
+  run.choiceLetters = letters;
+  run.workArea = work;
+  CurrentRun = &run;
+  LeaveFree(140);
+  RunFrameLoop(0);
+  EXPECT_TRUE(StopRequested);
+  ASSERT_EQ(Count("box"), 1);
+  EXPECT_EQ(Events("box")[0].Str("code"), "H");
+  EXPECT_EQ(Count("frame"), 0);
+  EXPECT_EQ(CurrentLoop, nullptr);
+}
+
+struct SubprogramHeapCase {
+  const char* what;
+  uint32_t freeBytes;
+  bool runs;
+};
+
+class SubprogramHeapTest : public SectionRunTest, public ::testing::WithParamInterface<SubprogramHeapCase> {};
+
+TEST_P(SubprogramHeapTest, RefusesWithTheHeapBoxAndPutsTheScreenBack) {
+  const SubprogramHeapCase& c = GetParam();
+  Boot(480, "x");
+  fw::Section s;
+  s.Add(fw::Frame('A').Cells({{1, 1, 'S', 0x1F}}).Set("nextPos", -1));
+  dir_.Write("DEMO.!00", s.Data());
+  SectionRun run;
+  std::string name = "DEMO.!00";
+  uint8_t record[55]{}, menu[147]{}, letters[29]{}, work[4000]{};
+  run.fileName = &name;
+  run.SectionNumber = "00";
+  run.frameRecord = record;
+  run.menuRecord = menu;
+  run.choiceLetters = letters;
+  run.workArea = work;
+  FrameLoop loop;
+  loop.run = &run;
+  loop.position = 777;
+  CurrentRun = &run;
+  CurrentLoop = &loop;
+  RunFile.Assign(name);
+  ASSERT_EQ(RunFile.Reset(), 0);
+  bool ready = false;
+  PreloadSection(ready);
+  ASSERT_TRUE(ready);
+  ExitKeyChar = 27;
+  HotKeyTarget = 0;
+  HotKeyJumpPending = true;
+  const ScreenBytes before = VideoNow();
+
+  LeaveFree(c.freeBytes);
+  RunSubprogram();
+  EXPECT_EQ(Count("frame"), c.runs ? 1 : 0) << c.what;
+  EXPECT_EQ(Count("box"), c.runs ? 0 : 1) << c.what;
+  if (!c.runs) {
+    EXPECT_EQ(Events("box")[0].Str("code"), "H") << c.what;
+  }
+  EXPECT_EQ(loop.position, 777) << c.what;
+  EXPECT_FALSE(StopRequested) << c.what;  // a refused call does not end the presentation
+  EXPECT_EQ(CurrentLoop, &loop);
+  EXPECT_EQ(CurrentRun, &run);
+  // The screen is the caller's again (the box is covered when the call got
+  // as far as its screen copy).
+  if (c.freeBytes >= 4024) {
+    EXPECT_TRUE(ScreensEqual(before, VideoNow())) << c.what;
+  }
+}
+
+// The save record takes 24 bytes (21 rounded), the screen copy 4,000, the
+// record copy 56 (55 rounded), and the nested loop 152 for its menu copy.
+INSTANTIATE_TEST_SUITE_P(Cases, SubprogramHeapTest,
+                         ::testing::Values(SubprogramHeapCase{"no room for the save record", 16, false},
+                                           SubprogramHeapCase{"no room for the screen copy", 3900, false},
+                                           SubprogramHeapCase{"no room for the record copy", 4024 + 48, false},
+                                           SubprogramHeapCase{"room for all", 8000, true}));
+
+}  // namespace
