@@ -78,6 +78,9 @@ int16_t LastUsedEntry(const uint8_t* menuRecord) {
 }
 
 int16_t FindChoiceEntry(const uint8_t* menuRecord, int16_t lastEntry, uint8_t key) {
+  // Key 0 marks a free entry; a key that comes out as 0 (an extended key
+  // with scan code 128) must not take one.
+  if (key == 0) return 0;
   const int last = lastEntry < runfile::kMenuChoices ? lastEntry : runfile::kMenuChoices;
   for (int i = 1; i <= last; ++i)
     if (ChoiceKeyOf(menuRecord, i) == key) return static_cast<int16_t>(i);

@@ -10,7 +10,8 @@ uint8_t ChoiceActionOf(const uint8_t* menuRecord, int i);
 int32_t ChoiceTargetOf(const uint8_t* menuRecord, int i);
 // The highest entry 1..23 whose key is not 0; 0 when every entry is free.
 int16_t LastUsedEntry(const uint8_t* menuRecord);
-// The first entry 1..lastEntry whose key is key; 0 when none is.
+// The first entry 1..lastEntry whose key is key; 0 when none is (and for
+// key 0, which only free entries have).
 int16_t FindChoiceEntry(const uint8_t* menuRecord, int16_t lastEntry, uint8_t key);
 
 // The section number an 'F' choice sets: the first two characters of the

@@ -108,6 +108,8 @@ void RunHorizontalMenuFrame() {
   if (run == nullptr || loop == nullptr || run->frameRecord == nullptr || run->menuRecord == nullptr) return;
   const int32_t escAtStart = EscBackTarget;
   const int32_t ownPos = CurrentFramePos;
+  // The copy lives in the handler's own frame (paid for in the choice's
+  // stack budget), so no heap shortage can leave the frame without it.
   uint8_t header[runfile::kFrameRecordSize];
   std::memcpy(header, run->frameRecord, sizeof header);
   uint8_t menu[runfile::kMenuRecordSize];

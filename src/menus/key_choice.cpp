@@ -54,6 +54,8 @@ void RunKeyChoiceFrame() {
   uint8_t cursorStart = 0;
   uint8_t cursorEnd = 0;
   GetCursorShape(cursorStart, cursorEnd);
+  // The copy lives in the handler's own frame (paid for in the choice's
+  // stack budget), so no heap shortage can leave the frame without it.
   uint8_t header[runfile::kFrameRecordSize];
   std::memcpy(header, run->frameRecord, sizeof header);
   // Kept apart from the run's buffer, which a subprogram run from a key

@@ -242,6 +242,8 @@ void RunMenuFrame() {
     const int cursorCol = pc::CursorCol();
     const int cursorRow = pc::CursorRow();
     const uint8_t attr = CurrentAttr();
+    // The copy lives in the handler's own frame (paid for in the choice's
+    // stack budget), so no heap shortage can leave the frame without it.
     uint8_t header[runfile::kFrameRecordSize];
     std::memcpy(header, run->frameRecord, sizeof header);
     // The choice's frames start from the menu as it stands, bar included.

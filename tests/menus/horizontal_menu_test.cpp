@@ -152,4 +152,14 @@ TEST_F(HorizontalMenuTest, HighlightOfZeroPaintsBlackOnBlack) {
   EXPECT_EQ(AttrAt(AtWait(1), 10, 2), 0x17);
 }
 
+TEST_F(HorizontalMenuTest, ExtendedKeyOfScan128TakesNoFreeEntry) {
+  Boot("Alt-9 Enter");
+  BarFrame(false, false);
+  Entry(1, 'F', 'Q');
+  Entry(6, 'Z');  // entry 5 stays free
+  Run(RunHorizontalMenuFrame);
+  EXPECT_EQ(loop.selectedItem, 1);
+  EXPECT_EQ(Count("key"), 2);
+}
+
 }  // namespace

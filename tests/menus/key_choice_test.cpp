@@ -32,6 +32,7 @@ TEST_F(KeyChoiceTest, KeysTakeEntriesAtOnce) {
       {"n", 2, 1},          // entry 6 is 'N' as well: the lower-numbered one
       {"Enter q Y", 1, 3},  // Enter and keys of no entry take nothing
       {"z y", 1, 2},        // a key of no entry takes nothing
+      {"Alt-9 y", 1, 2},    // scan 128 comes out as code 0: no free entry is taken
   };
   for (const auto& c : cases) {
     Boot(c.keys);

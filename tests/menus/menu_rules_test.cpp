@@ -50,7 +50,7 @@ TEST(ChoiceEntryTest, LastUsedEntrySkipsFreeOnesAndFindTakesTheUpper) {
   EXPECT_EQ(FindChoiceEntry(m.b, 9, 'B'), 2);
   EXPECT_EQ(FindChoiceEntry(m.b, 9, 'C'), 9);
   EXPECT_EQ(FindChoiceEntry(m.b, 8, 'C'), 0);   // beyond the last entry searched
-  EXPECT_EQ(FindChoiceEntry(m.b, 9, 0), 1);     // a free entry has key 0
+  EXPECT_EQ(FindChoiceEntry(m.b, 9, 0), 0);     // free entries are never taken
   EXPECT_EQ(FindChoiceEntry(m.b, 40, 'Z'), 0);  // never past 23
 }
 

@@ -230,4 +230,15 @@ TEST_F(MenuPlayTest, MonochromeBarIs78) {
   EXPECT_EQ(BarRow(AtWait(r, 1), 0x78), 7);
 }
 
+TEST_F(MenuPlayTest, EscAsTheExitKeyEndsThePresentationFromTheMenu) {
+  std::string source = kMenuSource;
+  const std::string exitKey = "exit_key = \"F10\"\n";
+  source.erase(source.find(exitKey), exitKey.size());
+  Build(source);
+  const PlayerResult r = Play("Esc a");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.Count("key"), 1);
+  EXPECT_EQ(Road(r), (play::Road{"menu"}));
+}
+
 }  // namespace
