@@ -1,0 +1,67 @@
+// The lessonloom program itself on the terminal host, in a pseudo-terminal:
+// the tour's title comes up in its colours, F10 (its exit key) ends the
+// run, and the terminal is given back with the last screen left on it. The
+// speaker is left to find no audio device, quietly.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <vterm_keycodes.h>
+
+#include <string>
+
+#include "loomer/build.h"
+#include "support/player_run.h"
+#include "support/pty_vterm.h"
+
+namespace {
+
+constexpr int kTimeoutMs = 20000;
+
+std::string ScreenText(const ptytest::PtyTerminal& term) {
+  std::string text;
+  for (int row = 0; row < term.Rows(); ++row) text += term.RowText(row) + "\n";
+  return text;
+}
+
+TEST(TerminalPlayer, PlaysTheTourAndLeavesOnItsExitKey) {
+  TempDir dir;
+  const loomer::BuildResult built = loomer::BuildFile(std::string(LL_SOURCE_DIR) + "/samples/demo/demo.toml", dir.Path());
+  ASSERT_TRUE(built.ok()) << built.ErrorText();
+  ptytest::PtyTerminal term(30, 80);
+  ASSERT_TRUE(term.Start({LL_PLAYER_PATH, "DEMO", "L"},
+                         {"COMSPEC=" + std::string(LL_SOURCE_DIR) + "/samples/demo/interpreter"}, dir.Path()));
+  const char* kTitle = "L E S S O N L O O M";
+  ASSERT_TRUE(term.PumpUntil([&] { return ScreenText(term).find(kTitle) != std::string::npos; }, kTimeoutMs))
+      << ScreenText(term);
+  EXPECT_TRUE(term.AltScreen());
+  EXPECT_EQ(term.Modes().c_lflag & (ICANON | ECHO), 0u);
+  // Yellow on magenta, as the frame says (magenta AA00AA is 127, yellow 227
+  // in the 256-colour palette).
+  const int row = 6;
+  const int col = static_cast<int>(term.RowText(row).find('L'));
+  ASSERT_GE(col, 0);
+  EXPECT_EQ(term.CellAt(row, col).fgIndex, 227);
+  EXPECT_EQ(term.CellAt(row, col).bgIndex, 127);
+  // Nothing but the picture: no stray messages (from sound, say) over it.
+  EXPECT_EQ(ScreenText(term).find("ALSA"), std::string::npos);
+
+  // Keys typed while a frame comes up are thrown away (as the player always
+  // has), so F10 is pressed again until the frame is waiting.
+  int status = -1;
+  for (int tries = 0; tries < 40 && status == -1; ++tries) {
+    term.TypeKey(VTERM_KEY_FUNCTION(10));
+    status = term.WaitExit(500);
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(term.AltScreen());
+  EXPECT_TRUE(term.CursorVisible());
+  const termios now = term.Modes();
+  EXPECT_EQ(now.c_lflag, term.StartModes().c_lflag);
+  EXPECT_EQ(now.c_iflag, term.StartModes().c_iflag);
+  EXPECT_EQ(now.c_oflag, term.StartModes().c_oflag);
+  // The last screen stays, the prompt's line below it.
+  EXPECT_NE(ScreenText(term).find("F10"), std::string::npos) << ScreenText(term);
+  EXPECT_EQ(term.CursorRow(), 25);
+}
+
+}  // namespace
