@@ -278,7 +278,7 @@ class Builder {
         const FrameDraft& d = frames_[i];
         b.bytes.insert(b.bytes.end(), d.record, d.record + kFrameRecordSize);
         if (d.hasText) {
-          b.bytes.push_back(static_cast<uint8_t>(d.text.size()));
+          b.bytes.push_back(d.textLengthByte.value_or(static_cast<uint8_t>(d.text.size())));
           b.bytes.insert(b.bytes.end(), d.text.begin(), d.text.end());
         }
         if (d.hasMenu) b.bytes.insert(b.bytes.end(), d.menu, d.menu + kMenuRecordSize);

@@ -197,7 +197,7 @@ void ReadFrameFields(const toml::table& t, const SourceText& text, FrameDraft& d
                 "frame_flags41", "sound_value", "pace", "show_flags", "exit_key_code", "auto_seconds",
                 "wait_seconds", "wait_tenths", "wait_key_char", "wait_key_scan", "type_colour_mode", "type_attr",
                 "hotkey_kind", "hotkey_char", "hotkey_scan", "edit_mode_code", "match_any_case", "cursor_start",
-                "cursor_end", "text_bytes", "hotkey_extra", "item_places", "tune_frequencies", "tune_durations"},
+                "cursor_end", "text_bytes", "text_length_byte", "hotkey_extra", "item_places", "tune_frequencies", "tune_durations"},
             "a frame");
   uint8_t* r = d.record;
   if (auto l = GetString(t, "label")) d.label = *l;
@@ -259,6 +259,7 @@ void ReadFrameFields(const toml::table& t, const SourceText& text, FrameDraft& d
     d.hasText = !b.empty() && type != 'P';
   }
   r[fr::textLength] = static_cast<uint8_t>(d.text.size());
+  if (const toml::node* n = Find(t, "text_length_byte")) d.textLengthByte = static_cast<uint8_t>(IntOf(*n, 0, 255, "\"text_length_byte\""));
   SetBit(r, fr::frameFlags41, ff41::kTypeText, GetBool(t, "typed", false));
   if (auto v = GetInt(t, "typing_speed", 0, 255)) r[fr::pace] = static_cast<uint8_t>(*v);
   SetBit(r, fr::frameFlags19, ff19::kTypeClick, GetBool(t, "typing_click", false));

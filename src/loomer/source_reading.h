@@ -80,6 +80,7 @@ struct FrameDraft {
   uint8_t record[runfile::kFrameRecordSize] = {};
   bool hasText = false;
   std::string text;  // stored characters, without the length byte
+  std::optional<uint8_t> textLengthByte;  // a stored length byte other than the text's length
   bool hasMenu = false;
   uint8_t menu[runfile::kMenuRecordSize] = {};
   bool hasItemPlaces = false;

@@ -232,6 +232,8 @@ class Writer {
       o << "text = " << Quote(TextToSource(f.parts.text, type == 'E' || type == 'O')) << "\n";
       return;
     }
+    const uint8_t lengthByte = at >= 0 && static_cast<size_t>(at) < s.bytes.size() ? s.bytes[at] : 0;
+    if (lengthByte != length) o << "text_length_byte = " << int(lengthByte) << "\n";
     o << "text_bytes = [";
     for (int i = 0; i < length; ++i) {
       const size_t p = static_cast<size_t>(at) + 1 + i;
@@ -370,9 +372,7 @@ class Writer {
       bool any = false;
       for (int b = 0; b < kChoiceSize; ++b) any = any || m[at + b] != 0;
       if (!any) continue;
-      std::string c = "{ ";
-      if (i != expected) c += "slot = " + std::to_string(i) + ", ";
-      expected = i + 1;
+      std::string c;
       const uint8_t key = m[at + mr::choiceKey];
       if (key != 0) {
         auto name = ChoiceKeyName(key);
@@ -395,8 +395,11 @@ class Writer {
         c += "action = " + Quote(std::string(1, static_cast<char>(action))) + ", ";
       }
       if (!targetSaid && target != 0) c += "target = " + std::to_string(target) + ", ";
+      if (c.empty()) continue;  // only bytes that no name says: the menu patch carries them
+      if (i != expected) c = "slot = " + std::to_string(i) + ", " + c;
+      expected = i + 1;
       c.resize(c.size() - 2);
-      choices.push_back(c + " }");
+      choices.push_back("{ " + c + " }");
     }
     if (!choices.empty()) {
       o << "choices = [\n";

@@ -134,3 +134,44 @@ TEST(RoundTrip, TheBundledDemo) {
 }
 
 }  // namespace
+
+namespace {
+
+// Files with bytes changed at random (a fixed seed): whatever the reader
+// makes of them, unbuild carries over, and nothing crashes on the way.
+TEST(RoundTrip, FilesWithChangedBytes) {
+  std::ifstream f(std::string(LL_SOURCE_DIR) + "/samples/example/example.toml");
+  std::stringstream ss;
+  ss << f.rdbuf();
+  const loomer::BuildResult built = loomer::BuildSource(ss.str());
+  ASSERT_TRUE(built.ok());
+  uint32_t seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) & 0xFFFFFF;
+  };
+  for (int round = 0; round < 40; ++round) {
+    std::vector<std::pair<int, fw::Bytes>> sections;
+    for (const loomer::BuiltSection& s : built.sections) {
+      fw::Bytes b = s.bytes;
+      const int changes = 1 + static_cast<int>(next() % 12);
+      for (int i = 0; i < changes; ++i) b[next() % b.size()] = static_cast<uint8_t>(next());
+      if (next() % 5 == 0) b.resize(next() % b.size());
+      sections.push_back({s.number, b});
+    }
+    TempDir dir;
+    const loomer::RuntimeSet original = loomertest::WriteAndLoad(dir, "M", sections);
+    std::vector<std::string> warnings;
+    const std::string source = loomer::UnbuildSource(original, warnings);
+    for (const std::string& w : warnings)
+      EXPECT_EQ(w.find("not taken apart"), w.size() - std::string("not taken apart").size()) << "round " << round << ": " << w;
+    const loomer::RuntimeSet again = loomertest::BuildAndLoad(dir, source, "AGAIN");
+    loomertest::ExpectSamePlay(original, again);
+    if (::testing::Test::HasFailure()) {
+      ADD_FAILURE() << "round " << round;
+      return;
+    }
+  }
+}
+
+}  // namespace
