@@ -45,6 +45,8 @@ type = "A"
   EXPECT_EQ(Road(r), (play::Road{"a", "a", "b", "c", "b", "a", "b", "c", "d"}));
   // Every frame but the tune waited for its key.
   EXPECT_EQ(r.Count("wait_key"), 6);
+  // The trace gives each type letter as stored, not as page mode plays it.
+  EXPECT_EQ(r.First("frame")->Str("type"), "T");
 }
 
 TEST_F(LoopPlay, AutomaticAdvanceWinsOverPageMode) {

@@ -18,10 +18,10 @@ namespace play {
 
 class PlayTest : public ::testing::Test {
  protected:
-  // Builds source as NAME (from its [presentation]); a failed build fails
-  // the test.
-  void Build(const std::string& source) {
-    built_ = loomer::BuildToDirectory(source, dir_.Path());
+  // Builds source as NAME (from its [presentation]) into the scratch
+  // directory or a subdirectory of it; a failed build fails the test.
+  void Build(const std::string& source, const std::string& subdir = "") {
+    built_ = loomer::BuildToDirectory(source, subdir.empty() ? dir_.Path() : dir_.File(subdir));
     ASSERT_TRUE(built_.ok()) << built_.ErrorText();
     for (const auto& [label, place] : built_.labels) names_[place] = label;
   }

@@ -109,6 +109,45 @@ hotkey_action = "subprogram"
   EXPECT_EQ(r.Count("bell"), 0);
 }
 
+TEST_F(SubprogramPlay, AJumpInsideASubprogramEndsTheCallingFrameAndIsTakenUp) {
+  Build(R"(
+[[section]]
+[[section.frame]]
+label = "home"
+type = "S"
+key = "Q"
+[[section.frame]]
+label = "help"
+type = "A"
+hotkey = "F1"
+hotkey_action = "subprogram"
+next = "stop"
+[[section.frame]]
+label = "target"
+type = "A"
+hotkey = "J"
+)");
+  // The specific-key frame that called the subprogram stops waiting for Q.
+  const PlayerResult r = Play("F1 j x");
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(Road(r), (play::Road{"home", "help", "target"}));
+  EXPECT_EQ(r.Count("bell"), 0);
+}
+
+TEST_F(SubprogramPlay, SectionNamesAreCutAtTheDotOfTheFileNameNotOfADirectory) {
+  Build(kTwoFiles, "v1.2");
+  // The name has no extension, so the player adds .!00; the chain goes to
+  // v1.2/DEMO.!03 and the subprogram back to v1.2/DEMO.!00.
+  const PlayerResult r = Play("F1 x x k Esc", {"v1.2/" + Name(), "L"});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(Boxes(r), "");
+  EXPECT_EQ(Road(r), (play::Road{"start", "three@03", "help", "help2", "three-b@03"}));
+  const auto frames = r.Events("frame");
+  ASSERT_EQ(frames.size(), 5u);
+  EXPECT_EQ(frames[1].Str("file"), "v1.2/" + Name() + ".!03");
+  EXPECT_EQ(frames[2].Str("file"), "v1.2/" + Name() + ".!00");
+}
+
 // Two subprogram frames that call each other: each key nests one call more.
 constexpr const char* kPingPong = R"(
 [[section]]
