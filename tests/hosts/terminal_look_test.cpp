@@ -68,6 +68,12 @@ TEST(ColourLook, FollowsTheTerminalsPalette) {
   EXPECT_FALSE(ColourLook(0x16, 8).bold);
   // No colour at all: a coloured background shows reversed.
   EXPECT_TRUE(ColourLook(0x70, 0).reverse);
+  // Text in its background colour is a blank everywhere; dark grey on black
+  // is not (it is bold black on an eight-colour terminal).
+  EXPECT_TRUE(ColourLook(0x44, 256).blank);
+  EXPECT_TRUE(ColourLook(0x00, 8).blank);
+  EXPECT_FALSE(ColourLook(0x08, 8).blank);
+  EXPECT_FALSE(ColourLook(0x4C, 256).blank);
   EXPECT_FALSE(ColourLook(0x07, 0).reverse);
   EXPECT_EQ(ColourLook(0x07, 0).fg, -1);
 }
@@ -97,8 +103,10 @@ TEST(ColourPairs, EveryCombinationHasItsOwnPair) {
     }
     EXPECT_EQ(static_cast<int>(used.size()), width * 8);
   }
-  // With exactly enough pairs the default pair is light grey on black.
-  EXPECT_EQ(PairNumber(7, 0, 8, 64), 0);
+  // With exactly enough pairs black on black is the default pair; light
+  // grey on black never is.
+  EXPECT_EQ(PairNumber(0, 0, 8, 64), 0);
+  EXPECT_NE(PairNumber(7, 0, 8, 64), 0);
   EXPECT_NE(PairNumber(7, 0, 16, 256), 0);
   EXPECT_EQ(PairNumber(7, 0, 0, 0), -1);
 }
@@ -197,12 +205,12 @@ TEST_F(ScreenText, KeepsColoursAndDropsTrailingBlanks) {
   Put(1, 1, 'H', 0x1F);
   Put(2, 1, 0xCD, 0x1F);
   Put(3, 2, ' ', 0x40);  // a red blank still shows
-  Put(5, 3, 'x', 0x00);  // black on black shows nothing, but is a character
+  Put(5, 3, 'x', 0x00);  // black on black shows nothing
   const std::vector<std::string> rows = Rows(false, 256);
   ASSERT_EQ(rows.size(), 25u);
   EXPECT_EQ(rows[0], "\x1b[0;38;5;231;48;5;19mH\u2550\x1b[0m");
   EXPECT_EQ(rows[1], "\x1b[0;38;5;248;48;5;16m  \x1b[0;38;5;16;48;5;124m \x1b[0m");
-  EXPECT_EQ(rows[2].substr(rows[2].size() - 5), "x\x1b[0m");
+  EXPECT_EQ(rows[2], "\x1b[0m");
   EXPECT_EQ(rows[24], "\x1b[0m");
 }
 

@@ -1,7 +1,11 @@
 // A test-only program: boots the terminal host on its own, draws the known
 // screen, and writes what happens (drawn, each key pair, the end) to a file.
 //   terminal_probe OUT [--mode 3|7] [--cursor START END] [--keys N] [--poll]
-//                      [--aside] [--bell]
+//                      [--aside] [--change] [--stuck]
+// --change presents the screen a second time with its top-left cell changed;
+// --stuck stops calling the host at all after drawing (a run that hangs).
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +26,8 @@ int main(int argc, char** argv) {
   int keyCount = 0;
   bool poll = false;
   bool aside = false;
+  bool change = false;
+  bool stuck = false;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--mode" && i + 1 < argc) mode = static_cast<uint8_t>(std::atoi(argv[++i]));
@@ -32,6 +38,8 @@ int main(int argc, char** argv) {
     }
     if (arg == "--poll") poll = true;
     if (arg == "--aside") aside = true;
+    if (arg == "--change") change = true;
+    if (arg == "--stuck") stuck = true;
   }
 
   TerminalOptions options;
@@ -46,6 +54,15 @@ int main(int argc, char** argv) {
   try {
     host->Present(cells, cursor, mode);
     out << "drawn" << std::endl;
+    if (stuck) {
+      out << "stuck" << std::endl;
+      for (;;) pause();
+    }
+    if (change) {
+      probe::Put(cells, 1, 1, 'Z', 0x4F);
+      host->Present(cells, cursor, mode);
+      out << "changed" << std::endl;
+    }
     if (aside) {
       host->StepAside();
       out << "aside" << std::endl;

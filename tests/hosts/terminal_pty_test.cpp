@@ -136,7 +136,8 @@ TEST(TerminalScreen, ShowsTheSixteenColoursOnEightBackgroundsAndBlink) {
   for (int bg = 0; bg < 8; ++bg) {
     for (int fg = 0; fg < 16; ++fg) {
       const ptytest::Cell cell = run.Term().CellAt(probe::kColourTop - 1 + bg, fg);
-      EXPECT_EQ(cell.ch, static_cast<char32_t>('A' + fg));
+      // Text in its own background colour is not seen.
+      EXPECT_EQ(cell.ch, fg == bg ? U' ' : static_cast<char32_t>('A' + fg));
       ASSERT_GE(cell.fgIndex, 16) << "fg " << fg << " bg " << bg;
       ASSERT_GE(cell.bgIndex, 16) << "fg " << fg << " bg " << bg;
       EXPECT_TRUE(CloseColour(XtermRgb(cell.fgIndex), kPcRgb[fg])) << "fg " << fg << " index " << cell.fgIndex;
@@ -149,6 +150,43 @@ TEST(TerminalScreen, ShowsTheSixteenColoursOnEightBackgroundsAndBlink) {
   EXPECT_TRUE(blink.blink);
   EXPECT_TRUE(CloseColour(XtermRgb(blink.fgIndex), kPcRgb[14]));
   EXPECT_TRUE(CloseColour(XtermRgb(blink.bgIndex), kPcRgb[0]));
+  run.Term().TypeText("q");
+  EXPECT_EQ(run.Term().WaitExit(kTimeoutMs), 0);
+}
+
+TEST(TerminalScreen, EightColourTerminalsBrightenWithBold) {
+  ProbeRun run(25, 80);
+  ASSERT_TRUE(run.Start({"--keys", "1"}, {"TERM=xterm"}));
+  ASSERT_TRUE(run.WaitFor("drawn"));
+  const int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  for (int bg = 0; bg < 8; ++bg) {
+    for (int fg = 0; fg < 16; ++fg) {
+      if (fg == bg) continue;
+      SCOPED_TRACE("fg " + std::to_string(fg) + " bg " + std::to_string(bg));
+      const ptytest::Cell cell = run.Term().CellAt(probe::kColourTop - 1 + bg, fg);
+      EXPECT_EQ(cell.ch, static_cast<char32_t>('A' + fg));
+      EXPECT_EQ(cell.bold, fg >= 8);
+      // Dark grey on black falls in the terminal's default pair (black on
+      // black, as far as curses knows): bold, in whatever the pair shows.
+      if (bg == 0 && fg == 8) continue;
+      EXPECT_EQ(cell.fgIndex, kAnsi[fg & 7]);
+      EXPECT_EQ(cell.bgIndex, kAnsi[bg]);
+    }
+  }
+  run.Term().TypeText("q");
+  EXPECT_EQ(run.Term().WaitExit(kTimeoutMs), 0);
+}
+
+TEST(TerminalScreen, ASecondPresentShowsWhatChanged) {
+  ProbeRun run(25, 80);
+  ASSERT_TRUE(run.Start({"--keys", "1", "--change"}));
+  ASSERT_TRUE(run.WaitFor("changed"));
+  const ptytest::Cell changed = run.Term().CellAt(0, 0);
+  EXPECT_EQ(changed.ch, U'Z');
+  EXPECT_TRUE(CloseColour(XtermRgb(changed.fgIndex), kPcRgb[15]));
+  EXPECT_TRUE(CloseColour(XtermRgb(changed.bgIndex), kPcRgb[4]));
+  EXPECT_EQ(run.Term().CellAt(0, 1).ch, U'\u263A');
+  EXPECT_EQ(run.Term().RowText(probe::kBlinkRow - 1), "BLINK");
   run.Term().TypeText("q");
   EXPECT_EQ(run.Term().WaitExit(kTimeoutMs), 0);
 }
@@ -371,6 +409,23 @@ INSTANTIATE_TEST_SUITE_P(Ways, TerminalEnding,
                          ::testing::Values(EndingCase{"CtrlC", 0, 130}, EndingCase{"SIGINT", SIGINT, 130},
                                            EndingCase{"SIGTERM", SIGTERM, 143}, EndingCase{"SIGHUP", SIGHUP, 129}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TerminalEnding, ASecondSignalGivesTheTerminalBackEvenWhenTheRunIsStuck) {
+  ProbeRun run(25, 80);
+  ASSERT_TRUE(run.Start({"--stuck", "--cursor", "0", "7"}));
+  ASSERT_TRUE(run.WaitFor("stuck"));
+  // The first asks the run to end at the host's next call, which never
+  // comes; the second ends it from the signal handler.
+  run.Term().Signal(SIGTERM);
+  run.Term().Signal(SIGHUP);
+  const int status = run.Term().WaitExit(kTimeoutMs);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_TRUE(WEXITSTATUS(status) == 128 + SIGTERM || WEXITSTATUS(status) == 128 + SIGHUP) << WEXITSTATUS(status);
+  ExpectModesRestored(run.Term());
+  EXPECT_FALSE(run.Term().AltScreen());
+  EXPECT_TRUE(run.Term().CursorVisible());
+  EXPECT_FALSE(run.HasLine("ended"));
+}
 
 TEST(TerminalSize, TooSmallATerminalShowsAMessageUntilItGrows) {
   ProbeRun run(20, 60);

@@ -75,6 +75,8 @@ void FillBufferThunk(void* user, Uint8* stream, int len) { FillBuffer(user, stre
 
 std::unique_ptr<LiveSpeaker> LiveSpeaker::Open(int sampleRateHz, int bufferSamples) {
   QuietStderr quiet;
+  // The host has its own handlers for Ctrl-C and SIGTERM.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
   std::unique_ptr<LiveSpeaker> speaker(new LiveSpeaker());
   speaker->state_ = std::make_unique<State>();

@@ -43,10 +43,9 @@ class SoundHost : public pc::Host {
       inner_->Bell();
   }
 
-  void StepAside() override {
-    if (live_) live_->ToneOff();
-    inner_->StepAside();
-  }
+  // A tone left on goes on sounding while a child program runs, as the
+  // speaker does.
+  void StepAside() override { inner_->StepAside(); }
   void ComeBack() override { inner_->ComeBack(); }
   void Observe(const pc::Note& note) override { inner_->Observe(note); }
 

@@ -240,9 +240,7 @@ bool TerminalHost::Open() {
       const int pair = termhost::PairNumber(fg, bg, colours_, pairs_);
       const int fgColour = termhost::TerminalColour(fg, colours_, unused);
       const int bgColour = termhost::TerminalColour(bg, colours_, unused);
-      if (pair == 0)
-        assume_default_colors(fgColour, bgColour);
-      else if (pair > 0)
+      if (pair > 0)
         init_pair(static_cast<short>(pair), static_cast<short>(fgColour), static_cast<short>(bgColour));
     }
   }

@@ -35,11 +35,13 @@ CellLook ColourLook(uint8_t attr, int terminalColours) {
   const int fg = attr & 15;
   const int bg = (attr >> 4) & 7;
   look.blink = (attr & 0x80) != 0;
+  // Text in its own background colour cannot be seen: a blank says so on
+  // every terminal, whatever its palette makes of the two colours.
+  look.blank = fg == bg;
   if (terminalColours < 8) {
     // No colour at all: light on dark or dark on light, intensity as bold.
     look.reverse = bg != 0;
     look.bold = (fg & 8) != 0;
-    look.blank = fg == bg;
     return look;
   }
   bool bold = false;
@@ -91,12 +93,10 @@ int PairNumber(int pcFg, int pcBg, int terminalColours, int colourPairs) {
   const int width = combos / 8;
   const int index = (pcBg & 7) * width + (pcFg & (width - 1));
   if (combos < colourPairs) return index + 1;
-  // Too few pairs to leave pair 0 alone: light grey on black (index 7)
-  // becomes the default pair, and black on black takes its number.
-  int pair = index;
-  if (index == 7) pair = 0;
-  if (index == 0) pair = 7;
-  return pair < colourPairs ? pair : 0;
+  // Too few pairs to leave pair 0 alone: black on black (index 0) takes the
+  // terminal's default pair. Its cells are mostly blanks, whereas light grey
+  // on black, the commonest of all, must not depend on the terminal's theme.
+  return index < colourPairs ? index : 0;
 }
 
 CursorLook CursorLookFor(uint8_t startLine, uint8_t endLine, bool mono) {

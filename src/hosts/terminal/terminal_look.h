@@ -31,7 +31,7 @@ struct CellLook {
 int TerminalColour(int pcColour, int terminalColours, bool& needsBold);
 
 // A colour-text attribute: low nibble foreground, bits 4..6 background,
-// bit 7 blink.
+// bit 7 blink; a foreground equal to the background is a blank.
 CellLook ColourLook(uint8_t attr, int terminalColours);
 // A monochrome-adapter attribute (video mode 7): 00h/08h/80h/88h invisible,
 // 70h-style reverse, foreground 1 underline, bit 3 intense, bit 7 blink.
@@ -40,8 +40,8 @@ CellLook LookFor(uint8_t attr, bool mono, int terminalColours);
 
 // The colour-pair number for (fg, bg) among the combinations the terminal
 // needs; pair 0 (the terminal's default pair) is not used when the terminal
-// has room for all of them, else the light-grey-on-black combination takes
-// pair 0 (set with assume_default_colors). Returns -1 for no colour.
+// has room for all of them, else black on black takes pair 0. Returns -1
+// for no colour.
 int PairNumber(int pcFg, int pcBg, int terminalColours, int colourPairs);
 // The number of colour combinations (pairs) the look can need.
 int PairCombinations(int terminalColours);
