@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/export/recording_host.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/sound/sound_host.h"
 #include "hosts/terminal/terminal_host.h"
@@ -57,6 +58,11 @@ const char kUsage[] =
     "  --no-sound          the speaker stays silent (on a terminal it sounds\n"
     "                      through the audio device when there is one)\n"
     "  --record-audio FILE.wav  everything the speaker played, in the run's time\n"
+    "  --record-cast FILE.cast  the playback as an asciicast (asciinema) recording\n"
+    "  --record-gif FILE.gif    headless: the playback as an animated GIF\n"
+    "  --snapshots-png     headless: each snapshot also as DIR/NNNN.png\n"
+    "  --picture-cell-width 8|9  pixels per character cell in pictures (default 8)\n"
+    "  --picture-scale N   pictures N times larger, 1 to 8 (default 1)\n"
     "  --help, --version\n"
     "\n"
     "Exit codes: 0 normally; 2 bad host option; 3 key script used up;\n"
@@ -71,6 +77,8 @@ struct HostChoice {
   pc::MachineConfig machine;
   bool noSound = false;
   std::string recordAudio;
+  exporthost::RecordingOptions recording;
+  bool snapshotsPng = false;
 };
 
 bool ParseCount(const std::string& text, int64_t limit, int64_t& value) {
@@ -136,6 +144,20 @@ int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
       choice.noSound = true;
     } else if (arg == "--record-audio") {
       if (!needValue(choice.recordAudio)) return kExitBadOption;
+    } else if (arg == "--record-cast") {
+      if (!needValue(choice.recording.castPath)) return kExitBadOption;
+    } else if (arg == "--record-gif") {
+      if (!needValue(choice.recording.gifPath)) return kExitBadOption;
+      choice.headlessOnlyOption = true;
+    } else if (arg == "--snapshots-png") {
+      choice.snapshotsPng = true;
+      choice.headlessOnlyOption = true;
+    } else if (arg == "--picture-cell-width") {
+      if (!needCount(9, n)) return kExitBadOption;
+      choice.recording.picture.cellWidth = static_cast<int>(n);
+    } else if (arg == "--picture-scale") {
+      if (!needCount(exporthost::kMaxScale, n)) return kExitBadOption;
+      choice.recording.picture.scale = static_cast<int>(n);
     } else if (arg == "--real-clock") {
       choice.headlessOptions.realClock = true;
       choice.headlessOnlyOption = true;
@@ -174,12 +196,31 @@ int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
       std::cerr << "lessonloom: unknown option " << arg << " (see --help)\n";
       return kExitBadOption;
     }
-    if (hasValue && (arg == "--headless" || arg == "--mono" || arg == "--no-sound" || arg == "--real-clock")) {
+    if (hasValue && (arg == "--headless" || arg == "--mono" || arg == "--no-sound" || arg == "--real-clock" ||
+                     arg == "--snapshots-png")) {
       std::cerr << "lessonloom: option " << arg << " takes no value\n";
       return kExitBadOption;
     }
   }
   for (; i < argc; ++i) choice.machine.args.emplace_back(argv[i]);
+  if (const std::string bad = exporthost::CheckPictureOptions(choice.recording.picture); !bad.empty()) {
+    std::cerr << "lessonloom: " << bad << "\n";
+    return kExitBadOption;
+  }
+  if (choice.snapshotsPng && choice.headlessOptions.snapshotDir.empty()) {
+    std::cerr << "lessonloom: option --snapshots-png needs --snapshots DIR\n";
+    return kExitBadOption;
+  }
+  if (choice.snapshotsPng) {
+    const exporthost::PictureOptions picture = choice.recording.picture;
+    choice.headlessOptions.writeSnapshotExtra = [picture](const Snapshot& shot, uint8_t videoMode,
+                                                          const std::string& base) {
+      uint8_t cells[4000];
+      exporthost::PictureCells(shot.cells.data(), videoMode, cells);
+      std::string error;
+      return exporthost::WriteScreenPng(cells, picture, base + ".png", error);
+    };
+  }
   return -1;
 }
 
@@ -271,6 +312,12 @@ int main(int argc, char** argv) {
   sound.live = terminalHost && !choice.noSound;
   sound.recordWavPath = choice.recordAudio;
   host = sound::WithSound(std::move(host), sound);
+  std::string recordingError;
+  host = exporthost::WithRecordings(std::move(host), choice.recording, recordingError);
+  if (!host) {
+    std::cerr << "lessonloom: " << recordingError << "\n";
+    return kExitBadOption;
+  }
 
   pc::Boot(*host, choice.machine);
   ResetRunState();

@@ -1,6 +1,7 @@
 #include "loomer/commands.h"
 
 #include "loomer/build.h"
+#include "loomer/export_png.h"
 
 namespace loomer {
 namespace {
@@ -17,6 +18,8 @@ const Command kCommands[] = {
     {"unbuild", "loomer unbuild NAME -o SOURCE", "take a runtime file set apart into a source file", CommandUnbuild},
     {"list", "loomer list NAME [--screens]", "show every frame of every section file as a table", CommandList},
     {"check", "loomer check NAME", "find what would make the player stop or misbehave", CommandCheck},
+    {"export", "loomer export png NAME [-o DIR] [--cell-width 8|9] [--scale N] [--mono]",
+     "every frame's screen, in file order, as a PNG picture", CommandExport},
 };
 
 void Usage(std::ostream& o) {

@@ -197,7 +197,8 @@ int HeadlessHost::TakeSnapshot() {
     std::snprintf(name, sizeof name, "%04d", shot.number);
     const std::string base = (std::filesystem::path(options_.snapshotDir) / name).string();
     if (!WriteWholeFile(base + ".bin", std::string(screen_.begin(), screen_.end())) ||
-        !WriteWholeFile(base + ".txt", ScreenText(screen_.data())))
+        !WriteWholeFile(base + ".txt", ScreenText(screen_.data())) ||
+        (options_.writeSnapshotExtra && !options_.writeSnapshotExtra(shot, videoMode_, base)))
       error_ = "cannot write snapshot " + base;
   }
   return shot.number;

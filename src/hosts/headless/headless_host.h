@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@
 constexpr int kExitKeysUsedUp = 3;
 constexpr int kExitTimeLimit = 4;
 
+struct Snapshot;
+
 struct HeadlessOptions {
   std::vector<ScriptKey> keys;
   std::string snapshotDir;     // DIR/NNNN.bin and DIR/NNNN.txt; "" for none
@@ -36,6 +39,10 @@ struct HeadlessOptions {
   std::string tracePath;       // JSON lines; "" for none
   int64_t maxTimeMs = -1;      // below 0: no limit
   bool realClock = false;      // real time instead of virtual (benchmarks)
+  // Also called for every snapshot written to snapshotDir, with its path
+  // without an extension (DIR/NNNN), to write more forms of it beside the
+  // cells (a picture); false when it could not.
+  std::function<bool(const Snapshot& shot, uint8_t videoMode, const std::string& basePath)> writeSnapshotExtra;
 };
 
 using ScreenCells = std::array<uint8_t, 4000>;

@@ -1,0 +1,84 @@
+#include "hosts/export/recording_host.h"
+
+#include <iostream>
+#include <utility>
+
+#include "hosts/common/ansi_screen.h"
+#include "hosts/export/cast_writer.h"
+#include "hosts/export/gif_recorder.h"
+
+namespace exporthost {
+namespace {
+
+constexpr uint8_t kMonoVideoMode = 7;
+
+class RecordingHost : public pc::Host {
+ public:
+  explicit RecordingHost(std::unique_ptr<pc::Host> inner) : inner_(std::move(inner)) {}
+
+  bool Start(const RecordingOptions& options, std::string& error) {
+    if (!options.gifPath.empty()) {
+      gif_ = std::make_unique<GifRecorder>();
+      if (!gif_->Open(options.gifPath, options.picture, error)) return false;
+    }
+    if (!options.castPath.empty()) {
+      cast_ = std::make_unique<CastRecorder>();
+      if (!cast_->Open(options.castPath, error)) return false;
+    }
+    return true;
+  }
+
+  void Present(const uint8_t* cells, const pc::CursorState& cursor, uint8_t videoMode) override {
+    inner_->Present(cells, cursor, videoMode);
+    const int64_t now = inner_->NowMs();
+    uint8_t picture[4000];
+    PictureCells(cells, videoMode, picture);
+    if (gif_) gif_->Picture(picture, now);
+    if (cast_) cast_->Picture(picture, cursor, now);
+  }
+  bool KeyReady() override { return inner_->KeyReady(); }
+  pc::KeyStroke TakeKey(bool lineInput) override { return inner_->TakeKey(lineInput); }
+  int64_t NowMs() override { return inner_->NowMs(); }
+  void WaitUntil(int64_t deadlineMs) override { inner_->WaitUntil(deadlineMs); }
+  void ToneOn(uint32_t freqHz) override { inner_->ToneOn(freqHz); }
+  void ToneOff() override { inner_->ToneOff(); }
+  void Bell() override { inner_->Bell(); }
+  void StepAside() override { inner_->StepAside(); }
+  void ComeBack() override { inner_->ComeBack(); }
+  bool ChildUsesTerminal() override { return inner_->ChildUsesTerminal(); }
+  void Observe(const pc::Note& note) override { inner_->Observe(note); }
+
+  void EndOfRun(int exitCode, const std::string& reason) override {
+    const int64_t end = inner_->NowMs();
+    std::string failures;
+    if (gif_ && !gif_->Finish(end)) failures += "lessonloom: the GIF recording could not be written\n";
+    if (cast_ && !cast_->Finish(end)) failures += "lessonloom: the terminal recording could not be written\n";
+    inner_->EndOfRun(exitCode, reason);
+    // After the host has given the terminal back.
+    if (!failures.empty()) std::cerr << failures;
+  }
+
+ private:
+  std::unique_ptr<pc::Host> inner_;
+  std::unique_ptr<GifRecorder> gif_;
+  std::unique_ptr<CastRecorder> cast_;
+};
+
+}  // namespace
+
+void PictureCells(const uint8_t* cells, uint8_t videoMode, uint8_t* out) {
+  for (int i = 0; i < 4000; i += 2) {
+    out[i] = cells[i];
+    out[i + 1] = videoMode == kMonoVideoMode ? ansiscreen::MonoAsColour(cells[i + 1]) : cells[i + 1];
+  }
+}
+
+std::unique_ptr<pc::Host> WithRecordings(std::unique_ptr<pc::Host> host, const RecordingOptions& options,
+                                         std::string& error) {
+  if (options.gifPath.empty() && options.castPath.empty()) return host;
+  auto recording = std::make_unique<RecordingHost>(std::move(host));
+  if (!recording->Start(options, error)) return nullptr;
+  return recording;
+}
+
+}  // namespace exporthost

@@ -1,0 +1,32 @@
+// Recording a playback on any host: a host wrapped so that every screen it
+// is handed is also written to an animated GIF and/or an asciicast file,
+// timed by that host's clock (virtual on the headless host, real on the
+// terminal).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "hosts/export/screen_png.h"
+#include "pc/host.h"
+
+namespace exporthost {
+
+struct RecordingOptions {
+  std::string gifPath;   // "" for none
+  std::string castPath;  // "" for none
+  PictureOptions picture;
+};
+
+// The screen as the pictures show it: on a monochrome adapter (video mode
+// 7) each attribute becomes the colour attribute that looks like it.
+void PictureCells(const uint8_t* cells, uint8_t videoMode, uint8_t* out);
+
+// Wraps host when options ask for a recording (else gives it back as it
+// is). Returns nullptr with a message when a recording cannot be started.
+// A recording that cannot be finished is reported on standard error at the
+// end of the run.
+std::unique_ptr<pc::Host> WithRecordings(std::unique_ptr<pc::Host> host, const RecordingOptions& options,
+                                         std::string& error);
+
+}  // namespace exporthost

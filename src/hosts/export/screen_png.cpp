@@ -1,0 +1,86 @@
+#include "hosts/export/screen_png.h"
+
+#include <ansilove.h>
+#include <sys/mman.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace exporthost {
+namespace {
+
+constexpr int kScreenBytes = 4000;
+constexpr int kCols = 80;
+constexpr int kRows = 25;
+
+}  // namespace
+
+std::string CheckPictureOptions(const PictureOptions& options) {
+  if (options.cellWidth != 8 && options.cellWidth != 9) return "the cell width must be 8 or 9 pixels";
+  if (options.scale < 1 || options.scale > kMaxScale) return "the scale must be from 1 to " + std::to_string(kMaxScale);
+  return "";
+}
+
+int PictureWidth(const PictureOptions& options) { return kCols * options.cellWidth * options.scale; }
+int PictureHeight(const PictureOptions& options) { return kRows * kCellHeight * options.scale; }
+
+void BinaryScreenOf(const uint8_t* cells, uint8_t* binary) {
+  for (int i = 0; i < kScreenBytes; i += 2) {
+    binary[i] = cells[i];
+    binary[i + 1] = cells[i + 1] & 0x7F;
+  }
+}
+
+bool ScreenPng(const uint8_t* cells, const PictureOptions& options, std::vector<uint8_t>& png, std::string& error) {
+  png.clear();
+  error = CheckPictureOptions(options);
+  if (!error.empty()) return false;
+  ansilove_ctx ctx;
+  ansilove_options opts;
+  if (ansilove_init(&ctx, &opts) != 0) {
+    error = "the picture renderer cannot start";
+    return false;
+  }
+  // The renderer gives its input buffer back with munmap, as it would a
+  // file it mapped itself: the screen goes into a mapping of its own.
+  void* mapping = mmap(nullptr, kScreenBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) {
+    error = "no memory for the picture";
+    return false;
+  }
+  BinaryScreenOf(cells, static_cast<uint8_t*>(mapping));
+  ctx.buffer = static_cast<uint8_t*>(mapping);
+  ctx.maplen = kScreenBytes;
+  ctx.length = kScreenBytes;
+  opts.columns = kCols;
+  opts.font = ANSILOVE_FONT_CP437;
+  opts.bits = static_cast<uint8_t>(options.cellWidth);
+  opts.scale_factor = static_cast<uint8_t>(options.scale > 1 ? options.scale : 0);
+  const bool ok = ansilove_binary(&ctx, &opts) == 0 && ctx.png.buffer != nullptr && ctx.png.length > 0;
+  if (ok) {
+    png.assign(ctx.png.buffer, ctx.png.buffer + ctx.png.length);
+  } else {
+    const char* why = ansilove_error(&ctx);
+    error = std::string("the picture renderer failed: ") + (why ? why : "unknown error");
+  }
+  ansilove_clean(&ctx);  // unmaps the screen and frees the PNG
+  return ok;
+}
+
+bool WriteScreenPng(const uint8_t* cells, const PictureOptions& options, const std::string& path, std::string& error) {
+  std::vector<uint8_t> png;
+  if (!ScreenPng(cells, options, png, error)) return false;
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) {
+    error = "cannot write " + path;
+    return false;
+  }
+  const bool written = std::fwrite(png.data(), 1, png.size(), out) == png.size();
+  if (std::fclose(out) != 0 || !written) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace exporthost
