@@ -21,6 +21,7 @@
 #include "pc/video.h"
 #include "player/contexts.h"
 #include "player/run_state.h"
+#include "player/section_run.h"
 #include "player/stack_budget.h"
 #include "runfile/format.h"
 #include "runfile/frame_reader.h"
@@ -60,10 +61,7 @@ void ChangeSection(SectionRun* run, FrameLoop* loop, int n) {
   FileLoopStarted = false;
   HotKeyJumpPending = false;
   FrameDamaged = false;
-  bool cached = false;
-  for (int i = 1; i <= SectionCount && i <= 40; ++i)
-    cached = cached || (SectionCache[i].sectionNumber == run->SectionNumber && SectionCache[i].buffer != nullptr);
-  if (cached) {
+  if (SectionIsCached(run->SectionNumber)) {
     run->SectionsReady = true;
   } else {
     PreloadSection(run->SectionsReady);

@@ -39,12 +39,6 @@ bool CanOpen(pc::RecordFile& file, const std::string& name) {
   return true;
 }
 
-bool SectionIsCached(const std::string& sectionNumber) {
-  for (int i = 1; i <= SectionCount && i <= 40; ++i)
-    if (SectionCache[i].sectionNumber == sectionNumber && SectionCache[i].buffer != nullptr) return true;
-  return false;
-}
-
 void GiveBackBuffers(SectionRun& run) {
   if (run.frameRecord != nullptr) pc::FreeMemPtr(run.frameRecord, kFrameRecordBytes);
   if (run.menuRecord != nullptr) pc::FreeMemPtr(run.menuRecord, kMenuRecordBytes);
@@ -56,6 +50,12 @@ void GiveBackBuffers(SectionRun& run) {
 }  // namespace
 
 std::string AuthoringFileNameOf(const std::string& name) { return AuthoringFileName(name); }
+
+bool SectionIsCached(const std::string& sectionNumber) {
+  for (int i = 1; i <= SectionCount && i <= 40; ++i)
+    if (SectionCache[i].sectionNumber == sectionNumber && SectionCache[i].buffer != nullptr) return true;
+  return false;
+}
 
 void RunPresentation() {
   if (RuntimeFileName.empty()) return;

@@ -351,5 +351,45 @@ hotkey = "J"
   EXPECT_EQ(Road(r), (play::Road{"a"}));
 }
 
+TEST_F(LoopPlay, ACommandFrameWithoutTextRunsNothingAndPlayGoesOn) {
+  Build(R"(
+[[section]]
+[[section.frame]]
+label = "empty"
+type = "R"
+[[section.frame]]
+label = "after"
+type = "A"
+)");
+  const PlayerResult r = Play("Esc");
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(Road(r), (play::Road{"empty", "after"}));
+  EXPECT_EQ(FrameTime(r, "after"), FrameTime(r, "empty"));
+}
+
+TEST_F(LoopPlay, AKeyChoiceFrameThatDoesNotStayEndsItsLoopAfterOneChoice) {
+  Build(R"(
+[[section]]
+[[section.frame]]
+label = "menu"
+type = "K"
+[section.frame.menu]
+choices = [ { key = "G", go = "s1" } ]
+[[section.frame]]
+label = "never"
+type = "A"
+[[section.frame]]
+label = "s1"
+type = "A"
+next = "stop"
+)");
+  // After the stretch the top-level loop ends with the menu: the pass is
+  // over and nothing waits for another key.
+  const PlayerResult r = Play("g x");
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(Road(r), (play::Road{"menu", "s1"}));
+  EXPECT_EQ(r.Count("wait_key"), 2);
+}
+
 }  // namespace
 }  // namespace play
