@@ -57,7 +57,7 @@ class SoundHost : public pc::Host {
     inner_->EndOfRun(exitCode, reason);
     // After the host has given the terminal back, so a complaint can be seen.
     if (!wavPath_.empty() &&
-        !WriteWav(wavPath_, RenderTones(recording_.Events(), endMs, kSampleRateHz), kSampleRateHz))
+        !WriteToneWav(wavPath_, recording_.Events(), endMs, kSampleRateHz))
       std::cerr << "lessonloom: cannot write the recording " << wavPath_ << "\n";
   }
 

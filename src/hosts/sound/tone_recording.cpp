@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 
 #include "hosts/sound/square_wave.h"
 
@@ -15,6 +16,8 @@ struct Action {
   uint32_t freqHz;
 };
 
+static_assert(kTailSamples >= kEdgeWaitSamples + kRampSamples, "the tail holds a whole fall");
+
 int64_t SampleAt(int64_t ms, int sampleRateHz) { return ms < 0 ? 0 : ms * sampleRateHz / 1000; }
 
 void PutLe(std::string& out, uint32_t value, int bytes) {
@@ -23,7 +26,8 @@ void PutLe(std::string& out, uint32_t value, int bytes) {
 
 }  // namespace
 
-std::vector<int16_t> RenderTones(const std::vector<ToneEvent>& events, int64_t endMs, int sampleRateHz) {
+bool RenderTonesTo(const std::vector<ToneEvent>& events, int64_t endMs, int sampleRateHz,
+                   const std::function<bool(const int16_t*, size_t)>& sink) {
   std::vector<Action> actions;
   for (const ToneEvent& e : events) {
     if (e.bell) {
@@ -38,36 +42,50 @@ std::vector<int16_t> RenderTones(const std::vector<ToneEvent>& events, int64_t e
   SquareWave voices[2];
   for (SquareWave& v : voices) v.sampleRateHz = sampleRateHz;
   const int64_t endSample = SampleAt(endMs, sampleRateHz);
-  std::vector<float> mix;
+  // A block at a time, so that an hour's run does not need an hour of
+  // samples in memory.
+  constexpr int kBlock = 4096;
+  float mix[kBlock];
+  int16_t block[kBlock];
+  int64_t done = 0;
   auto renderTo = [&](int64_t sample) {
-    const int64_t from = static_cast<int64_t>(mix.size());
-    if (sample <= from) return;
-    mix.resize(static_cast<size_t>(sample), 0.0f);
-    for (SquareWave& v : voices) MixSquare(v, mix.data() + from, static_cast<int>(sample - from));
+    while (done < sample) {
+      const int n = static_cast<int>(std::min<int64_t>(kBlock, sample - done));
+      std::fill(mix, mix + n, 0.0f);
+      for (SquareWave& v : voices) MixSquare(v, mix, n);
+      for (int i = 0; i < n; ++i) block[i] = static_cast<int16_t>(std::lround(std::clamp(mix[i], -1.0f, 1.0f) * 32767.0f));
+      if (!sink(block, static_cast<size_t>(n))) return false;
+      done += n;
+    }
+    return true;
   };
   for (const Action& a : actions) {
     if (a.sample > endSample) break;
-    renderTo(a.sample);
+    if (!renderTo(a.sample)) return false;
     if (a.freqHz != 0)
       SquareToneOn(voices[a.voice], a.freqHz);
     else
       SquareToneOff(voices[a.voice]);
   }
-  renderTo(endSample);
+  if (!renderTo(endSample)) return false;
   // Let a fall that began before the end finish, so the file ends quietly.
   for (SquareWave& v : voices) SquareToneOff(v);
-  renderTo(endSample + kEdgeWaitSamples + kRampSamples);
+  return renderTo(endSample + kTailSamples);
+}
 
-  std::vector<int16_t> samples(mix.size());
-  for (size_t i = 0; i < mix.size(); ++i)
-    samples[i] = static_cast<int16_t>(std::lround(std::clamp(mix[i], -1.0f, 1.0f) * 32767.0f));
+std::vector<int16_t> RenderTones(const std::vector<ToneEvent>& events, int64_t endMs, int sampleRateHz) {
+  std::vector<int16_t> samples;
+  RenderTonesTo(events, endMs, sampleRateHz, [&](const int16_t* block, size_t n) {
+    samples.insert(samples.end(), block, block + n);
+    return true;
+  });
   return samples;
 }
 
-bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int sampleRateHz) {
-  const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
+namespace {
+
+std::string WavHeader(uint32_t dataBytes, int sampleRateHz) {
   std::string out;
-  out.reserve(44 + dataBytes);
   out += "RIFF";
   PutLe(out, 36 + dataBytes, 4);
   out += "WAVEfmt ";
@@ -80,11 +98,39 @@ bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int 
   PutLe(out, 16, 2);                                      // bits per sample
   out += "data";
   PutLe(out, dataBytes, 4);
-  for (int16_t s : samples) PutLe(out, static_cast<uint16_t>(s), 2);
+  return out;
+}
+
+bool WriteBlock(std::ofstream& file, const int16_t* samples, size_t n) {
+  std::string bytes;
+  bytes.reserve(n * 2);
+  for (size_t i = 0; i < n; ++i) PutLe(bytes, static_cast<uint16_t>(samples[i]), 2);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(file);
+}
+
+}  // namespace
+
+bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int sampleRateHz) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (!file) return false;
-  file.write(out.data(), static_cast<std::streamsize>(out.size()));
-  return static_cast<bool>(file);
+  const std::string header = WavHeader(static_cast<uint32_t>(samples.size() * 2), sampleRateHz);
+  file.write(header.data(), static_cast<std::streamsize>(header.size()));
+  return WriteBlock(file, samples.data(), samples.size());
+}
+
+bool WriteToneWav(const std::string& path, const std::vector<ToneEvent>& events, int64_t endMs, int sampleRateHz) {
+  // The file's size field is 32 bits: a recording stops after some twelve
+  // hours at 48 kHz.
+  const int64_t maxMs = (int64_t{0xFFFFFF00} / 2 - kTailSamples) * 1000 / sampleRateHz;
+  endMs = std::clamp<int64_t>(endMs, 0, maxMs);
+  const int64_t total = SampleAt(endMs, sampleRateHz) + kTailSamples;
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (!file) return false;
+  const std::string header = WavHeader(static_cast<uint32_t>(total * 2), sampleRateHz);
+  file.write(header.data(), static_cast<std::streamsize>(header.size()));
+  return RenderTonesTo(events, endMs, sampleRateHz,
+                       [&](const int16_t* block, size_t n) { return WriteBlock(file, block, n); });
 }
 
 }  // namespace sound

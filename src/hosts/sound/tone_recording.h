@@ -3,6 +3,7 @@
 // so that a recording's timing is exactly the presentation's.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,21 @@ class ToneRecording {
   std::vector<ToneEvent> events_;
 };
 
-// The events as 16-bit samples from 0 ms to endMs (and the last fall after
-// it). Each event takes effect at sample atMs * rate / 1000; the bell is a
+// Samples after the end, for a fall that began before it.
+constexpr int kTailSamples = 32;
+
+// The events as 16-bit samples from 0 ms to endMs (and kTailSamples after
+// it), handed to sink a block at a time; stops when sink returns false.
+// Each event takes effect at sample atMs * rate / 1000; the bell is a
 // second voice, mixed in.
+bool RenderTonesTo(const std::vector<ToneEvent>& events, int64_t endMs, int sampleRateHz,
+                   const std::function<bool(const int16_t*, size_t)>& sink);
 std::vector<int16_t> RenderTones(const std::vector<ToneEvent>& events, int64_t endMs, int sampleRateHz);
 
 // A mono 16-bit PCM WAV file; false when it cannot be written.
 bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int sampleRateHz);
+// The events rendered straight into a WAV file, without holding the whole
+// recording in memory.
+bool WriteToneWav(const std::string& path, const std::vector<ToneEvent>& events, int64_t endMs, int sampleRateHz);
 
 }  // namespace sound
