@@ -251,6 +251,18 @@ TEST(SoundHost, WithoutAnAudioDevicePlayGoesOnSilentlyAndQuietly) {
   EXPECT_EQ(clock->bells, 1);
 }
 
+TEST(SoundHost, TellsWhetherTheChildGetsTheTerminal) {
+  // What the host inside says, whatever it is.
+  class TerminalLike : public ClockHost {
+   public:
+    bool ChildUsesTerminal() override { return true; }
+  };
+  SoundOptions options;
+  options.recordWavPath = "/dev/null";
+  EXPECT_TRUE(WithSound(std::make_unique<TerminalLike>(), options)->ChildUsesTerminal());
+  EXPECT_FALSE(WithSound(std::make_unique<ClockHost>(), options)->ChildUsesTerminal());
+}
+
 TEST(SoundHost, NothingAskedForLeavesTheHostAsItIs) {
   auto inner = std::make_unique<ClockHost>();
   pc::Host* raw = inner.get();

@@ -47,6 +47,7 @@ class SoundHost : public pc::Host {
   // speaker does.
   void StepAside() override { inner_->StepAside(); }
   void ComeBack() override { inner_->ComeBack(); }
+  bool ChildUsesTerminal() override { return inner_->ChildUsesTerminal(); }
   void Observe(const pc::Note& note) override { inner_->Observe(note); }
 
   void EndOfRun(int exitCode, const std::string& reason) override {
