@@ -200,6 +200,7 @@ class TerminalHost : public pc::Host {
   GlyphSet glyphSet_ = GlyphSet::kAscii;
   char32_t glyphs_[256] = {};
   bool cursorStyles_ = false;
+  std::string cursorStyleCap_;  // the description's Ss, when it has one
   int cursorStyleShown_ = -1;
 
   std::unordered_map<int, pc::KeyStroke> keyCodes_;
@@ -258,7 +259,8 @@ bool TerminalHost::Open() {
   // Cursor shapes by DECSCUSR: where the description says so, or on the
   // xterm family, which has understood it for decades.
   const char* termName = getenv("TERM");
-  cursorStyles_ = Capability("Ss") != nullptr || (termName != nullptr && std::strncmp(termName, "xterm", 5) == 0);
+  if (const char* ss = Capability("Ss")) cursorStyleCap_ = ss;
+  cursorStyles_ = !cursorStyleCap_.empty() || (termName != nullptr && std::strncmp(termName, "xterm", 5) == 0);
 
   for (const auto& cap : termhost::KeyCapabilities()) {
     const char* sequence = Capability(cap.capName.c_str());
@@ -449,7 +451,8 @@ void TerminalHost::SetCursorStyle(CursorLook look) {
   if (style == cursorStyleShown_) return;
   cursorStyleShown_ = style;
   // After refresh() curses has written all it had: the escape goes after it.
-  WriteAll("\x1b[" + std::to_string(style) + " q");
+  const char* sequence = cursorStyleCap_.empty() ? nullptr : tiparm(cursorStyleCap_.c_str(), style);
+  WriteAll(sequence != nullptr ? std::string(sequence) : "\x1b[" + std::to_string(style) + " q");
 }
 
 void TerminalHost::ResetCursorStyle() {
