@@ -64,4 +64,44 @@ TEST(TerminalPlayer, PlaysTheTourAndLeavesOnItsExitKey) {
   EXPECT_EQ(term.CursorRow(), 25);
 }
 
+TEST(TerminalPlayer, ACommandFrameGivesTheChildTheTerminalAndRepaintsAfter) {
+  TempDir dir;
+  const loomer::BuildResult built = loomer::BuildToDirectory(R"(
+    [presentation]
+    name = "CMD"
+    [[section]]
+    [[section.frame]]
+    type = "R"
+    screen = "Before the command"
+    text = "echo CHILD-WAS-HERE"
+    [[section.frame]]
+    type = "A"
+    screen = "After the command"
+    next = "end"
+  )", dir.Path());
+  ASSERT_TRUE(built.ok()) << built.ErrorText();
+  ptytest::PtyTerminal term(25, 80);
+  ASSERT_TRUE(term.Start({LL_PLAYER_PATH, "--no-sound", "CMD", "L"},
+                         {"COMSPEC=" + std::string(LL_SOURCE_DIR) + "/samples/demo/interpreter"}, dir.Path()));
+  // The interpreter asks for Enter on the normal screen, below what the
+  // command wrote.
+  ASSERT_TRUE(term.PumpUntil([&] { return ScreenText(term).find("Press Enter") != std::string::npos; }, kTimeoutMs))
+      << ScreenText(term);
+  EXPECT_FALSE(term.AltScreen());
+  EXPECT_NE(ScreenText(term).find("CHILD-WAS-HERE"), std::string::npos);
+  // The child reads the terminal in its usual modes.
+  EXPECT_NE(term.Modes().c_lflag & ICANON, 0u);
+  term.TypeBytes("\r");
+  ASSERT_TRUE(term.PumpUntil([&] { return term.RowText(0) == "After the command"; }, kTimeoutMs)) << ScreenText(term);
+  EXPECT_TRUE(term.AltScreen());
+  EXPECT_EQ(ScreenText(term).find("CHILD-WAS-HERE"), std::string::npos);
+  int status = -1;
+  for (int tries = 0; tries < 40 && status == -1; ++tries) {
+    term.TypeText(" ");
+    status = term.WaitExit(500);
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 }  // namespace
