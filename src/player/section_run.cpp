@@ -60,6 +60,7 @@ bool SectionIsCached(const std::string& sectionNumber) {
 void RunPresentation() {
   if (RuntimeFileName.empty()) return;
   if (!CanOpen(RunFile, RuntimeFileName)) {
+    // The lines go wherever the cursor is, as the start-up's own lines do.
     RuntimeFileName = AuthoringFileName(RuntimeFileName);
     if (!CanOpen(RunFile, RuntimeFileName)) {
       pc::WriteLn("No tutorial file found with that name.   Try again.");
