@@ -21,6 +21,7 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/sound/sound_host.h"
 #include "hosts/terminal/terminal_host.h"
+#include "hosts/window/window_host.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/system.h"
@@ -54,6 +55,9 @@ const char kUsage[] =
     "  --heap-kb N         size of the heap (default 480, at most 560)\n"
     "  --ems-kb N          expanded memory (default 4096; 0 for none)\n"
     "  --drive-c DIR       the directory that is drive C: (default: here)\n"
+    "  --window            the presentation in a window with the PC's font\n"
+    "  --scale N           window pixels per PC pixel, 1 to 8 (default 2; --window)\n"
+    "  --font FILE         a PSF console font for the window's glyphs (--window)\n"
     "  --mono              a monochrome adapter (video mode 7)\n"
     "  --no-sound          the speaker stays silent (on a terminal it sounds\n"
     "                      through the audio device when there is one)\n"
@@ -79,6 +83,8 @@ struct HostChoice {
   std::string recordAudio;
   exporthost::RecordingOptions recording;
   bool snapshotsPng = false;
+  bool window = false;
+  WindowOptions windowOptions;
 };
 
 bool ParseCount(const std::string& text, int64_t limit, int64_t& value) {
@@ -138,6 +144,19 @@ int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
       return 0;
     } else if (arg == "--headless") {
       choice.headless = true;
+    } else if (arg == "--window") {
+      choice.window = true;
+    } else if (arg == "--scale") {
+      if (!needCount(kMaxWindowScale, n)) return kExitBadOption;
+      if (n == 0) {
+        std::cerr << "lessonloom: option --scale wants 1 to " << kMaxWindowScale << "\n";
+        return kExitBadOption;
+      }
+      choice.windowOptions.scale = static_cast<int>(n);
+      choice.window = true;
+    } else if (arg == "--font") {
+      if (!needValue(choice.windowOptions.fontPath)) return kExitBadOption;
+      choice.window = true;
     } else if (arg == "--mono") {
       choice.machine.mono = true;
     } else if (arg == "--no-sound") {
@@ -197,12 +216,16 @@ int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
       return kExitBadOption;
     }
     if (hasValue && (arg == "--headless" || arg == "--mono" || arg == "--no-sound" || arg == "--real-clock" ||
-                     arg == "--snapshots-png")) {
+                     arg == "--snapshots-png" || arg == "--window")) {
       std::cerr << "lessonloom: option " << arg << " takes no value\n";
       return kExitBadOption;
     }
   }
   for (; i < argc; ++i) choice.machine.args.emplace_back(argv[i]);
+  if (choice.window && (choice.headless || choice.headlessOnlyOption)) {
+    std::cerr << "lessonloom: the window host does not take headless options\n";
+    return kExitBadOption;
+  }
   if (const std::string bad = exporthost::CheckPictureOptions(choice.recording.picture); !bad.empty()) {
     std::cerr << "lessonloom: " << bad << "\n";
     return kExitBadOption;
@@ -292,12 +315,20 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<pc::Host> host;
   const bool onTerminal = ::isatty(0) && ::isatty(1);
-  if (!choice.headless && !choice.headlessOnlyOption && onTerminal) {
+  if (choice.window) {
+    std::string error;
+    choice.windowOptions.mono = choice.machine.mono;
+    host = MakeWindowHost(choice.windowOptions, error);
+    if (!host) {
+      std::cerr << "lessonloom: " << error << "\n";
+      return kExitHostFailure;
+    }
+  } else if (!choice.headless && !choice.headlessOnlyOption && onTerminal) {
     TerminalOptions terminal;
     terminal.mono = choice.machine.mono;
     host = MakeTerminalHost(terminal);
   }
-  const bool terminalHost = host != nullptr;
+  const bool terminalHost = host != nullptr;  // a terminal or a window: someone listens
   if (!host) {
     auto headless = std::make_unique<HeadlessHost>(choice.headlessOptions);
     if (!headless->Ok()) {

@@ -1,0 +1,50 @@
+#include "hosts/window/screen_paint.h"
+
+namespace winhost {
+namespace {
+
+bool CursorOnScreen(const pc::CursorState& cursor) {
+  return cursor.col >= 1 && cursor.col <= kCols && cursor.row >= 1 && cursor.row <= kRows;
+}
+
+void PaintCell(uint8_t ch, const CellPaint& paint, const PcFont& font, uint32_t* topLeft) {
+  const uint32_t fg = PaletteArgb(paint.fg);
+  const uint32_t bg = PaletteArgb(paint.bg);
+  for (int line = 0; line < kCellLines; ++line) {
+    uint8_t bits = paint.glyph ? font.rows[ch][line] : 0;
+    if (paint.underline && line == kUnderlineRow) bits = 0xFF;
+    uint32_t* out = topLeft + line * kScreenWidthPx;
+    for (int x = 0; x < kGlyphWidth; ++x) out[x] = (bits & (0x80 >> x)) ? fg : bg;
+  }
+}
+
+}  // namespace
+
+void PaintScreen(const uint8_t* cells, const pc::CursorState& cursor, bool mono, BlinkPhase phase,
+                 const PcFont& font, uint32_t* pixels) {
+  for (int row = 0; row < kRows; ++row) {
+    for (int col = 0; col < kCols; ++col) {
+      const int index = row * kCols + col;
+      const CellPaint paint = PaintFor(cells[index * 2 + 1], mono, phase.textVisible);
+      PaintCell(cells[index * 2], paint, font, pixels + row * kCellLines * kScreenWidthPx + col * kGlyphWidth);
+    }
+  }
+  const CursorRows rows = CursorRowsFor(cursor.startLine, cursor.endLine, mono);
+  if (!rows.shown || !phase.cursorVisible || !CursorOnScreen(cursor)) return;
+  const int index = (cursor.row - 1) * kCols + (cursor.col - 1);
+  // Blinking text does not take the cursor with it: its colour is the
+  // attribute's foreground either way.
+  const uint32_t colour = PaletteArgb(PaintFor(cells[index * 2 + 1], mono, true).fg);
+  uint32_t* topLeft = pixels + (cursor.row - 1) * kCellLines * kScreenWidthPx + (cursor.col - 1) * kGlyphWidth;
+  for (int line = rows.top; line <= rows.bottom; ++line)
+    for (int x = 0; x < kGlyphWidth; ++x) topLeft[line * kScreenWidthPx + x] = colour;
+}
+
+bool AnythingBlinks(const uint8_t* cells, const pc::CursorState& cursor, bool mono) {
+  if (CursorRowsFor(cursor.startLine, cursor.endLine, mono).shown && CursorOnScreen(cursor)) return true;
+  for (int i = 0; i < kCols * kRows; ++i)
+    if (cells[i * 2 + 1] & 0x80) return true;
+  return false;
+}
+
+}  // namespace winhost

@@ -1,0 +1,340 @@
+#include "hosts/window/window_host.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <thread>
+
+#include "hosts/window/console_font.h"
+#include "hosts/window/screen_paint.h"
+#include "hosts/window/window_keys.h"
+#include "hosts/window/window_look.h"
+#include "pc/machine.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using winhost::kScreenHeightPx;
+using winhost::kScreenWidthPx;
+
+constexpr int kInterruptExitCode = 130;
+constexpr int kCells = winhost::kCols * winhost::kRows;
+// The adapter's own frame: the screen is drawn again at most this often,
+// so that a run of short waits is not slowed by drawing.
+constexpr int64_t kFrameMs = 14;
+// The longest wait without looking at signals and the clock.
+constexpr int64_t kLongestNapMs = 100;
+// Below this the last stretch of a wait sleeps to its deadline instead of
+// waiting on events, whose timeouts are only as fine as milliseconds.
+constexpr int64_t kFineSleepMs = 2;
+const char kTitle[] = "Lessonloom";
+const char kAsideTitle[] = "Lessonloom (a command is running)";
+
+// Signals that end the run: the handler only notes them; the host ends the
+// run at its next look. A second one before the run has ended leaves.
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+volatile sig_atomic_t gPendingSignal = 0;
+volatile sig_atomic_t gSignalSeen = 0;
+volatile sig_atomic_t gIgnoreInterrupts = 0;
+struct sigaction gOldActions[3];
+
+void OnEndSignal(int sig) {
+  // While a command runs, its Ctrl-C is its own business.
+  if (sig == SIGINT && gIgnoreInterrupts) return;
+  if (gSignalSeen) _exit(128 + sig);
+  gSignalSeen = 1;
+  gPendingSignal = sig;
+}
+
+void InstallSignalHandlers() {
+  gPendingSignal = 0;
+  gSignalSeen = 0;
+  gIgnoreInterrupts = 0;
+  struct sigaction action {};
+  action.sa_handler = OnEndSignal;
+  sigemptyset(&action.sa_mask);
+  for (int i = 0; i < 3; ++i) sigaction(kEndSignals[i], &action, &gOldActions[i]);
+}
+
+void RemoveSignalHandlers() {
+  for (int i = 0; i < 3; ++i) sigaction(kEndSignals[i], &gOldActions[i], nullptr);
+}
+
+class WindowHost : public pc::Host {
+ public:
+  explicit WindowHost(const WindowOptions& options) : options_(options), pixels_(kScreenWidthPx * kScreenHeightPx) {}
+  ~WindowHost() override { Close(); }
+
+  bool Open(std::string& error);
+  SDL_Window* Window() const { return window_; }
+
+  void Present(const uint8_t* cells, const pc::CursorState& cursor, uint8_t videoMode) override {
+    const bool same = std::memcmp(cells_, cells, sizeof cells_) == 0 && cursor.col == cursor_.col &&
+                      cursor.row == cursor_.row && cursor.startLine == cursor_.startLine &&
+                      cursor.endLine == cursor_.endLine && videoMode == videoMode_;
+    if (!same) {
+      std::memcpy(cells_, cells, sizeof cells_);
+      cursor_ = cursor;
+      videoMode_ = videoMode;
+      dirty_ = true;
+    }
+    TakeEvents();
+    PaintIfDue();
+  }
+
+  bool KeyReady() override {
+    TakeEvents();
+    CheckEnd();
+    PaintIfDue();
+    return !keys_.empty();
+  }
+
+  pc::KeyStroke TakeKey(bool) override {
+    for (;;) {
+      TakeEvents();
+      CheckEnd();
+      PaintIfDue();
+      if (!keys_.empty()) {
+        const pc::KeyStroke key = keys_.front();
+        keys_.pop_front();
+        return key;
+      }
+      // A window closed while the run is already ending types no more:
+      // Esc lets the way out go on.
+      if (closed_ && endRequested_) return pc::KeyStroke{27, 0};
+      Nap(NextWakeMs(NowMs() + kLongestNapMs));
+    }
+  }
+
+  int64_t NowMs() override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
+  }
+
+  void WaitUntil(int64_t deadlineMs) override {
+    const Clock::time_point deadline = start_ + std::chrono::milliseconds(deadlineMs);
+    for (;;) {
+      TakeEvents();
+      CheckEnd();
+      PaintIfDue();
+      if (Clock::now() >= deadline) return;
+      Nap(NextWakeMs(std::min(deadlineMs, NowMs() + kLongestNapMs)));
+    }
+  }
+
+  // The speaker is heard through the sound host around this one.
+  void ToneOn(uint32_t) override {}
+  void ToneOff() override {}
+  // With no audio device the bell is seen: the window asks for attention.
+  void Bell() override {
+    if (window_ != nullptr && !aside_) SDL_FlashWindow(window_, SDL_FLASH_BRIEFLY);
+  }
+
+  // The window stays while a command runs with the terminal the player was
+  // started from; it cannot be drawn meanwhile, and its title says why.
+  void StepAside() override {
+    if (aside_ || window_ == nullptr) return;
+    Paint();
+    SDL_SetWindowTitle(window_, kAsideTitle);
+    aside_ = true;
+    gIgnoreInterrupts = 1;
+  }
+
+  void ComeBack() override {
+    if (!aside_) return;
+    aside_ = false;
+    gIgnoreInterrupts = 0;
+    // Keys typed into the window while it could not listen were for no one.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+    keyState_ = winhost::KeyEventState{};
+    SDL_SetWindowTitle(window_, kTitle);
+    dirty_ = true;
+    PaintIfDue();
+  }
+
+  // The child gets the terminal the player was started from, as in the
+  // terminal host.
+  bool ChildUsesTerminal() override { return true; }
+
+  void EndOfRun(int, const std::string&) override { Close(); }
+
+ private:
+  bool Mono() const { return options_.mono || videoMode_ == 7; }
+  void TakeEvents();
+  void CheckEnd();
+  void PaintIfDue();
+  void Paint();
+  int64_t NextWakeMs(int64_t latestMs);
+  void Nap(int64_t untilMs);
+  void Close();
+
+  WindowOptions options_;
+  winhost::PcFont font_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  bool videoStarted_ = false;
+  Clock::time_point start_ = Clock::now();
+
+  uint8_t cells_[kCells * 2] = {};
+  pc::CursorState cursor_;
+  uint8_t videoMode_ = 3;
+  std::vector<uint32_t> pixels_;
+  bool dirty_ = true;
+  int64_t paintedAtMs_ = -kFrameMs;
+  winhost::BlinkPhase paintedPhase_;
+
+  std::deque<pc::KeyStroke> keys_;
+  winhost::KeyEventState keyState_;
+  bool aside_ = false;
+  bool breakPending_ = false;
+  bool closed_ = false;
+  bool endRequested_ = false;
+};
+
+bool WindowHost::Open(std::string& error) {
+  const std::vector<std::string>& dirs =
+      options_.fontDirs.empty() ? winhost::StandardFontDirs() : options_.fontDirs;
+  if (!winhost::LoadPcFont(options_.fontPath, dirs, font_, error)) return false;
+  const int scale = std::clamp(options_.scale, 1, kMaxWindowScale);
+
+  // The host watches the signals itself, so that a command's Ctrl-C is
+  // not taken for the viewer closing the window.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  videoStarted_ = true;
+  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidthPx * scale,
+                             kScreenHeightPx * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  // No vertical sync: drawing must never hold up a wait.
+  if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ == nullptr && window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ != nullptr)
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidthPx,
+                                 kScreenHeightPx);
+  if (texture_ == nullptr) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    Close();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, kScreenWidthPx / 2, kScreenHeightPx / 2);
+  SDL_StartTextInput();
+  InstallSignalHandlers();
+  start_ = Clock::now();
+  Paint();
+  return true;
+}
+
+void WindowHost::TakeEvents() {
+  if (window_ == nullptr) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    const winhost::EventEffect effect = winhost::TakeEvent(event, keyState_, keys_);
+    if (effect.breakRequested) breakPending_ = true;
+    if (effect.closeRequested) closed_ = true;
+    if (effect.repaint) dirty_ = true;
+  }
+}
+
+// Ends the run for Ctrl-C, a closed window or a signal, once: the way out
+// (exit handlers, the last Present) must not be cut short by a second one.
+void WindowHost::CheckEnd() {
+  const int sig = gPendingSignal;
+  if (endRequested_) return;
+  if (breakPending_ || closed_ || sig != 0) {
+    endRequested_ = true;
+    keys_.clear();
+    if (breakPending_) throw pc::RunEnded{kInterruptExitCode, "interrupted", true};
+    if (closed_) throw pc::RunEnded{kInterruptExitCode, "the window was closed", true};
+    gPendingSignal = 0;
+    if (sig == SIGINT) throw pc::RunEnded{kInterruptExitCode, "interrupted", true};
+    if (sig == SIGHUP) throw pc::RunEnded{128 + sig, "the terminal hung up", true};
+    throw pc::RunEnded{128 + sig, "terminated", true};
+  }
+}
+
+void WindowHost::PaintIfDue() {
+  if (window_ == nullptr || aside_) return;
+  const int64_t now = NowMs();
+  const winhost::BlinkPhase phase = winhost::BlinkAt(now);
+  const bool blinkChanged = phase != paintedPhase_ && winhost::AnythingBlinks(cells_, cursor_, Mono());
+  if ((dirty_ || blinkChanged) && now - paintedAtMs_ >= kFrameMs) Paint();
+}
+
+void WindowHost::Paint() {
+  if (renderer_ == nullptr) return;
+  const int64_t now = NowMs();
+  paintedPhase_ = winhost::BlinkAt(now);
+  paintedAtMs_ = now;
+  dirty_ = false;
+  winhost::PaintScreen(cells_, cursor_, Mono(), paintedPhase_, font_, pixels_.data());
+  SDL_UpdateTexture(texture_, nullptr, pixels_.data(), kScreenWidthPx * static_cast<int>(sizeof(uint32_t)));
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  int width = 0;
+  int height = 0;
+  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  const winhost::PixelBox box = winhost::Letterbox(width, height);
+  const SDL_Rect target{box.x, box.y, box.w, box.h};
+  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  SDL_RenderPresent(renderer_);
+}
+
+// When to look again at the latest: a blink's change, or the end of the
+// frame that holds back a waiting paint.
+int64_t WindowHost::NextWakeMs(int64_t latestMs) {
+  const int64_t now = NowMs();
+  int64_t wake = latestMs;
+  if (winhost::AnythingBlinks(cells_, cursor_, Mono())) wake = std::min(wake, winhost::NextBlinkChangeMs(now));
+  if (dirty_) wake = std::min(wake, paintedAtMs_ + kFrameMs);
+  return wake;
+}
+
+// Waits until untilMs, or less when an event comes.
+void WindowHost::Nap(int64_t untilMs) {
+  const Clock::time_point until = start_ + std::chrono::milliseconds(untilMs);
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+  if (left <= 0) return;
+  if (left > kFineSleepMs && window_ != nullptr)
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(left - 1));  // leaves the event for TakeEvents
+  else
+    std::this_thread::sleep_until(until);
+}
+
+void WindowHost::Close() {
+  if (window_ != nullptr) {
+    SDL_StopTextInput();
+    RemoveSignalHandlers();
+  }
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  if (videoStarted_) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(0) == 0) SDL_Quit();
+    videoStarted_ = false;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<pc::Host> MakeWindowHost(const WindowOptions& options, std::string& error) {
+  auto host = std::make_unique<WindowHost>(options);
+  if (!host->Open(error)) return nullptr;
+  return host;
+}
+
+SDL_Window* WindowOf(pc::Host& host) {
+  auto* window = dynamic_cast<WindowHost*>(&host);
+  return window != nullptr ? window->Window() : nullptr;
+}

@@ -1,0 +1,97 @@
+#include "hosts/window/window_look.h"
+
+#include <algorithm>
+
+namespace winhost {
+namespace {
+
+constexpr uint32_t kPalette[16] = {
+    0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA, 0xFFAA5500, 0xFFAAAAAA,
+    0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF,
+};
+
+constexpr int kColourCellLines = 8;
+constexpr int kMonoCellLines = 14;
+
+}  // namespace
+
+uint32_t PaletteArgb(int colour) { return kPalette[colour & 15]; }
+
+CellPaint ColourPaint(uint8_t attr, bool blinkVisible) {
+  CellPaint paint;
+  paint.fg = attr & 15;
+  paint.bg = (attr >> 4) & 7;
+  paint.blinks = (attr & 0x80) != 0;
+  paint.glyph = !paint.blinks || blinkVisible;
+  return paint;
+}
+
+CellPaint MonoPaint(uint8_t attr, bool blinkVisible) {
+  CellPaint paint;
+  paint.blinks = (attr & 0x80) != 0;
+  const bool intense = (attr & 0x08) != 0;
+  if ((attr & 0x77) == 0) {
+    paint.fg = 0;
+    paint.bg = 0;
+    paint.glyph = false;
+    return paint;
+  }
+  if ((attr & 0x77) == 0x70) {
+    paint.fg = 0;
+    paint.bg = 7;
+  } else {
+    paint.fg = intense ? 15 : 7;
+    paint.bg = 0;
+    paint.underline = (attr & 0x07) == 0x01;
+  }
+  if (paint.blinks && !blinkVisible) {
+    paint.glyph = false;
+    paint.underline = false;
+  }
+  return paint;
+}
+
+CellPaint PaintFor(uint8_t attr, bool mono, bool blinkVisible) {
+  return mono ? MonoPaint(attr, blinkVisible) : ColourPaint(attr, blinkVisible);
+}
+
+CursorRows CursorRowsFor(uint8_t startLine, uint8_t endLine, bool mono) {
+  if (startLine & 0x20) return {};
+  const int cellLines = mono ? kMonoCellLines : kColourCellLines;
+  const int start = startLine & 0x1F;
+  const int end = endLine & 0x1F;
+  if (start > end || start >= kCellLines) return {};
+  if (end < cellLines)
+    return {true, start * kCellLines / cellLines, (end + 1) * kCellLines / cellLines - 1};
+  return {true, start, std::min(end, kCellLines - 1)};
+}
+
+BlinkPhase BlinkAt(int64_t nowMs) {
+  if (nowMs < 0) nowMs = 0;
+  return {(nowMs / kTextBlinkHalfMs) % 2 == 0, (nowMs / kCursorBlinkHalfMs) % 2 == 0};
+}
+
+int64_t NextBlinkChangeMs(int64_t nowMs) {
+  if (nowMs < 0) nowMs = 0;
+  const int64_t text = (nowMs / kTextBlinkHalfMs + 1) * kTextBlinkHalfMs;
+  const int64_t cursor = (nowMs / kCursorBlinkHalfMs + 1) * kCursorBlinkHalfMs;
+  return std::min(text, cursor);
+}
+
+PixelBox Letterbox(int outputWidth, int outputHeight) {
+  if (outputWidth <= 0 || outputHeight <= 0) return {};
+  PixelBox box;
+  // Width over height is 8:5; the side that is short decides.
+  if (static_cast<int64_t>(outputWidth) * kScreenHeightPx <= static_cast<int64_t>(outputHeight) * kScreenWidthPx) {
+    box.w = outputWidth;
+    box.h = static_cast<int>(static_cast<int64_t>(outputWidth) * kScreenHeightPx / kScreenWidthPx);
+  } else {
+    box.h = outputHeight;
+    box.w = static_cast<int>(static_cast<int64_t>(outputHeight) * kScreenWidthPx / kScreenHeightPx);
+  }
+  box.x = (outputWidth - box.w) / 2;
+  box.y = (outputHeight - box.h) / 2;
+  return box;
+}
+
+}  // namespace winhost
