@@ -455,8 +455,10 @@ TEST(TerminalAside, ComingBackFromAChildProgramRedrawsEverything) {
   EXPECT_EQ(run.Term().CursorCol(), 9);
   // The child's output went to the normal screen, not into the picture.
   EXPECT_NE(run.Term().Output().find("child was here"), std::string::npos);
-  run.Term().TypeText("q");
+  // The keypad is the host's again: cursor and function keys still arrive.
+  run.Term().TypeKey(VTERM_KEY_FUNCTION(1));
   EXPECT_EQ(run.Term().WaitExit(kTimeoutMs), 0);
+  EXPECT_TRUE(run.HasLine("key 0 59"));
 }
 
 }  // namespace
