@@ -43,13 +43,20 @@ bool Decompress(const std::string& data, int minCodeSize, size_t pixelCount, std
   int codeSize = minCodeSize + 1;
   int next = clear + 2;
   int previous = -1;
-  size_t bit = 0;
+  size_t at = 0;
+  uint32_t bits = 0;
+  int bitCount = 0;
   std::vector<uint8_t> stack;
+  out.reserve(pixelCount);
   while (out.size() < pixelCount) {
-    if (bit + codeSize > data.size() * 8) return false;
-    int code = 0;
-    for (int i = 0; i < codeSize; ++i, ++bit)
-      if (static_cast<uint8_t>(data[bit / 8]) & (1 << (bit % 8))) code |= 1 << i;
+    while (bitCount < codeSize) {
+      if (at >= data.size()) return false;
+      bits |= static_cast<uint32_t>(static_cast<uint8_t>(data[at++])) << bitCount;
+      bitCount += 8;
+    }
+    const int code = static_cast<int>(bits & ((1u << codeSize) - 1));
+    bits >>= codeSize;
+    bitCount -= codeSize;
     if (code == clear) {
       codeSize = minCodeSize + 1;
       next = clear + 2;
@@ -84,7 +91,7 @@ bool Decompress(const std::string& data, int minCodeSize, size_t pixelCount, std
 
 }  // namespace
 
-bool ReadGif(const std::string& bytes, Animation& animation, std::string& error) {
+bool ReadGif(const std::string& bytes, Animation& animation, std::string& error, const FrameSeen& seen) {
   Reader r{bytes};
   if (bytes.compare(0, 6, "GIF89a") != 0 && bytes.compare(0, 6, "GIF87a") != 0) {
     error = "not a GIF";
@@ -102,6 +109,7 @@ bool ReadGif(const std::string& bytes, Animation& animation, std::string& error)
   std::vector<Rgb> canvas(static_cast<size_t>(animation.width) * animation.height,
                           background < static_cast<int>(global.size()) ? global[background] : Rgb{0, 0, 0});
   int delay = 0, transparent = -1;
+  int64_t startCs = 0;
   for (;;) {
     const int block = r.Byte();
     if (r.bad) {
@@ -160,7 +168,11 @@ bool ReadGif(const std::string& bytes, Animation& animation, std::string& error)
         canvas[static_cast<size_t>(frame.top + y) * animation.width + frame.left + x] = table[index];
       }
     frame.delayCs = delay;
-    frame.canvas = canvas;
+    if (seen)
+      seen(animation.frames.size(), startCs, canvas);
+    else
+      frame.canvas = canvas;
+    startCs += delay;
     animation.frames.push_back(std::move(frame));
     delay = 0;
     transparent = -1;

@@ -54,13 +54,16 @@ void GifRecorder::WritePending(int64_t endMs, bool last) {
   // A picture replaced within the same centisecond never shows, except
   // the last, which stays.
   if (delay == 0 && !last) return;
-  bool same = havePrevious_ && std::memcmp(writtenCells_, pendingCells_, sizeof writtenCells_) == 0;
-  if (!same) {
-    RasterScreen(atlas_, pendingCells_, pixels_);
-    const int width = gdImageSX(current_);
-    const int height = gdImageSY(current_);
-    for (int y = 0; y < height; ++y)
-      std::memcpy(current_->pixels[y], &pixels_[static_cast<size_t>(y) * width], width);
+  // Cells can differ and still look the same (a blank in another
+  // foreground colour): pixels decide whether anything changed.
+  RasterScreen(atlas_, pendingCells_, pixels_);
+  const int width = gdImageSX(current_);
+  const int height = gdImageSY(current_);
+  bool same = havePrevious_;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = &pixels_[static_cast<size_t>(y) * width];
+    if (same && std::memcmp(previous_->pixels[y], row, width) != 0) same = false;
+    std::memcpy(current_->pixels[y], row, width);
   }
   do {
     const int64_t part = std::min(delay, kMaxGifDelayCs);
@@ -80,7 +83,6 @@ void GifRecorder::AddFrame(int64_t delayCs) {
                     havePrevious_ ? previous_ : nullptr);
   writtenCs_ += delayCs;
   havePrevious_ = true;
-  std::memcpy(writtenCells_, pendingCells_, sizeof writtenCells_);
   // The previous picture must hold what was just written.
   const int height = gdImageSY(current_);
   for (int y = 0; y < height; ++y) std::memcpy(previous_->pixels[y], current_->pixels[y], gdImageSX(current_));

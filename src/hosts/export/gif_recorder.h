@@ -52,7 +52,6 @@ class GifRecorder {
   bool havePrevious_ = false;
   bool pending_ = false;
   uint8_t pendingCells_[4000] = {};
-  uint8_t writtenCells_[4000] = {};  // the last picture written
   int64_t writtenCs_ = 0;
   std::vector<uint8_t> pixels_;
   bool failed_ = false;
