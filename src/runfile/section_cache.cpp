@@ -28,7 +28,8 @@ int EntriesInUse() { return std::clamp<int>(SectionCount, 0, kEntries); }
 
 void Stamp(SectionCacheEntry& entry) {
   entry.lastUse = SectionClock;
-  ++SectionClock;
+  // The clock is never reset; past its top it wraps as 32-bit arithmetic does.
+  SectionClock = static_cast<int32_t>(static_cast<uint32_t>(SectionClock) + 1u);
 }
 
 uint8_t* TakeBlockBuffer() {

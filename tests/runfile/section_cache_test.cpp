@@ -185,6 +185,26 @@ TEST_F(SectionCacheTest, AMissCostsTwoStampsAHitOne) {
   EXPECT_EQ(SectionCache[1].lastUse, clock + 1);
 }
 
+// The clock is signed 32-bit and never reset: a player left repeating a
+// presentation for long enough carries it past the top, where it wraps to
+// the most negative value as the machine's arithmetic does.
+TEST_F(SectionCacheTest, TheClockWrapsPastItsTop) {
+  Boot(kHeapForTwoBlocksKb);
+  const fw::Bytes file = Patterned(3 * kBlock);
+  Open("DEMO.!00", file);
+  ASSERT_TRUE(Preload());
+  SectionClock = INT32_MAX;
+  EXPECT_EQ(Read(5, 4), Slice(file, 5, 4));  // a hit: one stamp
+  EXPECT_EQ(SectionCache[1].lastUse, INT32_MAX);
+  EXPECT_EQ(SectionClock, INT32_MIN);
+  // A miss stamps twice, from the wrapped clock on; the entry whose stamp
+  // is now the smallest, signed, is the one replaced.
+  EXPECT_EQ(Read(2 * kBlock + 1, 4), Slice(file, 2 * kBlock + 1, 4));
+  EXPECT_EQ(Blocks(), (std::vector<int>{0, 2}));
+  EXPECT_EQ(SectionCache[2].lastUse, INT32_MIN + 1);
+  EXPECT_EQ(SectionClock, INT32_MIN + 2);
+}
+
 TEST_F(SectionCacheTest, NeverReadPreloadsGoFirstLowestNumberOnTies) {
   Boot(kHeapForThreeBlocksKb);
   const fw::Bytes file = Patterned(6 * kBlock);
