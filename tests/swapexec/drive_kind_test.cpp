@@ -84,7 +84,6 @@ TEST_F(DriveKindTest, AnAliasLoopEndsWithoutADiskette) {
 
 TEST_F(DriveKindTest, FreeSpaceComesFromTheHostOrTheDrivesOwnFigure) {
   EXPECT_GT(pc::DiskFree(3), 0);  // C: is a host directory
-  EXPECT_EQ(pc::DiskFree(0), pc::DiskFree(3));
   EXPECT_EQ(pc::DiskFree(1), 2847 * 512);
   EXPECT_EQ(pc::DiskFree(2), -1);
   EXPECT_EQ(pc::DiskFree(27), -1);
@@ -92,6 +91,9 @@ TEST_F(DriveKindTest, FreeSpaceComesFromTheHostOrTheDrivesOwnFigure) {
   c.freeBytes = 12345;
   pc::SetDrive('C', c);
   EXPECT_EQ(pc::DiskFree(3), 12345);
+  // Drive 0 is the current drive, C:. Compared on a figure of its own: the
+  // host's free space may change between two readings.
+  EXPECT_EQ(pc::DiskFree(0), 12345);
 }
 
 }  // namespace
