@@ -62,7 +62,11 @@ TEST(KeyCapabilities, NameEachKeyOnceAndGiveExtendedPairs) {
   std::set<int> scans;
   for (const auto& cap : KeyCapabilities()) {
     EXPECT_TRUE(names.insert(cap.capName).second) << cap.capName;
-    if (cap.key.ch == 0) {
+    // Shifted grey keys share the plain keys' codes; every other key has a
+    // code of its own.
+    const std::set<std::string> kShiftedGrey = {"kri", "kind", "kLFT", "kRIT", "kHOM",
+                                                "kEND", "kPRV", "kNXT", "kIC", "kDC"};
+    if (cap.key.ch == 0 && kShiftedGrey.count(cap.capName) == 0) {
       EXPECT_TRUE(scans.insert(cap.key.scan).second) << cap.capName;
     }
   }

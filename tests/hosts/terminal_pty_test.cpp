@@ -316,6 +316,8 @@ std::vector<TypedKey> TypedKeys() {
       {"Del", [](auto& t) { Key(t, VTERM_KEY_DEL); }, 0, 83},
       {"Ctrl-Left", [](auto& t) { Key(t, VTERM_KEY_LEFT, VTERM_MOD_CTRL); }, 0, 115},
       {"Ctrl-Right", [](auto& t) { Key(t, VTERM_KEY_RIGHT, VTERM_MOD_CTRL); }, 0, 116},
+      {"Shift-Up", [](auto& t) { Key(t, VTERM_KEY_UP, VTERM_MOD_SHIFT); }, 0, 72},
+      {"Shift-Del", [](auto& t) { Key(t, VTERM_KEY_DEL, VTERM_MOD_SHIFT); }, 0, 83},
       {"Alt-A", [](auto& t) { t.TypeBytes("\x1b" "a"); }, 0, 30},
       {"Alt-X", [](auto& t) { t.TypeBytes("\x1bX"); }, 0, 45},
       {"Alt-1", [](auto& t) { t.TypeBytes("\x1b" "1"); }, 0, 120},

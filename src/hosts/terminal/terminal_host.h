@@ -7,8 +7,9 @@
 #include "pc/host.h"
 
 struct TerminalOptions {
-  bool mono = false;        // monochrome attributes (video mode 7)
-  std::string recordCast;   // asciicast file to write, or empty
+  // Monochrome attributes whatever the video mode (it is 7 on a monochrome
+  // machine anyway). Recordings of a run wrap the host (hosts/export).
+  bool mono = false;
 };
 
 // Takes over the terminal. Returns nullptr, leaving the terminal alone, when

@@ -34,6 +34,11 @@ std::vector<KeyCapability> BuildCapabilities() {
       {"kdch1", "Del"},       {"kLFT5", "Ctrl-Left"},  {"kRIT5", "Ctrl-Right"},
       {"kHOM5", "Ctrl-Home"}, {"kEND5", "Ctrl-End"},   {"kPRV5", "Ctrl-PgUp"},
       {"kNXT5", "Ctrl-PgDn"},
+      // Shift with the grey keys gives the same codes as the keys alone.
+      {"kri", "Up"},          {"kind", "Down"},        {"kLFT", "Left"},
+      {"kRIT", "Right"},      {"kHOM", "Home"},        {"kEND", "End"},
+      {"kPRV", "PgUp"},       {"kNXT", "PgDn"},        {"kIC", "Ins"},
+      {"kDC", "Del"},
   };
   std::vector<KeyCapability> caps;
   auto add = [&caps](const std::string& cap, const std::string& keyName) {
