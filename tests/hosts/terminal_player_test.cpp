@@ -1,7 +1,6 @@
 // The lessonloom program itself on the terminal host, in a pseudo-terminal:
 // the tour's title comes up in its colours, F10 (its exit key) ends the
-// run, and the terminal is given back with the last screen left on it. The
-// speaker is left to find no audio device, quietly.
+// run, and the terminal is given back with the last screen left on it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <vterm_keycodes.h>
@@ -27,8 +26,12 @@ TEST(TerminalPlayer, PlaysTheTourAndLeavesOnItsExitKey) {
   const loomer::BuildResult built = loomer::BuildFile(std::string(LL_SOURCE_DIR) + "/samples/demo/demo.toml", dir.Path());
   ASSERT_TRUE(built.ok()) << built.ErrorText();
   ptytest::PtyTerminal term(30, 80);
+  // The speaker sounds through the audio library's paced silent device, so
+  // the live sound path runs without a sound card (and quietly where there
+  // is one).
   ASSERT_TRUE(term.Start({LL_PLAYER_PATH, "DEMO", "L"},
-                         {"COMSPEC=" + std::string(LL_SOURCE_DIR) + "/samples/demo/interpreter"}, dir.Path()));
+                         {"COMSPEC=" + std::string(LL_SOURCE_DIR) + "/samples/demo/interpreter", "SDL_AUDIODRIVER=dummy"},
+                         dir.Path()));
   const char* kTitle = "L E S S O N L O O M";
   ASSERT_TRUE(term.PumpUntil([&] { return ScreenText(term).find(kTitle) != std::string::npos; }, kTimeoutMs))
       << ScreenText(term);
