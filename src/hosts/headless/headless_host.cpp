@@ -164,6 +164,13 @@ void HeadlessHost::ToneOff() { Record(TraceEvent{NowMs(), "nosound", {}, {}}); }
 void HeadlessHost::Bell() { Record(TraceEvent{NowMs(), "bell", {}, {}}); }
 
 void HeadlessHost::Observe(const pc::Note& note) {
+  if (note.ev == "frame") {
+    // A presentation whose frames lead round and round without ever waiting
+    // never asks the host for anything else: let signals reach it, and let
+    // virtual time creep on (as for polling) so that --max-time ends it.
+    EndIfStopRequested();
+    if (!options_.realClock && ++pollsWithoutTime_ >= kPollsPerTick) AdvanceTo(nowMs_ + 1);
+  }
   TraceEvent event{NowMs(), note.ev, {}, {}};
   for (const auto& [name, value] : note.text) event.text.emplace_back(name, pc::Cp437StringToUtf8(value));
   for (const auto& field : note.numbers) event.numbers.push_back(field);

@@ -1,0 +1,34 @@
+// Frames that lead round and round without ever waiting still end at the
+// time limit: virtual time creeps on while no wait comes.
+#include "play/play_fixture.h"
+
+namespace play {
+namespace {
+
+class NoWaitLoop : public PlayTest {};
+
+TEST_F(NoWaitLoop, EndsAtTheTimeLimit) {
+  Build(R"(
+    [[section]]
+    [[section.frame]]
+    label = "a"
+    type = "N"
+    next = "b"
+    screen = "A"
+    [[section.frame]]
+    label = "b"
+    type = "N"
+    next = "a"
+    screen = "B"
+  )");
+  PlayerRun run;
+  run.workDir = dir_.Path();
+  run.hostOptions = {"--max-time", "5"};
+  run.playerArgs = {built_.name, "L"};
+  PlayerResult r = RunPlayer(run);
+  EXPECT_EQ(r.exitCode, 4);
+  EXPECT_GT(r.Count("frame"), 1000);
+}
+
+}  // namespace
+}  // namespace play
