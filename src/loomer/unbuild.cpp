@@ -157,6 +157,19 @@ class Writer {
     if (bit(show::kNoEscReturns)) o << "esc_returns = false\n";
   }
 
+  // How many item places the "items" list can say (they are followed only
+  // by empty pairs), or -1 when the places must be stored as bytes.
+  static int NamedItemPlaces(const DecodedFrame& f) {
+    int n = 0;
+    while (n < kItemPlaces && f.parts.itemPlaces[n * 2] != 0) ++n;
+    for (int i = 0; i < kItemPlaces; ++i) {
+      const int start = f.parts.itemPlaces[i * 2], width = f.parts.itemPlaces[i * 2 + 1];
+      const bool ok = i < n ? (width >= 1 && start + width - 1 <= 80) : (start == 0 && width == 0);
+      if (!ok) return -1;
+    }
+    return n;
+  }
+
   static bool IsHotKeyFrame(const DecodedFrame& f) {
     return f.Field(fr::hotKeyKind) == 'N' || f.Field(fr::hotKeyKind) == 'R';
   }
@@ -213,6 +226,11 @@ class Writer {
       o << "] }\n";
     } else {
       WriteScreen(f, o);
+    }
+    if (f.parts.hasItemPlaces && NamedItemPlaces(f) < 0) {
+      o << "item_places = [";
+      for (int i = 0; i < kItemPlacesSize; ++i) o << (i ? ", " : "") << int(f.parts.itemPlaces[i]);
+      o << "]\n";
     }
     auto it = patches_.find({si, k});
     if (it != patches_.end()) {
@@ -344,20 +362,11 @@ class Writer {
     }
     if (type == 'H') {
       if (left >= 1 && left <= 80 && right >= 1 && right <= 80) o << "span = [" << left << ", " << right << "]\n";
-      int n = 0;
-      while (n < kItemPlaces && f.parts.itemPlaces[n * 2] != 0) ++n;
-      bool named = true;
-      for (int i = 0; i < kItemPlaces; ++i) {
-        const int start = f.parts.itemPlaces[i * 2], width = f.parts.itemPlaces[i * 2 + 1];
-        if (i < n) named = named && width >= 1 && start + width - 1 <= 80;
-        else named = named && start == 0 && width == 0;
-      }
-      if (named && n > 0) {
+      const int n = NamedItemPlaces(f);
+      if (n > 0) {
         o << "items = [";
         for (int i = 0; i < n; ++i) o << (i ? ", " : "") << "[" << int(f.parts.itemPlaces[i * 2]) << ", " << int(f.parts.itemPlaces[i * 2 + 1]) << "]";
         o << "]\n";
-      } else if (!named) {
-        o << "# item places as stored\n";
       }
       const uint8_t opts = f.parts.menuRecord[mr::hOptions];
       if (opts >= 2 && opts <= 3) o << "wrap = true\n";

@@ -140,24 +140,27 @@ namespace {
 // Files with bytes changed at random (a fixed seed): whatever the reader
 // makes of them, unbuild carries over, and nothing crashes on the way.
 TEST(RoundTrip, FilesWithChangedBytes) {
+  constexpr int kRounds = 40;
   std::ifstream f(std::string(LL_SOURCE_DIR) + "/samples/example/example.toml");
   std::stringstream ss;
   ss << f.rdbuf();
   const loomer::BuildResult built = loomer::BuildSource(ss.str());
   ASSERT_TRUE(built.ok());
+  std::vector<std::vector<std::pair<int, fw::Bytes>>> bases = {EveryFrameType(), {}};
+  for (const loomer::BuiltSection& s : built.sections) bases[1].push_back({s.number, s.bytes});
   uint32_t seed = 12345;
   auto next = [&seed]() {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 8) & 0xFFFFFF;
   };
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
     std::vector<std::pair<int, fw::Bytes>> sections;
-    for (const loomer::BuiltSection& s : built.sections) {
-      fw::Bytes b = s.bytes;
+    for (const auto& [number, bytes] : bases[round % 2]) {
+      fw::Bytes b = bytes;
       const int changes = 1 + static_cast<int>(next() % 12);
       for (int i = 0; i < changes; ++i) b[next() % b.size()] = static_cast<uint8_t>(next());
       if (next() % 5 == 0) b.resize(next() % b.size());
-      sections.push_back({s.number, b});
+      sections.push_back({number, b});
     }
     TempDir dir;
     const loomer::RuntimeSet original = loomertest::WriteAndLoad(dir, "M", sections);
