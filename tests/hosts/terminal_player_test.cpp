@@ -107,4 +107,32 @@ TEST(TerminalPlayer, ACommandFrameGivesTheChildTheTerminalAndRepaintsAfter) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+TEST(TerminalPlayer, CtrlCEndsFramesThatLoopWithoutEverWaiting) {
+  TempDir dir;
+  const loomer::BuildResult built = loomer::BuildToDirectory(R"(
+    [presentation]
+    name = "SPIN"
+    [[section]]
+    [[section.frame]]
+    label = "a"
+    type = "N"
+    next = "b"
+    screen = "Round"
+    [[section.frame]]
+    label = "b"
+    type = "N"
+    next = "a"
+    screen = "and round"
+  )", dir.Path());
+  ASSERT_TRUE(built.ok()) << built.ErrorText();
+  ptytest::PtyTerminal term(25, 80);
+  ASSERT_TRUE(term.Start({LL_PLAYER_PATH, "--no-sound", "SPIN", "L"}, {}, dir.Path()));
+  ASSERT_TRUE(term.PumpUntil([&] { return term.AltScreen(); }, kTimeoutMs));
+  term.TypeBytes("\x03");
+  const int status = term.WaitExit(kTimeoutMs);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_EQ(term.Modes().c_lflag, term.StartModes().c_lflag);
+}
+
 }  // namespace

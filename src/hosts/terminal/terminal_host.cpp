@@ -158,6 +158,14 @@ class TerminalHost : public pc::Host {
   // The child gets the terminal while the player stands aside.
   bool ChildUsesTerminal() override { return true; }
 
+  // Every frame read passes here: frames that lead round and round without
+  // ever waiting must still end on Ctrl-C or a signal.
+  void Observe(const pc::Note& note) override {
+    if (note.ev != "frame" || aside_) return;
+    ReadInput();
+    CheckSignals();
+  }
+
   void EndOfRun(int, const std::string&) override { GiveBack(!hungUp_); }
 
  private:
