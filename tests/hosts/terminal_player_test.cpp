@@ -107,6 +107,8 @@ TEST(TerminalPlayer, ACommandFrameGivesTheChildTheTerminalAndRepaintsAfter) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// Command frames without a command never look at the keyboard: Ctrl-C must
+// reach frames that loop through them all the same.
 TEST(TerminalPlayer, CtrlCEndsFramesThatLoopWithoutEverWaiting) {
   TempDir dir;
   const loomer::BuildResult built = loomer::BuildToDirectory(R"(
@@ -115,12 +117,12 @@ TEST(TerminalPlayer, CtrlCEndsFramesThatLoopWithoutEverWaiting) {
     [[section]]
     [[section.frame]]
     label = "a"
-    type = "N"
+    type = "R"
     next = "b"
     screen = "Round"
     [[section.frame]]
     label = "b"
-    type = "N"
+    type = "R"
     next = "a"
     screen = "and round"
   )", dir.Path());

@@ -1,4 +1,5 @@
-// Frames that lead round and round without ever waiting still end at the
+// Frames that lead round and round without ever waiting (command frames
+// without a command do not even look at the keyboard) still end at the
 // time limit: virtual time creeps on while no wait comes.
 #include "play/play_fixture.h"
 
@@ -12,12 +13,12 @@ TEST_F(NoWaitLoop, EndsAtTheTimeLimit) {
     [[section]]
     [[section.frame]]
     label = "a"
-    type = "N"
+    type = "R"
     next = "b"
     screen = "A"
     [[section.frame]]
     label = "b"
-    type = "N"
+    type = "R"
     next = "a"
     screen = "B"
   )");
