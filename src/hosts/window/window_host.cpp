@@ -23,9 +23,6 @@ using winhost::kScreenWidthPx;
 
 constexpr int kInterruptExitCode = 130;
 constexpr int kCells = winhost::kCols * winhost::kRows;
-// The adapter's own frame: the screen is drawn again at most this often,
-// so that a run of short waits is not slowed by drawing.
-constexpr int64_t kFrameMs = 14;
 // The longest wait without looking at signals and the clock.
 constexpr int64_t kLongestNapMs = 100;
 // Below this the last stretch of a wait sleeps to its deadline instead of
@@ -185,7 +182,7 @@ class WindowHost : public pc::Host {
   uint8_t videoMode_ = 3;
   std::vector<uint32_t> pixels_;
   bool dirty_ = true;
-  int64_t paintedAtMs_ = -kFrameMs;
+  int64_t paintedAtMs_ = INT64_MIN / 2;
   winhost::BlinkPhase paintedPhase_;
 
   std::deque<pc::KeyStroke> keys_;
@@ -265,7 +262,7 @@ void WindowHost::PaintIfDue() {
   const int64_t now = NowMs();
   const winhost::BlinkPhase phase = winhost::BlinkAt(now);
   const bool blinkChanged = phase != paintedPhase_ && winhost::AnythingBlinks(cells_, cursor_, Mono());
-  if ((dirty_ || blinkChanged) && now - paintedAtMs_ >= kFrameMs) Paint();
+  if ((dirty_ || blinkChanged) && now - paintedAtMs_ >= options_.frameMs) Paint();
 }
 
 void WindowHost::Paint() {
@@ -293,7 +290,7 @@ int64_t WindowHost::NextWakeMs(int64_t latestMs) {
   const int64_t now = NowMs();
   int64_t wake = latestMs;
   if (winhost::AnythingBlinks(cells_, cursor_, Mono())) wake = std::min(wake, winhost::NextBlinkChangeMs(now));
-  if (dirty_) wake = std::min(wake, paintedAtMs_ + kFrameMs);
+  if (dirty_) wake = std::min(wake, paintedAtMs_ + options_.frameMs);
   return wake;
 }
 

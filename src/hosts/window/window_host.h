@@ -16,6 +16,10 @@ struct WindowOptions {
   int scale = 2;         // window pixels per PC pixel at the start
   std::string fontPath;  // a PSF font to take glyphs from first, or empty
   std::vector<std::string> fontDirs;  // where to look for fonts; empty: the usual places
+  // The shortest time between two paintings, so that a run of short waits
+  // is not slowed by drawing: the adapter's own frame. 0 paints every change
+  // at once.
+  int64_t frameMs = 14;
 };
 
 constexpr int kMaxWindowScale = 8;
