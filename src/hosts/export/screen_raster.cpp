@@ -2,6 +2,8 @@
 
 #include <gd.h>
 
+#include <cstring>
+
 namespace exporthost {
 namespace {
 
@@ -82,10 +84,21 @@ void RasterScreen(const GlyphAtlas& atlas, const uint8_t* cells, std::vector<uin
     const uint8_t* ink = &atlas.ink[static_cast<size_t>(code) * kCellHeight * w];
     const int left = (cell % kCols) * w * s;
     const int top = (cell / kCols) * kCellHeight * s;
-    for (int y = 0; y < kCellHeight * s; ++y) {
-      uint8_t* row = &pixels[static_cast<size_t>(top + y) * width + left];
-      const uint8_t* inkRow = ink + (y / s) * w;
-      for (int x = 0; x < w * s; ++x) row[x] = inkRow[x / s] ? fg : bg;
+    if (s == 1) {  // the usual case, kept simple enough to vectorise
+      for (int y = 0; y < kCellHeight; ++y) {
+        uint8_t* row = &pixels[static_cast<size_t>(top + y) * width + left];
+        const uint8_t* inkRow = ink + y * w;
+        for (int x = 0; x < w; ++x) row[x] = static_cast<uint8_t>(bg ^ ((fg ^ bg) & -inkRow[x]));
+      }
+      continue;
+    }
+    uint8_t line[9 * kMaxScale];
+    for (int y = 0; y < kCellHeight; ++y) {
+      const uint8_t* inkRow = ink + y * w;
+      for (int x = 0, at = 0; x < w; ++x)
+        for (int k = 0; k < s; ++k) line[at++] = inkRow[x] ? fg : bg;
+      for (int k = 0; k < s; ++k)
+        std::memcpy(&pixels[static_cast<size_t>(top + y * s + k) * width + left], line, static_cast<size_t>(w * s));
     }
   }
 }
