@@ -1,6 +1,9 @@
 #include "loomer/commands.h"
 
+#include <filesystem>
+
 #include "loomer/build.h"
+#include "loomer/check.h"
 #include "loomer/export_png.h"
 
 namespace loomer {
@@ -82,6 +85,15 @@ int CommandBuild(const Args& args, std::ostream& out, std::ostream& err) {
   }
   for (const BuiltSection& s : r.sections)
     out << "wrote " << r.name << ".!" << (s.number < 10 ? "0" : "") << s.number << " (" << s.bytes.size() << " bytes)\n";
+  // What check would say of the new files is worth telling at once; the
+  // files are written all the same, since a test may want them so.
+  if (r.name.size() > 8) err << "warning: the name " << r.name << " is longer than the 8 characters of a DOS name\n";
+  RuntimeSet set;
+  std::string error;
+  const std::string outDir = dir.empty() ? std::filesystem::path(source).parent_path().string() : dir;
+  const std::string base = (std::filesystem::path(outDir.empty() ? "." : outDir) / r.name).string();
+  if (LoadRuntimeSet(base, set, error))
+    for (const Finding& f : CheckRuntimeSet(set)) err << "warning: " << f.Text() << "\n";
   return 0;
 }
 

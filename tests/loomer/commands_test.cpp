@@ -88,3 +88,19 @@ TEST(Commands, TheProgramItself) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Commands, BuildTellsWhatCheckWouldFind) {
+  TempDir dir;
+  dir.Write("w.toml", "[[section]]\n[[section.frame]]\ntype = \"A\"\nnext = { section = 5 }\n");
+  Ran r = Loomer({"build", dir.File("w.toml")});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(dir.Exists("w.!00"));
+  EXPECT_NE(r.err.find("warning: "), std::string::npos);
+  EXPECT_NE(r.err.find("w.!05, which does not exist"), std::string::npos) << r.err;
+  dir.Write("ok.toml", "[[section]]\n[[section.frame]]\ntype = \"A\"\n");
+  EXPECT_EQ(Loomer({"build", dir.File("ok.toml")}).err, "");
+}
+
+}  // namespace
