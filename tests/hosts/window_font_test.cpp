@@ -174,12 +174,12 @@ TEST(PcFontOrder, CodesTakeTheGlyphsOfTheirCodePoints) {
   PcFont pc;
   EXPECT_EQ(FillFromFont(font, pc), 7);  // 0, 32 and 255 are all blanks
   EXPECT_EQ(pc.rows[0xC4][5], 0xC4);
-  EXPECT_EQ(pc.rows['A'][0], 0x41);
+  EXPECT_EQ(pc.rows[int{'A'}][0], 0x41);
   EXPECT_EQ(pc.rows[0x10][15], 0x10);
   EXPECT_EQ(pc.rows[0x82][7], 0x82);
   EXPECT_EQ(pc.rows[0x20][0], 0x20);
   EXPECT_TRUE(pc.present[0x00]);
-  EXPECT_FALSE(pc.present['B']);
+  EXPECT_FALSE(pc.present[int{'B'}]);
 }
 
 TEST(PcFontOrder, AnEarlierFontWinsAndALaterOneFillsIn) {
@@ -191,8 +191,8 @@ TEST(PcFontOrder, AnEarlierFontWinsAndALaterOneFillsIn) {
   PcFont pc;
   EXPECT_EQ(FillFromFont(first, pc), 1);
   EXPECT_EQ(FillFromFont(second, pc), 1);
-  EXPECT_EQ(pc.rows['A'][0], 0x11);
-  EXPECT_EQ(pc.rows['B'][0], 0x22);
+  EXPECT_EQ(pc.rows[int{'A'}][0], 0x11);
+  EXPECT_EQ(pc.rows[int{'B'}][0], 0x22);
 }
 
 TEST(PcFontOrder, OnlyEightBySixteenFontsServe) {
@@ -201,7 +201,7 @@ TEST(PcFontOrder, OnlyEightBySixteenFontsServe) {
   ASSERT_TRUE(ParsePsf(Psf2({{0x11, {U'A'}, {}}}, 14), font, error));
   PcFont pc;
   EXPECT_EQ(FillFromFont(font, pc), 0);
-  EXPECT_FALSE(pc.present['A']);
+  EXPECT_FALSE(pc.present[int{'A'}]);
 }
 
 TEST(PcFontOrder, AFontWithoutATableIsInThePcsOrder) {
@@ -212,7 +212,7 @@ TEST(PcFontOrder, AFontWithoutATableIsInThePcsOrder) {
   PcFont pc;
   EXPECT_EQ(FillFromFont(font, pc), 256);
   EXPECT_EQ(pc.rows[0xB0][2], 0x55);
-  EXPECT_EQ(pc.rows['A'][2], 0x41);
+  EXPECT_EQ(pc.rows[int{'A'}][2], 0x41);
 }
 
 TEST(PcFontOrder, GapsShowThePlainStandInOrABlank) {
@@ -284,10 +284,10 @@ TEST_F(FontFiles, TheSearchMergesTheKnownFontsBeforeOthers) {
   PcFont pc;
   std::string error;
   ASSERT_TRUE(LoadPcFont("", {dir_.string()}, pc, error)) << error;
-  EXPECT_EQ(pc.rows['A'][0], 0x22);
-  EXPECT_EQ(pc.rows['C'][0], 0x33);
-  EXPECT_EQ(pc.rows['D'][0], 0x44);
-  EXPECT_EQ(pc.rows['E'][0], 0x00);  // only in a Terminus font, which is not the PC's
+  EXPECT_EQ(pc.rows[int{'A'}][0], 0x22);
+  EXPECT_EQ(pc.rows[int{'C'}][0], 0x33);
+  EXPECT_EQ(pc.rows[int{'D'}][0], 0x44);
+  EXPECT_EQ(pc.rows[int{'E'}][0], 0x00);  // only in a Terminus font, which is not the PC's
 }
 
 TEST_F(FontFiles, AnExplicitFontComesFirstAndMustBeUsable) {
@@ -296,8 +296,8 @@ TEST_F(FontFiles, AnExplicitFontComesFirstAndMustBeUsable) {
   PcFont pc;
   std::string error;
   ASSERT_TRUE(LoadPcFont(mine, {dir_.string()}, pc, error)) << error;
-  EXPECT_EQ(pc.rows['A'][0], 0x11);
-  EXPECT_EQ(pc.rows['B'][0], 0x33);
+  EXPECT_EQ(pc.rows[int{'A'}][0], 0x11);
+  EXPECT_EQ(pc.rows[int{'B'}][0], 0x33);
 
   const std::string small = Write("small.psf", Psf2({{0x11, {U'A'}, {}}}, 14), false);
   EXPECT_FALSE(LoadPcFont(small, {dir_.string()}, pc, error));
@@ -332,7 +332,7 @@ TEST(InstalledPcFont, HoldsAllOfCodePage437) {
                              0x99, 0x81, 0x81, 0x7E, 0x00, 0x00, 0x00, 0x00};
   const uint8_t ringA[16] = {0x00, 0x38, 0x6C, 0x38, 0x00, 0x78, 0x0C, 0x7C,
                              0xCC, 0xCC, 0xCC, 0x76, 0x00, 0x00, 0x00, 0x00};
-  EXPECT_EQ(std::memcmp(pc.rows['A'], letterA, 16), 0);
+  EXPECT_EQ(std::memcmp(pc.rows[int{'A'}], letterA, 16), 0);
   EXPECT_EQ(std::memcmp(pc.rows[0x01], smile, 16), 0);
   EXPECT_EQ(std::memcmp(pc.rows[0x86], ringA, 16), 0);  // from a Latin font: FullGreek lacks it
   for (int line = 0; line < 16; ++line) {

@@ -20,7 +20,7 @@ class Painting : public ::testing::Test {
  protected:
   void SetUp() override {
     // 'A' is a diagonal, so a glyph drawn shifted or mirrored shows.
-    for (int line = 0; line < 16; ++line) font_.rows['A'][line] = static_cast<uint8_t>(0x80 >> (line % 8));
+    for (int line = 0; line < 16; ++line) font_.rows[int{'A'}][line] = static_cast<uint8_t>(0x80 >> (line % 8));
     for (int line = 0; line < 16; ++line) font_.rows[0xDB][line] = 0xFF;
     for (int i = 0; i < 2000; ++i) {
       cells_[i * 2] = ' ';
