@@ -1,6 +1,7 @@
 // Tunes, typed text and frame signals.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -339,11 +340,28 @@ class DiskTouchTest : public testpc::MachineTest {
   std::string dir;
 };
 
-TEST_F(DiskTouchTest, LeavesNoFileBehind) {
+TEST_F(DiskTouchTest, CreatesAndErasesItsFileLeavingNoneBehind) {
+  // The directory's change time is set far back first: the create and the
+  // erase move it on, which is how the touch shows once the file is gone.
+  const struct timespec longAgo[2] = {{1000, 0}, {1000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, dir.c_str(), longAgo, 0), 0);
   PlayFrameSignal();
   EXPECT_FALSE(Exists());
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+  EXPECT_GT(st.st_mtim.tv_sec, 1000) << "the directory was not written";
   EXPECT_TRUE(host.bells.empty());
   EXPECT_TRUE(host.tones.empty());
+}
+
+TEST_F(DiskTouchTest, AutomaticAdvanceTouchesNothing) {
+  const struct timespec longAgo[2] = {{1000, 0}, {1000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, dir.c_str(), longAgo, 0), 0);
+  AutoAdvance = true;
+  PlayFrameSignal();
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1000);
 }
 
 TEST_F(DiskTouchTest, AnExistingFileOfThatNameIsLeftUnchanged) {
