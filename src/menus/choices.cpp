@@ -41,13 +41,18 @@ void PlayStretch(SectionRun* run, FrameLoop* loop, int32_t target) {
 
 void PlayOtherFile(SectionRun* run, FrameLoop* loop, int32_t target) {
   const int32_t savedPos = loop->position;
+  // A menu in a file that a branch is playing runs under BranchFileName
+  // itself, which the nested run is about to take over: its own name is
+  // kept here so that it opens its own file again, not the branch's.
+  const std::string ownName = *run->fileName;
   run->SectionNumber = BranchSectionNumber(target);
   (void)RunFile.Close();  // an error from closing is of no interest here
   // Cut at the dot of the file name itself, so a "." in a directory name
   // does not lead to a file that cannot exist.
-  BranchFileName = runfile::SectionFileNameFor(*run->fileName, target);
+  BranchFileName = runfile::SectionFileNameFor(ownName, target);
   RunSection(BranchFileName, loop->LevelStop);
   BackTo(run, loop);
+  *run->fileName = ownName;
   RunFile.Assign(*run->fileName);
   pc::MustSucceed(RunFile.Reset());
   loop->position = savedPos;

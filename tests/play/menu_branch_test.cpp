@@ -123,6 +123,19 @@ TEST_F(MenuBranchTest, BranchToAMissingFileShowsTheProblemBoxAndTheMenuGoesOn) {
   EXPECT_EQ(Titles(r), (std::vector<std::string>{"Top", "Top", "Top stretch", "Top"}));
 }
 
+TEST_F(MenuBranchTest, BranchToAMissingFileFromABranchedFileComesBackToItsMenu) {
+  // Mid (file 01, itself played by a branch) offers a file that is missing:
+  // after the problem box Mid's own file is opened again, not the missing one.
+  std::string source = kNestSource;
+  source.replace(source.find("section = 2 },"), 14, "section = 7 },");
+  Build(source);
+  const PlayerResult r = Play("b b q q");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(Boxes(r), "F");
+  EXPECT_EQ(Road(r), (play::Road{"top", "mid@01"}));
+  EXPECT_EQ(Titles(r), (std::vector<std::string>{"Top", "Mid", "Mid", "Top"}));
+}
+
 TEST_F(MenuBranchTest, EscLeavesEndsTheMenu) {
   std::string source = kNestSource;
   source.replace(source.find("esc_leaves = false"), 18, "esc_leaves = true");
