@@ -270,6 +270,64 @@ TEST(CastPlaybackTest, AsciinemaReproducesTheFinalScreenAndTheVirtualClock) {
   EXPECT_TRUE(hidden);
 }
 
+constexpr const char* kShortShow = R"(
+[presentation]
+name = "SHORT"
+
+[[section]]
+[[section.frame]]
+type = "T"
+wait = 0.3
+attr = "white on magenta"
+screen = "Recorded on a terminal ▒▓"
+
+[[section.frame]]
+type = "T"
+wait = 0.2
+fill = [ { rect = [1, 10, 80, 14], attr = "yellow on brown", char = "░" } ]
+screen = "The second frame"
+)";
+
+TEST(CastPlaybackTest, TheTerminalHostRecordsTheSameBytesOnItsRealClock) {
+  TempDir dir;
+  const loomer::BuildResult built = loomer::BuildToDirectory(kShortShow, dir.Path());
+  ASSERT_TRUE(built.ok()) << built.ErrorText();
+  // The same presentation headless, for the bytes and the final screen.
+  PlayerRun run;
+  run.workDir = dir.Path();
+  run.hostOptions = {"--record-cast", dir.File("headless.cast")};
+  run.playerArgs = {"SHORT", "L"};
+  const PlayerResult headless = RunPlayer(run);
+  ASSERT_EQ(headless.exitCode, 0) << headless.stderrText;
+
+  {
+    ptytest::PtyTerminal player(25, 80);
+    ASSERT_TRUE(player.Start({LL_PLAYER_PATH, "--no-sound", "--record-cast", dir.File("terminal.cast"), "SHORT", "L"},
+                             {"SDL_AUDIODRIVER=dummy"}, dir.Path()));
+    const int status = player.WaitExit(60000);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  const std::vector<CastEventLine> onTerminal = EventsOf(dir.Read("terminal.cast"));
+  const std::vector<CastEventLine> virtualTime = EventsOf(dir.Read("headless.cast"));
+  ASSERT_EQ(onTerminal.size(), virtualTime.size());
+  for (size_t i = 0; i < onTerminal.size(); ++i) EXPECT_EQ(onTerminal[i].data, virtualTime[i].data) << "event " << i;
+  // Real time: the waits took at least as long as they say.
+  ASSERT_FALSE(onTerminal.empty());
+  EXPECT_GE(onTerminal.back().ms, 500);
+  for (size_t i = 1; i < onTerminal.size(); ++i) EXPECT_LE(onTerminal[i - 1].ms, onTerminal[i].ms);
+
+  ptytest::PtyTerminal term(25, 80);
+  PlayBack(dir.File("terminal.cast"), term);
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col) {
+      const int at = ((row - 1) * 80 + col - 1) * 2;
+      const ptytest::Cell c = term.CellAt(row - 1, col - 1);
+      ASSERT_EQ(Expectation(headless.finalScreen[at], headless.finalScreen[at + 1],
+                            SeenCell{c.ch, c.fgIndex, c.bgIndex, c.blink}, col, row),
+                "");
+    }
+}
+
 TEST(CastPlaybackTest, AnUnwritableRecordingEndsTheStartWithAMessage) {
   TempDir dir;
   PlayerRun run;
