@@ -175,6 +175,7 @@ class WindowHost : public pc::Host {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   bool videoStarted_ = false;
+  bool signalsWatched_ = false;
   Clock::time_point start_ = Clock::now();
 
   uint8_t cells_[kCells * 2] = {};
@@ -224,6 +225,7 @@ bool WindowHost::Open(std::string& error) {
   SDL_SetWindowMinimumSize(window_, kScreenWidthPx / 2, kScreenHeightPx / 2);
   SDL_StartTextInput();
   InstallSignalHandlers();
+  signalsWatched_ = true;
   start_ = Clock::now();
   Paint();
   return true;
@@ -306,9 +308,10 @@ void WindowHost::Nap(int64_t untilMs) {
 }
 
 void WindowHost::Close() {
-  if (window_ != nullptr) {
+  if (signalsWatched_) {
     SDL_StopTextInput();
     RemoveSignalHandlers();
+    signalsWatched_ = false;
   }
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
