@@ -135,8 +135,19 @@ void RunHorizontalMenuFrame() {
 
   const BarMenu outerBar = ActiveBar;
   ActiveBar = {menu, screenCopy};
+  // The frame reader puts every 'H' frame's places and options here: a bar
+  // menu played by a choice or a subprogram would leave its own behind.
+  uint8_t places[runfile::kItemPlacesSize];
+  std::memcpy(places, ItemPlaces, sizeof places);
   const bool wraps = BarWraps;
   const bool padded = BarPadded;
+  auto backInOwnMenu = [&] {
+    CurrentRun = run;
+    CurrentLoop = loop;
+    std::memcpy(ItemPlaces, places, sizeof places);
+    BarWraps = wraps;
+    BarPadded = padded;
+  };
   int16_t selected = 1;
   loop->selectedItem = selected;
   HighlightBarItem(selected);
@@ -165,8 +176,7 @@ void RunHorizontalMenuFrame() {
           moved = true;
         } else {
           HandleFrameKey(0, scan, 'H', escAtStart, ignored, run->SectionStop);
-          CurrentRun = run;
-          CurrentLoop = loop;
+          backInOwnMenu();
         }
       }
       if (!moved && !StopRequested) {
@@ -179,8 +189,7 @@ void RunHorizontalMenuFrame() {
           found = true;
         } else if (key != 0) {
           HandleFrameKey(key, 0, 'H', escAtStart, ignored, run->SectionStop);
-          CurrentRun = run;
-          CurrentLoop = loop;
+          backInOwnMenu();
         }
         // An extended key that took no entry was offered to the key handler
         // once already; a second offer would run a subprogram twice.
@@ -193,12 +202,9 @@ void RunHorizontalMenuFrame() {
     const int32_t posBefore = loop->position;
     std::memcpy(run->menuRecord, menu, sizeof menu);
     TakeChoice();
-    CurrentRun = run;
-    CurrentLoop = loop;
+    backInOwnMenu();
     CurrentFramePos = ownPos;
     ActiveBar = {menu, screenCopy};
-    BarWraps = wraps;
-    BarPadded = padded;
     std::memcpy(VideoMem(), screenCopy, pc::kScreenBytes);
     HighlightBarItem(selected);
     loop->position = posBefore;

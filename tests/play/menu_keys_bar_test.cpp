@@ -199,4 +199,37 @@ TEST_F(BarMenuPlayTest, TypedKeysAndF2TakeTheirItemAtOnce) {
   }
 }
 
+TEST_F(BarMenuPlayTest, ANestedBarMenuLeavesTheOuterOnesItemPlacesAlone) {
+  // The inner bar menu has its items elsewhere and no side cells; it is
+  // reached by a choice and by a subprogram hot key. Back in the outer
+  // menu, the highlight moves over the outer menu's own items.
+  std::string source = BarSource(false);
+  source.replace(source.find("{ key = \"F\", go = \"file\" }"), 26, "{ key = \"F\", go = \"inner\" }");
+  source += R"(
+[[section.frame]]
+label = "inner"
+type = "H"
+hotkey = "F3"
+hotkey_action = "subprogram"
+next = "stop"
+screen = '''
+Inner
+                                   One  Two
+'''
+[section.frame.menu]
+row = 2
+span = [30, 50]
+items = [[36, 3], [41, 3]]
+highlight = "black on light grey"
+choices = [ { key = "O", action = "quit" }, { key = "T", action = "quit" } ]
+)";
+  for (const char* keys : {"f o Right v", "F3 o Right v"}) {
+    Build(source);
+    const PlayerResult r = Play(keys);
+    EXPECT_EQ(r.exitCode, 0) << keys;
+    EXPECT_EQ(Road(r), (play::Road{"bar", "inner"})) << keys;
+    EXPECT_EQ(Lits(r), Span(1, 5) + Span(1, 5) + Span(6, 11)) << keys;
+  }
+}
+
 }  // namespace
