@@ -147,6 +147,7 @@ void TakeChoice() {
   uint8_t menuCopy[runfile::kMenuRecordSize];
   std::memcpy(menuCopy, run->menuRecord, sizeof menuCopy);
   const std::string savedNumber = run->SectionNumber;
+  const std::string savedName = run->fileName != nullptr ? *run->fileName : std::string();
 
   // The stack limit guards nesting: 'X' and 'Q' nest nothing, so they are
   // carried out even when the stack is short (otherwise the deepest menu
@@ -161,9 +162,10 @@ void TakeChoice() {
   }
   BackTo(run, loop);
 
-  if (run->SectionNumber != savedNumber && run->fileName != nullptr) {
-    // The choice's frames went on into another file of the set: the menu's
-    // own file is opened again.
+  // The choice's frames went on into another file of the set, or tried to
+  // and found it missing (which leaves the missing name behind, the file
+  // closed and the number as it was): the menu's own file is opened again.
+  if (run->fileName != nullptr && (run->SectionNumber != savedNumber || *run->fileName != savedName)) {
     (void)RunFile.Close();
     *run->fileName = MenuFileNameFor(*run->fileName, savedNumber);
     RunFile.Assign(*run->fileName);

@@ -265,8 +265,7 @@ choices = [ { key = "A", go = "menu" }, { key = "Q", action = "quit" } ]
   EXPECT_EQ(r.Count("key"), static_cast<int>(40 + depth));
 }
 
-TEST_F(MenuBranchTest, StretchThatWentIntoAnotherFileComesBackToTheMenusFile) {
-  Build(R"(
+const std::string kChainSource = R"(
 [presentation]
 name = "CHAIN"
 exit_key = "F10"
@@ -310,11 +309,27 @@ label = "three"
 type = "A"
 screen = "File three"
 next = "stop"
-)");
+)";
+
+TEST_F(MenuBranchTest, StretchThatWentIntoAnotherFileComesBackToTheMenusFile) {
+  Build(kChainSource);
   const PlayerResult r = Play("a x x b x q");
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(Road(r), (play::Road{"menu", "leave", "three@03", "here"}));
   EXPECT_EQ(Titles(r), (std::vector<std::string>{"Menu", "Leaving", "File three", "Menu", "Here", "Menu"}));
+}
+
+TEST_F(MenuBranchTest, StretchWhoseLinkLeadsToAMissingFileComesBackToTheMenusFile) {
+  std::string source = kChainSource;
+  source.replace(source.find("next = { section = 3 }"), 22, "next = { section = 5 }");
+  Build(source);
+  const PlayerResult r = Play("a x b x q");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(Boxes(r), "F");
+  // The menu's own file is open again under its own name: the next stretch
+  // is read from it.
+  EXPECT_EQ(Road(r), (play::Road{"menu", "leave", "here"}));
+  EXPECT_EQ(Titles(r), (std::vector<std::string>{"Menu", "Leaving", "Menu", "Here", "Menu"}));
 }
 
 TEST_F(MenuBranchTest, BranchNameIsCutAtTheFileNamesOwnDot) {
