@@ -88,14 +88,20 @@ TEST_F(EntryFrameTest, AnyCaseShowsTheScriptsLetter) {
 }
 
 TEST_F(EntryFrameTest, EscKeyAnswersTheLeftStep) {
-  Boot("x Esc y");
-  Field('E', 5, std::string("x") + "\x1B" + "y");
-  EscLeaves = true;
-  EscReturns = true;
-  EscBackTarget = 10;
-  EXPECT_EQ(Run(RunEntryFrame), 0);
-  EXPECT_EQ(FieldText(), "y    ...");
-  EXPECT_FALSE(GoBackPending);
+  // Neither the Esc rules nor Esc as the exit key see it.
+  for (uint8_t exitKey : {0, 27}) {
+    Boot("x Esc y");
+    Field('E', 5, std::string("x") + "\x1B" + "y");
+    EscLeaves = true;
+    EscReturns = true;
+    EscBackTarget = 10;
+    ExitKeyChar = exitKey;
+    EXPECT_EQ(Run(RunEntryFrame), 0) << int(exitKey);
+    EXPECT_EQ(FieldText(), "y    ...") << int(exitKey);
+    EXPECT_FALSE(GoBackPending) << int(exitKey);
+    EXPECT_FALSE(StopRequested) << int(exitKey);
+    EXPECT_EQ(Count("key"), 3) << int(exitKey);
+  }
 }
 
 TEST_F(EntryFrameTest, EnterStepEndsTheEntryEarly) {

@@ -136,6 +136,62 @@ TEST_F(MenuBranchTest, BranchToAMissingFileFromABranchedFileComesBackToItsMenu) 
   EXPECT_EQ(Titles(r), (std::vector<std::string>{"Top", "Mid", "Mid", "Top"}));
 }
 
+TEST_F(MenuBranchTest, BranchesToTheFirstFileAndToTheMenusOwnFileAndAStretchAtANegativePlace) {
+  Build(R"(
+[presentation]
+name = "SELF"
+exit_key = "F10"
+
+[[section]]
+[[section.frame]]
+label = "top"
+type = "M"
+next = "stop"
+screen = '''
+Top
+         ┌───────────────────┐
+         │ A  File one       │
+         │ Q  Quit           │
+         └───────────────────┘
+'''
+[section.frame.menu]
+box = [10, 2, 30, 5]
+choices = [ { key = "A", section = 1 }, { key = "Q", action = "quit" } ]
+
+[[section]]
+number = 1
+[[section.frame]]
+label = "mid"
+type = "M"
+next = "stop"
+screen = '''
+Mid
+         ┌───────────────────┐
+         │ Z  File zero      │
+         │ S  This file      │
+         │ N  Nowhere        │
+         │ Q  Quit           │
+         └───────────────────┘
+'''
+menu_record = { "12" = 78, "13" = 83, "14" = 251, "15" = 255, "16" = 255, "17" = 255 }
+[section.frame.menu]
+box = [10, 2, 30, 7]
+choices = [
+  { key = "Z", section = 0 },
+  { key = "S", section = 1 },
+  { key = "N", slot = 3, action = "quit" },
+  { key = "Q", action = "quit" },
+]
+)");
+  // Z plays file 00 from its first frame as a nested run, S file 01 itself;
+  // N is a stretch at position -5 (set byte by byte), which plays nothing.
+  const PlayerResult r = Play("a z q s q n q q");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(Boxes(r), "");
+  EXPECT_EQ(Road(r), (play::Road{"top", "mid@01", "top", "mid@01"}));
+  EXPECT_EQ(Titles(r), (std::vector<std::string>{"Top", "Mid", "Top", "Mid", "Mid", "Mid", "Mid", "Top"}));
+}
+
 TEST_F(MenuBranchTest, EscLeavesEndsTheMenu) {
   std::string source = kNestSource;
   source.replace(source.find("esc_leaves = false"), 18, "esc_leaves = true");

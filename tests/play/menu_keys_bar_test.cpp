@@ -232,4 +232,72 @@ choices = [ { key = "O", action = "quit" }, { key = "T", action = "quit" } ]
   }
 }
 
+TEST_F(BarMenuPlayTest, KeysOfferedToTheKeyHandlerFirstRunTheirSubprogramAndThenTakeTheirItem) {
+  // F2 is entry 4's key and a subprogram hot key; Enter is only a hot key.
+  const struct {
+    const char* hotKey;
+    const char* keys;
+    play::Road road;
+  } cases[] = {
+      {"F2", "F2 x x v", {"bar", "sub", "help"}},
+      {"Enter", "Right Enter x x v", {"bar", "sub", "file"}},
+  };
+  for (const auto& c : cases) {
+    Build(BarSource(false) + R"(
+[[section.frame]]
+label = "sub"
+type = "A"
+hotkey = ")" + c.hotKey + R"("
+hotkey_action = "subprogram"
+screen = "Sub"
+next = "stop"
+)");
+    const PlayerResult r = Play(c.keys);
+    EXPECT_EQ(r.exitCode, 0) << c.keys;
+    EXPECT_EQ(Road(r), c.road) << c.keys;
+  }
+}
+
+TEST_F(BarMenuPlayTest, EscRulesInABarMenu) {
+  // A bar menu played by a choice of a key-choice frame, and one at the
+  // outermost level: Esc with the return rule alone goes back only from
+  // the first; Esc that leaves ends either.
+  const std::string k = "B bar, Q quit";
+  const std::string bar = "Bar menu";
+  const struct {
+    bool leaves, returns, nested;
+    play::Road road;
+    std::vector<std::string> titles;  // at each key wait
+  } cases[] = {
+      {false, true, false, {"bar"}, {bar, bar}},                 // nothing to go back to: v quits
+      {false, true, true, {"keys", "bar"}, {k, bar, k, k}},      // back to the key-choice frame
+      {true, false, false, {"bar"}, {bar}},
+      {false, false, true, {"keys", "bar"}, {k, bar, bar, k}},   // Esc does nothing: v quits the bar
+  };
+  for (const auto& c : cases) {
+    std::string source = BarSource(false);
+    source.replace(source.find("exit_key = \"F10\""), 16,
+                   std::string("exit_key = \"F10\"\nesc_leaves = ") + (c.leaves ? "true" : "false") +
+                       "\nesc_returns = " + (c.returns ? "true" : "false"));
+    if (c.nested) {
+      source.replace(source.find("[[section.frame]]\nlabel = \"bar\""), 17, R"([[section.frame]]
+label = "keys"
+type = "K"
+next = "stop"
+screen = "B bar, Q quit"
+[section.frame.menu]
+stay = true
+choices = [ { key = "B", go = "bar" }, { key = "Q", action = "quit" } ]
+
+[[section.frame]])");
+    }
+    Build(source);
+    const PlayerResult r = Play(c.nested ? "b Esc v q" : "Esc v");
+    EXPECT_EQ(r.exitCode, 0) << c.leaves << c.returns << c.nested;
+    EXPECT_EQ(Road(r), c.road) << c.leaves << c.returns << c.nested;
+    EXPECT_EQ(Titles(r), c.titles) << c.leaves << c.returns << c.nested;
+    EXPECT_EQ(r.Count("bell"), 0);
+  }
+}
+
 }  // namespace
