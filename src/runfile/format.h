@@ -164,7 +164,9 @@ constexpr uint32_t DurationMs(uint8_t code) {
 size_t NameDotPlace(const std::string& name);
 // NAME.!07 -> "07": the two characters after the "!" that follows the dot.
 std::string SectionNumberOf(const std::string& name);
-// Section text of n: decimal, with a "0" in front below 10.
+// Section text of n: decimal, with a "0" in front below 10. Numbers of 100
+// and above simply give more digits: no DOS 8.3 name holds them, so the open
+// that follows normally fails and the viewer is told the file is missing.
 std::string SectionText(int32_t n);
 // The name cut at its dot, then ".!" and the section text.
 std::string SectionFileNameFor(const std::string& name, int32_t n);
