@@ -59,6 +59,14 @@ void RunStretch(SectionRun* run, FrameLoop* loop, SubprogramSave& save) {
   if (save.header != nullptr && run->frameRecord != nullptr)
     std::memcpy(save.header, run->frameRecord, kHeaderCopyBytes);
 
+  // The caller's own name and loop bookkeeping, for a stretch that follows
+  // a link out of section file 00 when the caller was running there itself.
+  // (Inside another subprogram the open file is 00 while the name variable
+  // still names the file that call came from: both are kept.)
+  const std::string callerName = run->fileName != nullptr ? *run->fileName : RunFile.name;
+  const std::string callerOpenName = RunFile.name;
+  const bool callerLoopStarted = FileLoopStarted;
+
   save.failed = false;
   if (run->SectionNumber != "00") {
     save.sectionNumber = run->SectionNumber;
@@ -96,6 +104,16 @@ void RunStretch(SectionRun* run, FrameLoop* loop, SubprogramSave& save) {
     const std::string name = SectionFileName();
     if (run->fileName != nullptr) *run->fileName = name;
     ReopenRunFile(name);
+  } else if (run->SectionNumber != "00" || !RunFile.open || RunFile.name != callerOpenName) {
+    // The caller was in section file 00, but the stretch followed a link
+    // into another file (or to one that was missing): the caller's file is
+    // opened again, as for a caller that was elsewhere, and the loop it
+    // started there counts as started again.
+    (void)RunFile.Close();
+    run->SectionNumber = "00";
+    if (run->fileName != nullptr) *run->fileName = callerName;
+    ReopenRunFile(callerOpenName);
+    FileLoopStarted = callerLoopStarted;
   }
   pc::MustSucceed(RunFile.Seek(save.position));
 

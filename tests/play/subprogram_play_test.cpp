@@ -109,6 +109,148 @@ hotkey_action = "subprogram"
   EXPECT_EQ(r.Count("bell"), 0);
 }
 
+// A stretch that follows a link into another section file, found or not,
+// leaves the calling frame of section file 00 in its own file all the same.
+struct StretchLinkCase {
+  const char* what;
+  int section;
+  const char* boxes;
+  play::Road road;
+};
+
+class SubprogramLinkPlay : public PlayTest, public ::testing::WithParamInterface<StretchLinkCase> {};
+
+TEST_P(SubprogramLinkPlay, TheCallerInSectionZeroGoesOnInItsOwnFile) {
+  const StretchLinkCase& c = GetParam();
+  Build(std::string(R"(
+[[section]]
+[[section.frame]]
+label = "home"
+type = "S"
+key = "Q"
+screen = "HOME"
+next = "after"
+[[section.frame]]
+label = "help"
+type = "A"
+hotkey = "F1"
+hotkey_action = "subprogram"
+screen = "HELP"
+next = { section = )") + std::to_string(c.section) + R"( }
+[[section.frame]]
+label = "after"
+type = "A"
+screen = "AFTER"
+next = "stop"
+[[section]]
+number = 3
+[[section.frame]]
+label = "three"
+type = "A"
+screen = "THREE"
+next = "stop"
+)");
+  const PlayerResult r = Play(c.section == 3 ? "F1 x x q x" : "F1 x q x");
+  EXPECT_EQ(r.exitCode, 0) << c.what << r.stderrText;
+  EXPECT_EQ(Boxes(r), c.boxes) << c.what;
+  EXPECT_EQ(Road(r), c.road) << c.what;
+  EXPECT_EQ(RowText(r.finalScreen.data(), 1), "AFTER") << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SubprogramLinkPlay,
+                         ::testing::Values(StretchLinkCase{"into section 03", 3, "", {"home", "help", "three@03", "after"}},
+                                           StretchLinkCase{"into a missing section 07", 7, "F", {"home", "help", "after"}}));
+
+TEST_F(SubprogramPlay, AfterAStretchThatLeftSectionZeroAJumpFromAMenuStretchEndsTheMenu) {
+  Build(R"(
+[presentation]
+exit_key = "F10"
+[[section]]
+[[section.frame]]
+label = "menu"
+type = "K"
+screen = "MENU"
+[section.frame.menu]
+stay = true
+choices = [ { key = "S", go = "s1" } ]
+[[section.frame]]
+label = "s1"
+type = "A"
+next = "stop"
+[[section.frame]]
+label = "help"
+type = "A"
+hotkey = "F1"
+hotkey_action = "subprogram"
+next = { section = 3 }
+[[section.frame]]
+label = "target"
+type = "A"
+hotkey = "J"
+screen = "TARGET"
+next = "stop"
+[[section]]
+number = 3
+[[section.frame]]
+label = "three"
+type = "A"
+next = "stop"
+)");
+  // The menu's loop is still the outermost one of section file 00 after the
+  // call: it takes up the jump made inside the stretch, and the target's
+  // end ends the file.
+  const PlayerResult r = Play("F1 x x s j x");
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(Boxes(r), "");
+  EXPECT_EQ(Road(r), (play::Road{"menu", "help", "three@03", "s1", "target"}));
+  EXPECT_EQ(RowText(r.finalScreen.data(), 1), "TARGET");
+}
+
+TEST_F(SubprogramPlay, ACallNestedInASubprogramFromSectionThreeComesBackToEachLevel) {
+  Build(R"(
+[[section]]
+[[section.frame]]
+label = "start"
+type = "T"
+wait = 0.1
+next = { section = 3 }
+[[section.frame]]
+label = "help"
+type = "S"
+key = "X"
+hotkey = "F1"
+hotkey_action = "subprogram"
+next = "help2"
+[[section.frame]]
+label = "help2"
+type = "A"
+next = "stop"
+[[section.frame]]
+label = "more"
+type = "A"
+hotkey = "F2"
+hotkey_action = "subprogram"
+next = "stop"
+[[section]]
+number = 3
+[[section.frame]]
+label = "three"
+type = "S"
+key = "K"
+screen = "SECTION THREE"
+[[section.frame]]
+label = "three-b"
+type = "A"
+)");
+  // F2 is pressed inside the first call, which runs in section file 00 while
+  // the running name is still that of section 03.
+  const PlayerResult r = Play("F1 F2 y x z k Esc");
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(Boxes(r), "");
+  EXPECT_EQ(Road(r), (play::Road{"start", "three@03", "help", "more", "help2", "three-b@03"}));
+  EXPECT_EQ(r.Count("bell"), 0);
+}
+
 TEST_F(SubprogramPlay, AJumpInsideASubprogramEndsTheCallingFrameAndIsTakenUp) {
   Build(R"(
 [[section]]
