@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "keys/key_handler.h"
 #include "keys/subprogram.h"
@@ -151,6 +153,89 @@ TEST_F(SectionRunTest, AFrameLoopWithoutRoomForItsMenuCopyStopsAtOnce) {
   EXPECT_EQ(Count("frame"), 0);
   EXPECT_EQ(CurrentLoop, nullptr);
 }
+
+// Every road through a pass gives back what it took: the section run's
+// buffers, the loops' menu copies, a menu frame's screen copy, a
+// subprogram's save record and copies, a nested run's buffers.
+struct HeapBalanceCase {
+  const char* what;
+  std::vector<std::pair<int, fw::Bytes>> files;
+  const char* keys;
+  const char* boxes;
+};
+
+void PrintTo(const HeapBalanceCase& c, std::ostream* os) { *os << c.what; }
+
+class HeapBalanceTest : public SectionRunTest, public ::testing::WithParamInterface<HeapBalanceCase> {};
+
+TEST_P(HeapBalanceTest, APassGivesBackEveryBlock) {
+  const HeapBalanceCase& c = GetParam();
+  Boot(480, c.keys);
+  for (const auto& [n, bytes] : c.files)
+    dir_.Write("DEMO.!" + std::string(n < 10 ? "0" : "") + std::to_string(n), bytes);
+  RuntimeFileName = "DEMO.!00";
+  const uint32_t before = pc::MemAvail();
+  std::string reason;
+  EXPECT_EQ(RunUntilEnd([] { RunPresentation(); }, &reason), 0) << c.what << ": " << reason;
+  EXPECT_EQ(reason, "end") << c.what;
+  EXPECT_EQ(pc::MemAvail(), before) << c.what;
+  std::string boxes;
+  for (const TraceEvent& e : Events("box")) boxes += e.Str("code");
+  EXPECT_EQ(boxes, c.boxes) << c.what;
+  EXPECT_GE(Count("frame"), 1) << c.what;
+  EXPECT_FALSE(RunFile.open) << c.what;
+  EXPECT_EQ(CurrentRun, nullptr) << c.what;
+  EXPECT_EQ(CurrentLoop, nullptr) << c.what;
+}
+
+// Section files for the cases: frames laid out one after another, the
+// positions of later frames taken from the sizes of the earlier ones.
+fw::Bytes Frames(const std::vector<fw::Frame>& frames) {
+  fw::Section s;
+  for (const fw::Frame& f : frames) s.Add(f);
+  return s.Data();
+}
+int32_t SizeOf(const fw::Frame& f) { return static_cast<int32_t>(f.Build().size()); }
+
+fw::Frame End(char type = 'A') { return fw::Frame(type).Set("nextPos", -1); }
+// A menu frame whose choice 1 (key C) does action with target; what follows
+// it in the file starts at SizeOf(the menu).
+fw::Frame Menu(char type, char action, int32_t target, bool stays = false) {
+  return fw::Frame(type).Choice(1, 'C', action, target).SetMenu("stayFlag", stays ? 1 : 0);
+}
+
+std::vector<HeapBalanceCase> HeapBalanceCases() {
+  const int32_t kMenu = SizeOf(Menu('K', 'S', 0));
+  const int32_t kPlain = SizeOf(End());
+  const fw::Frame damaged = fw::Frame('A').Cells({{1, 1, 'x', 7}}).Set("screenDataSize", 4001);
+  return {
+      {"a damaged frame", {{0, Frames({damaged})}}, "", "C"},
+      {"a section change", {{0, Frames({fw::Frame('T').Set("nextFile", 3)})}, {3, Frames({End('T')})}}, "", ""},
+      {"a section change to a missing file", {{0, Frames({fw::Frame('T').Set("nextFile", 7)})}}, "", "F"},
+      {"a vertical menu left by the exit key", {{0, Frames({Menu('M', 'X', 0)})}}, "Esc", ""},
+      {"a stretch from a menu", {{0, Frames({Menu('K', 'S', kMenu), End()})}}, "c x", ""},
+      {"Esc back from a stretch",
+       {{0, Frames({Menu('K', 'S', kMenu, true).Set("exitKeyCode", 'Q'), End()})}},
+       "c Esc q",
+       ""},
+      {"another file from a menu", {{0, Frames({Menu('K', 'F', 3)})}, {3, Frames({End()})}}, "c x", ""},
+      {"a missing file from a menu", {{0, Frames({Menu('K', 'F', 7)})}}, "c", "F"},
+      {"a subprogram",
+       {{0, Frames({End().Set("nextHotKeyPos", kPlain), End().Set("hotKeyKind", 'R').Set("hotKeyChar", 'H')})}},
+       "h x",
+       ""},
+      {"a subprogram that meets the exit key",
+       {{0, Frames({End().Set("nextHotKeyPos", kPlain), End().Set("hotKeyKind", 'R').Set("hotKeyChar", 'H')})}},
+       "h Esc",
+       ""},
+      {"a hot-key jump",
+       {{0, Frames({End().Set("nextHotKeyPos", kPlain), End().Set("hotKeyKind", 'N').Set("hotKeyChar", 'J')})}},
+       "j x",
+       ""},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeapBalanceTest, ::testing::ValuesIn(HeapBalanceCases()));
 
 struct SubprogramHeapCase {
   const char* what;
