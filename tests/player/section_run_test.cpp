@@ -132,6 +132,20 @@ TEST_F(SectionRunTest, TheHotKeyTableIsBuiltOnlyBeforeTheExitKeyIsSet) {
   EXPECT_EQ(HotKeyCount, 0);
 }
 
+TEST_F(SectionRunTest, AFileWhoseBlocksAreCachedPlaysWithoutAnotherPreload) {
+  fw::Section s;
+  s.Add(fw::Frame('T').Set("nextPos", -1));
+  dir_.Write("DEMO.!00", s.Data());
+  std::string name = "DEMO.!00";
+  bool flag = false;
+  RunSection(name, flag);
+  ASSERT_EQ(SectionCount, 1);
+  RunSection(name, flag);  // as an 'F' choice to a file played before does
+  EXPECT_EQ(SectionCount, 1);
+  EXPECT_EQ(Count("frame"), 2);
+  EXPECT_EQ(Count("box"), 0);
+}
+
 TEST_F(SectionRunTest, AFrameLoopWithoutRoomForItsMenuCopyStopsAtOnce) {
   fw::Section s;
   s.Add(fw::Frame('A'));
