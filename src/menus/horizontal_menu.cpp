@@ -201,10 +201,6 @@ void RunHorizontalMenuFrame() {
     loop->selectedItem = selected;
     const int32_t posBefore = loop->position;
     std::memcpy(run->menuRecord, menu, sizeof menu);
-    // The choice's frames start from this frame's screen as it stands, as a
-    // vertical menu's do: a stretch stored as changes to it must not be
-    // drawn over what an earlier choice's frames left.
-    std::memcpy(FrameScreen.bytes, VideoMem(), pc::kScreenBytes);
     TakeChoice();
     backInOwnMenu();
     CurrentFramePos = ownPos;

@@ -85,10 +85,6 @@ void RunKeyChoiceFrame() {
     }
     loop->selectedItem = entry;
     std::memcpy(run->menuRecord, menu, sizeof menu);
-    // The choice's frames start from this frame's screen as it stands, as a
-    // vertical menu's do: a stretch stored as changes to it must not be
-    // drawn over what an earlier choice's frames left.
-    std::memcpy(FrameScreen.bytes, VideoMem(), pc::kScreenBytes);
     TakeChoice();
     CurrentRun = run;
     CurrentLoop = loop;

@@ -92,52 +92,6 @@ TEST_F(KeyChoicePlayTest, EscDoesNothingAtTheOutermostLevel) {
   EXPECT_EQ(Road(r), (play::Road{"keys"}));
 }
 
-TEST_F(KeyChoicePlayTest, EachChoiceStartsFromTheMenusScreen) {
-  // Both stretches store only their changes to the menu frame's screen: the
-  // second one must not show what the first one left. Key-choice and bar
-  // menus alike.
-  for (const char* menu : {"type = \"K\"\n[section.frame.menu]\nstay = true\n",
-                           "type = \"H\"\n[section.frame.menu]\nrow = 1\nitems = [[1, 7], [10, 8], [20, 6]]\n"}) {
-    Build(std::string(R"(
-[presentation]
-name = "BASE"
-exit_key = "F10"
-
-[[section]]
-[[section.frame]]
-label = "menu"
-next = "stop"
-screen = "A first, B second, Q quit"
-)") + menu + R"(
-choices = [
-  { key = "A", go = "first" },
-  { key = "B", go = "second" },
-  { key = "Q", action = "quit" },
-]
-
-[[section.frame]]
-label = "first"
-type = "A"
-base = "menu"
-put = [ { at = [1, 3], text = "First was here" } ]
-next = "stop"
-
-[[section.frame]]
-label = "second"
-type = "A"
-base = "menu"
-put = [ { at = [1, 5], text = "Second" } ]
-next = "stop"
-)");
-    const PlayerResult r = Play("a x b x q");
-    EXPECT_EQ(r.exitCode, 0) << menu;
-    EXPECT_EQ(Road(r), (play::Road{"menu", "first", "second"})) << menu;
-    EXPECT_EQ(RowText(AtWait(r, 1).cells, 3), "First was here") << menu;
-    EXPECT_EQ(RowText(AtWait(r, 3).cells, 5), "Second") << menu;
-    EXPECT_EQ(RowText(AtWait(r, 3).cells, 3), "") << menu;
-  }
-}
-
 std::string BarSource(bool wrap) {
   return std::string(R"(
 [presentation]
