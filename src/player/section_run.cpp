@@ -68,6 +68,10 @@ void RunPresentation() {
       pc::WriteLn("There is no runtime file of that name, but a developer's version exists.");
       pc::WriteLn("You will have to make a runtime file from within the Loomer program.");
     }
+    // The passes end here, with repeat as well: the name now names the
+    // authoring file (or a file that is not there), so every further pass
+    // would only write the same lines again, without ever waiting.
+    StopRequested = true;
     return;
   }
   StopRequested = false;

@@ -199,6 +199,38 @@ next = { section = 7 }
   EXPECT_EQ(Boxes(r), "F");
 }
 
+TEST_F(LoopPlay, WithRepeatAMissingSectionFileEndsThePlayerAfterThePass) {
+  Build(R"(
+[presentation]
+repeat = true
+[[section]]
+[[section.frame]]
+label = "zero"
+type = "T"
+wait = 1
+next = { section = 7 }
+)");
+  // The name that failed is the one the next pass looks for; the pass after
+  // it says that no such file is found, and no further pass is tried (each
+  // would only say so again, for ever, without a wait).
+  PlayerRun run;
+  run.workDir = dir_.Path();
+  run.hostOptions = {"--max-time", "600000"};
+  run.playerArgs = {Name(), "L"};
+  run.wallClockLimitS = 30;
+  const PlayerResult r = RunPlayer(run);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(Road(r), (play::Road{"zero"}));
+  EXPECT_EQ(Boxes(r), "F");
+  std::string screen;
+  for (int row = 1; row <= 25; ++row) screen += RowText(r.finalScreen.data(), row) + "\n";
+  size_t lines = 0;
+  for (size_t at = screen.find("No tutorial file found"); at != std::string::npos;
+       at = screen.find("No tutorial file found", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1u) << screen;
+}
+
 TEST_F(LoopPlay, ADamagedFrameShowsTheProblemBoxAndStops) {
   Build(R"(
 [[section]]

@@ -86,13 +86,15 @@ TEST_F(SectionRunTest, AVanishedFileWithTheAuthoringFileTellsSoAndNamesThatFile)
       << screen;
   EXPECT_NE(screen.find("You will have to make a runtime file from within the Loomer program."), std::string::npos)
       << screen;
-  EXPECT_FALSE(StopRequested);
+  EXPECT_TRUE(StopRequested);  // no further pass, with repeat or without
   EXPECT_EQ(Count("frame"), 0);
 }
 
 TEST_F(SectionRunTest, NeitherFileTellsTheViewerToTryAgain) {
   RuntimeFileName = "DEMO";
+  RepeatShow = true;
   RunPresentation();
+  EXPECT_TRUE(StopRequested);
   EXPECT_EQ(RuntimeFileName, "LL!");
   EXPECT_NE(Screen().find("No tutorial file found with that name.   Try again."), std::string::npos) << Screen();
 }
