@@ -21,7 +21,8 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/sound/sound_host.h"
 #include "hosts/terminal/terminal_host.h"
-#include "hosts/window/window_host.h"
+#include "hosts/modules/media_modules.h"
+#include "hosts/window/window_options.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/system.h"
@@ -234,16 +235,6 @@ int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
     std::cerr << "lessonloom: option --snapshots-png needs --snapshots DIR\n";
     return kExitBadOption;
   }
-  if (choice.snapshotsPng) {
-    const exporthost::PictureOptions picture = choice.recording.picture;
-    choice.headlessOptions.writeSnapshotExtra = [picture](const Snapshot& shot, uint8_t videoMode,
-                                                          const std::string& base) {
-      uint8_t cells[4000];
-      exporthost::PictureCells(shot.cells.data(), videoMode, cells);
-      std::string error;
-      return exporthost::WriteScreenPng(cells, picture, base + ".png", error);
-    };
-  }
   return -1;
 }
 
@@ -273,6 +264,41 @@ int ReadKeys(HostChoice& choice) {
   }
   choice.headlessOptions.keys = std::move(all);
   return -1;
+}
+
+// The picture module, for the options that draw pictures; a run without
+// them never loads it. A missing module ends the run before it starts, as
+// any option that cannot be carried out does.
+int LoadPictures(HostChoice& choice) {
+  if (!choice.snapshotsPng && choice.recording.gifPath.empty()) return -1;
+  std::string error;
+  const media::PicturesModule* pictures = media::LoadPicturesModule(error);
+  if (pictures == nullptr) {
+    std::cerr << "lessonloom: " << (choice.snapshotsPng ? "--snapshots-png" : "--record-gif")
+              << " cannot be used: " << error << "\n";
+    return kExitBadOption;
+  }
+  if (!choice.recording.gifPath.empty()) choice.recording.openGif = pictures->openGifRecorder;
+  if (choice.snapshotsPng) {
+    const exporthost::PictureOptions picture = choice.recording.picture;
+    const auto writePng = pictures->writeScreenPng;
+    choice.headlessOptions.writeSnapshotExtra = [picture, writePng](const Snapshot& shot, uint8_t videoMode,
+                                                                    const std::string& base) {
+      uint8_t cells[4000];
+      exporthost::PictureCells(shot.cells.data(), videoMode, cells);
+      std::string error;
+      return writePng(cells, picture, base + ".png", error);
+    };
+  }
+  return -1;
+}
+
+// Live sound through the SDL module; without it (or without an audio
+// device) the speaker is simply not heard.
+std::unique_ptr<sound::LiveOutput> OpenLiveSound() {
+  std::string error;
+  const media::SdlModule* sdl = media::LoadSdlModule(error);
+  return sdl ? sdl->openLiveSpeaker() : nullptr;
 }
 
 void StopHeadlessRun(int signal) { HeadlessHost::RequestStop(signal); }
@@ -306,6 +332,7 @@ int main(int argc, char** argv) {
   HostChoice choice;
   if (int code = ParseHostOptions(argc, argv, choice); code >= 0) return code;
   if (int code = ReadKeys(choice); code >= 0) return code;
+  if (int code = LoadPictures(choice); code >= 0) return code;
   for (char** e = environ; e && *e; ++e) {
     const std::string entry = *e;
     const size_t eq = entry.find('=');
@@ -318,7 +345,11 @@ int main(int argc, char** argv) {
   if (choice.window) {
     std::string error;
     choice.windowOptions.mono = choice.machine.mono;
-    host = MakeWindowHost(choice.windowOptions, error);
+    if (const media::SdlModule* sdl = media::LoadSdlModule(error)) {
+      host = sdl->makeWindowHost(choice.windowOptions, error);
+    } else {
+      error = "--window cannot be used: " + error;
+    }
     if (!host) {
       std::cerr << "lessonloom: " << error << "\n";
       return kExitHostFailure;
@@ -341,6 +372,7 @@ int main(int argc, char** argv) {
   // The speaker is heard on a terminal, and recorded on any host.
   sound::SoundOptions sound;
   sound.live = terminalHost && !choice.noSound;
+  sound.openLive = OpenLiveSound;
   sound.recordWavPath = choice.recordAudio;
   host = sound::WithSound(std::move(host), sound);
   std::string recordingError;

@@ -236,6 +236,7 @@ TEST(SoundHost, WithoutAnAudioDevicePlayGoesOnSilentlyAndQuietly) {
   ClockHost* clock = inner.get();
   SoundOptions options;
   options.live = true;
+  options.openLive = []() -> std::unique_ptr<LiveOutput> { return LiveSpeaker::Open(); };
   std::unique_ptr<pc::Host> host = WithSound(std::move(inner), options);
   host->ToneOn(300);
   host->ToneOff();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/export/picture_recorder.h"
 #include "hosts/export/screen_raster.h"
 
 struct gdImageStruct;  // libgd's picture
@@ -23,10 +24,10 @@ int64_t DelayCs(int64_t writtenCs, int64_t endMs);
 // The longest delay one GIF frame can hold; a longer one is split.
 constexpr int64_t kMaxGifDelayCs = 65535;
 
-class GifRecorder {
+class GifRecorder : public PictureRecorder {
  public:
   GifRecorder() = default;
-  ~GifRecorder();
+  ~GifRecorder() override;
   GifRecorder(const GifRecorder&) = delete;
   GifRecorder& operator=(const GifRecorder&) = delete;
 
@@ -34,10 +35,10 @@ class GifRecorder {
   // fails.
   bool Open(const std::string& path, const PictureOptions& options, std::string& error);
   // The screen as it was presented at atMs (times never go back).
-  void Picture(const uint8_t* cells, int64_t atMs);
+  void Picture(const uint8_t* cells, int64_t atMs) override;
   // The playback ended at endMs: the last picture is written and the file
   // closed. False when writing failed.
-  bool Finish(int64_t endMs);
+  bool Finish(int64_t endMs) override;
 
  private:
   void WritePending(int64_t endMs, bool last);

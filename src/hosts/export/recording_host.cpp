@@ -5,7 +5,6 @@
 
 #include "hosts/common/ansi_screen.h"
 #include "hosts/export/cast_writer.h"
-#include "hosts/export/gif_recorder.h"
 
 namespace exporthost {
 namespace {
@@ -18,8 +17,12 @@ class RecordingHost : public pc::Host {
 
   bool Start(const RecordingOptions& options, std::string& error) {
     if (!options.gifPath.empty()) {
-      gif_ = std::make_unique<GifRecorder>();
-      if (!gif_->Open(options.gifPath, options.picture, error)) return false;
+      if (!options.openGif) {
+        error = "GIF recordings cannot be made here";
+        return false;
+      }
+      gif_ = options.openGif(options.gifPath, options.picture, error);
+      if (!gif_) return false;
     }
     if (!options.castPath.empty()) {
       cast_ = std::make_unique<CastRecorder>();
@@ -60,7 +63,7 @@ class RecordingHost : public pc::Host {
 
  private:
   std::unique_ptr<pc::Host> inner_;
-  std::unique_ptr<GifRecorder> gif_;
+  std::unique_ptr<PictureRecorder> gif_;
   std::unique_ptr<CastRecorder> cast_;
 };
 

@@ -4,9 +4,11 @@
 // terminal).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "hosts/export/picture_recorder.h"
 #include "hosts/export/screen_png.h"
 #include "pc/host.h"
 
@@ -16,6 +18,11 @@ struct RecordingOptions {
   std::string gifPath;   // "" for none
   std::string castPath;  // "" for none
   PictureOptions picture;
+  // Starts the GIF recording (the picture module's recorder): nullptr with
+  // a message when it cannot. Needed when gifPath is given.
+  std::function<std::unique_ptr<PictureRecorder>(const std::string& path, const PictureOptions& picture,
+                                                 std::string& error)>
+      openGif;
 };
 
 // The screen as the pictures show it: on a monochrome adapter (video mode

@@ -5,20 +5,22 @@
 #include <cstdint>
 #include <memory>
 
+#include "hosts/sound/live_output.h"
+
 namespace sound {
 
-class LiveSpeaker {
+class LiveSpeaker : public LiveOutput {
  public:
   // nullptr when no audio device can be opened (a server, CI): the caller
   // plays on silently. Nothing is printed either way.
   static std::unique_ptr<LiveSpeaker> Open(int sampleRateHz = kDefaultRateHz, int bufferSamples = kDefaultBufferSamples);
-  ~LiveSpeaker();
+  ~LiveSpeaker() override;
   LiveSpeaker(const LiveSpeaker&) = delete;
   LiveSpeaker& operator=(const LiveSpeaker&) = delete;
 
-  void ToneOn(uint32_t freqHz);
-  void ToneOff();
-  void Bell();
+  void ToneOn(uint32_t freqHz) override;
+  void ToneOff() override;
+  void Bell() override;
 
   int SampleRateHz() const { return rateHz_; }
   int BufferSamples() const { return bufferSamples_; }

@@ -2,7 +2,6 @@
 
 #include <iostream>
 
-#include "hosts/sound/live_speaker.h"
 #include "hosts/sound/square_wave.h"
 #include "hosts/sound/tone_recording.h"
 
@@ -13,7 +12,7 @@ class SoundHost : public pc::Host {
  public:
   SoundHost(std::unique_ptr<pc::Host> inner, const SoundOptions& options)
       : inner_(std::move(inner)), wavPath_(options.recordWavPath) {
-    if (options.live) live_ = LiveSpeaker::Open();
+    if (options.live && options.openLive) live_ = options.openLive();
   }
 
   void Present(const uint8_t* cells, const pc::CursorState& cursor, uint8_t videoMode) override {
@@ -65,7 +64,7 @@ class SoundHost : public pc::Host {
  private:
   std::unique_ptr<pc::Host> inner_;
   std::string wavPath_;
-  std::unique_ptr<LiveSpeaker> live_;
+  std::unique_ptr<LiveOutput> live_;
   ToneRecording recording_;
   bool ended_ = false;
 };

@@ -9,20 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "hosts/window/window_options.h"
 #include "pc/host.h"
-
-struct WindowOptions {
-  bool mono = false;     // monochrome attributes (video mode 7)
-  int scale = 2;         // window pixels per PC pixel at the start
-  std::string fontPath;  // a PSF font to take glyphs from first, or empty
-  std::vector<std::string> fontDirs;  // where to look for fonts; empty: the usual places
-  // The shortest time between two paintings, so that a run of short waits
-  // is not slowed by drawing: the adapter's own frame. 0 paints every change
-  // at once.
-  int64_t frameMs = 14;
-};
-
-constexpr int kMaxWindowScale = 8;
 
 // Opens the window. Returns nullptr, with a message for the viewer in
 // `error`, when there is no PC font or no display to open it on.
