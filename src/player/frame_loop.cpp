@@ -253,5 +253,9 @@ void RunFrameLoop(int32_t startPos) {
     pc::FreeMemPtr(loop.menuScreen, kMenuFrameHeapBytes);
     loop.menuScreen = nullptr;
   }
+  // A nested loop started where a loop had begun already; if it followed a
+  // link into another file, its caller opens its own file again (a menu's
+  // choice, a subprogram), where that loop is still the outermost one.
+  if (!loop.outermost) FileLoopStarted = true;
   EndLoop(&loop, parent);
 }

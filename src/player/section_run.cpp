@@ -83,6 +83,10 @@ void RunPresentation() {
 void RunSection(std::string& name, bool& callerFlag) {
   SectionRun* const callerRun = CurrentRun;
   FrameLoop* const callerLoop = CurrentLoop;
+  // A branch's run begins its file's loops afresh; the caller's file, opened
+  // again when the run is over, keeps what it had (so that its outermost
+  // loop stays the one that takes up hot-key jumps).
+  const bool callerLoopStarted = FileLoopStarted;
   const pc::StackUse use(kSectionRunStackBytes);
 
   if (pc::MaxAvail() < kSectionBuffersBytes) {
@@ -132,6 +136,7 @@ void RunSection(std::string& name, bool& callerFlag) {
     (void)RunFile.Close();  // an error from closing is of no interest here
   }
   GiveBackBuffers(run);
+  if (callerRun != nullptr) FileLoopStarted = callerLoopStarted;
   CurrentRun = callerRun;
   CurrentLoop = callerLoop;
 }

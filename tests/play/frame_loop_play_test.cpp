@@ -231,6 +231,70 @@ next = { section = 7 }
   EXPECT_EQ(lines, 1u) << screen;
 }
 
+// A stretch or a branch of a menu that followed a link into another file
+// of the set leaves the menu's loop the outermost one of the menu's file:
+// a jump made inside the menu's next stretch ends the stretch and the menu,
+// and the menu's loop goes on at the target.
+struct LinkedChoiceCase {
+  const char* what;
+  const char* choice;  // the first choice, which ends up in section 04
+};
+
+void PrintTo(const LinkedChoiceCase& c, std::ostream* os) { *os << c.what; }
+
+class LinkedChoicePlay : public PlayTest, public ::testing::WithParamInterface<LinkedChoiceCase> {};
+
+TEST_P(LinkedChoicePlay, AJumpFromTheNextStretchStillEndsTheMenu) {
+  const LinkedChoiceCase& c = GetParam();
+  Build(std::string(R"(
+[presentation]
+exit_key = "F10"
+[[section]]
+[[section.frame]]
+label = "menu"
+type = "K"
+screen = "MENU"
+[section.frame.menu]
+stay = true
+choices = [ )") + c.choice + R"(, { key = "T", go = "t1" } ]
+[[section.frame]]
+label = "s1"
+type = "A"
+next = { section = 4 }
+[[section.frame]]
+label = "t1"
+type = "A"
+next = "stop"
+[[section.frame]]
+label = "target"
+type = "A"
+hotkey = "J"
+screen = "TARGET"
+next = "stop"
+[[section]]
+number = 3
+[[section.frame]]
+label = "three"
+type = "A"
+next = { section = 4 }
+[[section]]
+number = 4
+[[section.frame]]
+label = "four"
+type = "A"
+next = "stop"
+)");
+  const PlayerResult r = Play("s x x t j x");
+  EXPECT_EQ(r.exitCode, 0) << c.what << r.stderrText;
+  const std::string first = std::string(c.choice).find("section") != std::string::npos ? "three@03" : "s1";
+  EXPECT_EQ(Road(r), (play::Road{"menu", first, "four@04", "t1", "target"})) << c.what;
+  EXPECT_EQ(RowText(r.finalScreen.data(), 1), "TARGET") << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinkedChoicePlay,
+                         ::testing::Values(LinkedChoiceCase{"a stretch", R"({ key = "S", go = "s1" })"},
+                                           LinkedChoiceCase{"another file", R"({ key = "S", section = 3 })"}));
+
 TEST_F(LoopPlay, ADamagedFrameShowsTheProblemBoxAndStops) {
   Build(R"(
 [[section]]
