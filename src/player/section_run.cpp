@@ -88,9 +88,14 @@ void RunSection(std::string& name, bool& callerFlag) {
   // loop stays the one that takes up hot-key jumps).
   const bool callerLoopStarted = FileLoopStarted;
   const pc::StackUse use(kSectionRunStackBytes);
+  // The run of the presentation's first file that cannot play it ends the
+  // passes: with repeat, every further pass would only meet the same
+  // failure, box after box. A branch's run goes back to its menu instead.
+  const bool firstFile = callerRun == nullptr;
 
   if (pc::MaxAvail() < kSectionBuffersBytes) {
     ShowShortageBox('H');
+    if (firstFile) StopRequested = true;
     return;
   }
   SectionRun run;
@@ -106,6 +111,7 @@ void RunSection(std::string& name, bool& callerFlag) {
     // rounds them: the same shortage, told the same way.
     GiveBackBuffers(run);
     ShowShortageBox('H');
+    if (firstFile) StopRequested = true;
     return;
   }
   CurrentRun = &run;
@@ -113,6 +119,7 @@ void RunSection(std::string& name, bool& callerFlag) {
   RunFile.Assign(name);
   if (RunFile.Reset() != 0) {
     ShowProblemBox('F');
+    if (firstFile) StopRequested = true;
   } else {
     run.SectionNumber = runfile::SectionNumberOf(name);
     callerFlag = false;
@@ -132,6 +139,7 @@ void RunSection(std::string& name, bool& callerFlag) {
       CurrentRun = &run;
     } else {
       ShowShortageBox('H');
+      if (firstFile) StopRequested = true;
     }
     (void)RunFile.Close();  // an error from closing is of no interest here
   }

@@ -44,6 +44,20 @@ TEST_P(HeapPlay, ShortageBoxAtEachTestPoint) {
   EXPECT_EQ(Road(r), c.road) << c.what;
 }
 
+class HeapShortPlay : public PlayTest {};
+
+TEST_F(HeapShortPlay, WithRepeatAShortageBeforeTheFirstFrameEndsThePlayer) {
+  Build(kSource);
+  // Every pass would meet the same shortage: the first one shows it and the
+  // player ends, as without repeat.
+  for (const char* kb : {"4", "20"}) {
+    const PlayerResult r = Play("", {Name(), "L", "R"}, {"--heap-kb", kb});
+    EXPECT_EQ(r.exitCode, 0) << kb << " KB: " << r.stderrText;
+    EXPECT_EQ(Boxes(r), "H") << kb << " KB";
+    EXPECT_EQ(Road(r), play::Road{}) << kb << " KB";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, HeapPlay,
     ::testing::Values(

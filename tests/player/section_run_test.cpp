@@ -148,6 +148,23 @@ TEST_F(SectionRunTest, AFileWhoseBlocksAreCachedPlaysWithoutAnotherPreload) {
   EXPECT_EQ(Count("box"), 0);
 }
 
+TEST_F(SectionRunTest, AFirstFileThatCannotBePlayedEndsThePassesABranchDoesNot) {
+  SectionRun menuRun;  // stands for the menu's run that a branch comes from
+  for (const bool branch : {false, true}) {
+    for (const bool heapShort : {false, true}) {
+      Boot(heapShort ? 4 : 480);
+      CurrentRun = branch ? &menuRun : nullptr;
+      std::string name = "DEMO.!05";  // not there
+      bool flag = false;
+      RunSection(name, flag);
+      EXPECT_EQ(StopRequested, !branch) << "branch " << branch << " heap short " << heapShort;
+      ASSERT_EQ(Count("box"), 1);
+      EXPECT_EQ(Events("box")[0].Str("code"), heapShort ? "H" : "F");
+      EXPECT_EQ(CurrentRun, branch ? &menuRun : nullptr);
+    }
+  }
+}
+
 TEST_F(SectionRunTest, AFrameLoopWithoutRoomForItsMenuCopyStopsAtOnce) {
   fw::Section s;
   s.Add(fw::Frame('A'));
