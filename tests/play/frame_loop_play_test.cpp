@@ -57,17 +57,24 @@ type = "K"
 [section.frame.menu]
 choices = [ { key = "A", go = "a" } ]
 [[section.frame]]
+label = "vmenu"
+type = "M"
+[section.frame.menu]
+box = [10, 3, 30, 6]
+choices = [ { key = "A", go = "a" }, { key = "B", go = "b" } ]
+[[section.frame]]
 label = "e"
 type = "A"
 )");
   const PlayerResult r = Play("");
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
-  // Even the key-choice menu becomes a timed frame and play follows its
-  // next frame; nothing waits for a key.
-  EXPECT_EQ(Road(r), (play::Road{"a", "b", "c", "menu", "e"}));
+  // Even the menus become timed frames and play follows their next frame;
+  // nothing waits for a key.
+  EXPECT_EQ(Road(r), (play::Road{"a", "b", "c", "menu", "vmenu", "e"}));
   EXPECT_EQ(r.Count("wait_key"), 0);
   EXPECT_EQ(FrameTime(r, "c") - FrameTime(r, "a"), 2000 + 100);  // a's two seconds, b's tune
   EXPECT_EQ(FrameTime(r, "menu") - FrameTime(r, "c"), 2000);
+  EXPECT_EQ(FrameTime(r, "e") - FrameTime(r, "vmenu"), 2000);
 }
 
 TEST_F(LoopPlay, TheCommandLineNumberIsAutomaticAdvance) {
