@@ -4,6 +4,8 @@
 #include <set>
 
 #include "loomer/commands.h"
+#include "menus/horizontal_menu.h"
+#include "menus/vertical_menu.h"
 #include "runfile/format.h"
 
 namespace loomer {
@@ -51,15 +53,20 @@ class Checker {
   }
 
   void SectionNamed(const DecodedFrame& f, int32_t n, const std::string& what) {
+    if (n >= 0 && n <= 99 && set_.Section(n) != nullptr) return;
+    std::error_code ec;
+    // The player makes the name from all the digits of the number, so 123
+    // looks for NAME.!123 and -1 for NAME.!-1.
+    const std::string name = set_.FileNameFor(n);
+    const std::string file = std::filesystem::path(name).filename().string();
     if (n < 0 || n > 99) {
-      Add(FindingKind::kMissingSection, f.position, what + " names section " + std::to_string(n) + ", which has no DOS file name");
+      Add(FindingKind::kMissingSection, f.position,
+          what + " names section " + std::to_string(n) + ": the player looks for " + file +
+              ", a name that a DOS section file cannot have");
       return;
     }
-    if (set_.Section(n) != nullptr) return;
-    std::error_code ec;
-    const std::string name = set_.FileNameFor(n);
     if (std::filesystem::is_regular_file(name, ec)) return;
-    Add(FindingKind::kMissingSection, f.position, what + " names " + std::filesystem::path(name).filename().string() + ", which does not exist");
+    Add(FindingKind::kMissingSection, f.position, what + " names " + file + ", which does not exist: the player stops there");
   }
 
   void Frame(const DecodedFrame& f) {
@@ -76,9 +83,9 @@ class Checker {
     if (nextFile != 0 && nextFile != kNextFileEnd && !menu) SectionNamed(f, nextFile, "nextFile " + std::to_string(nextFile));
     if (f.Field32(fr::prevPos) >= 0) Position(f, f.Field32(fr::prevPos), "prevPos");
     if (f.parts.hasText && f.Field(fr::textLength) > kMaxTextLength)
-      Add(FindingKind::kTextTooLong, f.position, "the text is " + std::to_string(f.Field(fr::textLength)) + " characters long; the player keeps 80");
+      Add(FindingKind::kTextTooLong, f.position, "the text is " + std::to_string(f.Field(fr::textLength)) + " characters long; the player keeps the first 80");
     if (type == 'P' && f.Field(fr::pace) > kTuneNotes)
-      Add(FindingKind::kTuneTooLong, f.position, "the tune has " + std::to_string(f.Field(fr::pace)) + " notes; a tune holds at most 65");
+      Add(FindingKind::kTuneTooLong, f.position, "the tune has " + std::to_string(f.Field(fr::pace)) + " notes; the player plays the first 65");
     if (menu) Menu(f, type);
   }
 
@@ -87,25 +94,38 @@ class Checker {
     const int left = m[mr::menuLeft], right = m[mr::menuRight], top = m[mr::menuTop], bottom = m[mr::menuBottom];
     if (type == 'M') {
       const int rows = bottom - top - 1;
-      if (rows > kMenuChoices) Add(FindingKind::kMenuTooManyRows, f.position, "the menu has " + std::to_string(rows) + " rows; a menu holds at most 23");
-      if (top < 1 || bottom > 25 || left < 1 || right > 80 || rows < 1 || right - left < 2)
-        Add(FindingKind::kMenuOffScreen, f.position,
-            "the menu box " + std::to_string(left) + "," + std::to_string(top) + " to " + std::to_string(right) + "," +
-                std::to_string(bottom) + " does not hold its rows on the screen");
+      if (rows > kMenuChoices)
+        Add(FindingKind::kMenuTooManyRows, f.position,
+            "the menu has " + std::to_string(rows) + " rows, but 23 choice entries; items past 23 cannot be taken");
+      if (top < 1 || bottom > 25 || left < 1 || right > 80 || rows < 1 || right - left < 2) {
+        // The bar keeps to the rows that have an entry and are on the screen.
+        const int barRows = MenuItemCount(static_cast<uint8_t>(top), static_cast<uint8_t>(bottom));
+        std::string m = "the menu box " + std::to_string(left) + "," + std::to_string(top) + " to " + std::to_string(right) + "," +
+                        std::to_string(bottom) + " does not hold its rows on the screen; ";
+        if (top + 1 > 25)
+          m += "the bar is never seen";
+        else
+          m += "the bar keeps to rows " + std::to_string(top + 1) + " to " + std::to_string(top + barRows) + " (" +
+               std::to_string(barRows) + (barRows == 1 ? " item)" : " items)");
+        Add(FindingKind::kMenuOffScreen, f.position, m);
+      }
     }
     if (type == 'H') {
-      int items = 0;
-      for (int i = 1; i <= kItemPlaces; ++i) {
-        const uint8_t key = m[mr::Choice(i) + mr::choiceKey];
-        if (key != 0 && key != ' ') ++items;
-      }
-      if (items == 0) Add(FindingKind::kBarMenuNoItems, f.position, "the horizontal menu has no items");
-      if (top < 1 || top > 25) Add(FindingKind::kMenuOffScreen, f.position, "the menu row " + std::to_string(top) + " lies outside the screen");
+      const int items = BarItemCount(m);
+      if (items == 0)
+        Add(FindingKind::kBarMenuNoItems, f.position,
+            "the horizontal menu has no items: the highlight stays on item 1, where Enter carries out whatever entry 1 holds");
+      if (top < 1 || top > 25) Add(FindingKind::kMenuOffScreen, f.position, "the menu row " + std::to_string(top) + " lies outside the screen; no highlight is seen");
       for (int i = 1; i <= items && i <= kItemPlaces; ++i) {
         const int start = f.parts.itemPlaces[(i - 1) * 2], width = f.parts.itemPlaces[(i - 1) * 2 + 1];
         if (start < 1 || start + width - 1 > 80)
           Add(FindingKind::kMenuOffScreen, f.position, "item " + std::to_string(i) + " (column " + std::to_string(start) + ", width " + std::to_string(width) + ") lies outside the screen");
       }
+      // Only 20 items have a place on the row.
+      for (int i = kItemPlaces + 1; i <= kMenuChoices; ++i)
+        if (m[mr::Choice(i) + mr::choiceKey] != 0)
+          Add(FindingKind::kBarEntryUnplaced, f.position,
+              "choice " + std::to_string(i) + " has no item place: its key still takes it, but no highlight shows it");
     }
     for (int i = 1; i <= kMenuChoices; ++i) {
       const int at = mr::Choice(i);
@@ -124,9 +144,15 @@ class Checker {
     std::set<int32_t> seen = {0};
     int32_t pos = first->Field32(fr::nextHotKeyPos);
     int32_t from = 0;
+    if (s.number != 0 && (count > 0 || pos > 0)) {
+      // The player takes its hot keys from the first file it plays, which is
+      // NAME.!00 unless the viewer names another.
+      Add(FindingKind::kHotKeyOutsideFirstFile, 0,
+          "this file has hot keys, but the player takes hot keys only from the file it starts with (normally section 00): they do nothing here");
+    }
     while (pos > 0) {
       if (!seen.insert(pos).second) {
-        Add(FindingKind::kHotKeyChainLoop, from, "the hot-key chain comes back to position " + std::to_string(pos));
+        Add(FindingKind::kHotKeyChainLoop, from, "the hot-key chain comes back to position " + std::to_string(pos) + ", which it passed already; the player stops reading the chain there");
         return;
       }
       const DecodedFrame* f = s.FrameAt(pos);
@@ -139,7 +165,7 @@ class Checker {
       pos = f->Field32(fr::nextHotKeyPos);
     }
     if (count > kMaxHotKeys)
-      Add(FindingKind::kTooManyHotKeys, 0, "the hot-key chain holds " + std::to_string(count) + " hot keys; the player has room for 20");
+      Add(FindingKind::kTooManyHotKeys, 0, "the hot-key chain holds " + std::to_string(count) + " hot keys; the player keeps the first 20 and stops reading at the 21st");
   }
 
   const RuntimeSet& set_;

@@ -21,6 +21,8 @@ enum class FindingKind {
   kMenuOffScreen,      // menu rows or columns outside the screen
   kBarMenuNoItems,     // a horizontal menu with no items
   kTuneTooLong,        // a tune with more than 65 notes
+  kBarEntryUnplaced,   // a horizontal menu's choice 21..23, which has no item place
+  kHotKeyOutsideFirstFile,  // hot keys in a section file other than 00
 };
 
 struct Finding {

@@ -42,6 +42,7 @@ struct CheckCase {
   Sections sections;
   std::set<FindingKind> kinds;  // exactly these kinds are found
   int32_t position;             // of the first finding
+  const char* says = "";        // what the messages must tell of the player's doing
 };
 
 std::vector<CheckCase> Cases() {
@@ -69,28 +70,34 @@ std::vector<CheckCase> Cases() {
     present.push_back({4, One(Plain())});
     v.push_back({"next_file_present", present, {}, 0});
   }
-  v.push_back({"hot_key_chain_loops", HotKeyChain(3, true), {FindingKind::kHotKeyChainLoop}, 2 * second});
+  v.push_back({"hot_key_chain_loops", HotKeyChain(3, true), {FindingKind::kHotKeyChainLoop}, 2 * second, "stops reading the chain"});
   v.push_back({"twenty_hot_keys", HotKeyChain(20, false), {}, 0});
-  v.push_back({"twenty_one_hot_keys", HotKeyChain(21, false), {FindingKind::kTooManyHotKeys}, 0});
+  v.push_back({"twenty_one_hot_keys", HotKeyChain(21, false), {FindingKind::kTooManyHotKeys}, 0, "keeps the first 20"});
   {
     fw::Bytes stored = {90};
     stored.insert(stored.end(), 90, 'L');
-    v.push_back({"text_longer_than_80", TwoFrames(Plain().Set("textLength", 90).RawText(stored)), {FindingKind::kTextTooLong}, second});
+    v.push_back({"text_longer_than_80", TwoFrames(Plain().Set("textLength", 90).RawText(stored)), {FindingKind::kTextTooLong}, second, "keeps the first 80"});
   }
   v.push_back({"menu_of_30_rows",
                TwoFrames(Plain('M').SetMenu("menuLeft", 1).SetMenu("menuRight", 20).SetMenu("menuTop", 1).SetMenu("menuBottom", 32)),
-               {FindingKind::kMenuTooManyRows, FindingKind::kMenuOffScreen}, second});
+               {FindingKind::kMenuTooManyRows, FindingKind::kMenuOffScreen}, second, "items past 23 cannot be taken"});
   v.push_back({"menu_below_the_screen",
                TwoFrames(Plain('M').SetMenu("menuLeft", 1).SetMenu("menuRight", 20).SetMenu("menuTop", 20).SetMenu("menuBottom", 27)),
-               {FindingKind::kMenuOffScreen}, second});
+               {FindingKind::kMenuOffScreen}, second, "the bar keeps to rows 21 to 25 (5 items)"});
   v.push_back({"menu_of_23_rows",
                TwoFrames(Plain('M').SetMenu("menuLeft", 1).SetMenu("menuRight", 20).SetMenu("menuTop", 1).SetMenu("menuBottom", 25)),
                {}, 0});
   v.push_back({"bar_menu_without_items", TwoFrames(Plain('H').SetMenu("menuTop", 3).Choice(1, ' ', 'X', 0)),
-               {FindingKind::kBarMenuNoItems}, second});
+               {FindingKind::kBarMenuNoItems}, second, "stays on item 1"});
+  v.push_back({"bar_menu_choice_21", TwoFrames(Plain('H').SetMenu("menuTop", 3).Choice(1, 'A', 'X', 0).ItemPlace(1, 2, 3).Choice(21, 'Z', 'Q', 0)),
+               {FindingKind::kBarEntryUnplaced}, second, "choice 21 has no item place"});
   v.push_back({"bar_menu_row_off_screen", TwoFrames(Plain('H').SetMenu("menuTop", 26).Choice(1, 'A', 'X', 0).ItemPlace(1, 2, 3)),
                {FindingKind::kMenuOffScreen}, second});
-  v.push_back({"tune_of_66_notes", TwoFrames(Plain('P').Set("pace", 66)), {FindingKind::kTuneTooLong}, second});
+  v.push_back({"tune_of_66_notes", TwoFrames(Plain('P').Set("pace", 66)), {FindingKind::kTuneTooLong}, second, "plays the first 65"});
+  v.push_back({"choice_file_of_three_digits", TwoFrames(Plain('K').Choice(1, 'A', 'F', 123)), {FindingKind::kMissingSection}, second,
+               "looks for CHK.!123"});
+  v.push_back({"next_file_of_three_digits", TwoFrames(Plain().Set("nextFile", 200)), {FindingKind::kMissingSection}, second,
+               "looks for CHK.!200"});
   v.push_back({"tune_of_65_notes", TwoFrames(Plain('P').Set("pace", 65)), {}, 0});
   return v;
 }
@@ -109,6 +116,7 @@ TEST_P(Check, FindsExactlyWhatTheFileHolds) {
     text += f.Text() + "\n";
   }
   EXPECT_EQ(kinds, c.kinds) << text;
+  EXPECT_NE(text.find(c.says), std::string::npos) << text;
   if (!findings.empty()) {
     EXPECT_EQ(findings[0].position, c.position) << text;
     EXPECT_NE(findings[0].file.find("CHK.!00"), std::string::npos) << text;
@@ -120,6 +128,43 @@ TEST_P(Check, FindsExactlyWhatTheFileHolds) {
 
 INSTANTIATE_TEST_SUITE_P(Files, Check, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+
+// The player reads hot keys from the file it starts with only; those of a
+// later file are a mistake that check names, in that file.
+TEST(CheckHotKeys, OutsideTheFirstFileAreNamed) {
+  struct Row {
+    const char* name;
+    fw::Frame first;
+    bool named;
+  };
+  const int32_t frameBytes = static_cast<int32_t>(Plain().Build().size());
+  const std::vector<Row> rows = {
+      {"first_frame_is_a_hot_key", Plain().Set("hotKeyKind", 'N').Set("hotKeyChar", 'A'), true},
+      {"chain_starts_at_the_first_frame", Plain().Set("nextHotKeyPos", frameBytes), true},
+      {"no_hot_keys", Plain(), false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    fw::Section later;
+    later.Add(r.first);
+    later.Add(Plain().Set("hotKeyKind", 'R').Set("hotKeyChar", 'B'));
+    TempDir dir;
+    const loomer::RuntimeSet set = loomertest::WriteAndLoad(dir, "HK", {{0, One(Plain())}, {1, later.Data()}});
+    const auto findings = loomer::CheckRuntimeSet(set);
+    ASSERT_EQ(findings.size(), r.named ? 1u : 0u);
+    if (r.named) {
+      EXPECT_EQ(findings[0].kind, FindingKind::kHotKeyOutsideFirstFile);
+      EXPECT_NE(findings[0].file.find("HK.!01"), std::string::npos);
+      EXPECT_NE(findings[0].message.find("do nothing here"), std::string::npos);
+    }
+  }
+  // The same frames in section 00 are sound hot keys.
+  fw::Section first;
+  first.Add(Plain().Set("hotKeyKind", 'N').Set("hotKeyChar", 'A').Set("nextHotKeyPos", frameBytes));
+  first.Add(Plain().Set("hotKeyKind", 'R').Set("hotKeyChar", 'B'));
+  TempDir dir;
+  EXPECT_TRUE(loomer::CheckRuntimeSet(loomertest::WriteAndLoad(dir, "HK", {{0, first.Data()}})).empty());
+}
 
 TEST(CheckCommand, UnreadableSetsExitWithTwo) {
   TempDir dir;
