@@ -63,7 +63,7 @@ void ReadTune(const toml::node& node, FrameDraft& d) {
     auto code = DurationCodeFor(durationMs);
     if (!code)
       Fail(ms, "note " + std::to_string(i) + " (" + noteName + ", " + std::to_string(durationMs) +
-                   " ms): no duration code lasts exactly that long (1 ms steps to 100, 10 ms steps to 1000, 100 ms steps to 5500)");
+                   " ms): no duration code lasts exactly that long " + DurationHint(durationMs));
     Put16(d.tuneFrequencies, (i - 1) * 2, freqHz);
     d.tuneDurations[i - 1] = *code;
   }
@@ -78,7 +78,8 @@ void ReadChoice(const toml::table& c, int entry, FrameDraft& d) {
       d.menu[at + mr::choiceKey] = static_cast<uint8_t>(IntOf(*k, 0, 255, "a choice key"));
     } else {
       auto code = ChoiceKeyCode(KeyOf(*k));
-      if (!code) Fail(*k, "this key cannot be a choice key");
+      if (!code)
+        Fail(*k, "the key \"" + KeyName(KeyOf(*k)) + "\" cannot be a choice key: use a letter, a digit, Esc or F1 to F10");
       d.menu[at + mr::choiceKey] = *code;
     }
   }
@@ -203,13 +204,21 @@ void ReadFrameFields(const toml::table& t, const SourceText& text, FrameDraft& d
   if (auto l = GetString(t, "label")) d.label = *l;
   const toml::node* typeNode = Find(t, "type");
   if (typeNode == nullptr) Fail(t, "a frame needs a type letter (type = \"T\")");
+  if (typeNode->is_string() && Utf8ToCodePoints(typeNode->as_string()->get()).size() != 1)
+    Fail(*typeNode, "\"type\" is one letter: T, A, S, E, O, M, K, H, P or R (any other letter is shown and play goes on)");
   r[fr::frameType] = ByteOf(*typeNode, "\"type\"");
   const uint8_t type = r[fr::frameType];
   r[fr::cursorCol] = 1;
   r[fr::cursorRow] = 1;
 
   if (const toml::node* e = Find(t, "effect")) {
+    // A letter outside the list would show the screen at once, as "none"
+    // does: a misspelt effect is refused rather than lost. A number stores
+    // any byte.
+    static const std::string kEffects = "ABDHLRTVahv";
     if (e->is_string() && e->as_string()->get() == "none") r[fr::effect] = 0;
+    else if (e->is_string() && (e->as_string()->get().size() != 1 || kEffects.find(e->as_string()->get()[0]) == std::string::npos))
+      Fail(*e, "unknown effect \"" + e->as_string()->get() + "\": write one of A B D H L R T V a h v, or \"none\"");
     else r[fr::effect] = ByteOf(*e, "\"effect\"");
   }
   if (auto v = GetInt(t, "effect_speed", 0, 255)) r[fr::effectSpeed] = static_cast<uint8_t>(*v);
@@ -312,7 +321,7 @@ void ReadFrameFields(const toml::table& t, const SourceText& text, FrameDraft& d
     Put16(r, fr::soundValue, static_cast<int32_t>(IntOf(*a.get(0), 0, 32767, "a frequency")));
     const int64_t ms = IntOf(*a.get(1), 0, 100000, "a duration");
     auto code = DurationCodeFor(ms);
-    if (!code) Fail(*a.get(1), "the tone's " + std::to_string(ms) + " ms: no duration code lasts exactly that long");
+    if (!code) Fail(*a.get(1), "the tone's " + std::to_string(ms) + " ms: no duration code lasts exactly that long " + DurationHint(ms));
     r[fr::pace] = *code;
   }
   if (const toml::node* tune = Find(t, "tune")) {

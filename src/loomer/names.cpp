@@ -172,6 +172,20 @@ std::optional<uint8_t> DurationCodeFor(int64_t durationMs) {
   return std::nullopt;
 }
 
+std::string DurationHint(int64_t durationMs) {
+  int64_t below = -1, above = -1;
+  for (int code = 0; code <= 255; ++code) {
+    const int64_t ms = code <= 100 ? code : code <= 200 ? (code - 100) * 10 : (code - 200) * 100;
+    if (ms <= durationMs && ms > below) below = ms;
+    if (ms >= durationMs && (above < 0 || ms < above)) above = ms;
+  }
+  std::string nearest;
+  if (below >= 0 && above >= 0) nearest = "the nearest are " + std::to_string(below) + " and " + std::to_string(above) + " ms";
+  else if (below >= 0) nearest = "the longest is " + std::to_string(below) + " ms";
+  else nearest = "the shortest is 0 ms";
+  return "(" + nearest + "; 1 ms steps to 100, 10 ms steps to 1000, 100 ms steps to 5500)";
+}
+
 std::u32string Utf8ToCodePoints(const std::string& utf8) {
   std::u32string out;
   size_t i = 0;

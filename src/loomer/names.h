@@ -33,6 +33,9 @@ std::optional<std::string> ChoiceKeyName(uint8_t code);
 std::optional<int> NoteFrequencyHz(const std::string& note);
 // The duration code that lasts exactly durationMs, or nothing.
 std::optional<uint8_t> DurationCodeFor(int64_t durationMs);
+// For a duration no code holds: "(the nearest are 1200 and 1300 ms; ...)",
+// so that the author sees what to write instead.
+std::string DurationHint(int64_t durationMs);
 
 // Text with {Name} escapes into code page 437 bytes. On failure returns
 // false with a message and the 0-based character index of the fault.

@@ -185,7 +185,12 @@ class Writer {
     const uint8_t* r = f.parts.record;
     auto bit19 = [&](int b) { return (r[fr::frameFlags19] & (1u << b)) != 0; };
     o << "\n[[section.frame]]\nlabel = " << Quote(FrameLabel(s.number, f.position)) << "\ntype = " << CharOrNumber(type) << "\n";
-    if (r[fr::effect] != 0) o << "effect = " << CharOrNumber(r[fr::effect]) << "\n";
+    if (r[fr::effect] != 0) {
+      // Only the transition letters are written as letters; the builder
+      // takes any other byte as a number.
+      const bool letter = std::string("ABDHLRTVahv").find(static_cast<char>(r[fr::effect])) != std::string::npos;
+      o << "effect = " << (letter ? CharOrNumber(r[fr::effect]) : std::to_string(r[fr::effect])) << "\n";
+    }
     if (r[fr::effectSpeed] != 0) o << "effect_speed = " << int(r[fr::effectSpeed]) << "\n";
     if (OnScreen(r[fr::cursorCol], r[fr::cursorRow]) && !(r[fr::cursorCol] == 1 && r[fr::cursorRow] == 1))
       o << "cursor = [" << int(r[fr::cursorCol]) << ", " << int(r[fr::cursorRow]) << "]\n";

@@ -322,6 +322,17 @@ const ErrorCase kErrors[] = {
     {"text longer than 80", "[[section]]\n[[section.frame]]\ntype = \"T\"\ntext = \"%\"\n", 4, 8, "at most 80 characters"},
     {"unknown colour", "[[section]]\n[[section.frame]]\ntype = \"A\"\nattr = \"purple\"\n", 4, 8, "unknown colour"},
     {"TOML syntax", "[[section]]\n[[section.frame]\n", 2, 17, "expected"},
+    {"tune duration names the nearest ones",
+     "[[section]]\n[[section.frame]]\ntype = \"P\"\ntune = [[\"C5\", 995]]\n", 4, 16, "(C5, 995 ms): no duration code lasts exactly that long (the nearest are 990 and 1000 ms"},
+    {"tone duration names the nearest ones",
+     "[[section]]\n[[section.frame]]\ntype = \"T\"\nsignal = \"tone\"\ntone = [440, 6000]\n", 5, 14, "the longest is 5500 ms"},
+    {"effect by a word", "[[section]]\n[[section.frame]]\ntype = \"A\"\neffect = \"dissolve\"\n", 4, 10,
+     "unknown effect \"dissolve\": write one of A B D H L R T V a h v"},
+    {"effect letter without a transition", "[[section]]\n[[section.frame]]\ntype = \"A\"\neffect = \"X\"\n", 4, 10, "unknown effect \"X\""},
+    {"type as a word", "[[section]]\n[[section.frame]]\ntype = \"menu\"\n", 3, 8, "\"type\" is one letter: T, A, S"},
+    {"choice key without a stored code",
+     "[[section]]\n[[section.frame]]\ntype = \"K\"\n[section.frame.menu]\nchoices = [ { key = \"F11\", action = \"quit\" } ]\n", 5, 21,
+     "the key \"F11\" cannot be a choice key: use a letter, a digit, Esc or F1 to F10"},
 };
 
 std::vector<ErrorCase> ErrorCases() {
