@@ -229,10 +229,19 @@ void ReadFrameFields(const toml::table& t, const SourceText& text, FrameDraft& d
     r[fr::cursorRow] = static_cast<uint8_t>(IntOf(*a.get(1), 1, 25, "the cursor's row"));
   }
   if (const toml::node* c = Find(t, "cursor_shape")) {
-    const toml::array& a = ArrayOf(*c, "\"cursor_shape\"");
-    if (a.size() != 2) Fail(*c, "\"cursor_shape\" is [first line, last line]");
-    r[fr::cursorStart] = static_cast<uint8_t>(IntOf(*a.get(0), 0, 255, "a scan line"));
-    r[fr::cursorEnd] = static_cast<uint8_t>(IntOf(*a.get(1), 0, 255, "a scan line"));
+    if (c->is_string()) {
+      auto lines = CursorShapeLines(c->as_string()->get());
+      if (!lines)
+        Fail(*c, "unknown cursor shape \"" + c->as_string()->get() +
+                     "\": write \"underline\", \"half\", \"block\", \"hidden\" or [first line, last line]");
+      r[fr::cursorStart] = lines->startLine;
+      r[fr::cursorEnd] = lines->endLine;
+    } else {
+      const toml::array& a = ArrayOf(*c, "\"cursor_shape\"");
+      if (a.size() != 2) Fail(*c, "\"cursor_shape\" is \"underline\", \"half\", \"block\", \"hidden\" or [first line, last line]");
+      r[fr::cursorStart] = static_cast<uint8_t>(IntOf(*a.get(0), 0, 255, "a scan line"));
+      r[fr::cursorEnd] = static_cast<uint8_t>(IntOf(*a.get(1), 0, 255, "a scan line"));
+    }
     SetBit(r, fr::frameFlags19, ff19::kCursorShape, true);
   }
   if (const toml::node* w = Find(t, "wait")) {

@@ -172,6 +172,27 @@ std::optional<uint8_t> DurationCodeFor(int64_t durationMs) {
   return std::nullopt;
 }
 
+namespace {
+struct NamedCursor {
+  const char* name;
+  CursorLines lines;
+};
+// Start line 32 has the adapter's "no cursor" bit (0x20) set.
+const NamedCursor kCursorShapes[] = {{"underline", {6, 7}}, {"half", {4, 7}}, {"block", {0, 7}}, {"hidden", {32, 0}}};
+}  // namespace
+
+std::optional<CursorLines> CursorShapeLines(const std::string& name) {
+  for (const NamedCursor& c : kCursorShapes)
+    if (Lower(Trim(name)) == c.name) return c.lines;
+  return std::nullopt;
+}
+
+std::optional<std::string> CursorShapeName(uint8_t startLine, uint8_t endLine) {
+  for (const NamedCursor& c : kCursorShapes)
+    if (c.lines.startLine == startLine && c.lines.endLine == endLine) return std::string(c.name);
+  return std::nullopt;
+}
+
 std::string DurationHint(int64_t durationMs) {
   int64_t below = -1, above = -1;
   for (int code = 0; code <= 255; ++code) {

@@ -29,6 +29,16 @@ std::optional<uint8_t> ChoiceKeyCode(pc::KeyStroke key);
 // "Esc", "F1".."F10", a printable character, or nothing (write the number).
 std::optional<std::string> ChoiceKeyName(uint8_t code);
 
+// Cursor shapes by name, as scan lines of a colour adapter's 8-line cell:
+// "underline" 6..7, "half" 4..7, "block" 0..7, "hidden" (start line 32).
+struct CursorLines {
+  uint8_t startLine = 0;
+  uint8_t endLine = 0;
+};
+std::optional<CursorLines> CursorShapeLines(const std::string& name);
+// The name of exactly those lines, or nothing (write the numbers).
+std::optional<std::string> CursorShapeName(uint8_t startLine, uint8_t endLine);
+
 // "A4" = 440 Hz, "C#5", "Bb3", "rest" = 0; nothing for anything else.
 std::optional<int> NoteFrequencyHz(const std::string& note);
 // The duration code that lasts exactly durationMs, or nothing.

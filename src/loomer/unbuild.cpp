@@ -194,7 +194,10 @@ class Writer {
     if (r[fr::effectSpeed] != 0) o << "effect_speed = " << int(r[fr::effectSpeed]) << "\n";
     if (OnScreen(r[fr::cursorCol], r[fr::cursorRow]) && !(r[fr::cursorCol] == 1 && r[fr::cursorRow] == 1))
       o << "cursor = [" << int(r[fr::cursorCol]) << ", " << int(r[fr::cursorRow]) << "]\n";
-    if (bit19(ff19::kCursorShape)) o << "cursor_shape = [" << int(r[fr::cursorStart]) << ", " << int(r[fr::cursorEnd]) << "]\n";
+    if (bit19(ff19::kCursorShape)) {
+      auto name = CursorShapeName(r[fr::cursorStart], r[fr::cursorEnd]);
+      o << "cursor_shape = " << (name ? Quote(*name) : "[" + std::to_string(r[fr::cursorStart]) + ", " + std::to_string(r[fr::cursorEnd]) + "]") << "\n";
+    }
     if (r[fr::waitTenths] <= 9 && (r[fr::waitSeconds] != 0 || r[fr::waitTenths] != 0))
       o << "wait = " << int(r[fr::waitSeconds]) << (r[fr::waitTenths] ? "." + std::to_string(r[fr::waitTenths]) : "") << "\n";
     if (r[fr::waitKeyChar] != 0 || r[fr::waitKeyScan] != 0) o << "key = " << KeyOfPair(r[fr::waitKeyChar], r[fr::waitKeyScan]) << "\n";

@@ -181,6 +181,31 @@ type = "A"
   EXPECT_EQ(f[0].parts.itemPlaces[3], 6);
 }
 
+TEST(Build, CursorShapesByNameAndByLines) {
+  auto r = MustBuild(R"(
+[[section]]
+[[section.frame]]
+type = "A"
+cursor_shape = "hidden"
+[[section.frame]]
+type = "A"
+cursor_shape = [2, 5]
+[[section.frame]]
+type = "A"
+)");
+  auto f = DecodeAll(r.sections[0].bytes);
+  ASSERT_EQ(f.size(), 3u);
+  const struct {
+    int start, end;
+    bool set;
+  } kWant[] = {{32, 0, true}, {2, 5, true}, {0, 0, false}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(f[i].parts.record[fr::cursorStart], kWant[i].start) << i;
+    EXPECT_EQ(f[i].parts.record[fr::cursorEnd], kWant[i].end) << i;
+    EXPECT_EQ((f[i].parts.record[fr::frameFlags19] >> ff19::kCursorShape) & 1, kWant[i].set ? 1 : 0) << i;
+  }
+}
+
 TEST(Build, TunesAndSignals) {
   auto r = MustBuild(R"(
 [[section]]
@@ -329,6 +354,8 @@ const ErrorCase kErrors[] = {
     {"effect by a word", "[[section]]\n[[section.frame]]\ntype = \"A\"\neffect = \"dissolve\"\n", 4, 10,
      "unknown effect \"dissolve\": write one of A B D H L R T V a h v"},
     {"effect letter without a transition", "[[section]]\n[[section.frame]]\ntype = \"A\"\neffect = \"X\"\n", 4, 10, "unknown effect \"X\""},
+    {"cursor shape by an unknown name", "[[section]]\n[[section.frame]]\ntype = \"A\"\ncursor_shape = \"bar\"\n", 4, 16,
+     "unknown cursor shape \"bar\": write \"underline\""},
     {"type as a word", "[[section]]\n[[section.frame]]\ntype = \"menu\"\n", 3, 8, "\"type\" is one letter: T, A, S"},
     {"choice key without a stored code",
      "[[section]]\n[[section.frame]]\ntype = \"K\"\n[section.frame.menu]\nchoices = [ { key = \"F11\", action = \"quit\" } ]\n", 5, 21,

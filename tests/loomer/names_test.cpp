@@ -53,6 +53,36 @@ TEST(DurationCodes, ExactDurationsOnlyAndEachDecodesBack) {
   }
 }
 
+// The hint names the codable durations on either side of a refused one.
+TEST(DurationCodes, HintNamesTheNearestHeldDurations) {
+  const struct {
+    int64_t ms;
+    const char* says;
+  } kCases[] = {{105, "the nearest are 100 and 110 ms"}, {1234, "the nearest are 1200 and 1300 ms"},
+                {5600, "the longest is 5500 ms"}, {-3, "the shortest is 0 ms"}};
+  for (const auto& c : kCases) EXPECT_NE(loomer::DurationHint(c.ms).find(c.says), std::string::npos) << loomer::DurationHint(c.ms);
+}
+
+TEST(CursorShapes, NamesGiveTheirLinesAndReadBack) {
+  const struct {
+    const char* name;
+    int startLine, endLine;
+  } kCases[] = {{"underline", 6, 7}, {"Block", 0, 7}, {"half", 4, 7}, {" hidden ", 32, 0}};
+  for (const auto& c : kCases) {
+    auto lines = loomer::CursorShapeLines(c.name);
+    ASSERT_TRUE(lines.has_value()) << c.name;
+    EXPECT_EQ(lines->startLine, c.startLine) << c.name;
+    EXPECT_EQ(lines->endLine, c.endLine) << c.name;
+    auto back = loomer::CursorShapeName(lines->startLine, lines->endLine);
+    ASSERT_TRUE(back.has_value()) << c.name;
+    EXPECT_EQ(loomer::CursorShapeLines(*back)->startLine, c.startLine);
+  }
+  EXPECT_FALSE(loomer::CursorShapeLines("bar").has_value());
+  // Lines no name gives stay numbers.
+  EXPECT_FALSE(loomer::CursorShapeName(2, 5).has_value());
+  EXPECT_FALSE(loomer::CursorShapeName(32, 7).has_value());
+}
+
 TEST(Notes, NamesInEqualTemperament) {
   const struct {
     const char* note;
