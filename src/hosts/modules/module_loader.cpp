@@ -23,15 +23,17 @@ std::string ExePath() {
   return path;
 }
 
+template <typename Table>
 struct Loaded {
-  const void* table = nullptr;
+  const Table* table = nullptr;
   std::string error;
 };
 
 // The module's table, checked for its version. The module stays loaded to
 // the end of the run: the objects it made may live until then.
-Loaded Load(const char* file, const char* entry, const int* (*versionOf)(const void*)) {
-  Loaded loaded;
+template <typename Table>
+Loaded<Table> Load(const char* file, const char* entry) {
+  Loaded<Table> loaded;
   const std::vector<std::string> dirs = ModuleSearchDirs(std::getenv(kModuleDirVariable), ExePath(), LL_MODULE_BUILD_DIR);
   std::string lookedIn;
   for (const std::string& dir : dirs) {
@@ -46,14 +48,15 @@ Loaded Load(const char* file, const char* entry, const int* (*versionOf)(const v
       loaded.error = "cannot load " + path + ": " + (why ? why : "unknown error");
       return loaded;
     }
-    using Entry = const void* (*)();
+    // Called as exactly the function the module defines.
+    using Entry = const Table* (*)();
     auto get = reinterpret_cast<Entry>(::dlsym(handle, entry));
-    const void* table = get ? get() : nullptr;
+    const Table* table = get ? get() : nullptr;
     if (table == nullptr) {
       loaded.error = path + " is not a lessonloom module (no " + entry + ")";
       return loaded;
     }
-    if (*versionOf(table) != kModuleVersion) {
+    if (table->version != kModuleVersion) {
       loaded.error = path + " belongs to another version of lessonloom";
       return loaded;
     }
@@ -78,19 +81,15 @@ std::vector<std::string> ModuleSearchDirs(const char* variableDir, const std::st
 }
 
 const SdlModule* LoadSdlModule(std::string& error) {
-  static const Loaded loaded = Load(kSdlModuleFile, kSdlModuleEntry, [](const void* table) {
-    return &static_cast<const SdlModule*>(table)->version;
-  });
+  static const Loaded<SdlModule> loaded = Load<SdlModule>(kSdlModuleFile, kSdlModuleEntry);
   error = loaded.error;
-  return static_cast<const SdlModule*>(loaded.table);
+  return loaded.table;
 }
 
 const PicturesModule* LoadPicturesModule(std::string& error) {
-  static const Loaded loaded = Load(kPicturesModuleFile, kPicturesModuleEntry, [](const void* table) {
-    return &static_cast<const PicturesModule*>(table)->version;
-  });
+  static const Loaded<PicturesModule> loaded = Load<PicturesModule>(kPicturesModuleFile, kPicturesModuleEntry);
   error = loaded.error;
-  return static_cast<const PicturesModule*>(loaded.table);
+  return loaded.table;
 }
 
 }  // namespace media
