@@ -369,7 +369,10 @@ BuildResult BuildToDirectory(const std::string& sourceText, const std::string& d
   if (!r.ok()) return r;
   if (!nameOverride.empty()) r.name = nameOverride;
   std::string err = WriteSections(dir, r.name, r.sections);
-  if (!err.empty()) r.errors.push_back({sourceName, 0, 0, err});
+  if (!err.empty()) {
+    r.errors.push_back({sourceName, 0, 0, err});
+    r.fileTrouble = true;
+  }
   return r;
 }
 
@@ -378,6 +381,7 @@ BuildResult BuildFile(const std::string& sourcePath, const std::string& dir) {
   if (!f) {
     BuildResult r;
     r.errors.push_back({sourcePath, 0, 0, "cannot read the source file"});
+    r.fileTrouble = true;
     return r;
   }
   std::stringstream ss;

@@ -37,6 +37,10 @@ struct BuildResult {
   // Position of every labelled frame: label -> (section number, position).
   std::map<std::string, std::pair<int, int32_t>> labels;
 
+  // The source could not be read or the files not written (not a fault in
+  // the source).
+  bool fileTrouble = false;
+
   bool ok() const { return errors.empty(); }
   std::string ErrorText() const;
 };

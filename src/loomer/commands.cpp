@@ -14,13 +14,18 @@ struct Command {
   const char* usage;
   const char* summary;
   int (*run)(const Args&, std::ostream&, std::ostream&);
+  const char* exits = "";  // what the exit codes mean, for --help
 };
 
 const Command kCommands[] = {
-    {"build", "loomer build SOURCE [-o DIR]", "build a source file into NAME.!00, NAME.!01, ...", CommandBuild},
-    {"unbuild", "loomer unbuild NAME -o SOURCE", "take a runtime file set apart into a source file", CommandUnbuild},
-    {"list", "loomer list NAME [--screens]", "show every frame of every section file as a table", CommandList},
-    {"check", "loomer check NAME", "find what would make the player stop or misbehave", CommandCheck},
+    {"build", "loomer build SOURCE [-o DIR]", "build a source file into NAME.!00, NAME.!01, ...", CommandBuild,
+     "0 built (warnings tell what check finds), 1 an error in the source, 2 the source could not be read or the files not written"},
+    {"unbuild", "loomer unbuild NAME -o SOURCE", "take a runtime file set apart into a source file", CommandUnbuild,
+     "0 written, 2 the set could not be read or the source not written"},
+    {"list", "loomer list NAME [--screens]", "show every frame of every section file as a table", CommandList,
+     "0 listed, 2 the set could not be read"},
+    {"check", "loomer check NAME", "find what would make the player stop or misbehave", CommandCheck,
+     "0 no problems, 1 problems found, 2 the set could not be read"},
     {"export", "loomer export png NAME [-o DIR] [--cell-width 8|9] [--scale N] [--mono]",
      "every frame's screen, in file order, as a PNG picture", CommandExport},
 };
@@ -49,6 +54,7 @@ int RunLoomer(const Args& args, std::ostream& out, std::ostream& err) {
     for (const std::string& a : rest)
       if (a == "--help" || a == "-h") {
         out << "Usage: " << c.usage << "\n  " << c.summary << "\n";
+        if (*c.exits != 0) out << "Exit codes: " << c.exits << "\n";
         return 0;
       }
     return c.run(rest, out, err);
@@ -81,7 +87,7 @@ int CommandBuild(const Args& args, std::ostream& out, std::ostream& err) {
   BuildResult r = BuildFile(source, dir);
   if (!r.ok()) {
     err << r.ErrorText();
-    return 1;
+    return r.fileTrouble ? 2 : 1;
   }
   for (const BuiltSection& s : r.sections)
     out << "wrote " << r.name << ".!" << (s.number < 10 ? "0" : "") << s.number << " (" << s.bytes.size() << " bytes)\n";
@@ -92,8 +98,16 @@ int CommandBuild(const Args& args, std::ostream& out, std::ostream& err) {
   std::string error;
   const std::string outDir = dir.empty() ? std::filesystem::path(source).parent_path().string() : dir;
   const std::string base = (std::filesystem::path(outDir.empty() ? "." : outDir) / r.name).string();
-  if (LoadRuntimeSet(base, set, error))
+  if (LoadRuntimeSet(base, set, error)) {
+    // A section file left from an earlier build would still be played by a
+    // link to its number, and would hide check's "does not exist".
+    for (const SectionFile& f : set.sections) {
+      bool built = false;
+      for (const BuiltSection& s : r.sections) built = built || s.number == f.number;
+      if (!built) err << "warning: " << f.path << " is not part of this build (left from an earlier one?); the player can still reach it\n";
+    }
     for (const Finding& f : CheckRuntimeSet(set)) err << "warning: " << f.Text() << "\n";
+  }
   return 0;
 }
 

@@ -531,6 +531,17 @@ int CommandUnbuild(const Args& args, std::ostream& out, std::ostream& err) {
     err << "loomer unbuild: " << error << "\n";
     return 2;
   }
+  // loomer only reads runtime files: a source is never written over one.
+  {
+    std::error_code ec;
+    const std::string file = std::filesystem::path(output).filename().string();
+    bool sectionFile = file.size() >= 4 && file[file.size() - 4] == '.' && file[file.size() - 3] == '!';
+    for (const SectionFile& s : set.sections) sectionFile = sectionFile || std::filesystem::equivalent(output, s.path, ec);
+    if (sectionFile) {
+      err << "loomer unbuild: " << output << " is a section file name; write the source to a .toml file\n";
+      return 2;
+    }
+  }
   std::vector<std::string> warnings;
   const std::string source = UnbuildSource(set, warnings);
   for (const std::string& w : warnings) err << "loomer unbuild: " << w << "\n";

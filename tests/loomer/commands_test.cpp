@@ -32,6 +32,42 @@ TEST(Commands, HelpAndUsage) {
   EXPECT_EQ(Loomer({"build"}).code, 2);
   EXPECT_EQ(Loomer({"unbuild", "X"}).code, 2);  // no -o
   EXPECT_EQ(Loomer({"list", "A", "B"}).code, 2);
+  // Each command's help tells what its exit codes mean.
+  for (const char* c : {"build", "unbuild", "list", "check"}) {
+    Ran h = Loomer({c, "--help"});
+    EXPECT_EQ(h.code, 0) << c;
+    EXPECT_NE(h.out.find(std::string("Usage: loomer ") + c), std::string::npos) << c;
+    EXPECT_NE(h.out.find("Exit codes: 0 "), std::string::npos) << c << ": " << h.out;
+    EXPECT_NE(h.out.find(", 2 "), std::string::npos) << c << ": " << h.out;
+  }
+}
+
+TEST(Commands, UnbuildNeverWritesOverASectionFile) {
+  TempDir dir;
+  dir.Write("s.toml", "[presentation]\nname = \"SHOW\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\n");
+  ASSERT_EQ(Loomer({"build", dir.File("s.toml")}).code, 0);
+  const std::string before = dir.Read("SHOW.!00");
+  for (const std::string& target : {dir.File("SHOW.!00"), dir.File("SHOW.!01"), dir.File("./SHOW.!00")}) {
+    Ran u = Loomer({"unbuild", dir.File("SHOW"), "-o", target});
+    EXPECT_EQ(u.code, 2) << target;
+    EXPECT_NE(u.err.find("is a section file name"), std::string::npos) << u.err;
+  }
+  EXPECT_EQ(dir.Read("SHOW.!00"), before);
+  EXPECT_FALSE(dir.Exists("SHOW.!01"));
+  EXPECT_FALSE(dir.Exists("SHOW.!00.part"));
+}
+
+TEST(Commands, BuildNamesSectionFilesLeftFromAnEarlierBuild) {
+  TempDir dir;
+  dir.Write("a.toml", "[presentation]\nname = \"A\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\n"
+                      "[[section]]\nnumber = 3\n[[section.frame]]\ntype = \"A\"\n");
+  ASSERT_EQ(Loomer({"build", dir.File("a.toml")}).code, 0);
+  // The second build has no section 3, yet links to it.
+  dir.Write("a.toml", "[presentation]\nname = \"A\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\nnext = { section = 3 }\n");
+  Ran r = Loomer({"build", dir.File("a.toml")});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.err.find("A.!03 is not part of this build"), std::string::npos) << r.err;
+  EXPECT_FALSE(dir.Exists("A.!00.part"));
 }
 
 TEST(Commands, BuildWritesBesideTheSourceOrIntoDir) {
@@ -53,7 +89,8 @@ TEST(Commands, AFailedBuildSaysWhereAndLeavesNothing) {
   EXPECT_EQ(r.err, dir.File("bad.toml") + ":7:7: unknown key name \"Hyper\"\n");
   EXPECT_FALSE(dir.Exists("out/bad.!00"));
   EXPECT_FALSE(dir.Exists("out/bad.!01"));
-  EXPECT_EQ(Loomer({"build", dir.File("missing.toml")}).code, 1);
+  // A source that cannot be read is no fault in a source.
+  EXPECT_EQ(Loomer({"build", dir.File("missing.toml")}).code, 2);
 }
 
 TEST(Commands, ABuildReplacesEarlierFilesWhole) {
