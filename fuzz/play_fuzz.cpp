@@ -1,0 +1,260 @@
+// The whole player on arbitrary input: a key script, a command line, a
+// machine and the bytes of up to three section files, played by PlayerMain
+// on the headless host in-process, in virtual time. Nothing may crash, trip
+// a sanitizer or hang; the run must end with a defined exit code, give back
+// its stack, give back its heap when it returns by itself, and leave no
+// scratch file behind.
+//
+// Input:
+//   byte 0  machine: bits 0-2 the heap, bit 3 a monochrome adapter, bit 4 no
+//           expanded memory, bits 5-6 what COMSPEC names
+//   byte 1  command line: bits 0-1 the name given, bit 2 "R", bit 3 the logo
+//           panel shown (no "L"), bit 4 a number, bit 5 one parameter too many
+//   byte 2  the number (0..255; above 99 it is ignored by the player)
+//   byte 3  how many keys follow (up to 48), 2 bytes each: the key (a table
+//           index, or the character itself past the table) and when it is
+//           pressed (below 160: when the player waits for it; else
+//           (t - 160) * 100 ms after the key before)
+//   rest    FUZZ.!00; the marker "LLSEC" and one byte n start FUZZ.!nn
+//           (n mod 100); at most three files
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hosts/headless/headless_host.h"
+#include "pc/host.h"
+#include "pc/machine.h"
+#include "pc/memory.h"
+#include "pc/system.h"
+#include "player/run_state.h"
+#include "player/startup.h"
+#include "runfile/format.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t kMaxVirtualMs = 180000;
+// Frames that lead round and round without a wait only creep through
+// virtual time; a budget of frames and key polls ends them sooner.
+constexpr int kMaxFrames = 200;
+constexpr int kMaxPolls = 200000;
+constexpr int kMaxKeys = 48;
+constexpr char kMarker[] = "LLSEC";
+constexpr size_t kMarkerSize = sizeof kMarker - 1;
+constexpr char kSwapFileName[] = "@!@#$^%.%()";
+
+constexpr uint32_t kHeapKb[] = {480, 480, 560, 200, 96, 64, 40, 24};
+
+const pc::KeyStroke kKeys[] = {
+    {13, 0},  {27, 0},  {32, 0},  {8, 0},   {9, 0},   {'1', 0}, {'2', 0}, {'3', 0}, {'4', 0},  {'5', 0},
+    {'6', 0}, {'7', 0}, {'8', 0}, {'9', 0}, {'0', 0}, {'A', 0}, {'E', 0}, {'F', 0}, {'K', 0},  {'N', 0},
+    {'Q', 0}, {'X', 0}, {'Y', 0}, {'a', 0}, {'y', 0}, {0, 59},  {0, 60},  {0, 61},  {0, 62},   {0, 63},
+    {0, 64},  {0, 65},  {0, 66},  {0, 67},  {0, 68},  {0, 72},  {0, 80},  {0, 75},  {0, 77},   {0, 71},
+    {0, 79},  {0, 73},  {0, 81},  {0, 82},  {0, 83},  {0, 133}, {0, 134}, {0, 0},   {3, 0},    {0, 15},
+};
+
+// The headless host with a step budget on top.
+class BudgetHost : public pc::Host {
+ public:
+  explicit BudgetHost(HeadlessOptions options) : inner_(std::move(options)) {}
+  void Present(const uint8_t* cells, const pc::CursorState& cursor, uint8_t mode) override {
+    inner_.Present(cells, cursor, mode);
+  }
+  bool KeyReady() override {
+    if (++polls_ > kMaxPolls) OverBudget();
+    return inner_.KeyReady();
+  }
+  pc::KeyStroke TakeKey(bool lineInput) override { return inner_.TakeKey(lineInput); }
+  int64_t NowMs() override { return inner_.NowMs(); }
+  void WaitUntil(int64_t deadlineMs) override { inner_.WaitUntil(deadlineMs); }
+  void ToneOn(uint32_t freqHz) override { inner_.ToneOn(freqHz); }
+  void ToneOff() override { inner_.ToneOff(); }
+  void Bell() override { inner_.Bell(); }
+  void StepAside() override { inner_.StepAside(); }
+  void ComeBack() override { inner_.ComeBack(); }
+  void EndOfRun(int exitCode, const std::string& reason) override { inner_.EndOfRun(exitCode, reason); }
+  void Observe(const pc::Note& note) override {
+    if (note.ev == "frame" && ++frames_ > kMaxFrames) OverBudget();
+    inner_.Observe(note);
+  }
+
+ private:
+  [[noreturn]] static void OverBudget() { throw pc::RunEnded{kExitTimeLimit, "step budget", true}; }
+  HeadlessHost inner_;
+
+ public:
+  int frames_ = 0;
+  int polls_ = 0;
+};
+
+const std::string& ScratchDir() {
+  static const std::string dir = [] {
+    char pattern[] = "/tmp/ll_play_fuzz_XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (made == nullptr) abort();
+    return std::string(made);
+  }();
+  return dir;
+}
+
+void Fail(const char* what, const std::string& detail = "") {
+  std::fprintf(stderr, "play_fuzz: %s %s\n", what, detail.c_str());
+  abort();
+}
+
+void EmptyDir(const std::string& dir) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) fs::remove_all(entry.path(), ec);
+}
+
+std::set<std::string> Listing(const std::string& dir) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+void WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+// Splits the file part at the markers: (section number, bytes).
+std::vector<std::pair<int, std::vector<uint8_t>>> SplitSections(const uint8_t* data, size_t size) {
+  std::vector<std::pair<int, std::vector<uint8_t>>> files;
+  int number = 0;
+  size_t from = 0;
+  for (;;) {
+    const uint8_t* end = data + size;
+    const uint8_t* hit = files.size() < 2 ? std::search(data + from, end, kMarker, kMarker + kMarkerSize) : end;
+    if (hit == end || hit + kMarkerSize >= end) {
+      files.emplace_back(number, std::vector<uint8_t>(data + from, end));
+      return files;
+    }
+    files.emplace_back(number, std::vector<uint8_t>(data + from, hit));
+    number = hit[kMarkerSize] % 100;
+    from = static_cast<size_t>(hit - data) + kMarkerSize + 1;
+  }
+}
+
+std::string SectionName(int number) {
+  return std::string("FUZZ.!") + static_cast<char>('0' + number / 10) + static_cast<char>('0' + number % 10);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 4) return 0;
+  const uint8_t machineByte = data[0];
+  const uint8_t lineByte = data[1];
+  const uint8_t number = data[2];
+  const int keyCount = std::min<int>(data[3] % (kMaxKeys + 1), static_cast<int>((size - 4) / 2));
+  const uint8_t* keyBytes = data + 4;
+  const size_t fileStart = 4 + static_cast<size_t>(keyCount) * 2;
+
+  const std::string& dir = ScratchDir();
+  static const std::set<std::string> hereAtStart = Listing(".");
+  EmptyDir(dir);
+  std::set<std::string> written;
+  for (const auto& [section, bytes] : SplitSections(data + fileStart, size - fileStart)) {
+    const std::string name = SectionName(section);
+    WriteBytes(dir + "/" + name, bytes.data(), bytes.size());
+    written.insert(name);
+  }
+
+  HeadlessOptions options;
+  options.maxTimeMs = kMaxVirtualMs;
+  for (int i = 0; i < keyCount; ++i) {
+    const uint8_t k = keyBytes[2 * i];
+    const uint8_t t = keyBytes[2 * i + 1];
+    ScriptKey key;
+    key.key = k < std::size(kKeys) ? kKeys[k] : pc::KeyStroke{k, 0};
+    key.afterMs = t < 160 ? -1 : static_cast<int64_t>(t - 160) * 100;
+    options.keys.push_back(key);
+  }
+
+  pc::MachineConfig config;
+  config.heapKb = kHeapKb[machineByte & 7];
+  config.mono = (machineByte & 8) != 0;
+  config.emsKb = (machineByte & 16) ? 0 : 4096;
+  config.driveC = dir;
+  // Never a real interpreter: a command frame's text must not reach a shell.
+  switch ((machineByte >> 5) & 3) {
+    case 0: config.environment.emplace_back("COMSPEC", "/bin/true"); break;
+    case 1: break;
+    case 2: config.environment.emplace_back("COMSPEC", "C:\\NOSUCH.COM"); break;
+    case 3: config.environment.emplace_back("COMSPEC", "C:\\"); break;
+  }
+  static const char* const kNames[] = {"FUZZ", "FUZZ.!00", "fuzz.!01", "NOFILE"};
+  config.args.push_back(kNames[lineByte & 3]);
+  if (lineByte & 4) config.args.push_back("R");
+  if (!(lineByte & 8)) config.args.push_back("L");
+  if (lineByte & 16) config.args.push_back(std::to_string(number));
+  if (lineByte & 32) config.args.insert(config.args.end(), {"x", "y", "z"});
+
+  BudgetHost host(std::move(options));
+  pc::Boot(host, config);
+  ResetRunState();
+  const uint32_t stackAtStart = pc::StackRemaining();
+
+  int exitCode = 0;
+  std::string reason = "end";
+  bool returned = false;
+  try {
+    try {
+      exitCode = PlayerMain();
+      returned = true;
+      pc::RunExitHandlers();
+    } catch (const pc::RunEnded& ended) {
+      exitCode = ended.exitCode;
+      reason = ended.reason;
+      if (ended.runExitHandlers) pc::RunExitHandlers();
+    }
+  } catch (const pc::RunEnded& again) {
+    exitCode = again.exitCode;
+    reason = again.reason;
+  } catch (const std::exception& failure) {
+    Fail("exception:", failure.what());
+  }
+
+  // LL_PLAY_FUZZ_VERBOSE=1 tells how each input ended, for triage.
+  static const bool verbose = getenv("LL_PLAY_FUZZ_VERBOSE") != nullptr;
+  if (verbose) std::fprintf(stderr, "play_fuzz: exit %d (%s)%s, %d frames\n", exitCode, reason.c_str(), returned ? " returned" : "",
+                 host.frames_);
+
+  // Exit codes: 0, 3 keys used up, 4 time or step budget; 1 only when the
+  // player could not take its memory back after a command.
+  if (exitCode != 0 && exitCode != kExitKeysUsedUp && exitCode != kExitTimeLimit && exitCode != 1)
+    Fail("exit code", std::to_string(exitCode) + " " + reason);
+  if (pc::StackRemaining() != stackAtStart) Fail("stack budget not given back");
+  if (returned && exitCode == 0) {
+    // Only the hot-key table outlives the passes.
+    const pc::MemoryLayout& layout = pc::Layout();
+    const uint32_t tableBytes = HotKeyTable ? (sizeof(HotKeyEntry) * runfile::kMaxHotKeys + 7u) & ~7u : 0u;
+    if (pc::HeapPtr() != layout.heapOrg + tableBytes || pc::FreePtr() != layout.heapEnd)
+      Fail("heap not given back", std::to_string(pc::HeapPtr() - layout.heapOrg));
+  }
+  // Nor anything in the host's current directory (libFuzzer's own files go
+  // where its options say).
+  for (const std::string& name : Listing("."))
+    if (!hereAtStart.count(name)) Fail("left in the current directory:", name);
+  for (const std::string& name : Listing(dir)) {
+    if (written.count(name)) continue;
+    // A failed return from a command leaves through DOS with the swap file.
+    if (name == kSwapFileName && exitCode == 1) continue;
+    Fail("left behind:", name);
+  }
+
+  pc::PowerOff();
+  return 0;
+}

@@ -1,0 +1,158 @@
+#include "robust/robust_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include "hosts/headless/headless_host.h"
+#include "hosts/headless/key_script.h"
+#include "pc/machine.h"
+#include "pc/memory.h"
+#include "pc/system.h"
+#include "player/run_state.h"
+#include "player/startup.h"
+#include "runfile/format.h"
+
+namespace robust {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> Listing(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// Counts the frames read and the message boxes shown, on top of the
+// headless host.
+class CountingHost : public pc::Host {
+ public:
+  explicit CountingHost(HeadlessOptions options) : inner_(std::move(options)) {}
+  void Present(const uint8_t* cells, const pc::CursorState& cursor, uint8_t mode) override {
+    inner_.Present(cells, cursor, mode);
+  }
+  bool KeyReady() override { return inner_.KeyReady(); }
+  pc::KeyStroke TakeKey(bool lineInput) override { return inner_.TakeKey(lineInput); }
+  int64_t NowMs() override { return inner_.NowMs(); }
+  void WaitUntil(int64_t deadlineMs) override { inner_.WaitUntil(deadlineMs); }
+  void ToneOn(uint32_t freqHz) override { inner_.ToneOn(freqHz); }
+  void ToneOff() override { inner_.ToneOff(); }
+  void Bell() override { inner_.Bell(); }
+  void StepAside() override { inner_.StepAside(); }
+  void ComeBack() override { inner_.ComeBack(); }
+  void EndOfRun(int exitCode, const std::string& reason) override { inner_.EndOfRun(exitCode, reason); }
+  void Observe(const pc::Note& note) override {
+    if (note.ev == "frame") ++frames;
+    if (note.ev == "box")
+      for (const auto& [name, value] : note.text)
+        if (name == "code") boxes += value;
+    inner_.Observe(note);
+  }
+
+  int frames = 0;
+  std::string boxes;
+
+ private:
+  HeadlessHost inner_;
+};
+
+}  // namespace
+
+const loomer::BuildResult& Tour() {
+  static const loomer::BuildResult built = [] {
+    std::ifstream in(std::string(LL_SOURCE_DIR) + "/samples/demo/demo.toml");
+    std::stringstream text;
+    text << in.rdbuf();
+    loomer::BuildResult r = loomer::BuildSource(text.str(), "demo.toml");
+    if (!r.ok()) throw std::runtime_error("the tour does not build: " + r.ErrorText());
+    return r;
+  }();
+  return built;
+}
+
+void WriteBuilt(const loomer::BuildResult& built, const std::string& dir) {
+  const std::string error = loomer::WriteSections(dir, built.name, built.sections);
+  if (!error.empty()) throw std::runtime_error(error);
+}
+
+std::string RandomKeys(uint32_t seed, int count, bool withExitKey) {
+  static const char* const kKeys[] = {
+      "Enter", "Esc",  "Space", "Backspace", "Tab", "Up", "Down", "Left", "Right", "Home", "End", "PgUp",
+      "PgDn",  "Ins",  "Del",   "F1",        "F2",  "F3", "F4",   "F5",   "F9",    "F11", "1",   "2",
+      "3",     "4",    "5",     "6",         "7",   "8",  "9",    "0",    "a",     "e",   "f",   "k",
+      "n",     "q",    "x",     "y",         "Y",   "N",  "E",    "d",    "i",     "r",   "chr:0", "scan:0"};
+  static const int kDelaysMs[] = {0, 5, 50, 300, 1000, 4000};
+  // A linear congruential generator, so that a seed means the same keys
+  // everywhere.
+  uint32_t state = seed * 2654435761u + 1;
+  auto next = [&state](uint32_t below) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % below;
+  };
+  std::string script;
+  for (int i = 0; i < count; ++i) {
+    if (!script.empty()) script += ' ';
+    if (next(5) == 0) script += "+" + std::to_string(kDelaysMs[next(std::size(kDelaysMs))]) + " ";
+    const bool exitKey = withExitKey && next(40) == 0;
+    script += exitKey ? "F10" : kKeys[next(std::size(kKeys))];
+  }
+  return script;
+}
+
+InProcessResult PlayInProcess(const InProcessRun& run) {
+  InProcessResult result;
+  HeadlessOptions options;
+  std::string error;
+  if (!ParseKeyScript(run.keys, false, options.keys, error)) throw std::invalid_argument(error);
+  options.maxTimeMs = run.maxTimeMs;
+  CountingHost host(std::move(options));
+
+  pc::MachineConfig config;
+  config.heapKb = run.heapKb;
+  config.emsKb = run.emsKb;
+  config.mono = run.mono;
+  config.driveC = run.dir;
+  config.args = run.args;
+  config.environment = {{"COMSPEC", "/bin/true"}};
+  const std::set<std::string> before = Listing(run.dir);
+
+  pc::Boot(host, config);
+  ResetRunState();
+  const uint32_t stackAtBoot = pc::StackRemaining();
+  result.reason = "end";
+  try {
+    try {
+      result.exitCode = PlayerMain();
+      result.returned = true;
+      pc::RunExitHandlers();
+    } catch (const pc::RunEnded& ended) {
+      result.exitCode = ended.exitCode;
+      result.reason = ended.reason;
+      if (ended.runExitHandlers) pc::RunExitHandlers();
+    }
+  } catch (const pc::RunEnded& again) {
+    result.exitCode = again.exitCode;
+    result.reason = again.reason;
+  } catch (const std::exception& failure) {
+    result.exception = failure.what();
+  }
+  result.stackGivenBack = pc::StackRemaining() == stackAtBoot;
+  if (result.returned) {
+    const pc::MemoryLayout& layout = pc::Layout();
+    const uint32_t tableBytes = HotKeyTable ? (sizeof(HotKeyEntry) * runfile::kMaxHotKeys + 7u) & ~7u : 0u;
+    result.heapGivenBack = pc::HeapPtr() == layout.heapOrg + tableBytes && pc::FreePtr() == layout.heapEnd;
+  }
+  result.frames = host.frames;
+  result.boxes = host.boxes;
+  pc::PowerOff();
+  for (const std::string& name : Listing(run.dir))
+    if (!before.count(name)) result.leftBehind.push_back(name);
+  return result;
+}
+
+}  // namespace robust

@@ -1,0 +1,53 @@
+// Whole runs of the player for the robustness tests: the bundled tour built
+// in memory, keys from a seeded generator, and PlayerMain played in-process
+// on the headless host with what a run must never break checked afterwards
+// (the stack budget, the heap, scratch files, the exit code).
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "loomer/build.h"
+
+namespace robust {
+
+// The tour (samples/demo/demo.toml), built once per test program.
+const loomer::BuildResult& Tour();
+
+// Writes the built sections as NAME.!NN into dir.
+void WriteBuilt(const loomer::BuildResult& built, const std::string& dir);
+
+// A key script of `count` keys from a small generator of its own (the same
+// keys for a seed on every compiler and library); about one key in five is
+// timed. `withExitKey` false leaves out F10, the tour's exit key, so that
+// runs go deeper.
+std::string RandomKeys(uint32_t seed, int count, bool withExitKey);
+
+struct InProcessRun {
+  std::string dir;                    // drive C: and the files' place
+  std::vector<std::string> args;      // the player's command line
+  std::string keys;                   // a key script
+  uint32_t heapKb = 480;
+  uint32_t emsKb = 4096;
+  bool mono = false;
+  int64_t maxTimeMs = 300000;
+};
+
+struct InProcessResult {
+  int exitCode = -1;
+  std::string reason;
+  bool returned = false;       // PlayerMain came back by itself
+  bool stackGivenBack = false; // the stack budget is as it was at boot
+  bool heapGivenBack = false;  // only the hot-key table is still taken (when returned)
+  std::string boxes;           // the codes of every message box shown, in order
+  int frames = 0;              // frames read
+  std::vector<std::string> leftBehind;  // files in dir that were not there before
+  std::string exception;       // what() of anything else that was thrown
+};
+
+// Plays in-process; COMSPEC names /bin/true, so no frame's text reaches a
+// shell.
+InProcessResult PlayInProcess(const InProcessRun& run);
+
+}  // namespace robust
