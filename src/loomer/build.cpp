@@ -145,10 +145,16 @@ class Builder {
     }
   }
 
+  std::string LabelHint(const std::string& label) const {
+    std::vector<std::string> known;
+    for (const auto& [name, index] : labels_) known.push_back(name);
+    return DidYouMean(label, known);
+  }
+
   // Frame index of a label in the given section; faults name the trouble.
   int LabelInSection(const std::string& label, int sectionIndex, const toml::node* where) {
     auto it = labels_.find(label);
-    if (it == labels_.end()) Fail(*where, "unknown label \"" + label + "\"");
+    if (it == labels_.end()) Fail(*where, "unknown label \"" + label + "\"" + LabelHint(label));
     const FrameDraft& f = frames_[it->second];
     if (f.sectionIndex != sectionIndex)
       Fail(*where, "the label \"" + label + "\" is in section " + std::to_string(sections_[f.sectionIndex].number) +
@@ -168,7 +174,7 @@ class Builder {
           base = static_cast<int>(i) - 1;
         } else {
           auto it = labels_.find(label);
-          if (it == labels_.end()) Fail(*b, "unknown label \"" + label + "\"");
+          if (it == labels_.end()) Fail(*b, "unknown label \"" + label + "\"" + LabelHint(label));
           base = it->second;
           if (base >= static_cast<int>(i)) Fail(*b, "a base must be a frame that comes before this one");
         }

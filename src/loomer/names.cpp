@@ -1,5 +1,6 @@
 #include "loomer/names.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -96,6 +97,49 @@ std::optional<uint8_t> ParseColour(const std::string& text) {
   }
   if (!fg || !bg) return std::nullopt;
   return static_cast<uint8_t>(*bg * 16 + *fg);
+}
+
+namespace {
+// Letters to change, add or drop to turn a into b.
+size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+}  // namespace
+
+std::string DidYouMean(const std::string& word, const std::vector<std::string>& candidates) {
+  const std::string w = Lower(word);
+  // Short words would find a near miss in almost anything.
+  const size_t allowed = w.size() <= 3 ? 1 : w.size() <= 7 ? 2 : 3;
+  size_t best = allowed + 1;
+  std::string found;
+  for (const std::string& c : candidates) {
+    const size_t d = EditDistance(w, Lower(c));
+    if (d < best) {
+      best = d;
+      found = c;
+    }
+  }
+  return found.empty() ? "" : " (did you mean \"" + found + "\"?)";
+}
+
+std::string ColourHint(const std::string& text) {
+  std::vector<std::string> names(std::begin(kColourNames), std::end(kColourNames));
+  const size_t on = Lower(text).find(" on ");
+  for (const std::string& part : on == std::string::npos ? std::vector<std::string>{text}
+                                                         : std::vector<std::string>{text.substr(0, on), text.substr(on + 4)})
+    if (!ColourIndex(part)) return "\"" + Trim(part) + "\" is no colour name" + DidYouMean(Trim(part), names);
+  return "";
 }
 
 std::string ColourName(uint8_t attr) {

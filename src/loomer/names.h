@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pc/host.h"
 
@@ -38,6 +39,12 @@ struct CursorLines {
 std::optional<CursorLines> CursorShapeLines(const std::string& name);
 // The name of exactly those lines, or nothing (write the numbers).
 std::optional<std::string> CursorShapeName(uint8_t startLine, uint8_t endLine);
+
+// " (did you mean \"wait\"?)" when one candidate is a near miss of word
+// (one letter wrong in 3, two in 7, three in longer words; case ignored); "" otherwise.
+std::string DidYouMean(const std::string& word, const std::vector<std::string>& candidates);
+// For a colour ParseColour refuses: which part is unknown, with a near name.
+std::string ColourHint(const std::string& text);
 
 // "A4" = 440 Hz, "C#5", "Bb3", "rest" = 0; nothing for anything else.
 std::optional<int> NoteFrequencyHz(const std::string& note);

@@ -56,8 +56,10 @@ void CheckKeys(const toml::table& table, std::initializer_list<std::string_view>
       if (key.str() == a) known = true;
     if (!known) {
       const auto& pos = key.source().begin;
-      if (pos.line != 0) FailAt(static_cast<int>(pos.line), static_cast<int>(pos.column), "unknown key \"" + std::string(key.str()) + "\" in " + what);
-      Fail(node, "unknown key \"" + std::string(key.str()) + "\" in " + what);
+      const std::vector<std::string> names(allowed.begin(), allowed.end());
+      const std::string message = "unknown key \"" + std::string(key.str()) + "\" in " + what + DidYouMean(std::string(key.str()), names);
+      if (pos.line != 0) FailAt(static_cast<int>(pos.line), static_cast<int>(pos.column), message);
+      Fail(node, message);
     }
   }
 }
@@ -131,7 +133,7 @@ uint8_t ColourOf(const toml::node& node) {
   if (node.is_integer()) return static_cast<uint8_t>(IntOf(node, 0, 255, "an attribute"));
   const std::string& s = StringOf(node, "a colour");
   auto c = ParseColour(s);
-  if (!c) Fail(node, "unknown colour \"" + s + "\" (write \"yellow on blue\", \"white\" or a number)");
+  if (!c) Fail(node, "unknown colour \"" + s + "\": " + ColourHint(s) + " (write \"yellow on blue\", \"white\" or a number)");
   return *c;
 }
 

@@ -83,6 +83,20 @@ TEST(CursorShapes, NamesGiveTheirLinesAndReadBack) {
   EXPECT_FALSE(loomer::CursorShapeName(32, 7).has_value());
 }
 
+TEST(Hints, OnlyNearMissesAreSuggested) {
+  const std::vector<std::string> names = {"wait", "text", "typed", "key", "cursor_shape"};
+  const struct {
+    const char* word;
+    const char* suggestion;  // "" = none
+  } kCases[] = {{"wiat", "wait"}, {"WAIT", "wait"}, {"cursorshape", "cursor_shape"}, {"tex", "text"},
+                {"ky", "key"},    {"colour", ""},   {"zz", ""},                    {"speed", ""}};
+  for (const auto& c : kCases) {
+    const std::string hint = loomer::DidYouMean(c.word, names);
+    if (*c.suggestion == 0) EXPECT_EQ(hint, "") << c.word;
+    else EXPECT_EQ(hint, std::string(" (did you mean \"") + c.suggestion + "\"?)") << c.word;
+  }
+}
+
 TEST(Notes, NamesInEqualTemperament) {
   const struct {
     const char* note;
