@@ -54,6 +54,11 @@ class Host {
   // Returns once NowMs() has reached deadlineMs. May return early only
   // when the run is ended (by throwing pc::RunEnded).
   virtual void WaitUntil(int64_t deadlineMs) = 0;
+  // The same in microseconds. Hosts on a real clock give the finer reading,
+  // so that a string of waits starts from the true moment and lasts its
+  // nominal total; the defaults serve hosts that count whole milliseconds.
+  virtual int64_t NowUs() { return NowMs() * 1000; }
+  virtual void WaitUntilUs(int64_t deadlineUs) { WaitUntil((deadlineUs + 999) / 1000); }
 
   // The speaker: a square wave at freqHz until ToneOff.
   virtual void ToneOn(uint32_t freqHz) = 0;

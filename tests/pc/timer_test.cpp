@@ -71,6 +71,29 @@ TEST_F(DeadlineTest, ASmallLagIsCaughtUp) {
   EXPECT_EQ(host.nowMs, 80);
 }
 
+// A real clock reads microseconds: a string of waits that starts between two
+// whole milliseconds lasts its total from that very moment, never less.
+class MicrosecondHost : public OvershootingHost {
+ public:
+  MicrosecondHost() : OvershootingHost(0) {}
+  int64_t NowUs() override { return nowUs; }
+  void WaitUntilUs(int64_t deadlineUs) override {
+    if (deadlineUs > nowUs) nowUs = deadlineUs + 40;  // each sleep overshoots by 40 us
+    nowMs = nowUs / 1000;
+  }
+  int64_t nowUs = 700;
+};
+
+TEST_F(DeadlineTest, WaitsOnAMicrosecondClockStartFromTheTrueMoment) {
+  MicrosecondHost host;
+  pc::Boot(host, pc::MachineConfig{});
+  host.nowUs = 700;
+  const int64_t startUs = host.nowUs;
+  for (int i = 0; i < 80; ++i) pc::Delay(1);
+  EXPECT_GE(host.nowUs - startUs, 80 * 1000);
+  EXPECT_EQ(host.nowUs - startUs, 80 * 1000 + 40);
+}
+
 class TimerTest : public MachineFixture {};
 
 TEST_F(TimerTest, VirtualWaitsAdvanceTimeExactly) {

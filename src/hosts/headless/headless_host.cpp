@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <thread>
 
 #include "pc/cp437.h"
@@ -97,6 +98,30 @@ void HeadlessHost::AdvanceTo(int64_t ms) {
 }
 
 void HeadlessHost::WaitUntil(int64_t deadlineMs) { AdvanceTo(deadlineMs); }
+
+int64_t HeadlessHost::NowUs() {
+  if (!options_.realClock) return nowMs_ * 1000;
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count();
+}
+
+void HeadlessHost::WaitUntilUs(int64_t deadlineUs) {
+  // Virtual time counts whole milliseconds; a real clock sleeps to the very
+  // microsecond, in slices so that a stop request is seen.
+  if (!options_.realClock) {
+    AdvanceTo((deadlineUs + 999) / 1000);
+    return;
+  }
+  const int64_t limitUs = options_.maxTimeMs >= 0 ? options_.maxTimeMs * 1000 : std::numeric_limits<int64_t>::max();
+  const int64_t targetUs = std::min(deadlineUs, limitUs);
+  pollsWithoutTime_ = 0;
+  EndIfStopRequested();
+  for (int64_t now = NowUs(); now < targetUs; now = NowUs()) {
+    const auto slice = std::chrono::microseconds(std::min(kSleepSliceMs * 1000, targetUs - now));
+    std::this_thread::sleep_until(std::chrono::steady_clock::now() + slice);
+    EndIfStopRequested();
+  }
+  if (deadlineUs > limitUs) EndForLimit();
+}
 
 void HeadlessHost::ReleaseDueKeys() {
   const int64_t now = NowMs();

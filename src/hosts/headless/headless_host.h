@@ -71,6 +71,8 @@ class HeadlessHost : public pc::Host {
   pc::KeyStroke TakeKey(bool lineInput) override;
   int64_t NowMs() override;
   void WaitUntil(int64_t deadlineMs) override;
+  int64_t NowUs() override;
+  void WaitUntilUs(int64_t deadlineUs) override;
   void ToneOn(uint32_t freqHz) override;
   void ToneOff() override;
   void Bell() override;

@@ -22,6 +22,8 @@ class SoundHost : public pc::Host {
   pc::KeyStroke TakeKey(bool lineInput) override { return inner_->TakeKey(lineInput); }
   int64_t NowMs() override { return inner_->NowMs(); }
   void WaitUntil(int64_t deadlineMs) override { inner_->WaitUntil(deadlineMs); }
+  int64_t NowUs() override { return inner_->NowUs(); }
+  void WaitUntilUs(int64_t deadlineUs) override { inner_->WaitUntilUs(deadlineUs); }
 
   void ToneOn(uint32_t freqHz) override {
     if (live_) live_->ToneOn(freqHz);

@@ -55,9 +55,9 @@ const char* Capability(const char* name) {
   return value;
 }
 
-timespec AddMs(timespec base, int64_t ms) {
-  base.tv_sec += static_cast<time_t>(ms / 1000);
-  base.tv_nsec += static_cast<long>((ms % 1000) * 1000000);
+timespec AddUs(timespec base, int64_t us) {
+  base.tv_sec += static_cast<time_t>(us / 1000000);
+  base.tv_nsec += static_cast<long>((us % 1000000) * 1000);
   if (base.tv_nsec >= 1000000000L) {
     base.tv_nsec -= 1000000000L;
     ++base.tv_sec;
@@ -104,14 +104,16 @@ class TerminalHost : public pc::Host {
     }
   }
 
-  int64_t NowMs() override {
+  int64_t NowMs() override { return NowUs() / 1000; }
+  int64_t NowUs() override {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return (now.tv_sec - start_.tv_sec) * 1000 + (now.tv_nsec - start_.tv_nsec) / 1000000;
+    return (now.tv_sec - start_.tv_sec) * 1000000 + (now.tv_nsec - start_.tv_nsec) / 1000;
   }
 
-  void WaitUntil(int64_t deadlineMs) override {
-    const timespec deadline = AddMs(start_, deadlineMs);
+  void WaitUntil(int64_t deadlineMs) override { WaitUntilUs(deadlineMs * 1000); }
+  void WaitUntilUs(int64_t deadlineUs) override {
+    const timespec deadline = AddUs(start_, deadlineUs);
     for (;;) {
       ReadInput();
       CheckSignals();

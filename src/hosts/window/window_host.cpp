@@ -107,18 +107,27 @@ class WindowHost : public pc::Host {
     }
   }
 
-  int64_t NowMs() override {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
+  int64_t NowMs() override { return NowUs() / 1000; }
+  int64_t NowUs() override {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count();
   }
 
-  void WaitUntil(int64_t deadlineMs) override {
-    const Clock::time_point deadline = start_ + std::chrono::milliseconds(deadlineMs);
+  void WaitUntil(int64_t deadlineMs) override { WaitUntilUs(deadlineMs * 1000); }
+  void WaitUntilUs(int64_t deadlineUs) override {
+    const Clock::time_point deadline = start_ + std::chrono::microseconds(deadlineUs);
     for (;;) {
       TakeEvents();
       CheckEnd();
       PaintIfDue();
-      if (Clock::now() >= deadline) return;
-      Nap(NextWakeMs(std::min(deadlineMs, NowMs() + kLongestNapMs)));
+      const Clock::time_point now = Clock::now();
+      if (now >= deadline) return;
+      // The last stretch sleeps to the deadline itself, not to a whole
+      // millisecond after it.
+      if (deadline - now < std::chrono::milliseconds(2)) {
+        std::this_thread::sleep_until(deadline);
+        continue;
+      }
+      Nap(NextWakeMs(std::min(deadlineUs / 1000, NowMs() + kLongestNapMs)));
     }
   }
 
