@@ -18,6 +18,9 @@ class Checker {
   Checker(const RuntimeSet& set, std::vector<Finding>& out) : set_(set), out_(out) {}
 
   void Run() {
+    if (set_.Section(0) == nullptr)
+      out_.push_back({FindingKind::kMissingSection, set_.FileNameFor(0), 0,
+                      "there is no section file 00: a presentation started by its NAME has nothing to play"});
     for (const SectionFile& s : set_.sections) {
       file_ = &s;
       for (const DecodedFrame& f : s.frames) Frame(f);

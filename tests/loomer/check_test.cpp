@@ -166,6 +166,16 @@ TEST(CheckHotKeys, OutsideTheFirstFileAreNamed) {
   EXPECT_TRUE(loomer::CheckRuntimeSet(loomertest::WriteAndLoad(dir, "HK", {{0, first.Data()}})).empty());
 }
 
+TEST(CheckSections, AMissingFirstFileIsNamed) {
+  TempDir dir;
+  const loomer::RuntimeSet set = loomertest::WriteAndLoad(dir, "LATE", {{1, One(Plain())}, {2, One(Plain())}});
+  const auto findings = loomer::CheckRuntimeSet(set);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0].kind, FindingKind::kMissingSection);
+  EXPECT_NE(findings[0].file.find("LATE.!00"), std::string::npos);
+  EXPECT_NE(findings[0].message.find("nothing to play"), std::string::npos);
+}
+
 TEST(CheckCommand, UnreadableSetsExitWithTwo) {
   TempDir dir;
   std::ostringstream out, err;
