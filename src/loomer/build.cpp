@@ -135,7 +135,11 @@ class Builder {
         d.indexInSection = static_cast<int>(sd.frames.size());
         ReadFrameFields(*d.table, text_, d);
         if (!d.label.empty()) {
-          if (labels_.count(d.label)) Fail(*Find(*d.table, "label"), "the label \"" + d.label + "\" is given twice");
+          if (labels_.count(d.label)) {
+            const toml::node* first = Find(*frames_[labels_[d.label]].table, "label");
+            Fail(*Find(*d.table, "label"), "the label \"" + d.label + "\" is given twice (first on line " +
+                                               std::to_string(first->source().begin.line) + "); labels name one frame each");
+          }
           labels_[d.label] = static_cast<int>(frames_.size());
         }
         sd.frames.push_back(static_cast<int>(frames_.size()));
@@ -158,7 +162,9 @@ class Builder {
     const FrameDraft& f = frames_[it->second];
     if (f.sectionIndex != sectionIndex)
       Fail(*where, "the label \"" + label + "\" is in section " + std::to_string(sections_[f.sectionIndex].number) +
-                       "; positions lead only to frames of the same section file (name other files by section)");
+                       "; positions lead only to frames of the same section file: another file is reached with { section = " +
+                       std::to_string(sections_[f.sectionIndex].number) + " } (in a choice: section = " +
+                       std::to_string(sections_[f.sectionIndex].number) + "), which starts at its first frame");
     return it->second;
   }
 
