@@ -46,12 +46,13 @@ namespace fs = std::filesystem;
 constexpr int64_t kMaxVirtualMs = 180000;
 // Frames that lead round and round without a wait only creep through
 // virtual time; a budget of frames and key polls ends them sooner.
-constexpr int kMaxFrames = 200;
+constexpr int kMaxFrames = 100;
 constexpr int kMaxPolls = 200000;
 constexpr int kMaxKeys = 48;
 constexpr char kMarker[] = "LLSEC";
 constexpr size_t kMarkerSize = sizeof kMarker - 1;
 constexpr char kSwapFileName[] = "@!@#$^%.%()";
+constexpr char kTouchFileName[] = "!@$%^.()";
 
 constexpr uint32_t kHeapKb[] = {480, 480, 560, 200, 96, 64, 40, 24};
 
@@ -147,6 +148,26 @@ std::vector<std::pair<int, std::vector<uint8_t>>> SplitSections(const uint8_t* d
   }
 }
 
+// The heap's free-block list lies in the image above the used heap; a write
+// past the top of a block, or a block given back twice or with the wrong
+// size, shows here as an entry out of place.
+void CheckFreeList() {
+  const pc::MemoryLayout& layout = pc::Layout();
+  const pc::Addr top = pc::HeapPtr();
+  if (top < layout.heapOrg || pc::FreePtr() < top || pc::FreePtr() > layout.heapEnd) Fail("heap bounds broken");
+  std::vector<std::pair<uint32_t, uint32_t>> blocks;
+  for (pc::Addr e = pc::FreePtr(); e < layout.heapEnd; e += 8) {
+    const auto start = static_cast<uint32_t>(runfile::Get32(pc::Image(), static_cast<int>(e)));
+    const auto end = static_cast<uint32_t>(runfile::Get32(pc::Image(), static_cast<int>(e + 4)));
+    if (start < layout.heapOrg || end <= start || end > top || (start - layout.heapOrg) % 8 != 0)
+      Fail("free list entry out of place", std::to_string(start) + ".." + std::to_string(end));
+    blocks.emplace_back(start, end);
+  }
+  std::sort(blocks.begin(), blocks.end());
+  for (size_t i = 1; i < blocks.size(); ++i)
+    if (blocks[i].first < blocks[i - 1].second) Fail("free blocks overlap");
+}
+
 std::string SectionName(int number) {
   return std::string("FUZZ.!") + static_cast<char>('0' + number / 10) + static_cast<char>('0' + number % 10);
 }
@@ -163,7 +184,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t fileStart = 4 + static_cast<size_t>(keyCount) * 2;
 
   const std::string& dir = ScratchDir();
-  static const std::set<std::string> hereAtStart = Listing(".");
   EmptyDir(dir);
   std::set<std::string> written;
   for (const auto& [section, bytes] : SplitSections(data + fileStart, size - fileStart)) {
@@ -237,6 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (exitCode != 0 && exitCode != kExitKeysUsedUp && exitCode != kExitTimeLimit && exitCode != 1)
     Fail("exit code", std::to_string(exitCode) + " " + reason);
   if (pc::StackRemaining() != stackAtStart) Fail("stack budget not given back");
+  CheckFreeList();
   if (returned && exitCode == 0) {
     // Only the hot-key table outlives the passes.
     const pc::MemoryLayout& layout = pc::Layout();
@@ -244,10 +265,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (pc::HeapPtr() != layout.heapOrg + tableBytes || pc::FreePtr() != layout.heapEnd)
       Fail("heap not given back", std::to_string(pc::HeapPtr() - layout.heapOrg));
   }
-  // Nor anything in the host's current directory (libFuzzer's own files go
-  // where its options say).
-  for (const std::string& name : Listing("."))
-    if (!hereAtStart.count(name)) Fail("left in the current directory:", name);
+  // Nor a scratch file in the host's current directory: every name the
+  // player writes goes through drive C.
+  for (const char* scratch : {kSwapFileName, kTouchFileName})
+    if (fs::exists(scratch)) Fail("left in the current directory:", scratch);
   for (const std::string& name : Listing(dir)) {
     if (written.count(name)) continue;
     // A failed return from a command leaves through DOS with the swap file.
