@@ -87,6 +87,9 @@ class Checker {
     if (f.Field32(fr::prevPos) >= 0) Position(f, f.Field32(fr::prevPos), "prevPos");
     if (f.parts.hasText && f.Field(fr::textLength) > kMaxTextLength)
       Add(FindingKind::kTextTooLong, f.position, "the text is " + std::to_string(f.Field(fr::textLength)) + " characters long; the player keeps the first 80");
+    if (type == 'S' && f.Field(fr::waitKeyChar) == 0 && f.Field(fr::waitKeyScan) == 0)
+      Add(FindingKind::kUnreachableKey, f.position,
+          "the 'S' frame waits for no key a viewer can press (character 0, scan code 0): only a hot key, the exit key or Esc leaves it");
     if (type == 'P' && f.Field(fr::pace) > kTuneNotes)
       Add(FindingKind::kTuneTooLong, f.position, "the tune has " + std::to_string(f.Field(fr::pace)) + " notes; the player plays the first 65");
     if (menu) Menu(f, type);
@@ -113,6 +116,15 @@ class Checker {
         Add(FindingKind::kMenuOffScreen, f.position, m);
       }
     }
+    if (type == 'M') {
+      const int barRows = MenuItemCount(static_cast<uint8_t>(top), static_cast<uint8_t>(bottom));
+      const int first = m[mr::defaultChoice];
+      // 0 is no default: the bar starts on item 1, as it should.
+      if (first > barRows)
+        Add(FindingKind::kUnreachableKey, f.position,
+            "the default item " + std::to_string(first) + " is not one of the menu's " + std::to_string(barRows) +
+                " items; the bar starts on item 1");
+    }
     if (type == 'H') {
       const int items = BarItemCount(m);
       if (items == 0)
@@ -129,6 +141,19 @@ class Checker {
         if (m[mr::Choice(i) + mr::choiceKey] != 0)
           Add(FindingKind::kBarEntryUnplaced, f.position,
               "choice " + std::to_string(i) + " has no item place: its key still takes it, but no highlight shows it");
+    }
+    // A key takes the first entry that holds it; a later entry with the
+    // same key is reached only with the bar, and in a key-choice menu never.
+    for (int i = 2; i <= kMenuChoices; ++i) {
+      const uint8_t key = m[mr::Choice(i) + mr::choiceKey];
+      if (key == 0) continue;
+      for (int j = 1; j < i; ++j)
+        if (m[mr::Choice(j) + mr::choiceKey] == key) {
+          Add(FindingKind::kUnreachableKey, f.position,
+              "choice " + std::to_string(i) + " has the key of choice " + std::to_string(j) + ", which that key always takes" +
+                  (type == 'K' ? std::string("; choice ") + std::to_string(i) + " can never be taken" : std::string("; only the bar reaches choice ") + std::to_string(i)));
+          break;
+        }
     }
     for (int i = 1; i <= kMenuChoices; ++i) {
       const int at = mr::Choice(i);

@@ -23,6 +23,7 @@ enum class FindingKind {
   kTuneTooLong,        // a tune with more than 65 notes
   kBarEntryUnplaced,   // a horizontal menu's choice 21..23, which has no item place
   kHotKeyOutsideFirstFile,  // hot keys in a section file other than 00
+  kUnreachableKey,     // a wait key, default item or choice key that cannot be had
 };
 
 struct Finding {

@@ -111,6 +111,21 @@ void ReadMenu(const toml::table& m, FrameDraft& d) {
   CheckKeys(m, {"box", "default", "row", "span", "items", "wrap", "padded", "stay", "highlight", "choices"}, "a menu");
   d.hasMenu = true;
   const uint8_t type = d.record[fr::frameType];
+  // A key of another kind of menu would be stored where this one reads
+  // something else, or not read at all.
+  const struct {
+    const char* key;
+    const char* types;
+    const char* instead;
+  } kOwnKeys[] = {{"box", "M", "'H' and 'K' menus have no box"},
+                  {"row", "HK", "an 'M' menu is placed with box = [left, top, right, bottom]"},
+                  {"span", "H", "only 'H' menus have a span"},
+                  {"items", "H", "only 'H' menus have item places"},
+                  {"wrap", "H", "only the 'H' menu's highlight wraps; the 'M' bar always does"},
+                  {"padded", "H", "only 'H' menus have padding"}};
+  for (const auto& k : kOwnKeys)
+    if (const toml::node* n = Find(m, k.key); n && std::string(k.types).find(static_cast<char>(type)) == std::string::npos)
+      Fail(*n, "\"" + std::string(k.key) + "\" is not for a '" + std::string(1, static_cast<char>(type)) + "' menu: " + k.instead);
   if (const toml::node* b = Find(m, "box")) {
     const toml::array& a = ArrayOf(*b, "\"box\"");
     if (a.size() != 4) Fail(*b, "\"box\" is [left, top, right, bottom]");

@@ -93,6 +93,21 @@ std::vector<CheckCase> Cases() {
                {FindingKind::kBarEntryUnplaced}, second, "choice 21 has no item place"});
   v.push_back({"bar_menu_row_off_screen", TwoFrames(Plain('H').SetMenu("menuTop", 26).Choice(1, 'A', 'X', 0).ItemPlace(1, 2, 3)),
                {FindingKind::kMenuOffScreen}, second});
+  v.push_back({"menu_default_past_its_items",
+               TwoFrames(Plain('M').SetMenu("menuLeft", 1).SetMenu("menuRight", 20).SetMenu("menuTop", 3).SetMenu("menuBottom", 7)
+                             .SetMenu("defaultChoice", 4)),
+               {FindingKind::kUnreachableKey}, second, "the default item 4 is not one of the menu's 3 items; the bar starts on item 1"});
+  v.push_back({"menu_default_on_its_last_item",
+               TwoFrames(Plain('M').SetMenu("menuLeft", 1).SetMenu("menuRight", 20).SetMenu("menuTop", 3).SetMenu("menuBottom", 7)
+                             .SetMenu("defaultChoice", 3)),
+               {}, 0});
+  v.push_back({"key_choice_key_given_twice", TwoFrames(Plain('K').Choice(1, 'A', 'X', 0).Choice(3, 'A', 'Q', 0)),
+               {FindingKind::kUnreachableKey}, second, "choice 3 has the key of choice 1, which that key always takes; choice 3 can never be taken"});
+  v.push_back({"bar_menu_key_given_twice",
+               TwoFrames(Plain('H').SetMenu("menuTop", 3).Choice(1, 'A', 'X', 0).Choice(2, 'A', 'Q', 0).ItemPlace(1, 2, 3).ItemPlace(2, 9, 3)),
+               {FindingKind::kUnreachableKey}, second, "only the bar reaches choice 2"});
+  v.push_back({"specific_key_frame_without_a_key", TwoFrames(Plain('S')), {FindingKind::kUnreachableKey}, second, "waits for no key"});
+  v.push_back({"specific_key_frame_on_an_extended_key", TwoFrames(Plain('S').Set("waitKeyScan", 59)), {}, 0});
   v.push_back({"tune_of_66_notes", TwoFrames(Plain('P').Set("pace", 66)), {FindingKind::kTuneTooLong}, second, "plays the first 65"});
   v.push_back({"choice_file_of_three_digits", TwoFrames(Plain('K').Choice(1, 'A', 'F', 123)), {FindingKind::kMissingSection}, second,
                "looks for CHK.!123"});
