@@ -8,8 +8,9 @@
 // Input:
 //   byte 0  machine: bits 0-2 the heap, bit 3 a monochrome adapter, bit 4 no
 //           expanded memory, bits 5-6 what COMSPEC names
-//   byte 1  command line: bits 0-1 the name given, bit 2 "R", bit 3 the logo
-//           panel shown (no "L"), bit 4 a number, bit 5 one parameter too many
+//   byte 1  command line: bits 0-1 the name given (3: none, the player asks),
+//           bit 2 "R", bit 3 the logo panel shown (no "L"), bit 4 a number,
+//           bit 5 one parameter too many, bit 6 "C:\" before the name
 //   byte 2  the number (0..255; above 99 it is ignored by the player)
 //   byte 3  how many keys follow (up to 48), 2 bytes each: the key (a table
 //           index, or the character itself past the table) and when it is
@@ -215,12 +216,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 2: config.environment.emplace_back("COMSPEC", "C:\\NOSUCH.COM"); break;
     case 3: config.environment.emplace_back("COMSPEC", "C:\\"); break;
   }
-  static const char* const kNames[] = {"FUZZ", "FUZZ.!00", "fuzz.!01", "NOFILE"};
-  config.args.push_back(kNames[lineByte & 3]);
-  if (lineByte & 4) config.args.push_back("R");
-  if (!(lineByte & 8)) config.args.push_back("L");
-  if (lineByte & 16) config.args.push_back(std::to_string(number));
-  if (lineByte & 32) config.args.insert(config.args.end(), {"x", "y", "z"});
+  // The name as given, with a drive in front or not; or no parameter at
+  // all, so that the player asks for the name (the keys then type it).
+  static const char* const kNames[] = {"FUZZ", "FUZZ.!00", "fuzz.!01", nullptr};
+  if (const char* name = kNames[lineByte & 3]) {
+    config.args.push_back(std::string(lineByte & 64 ? "C:\\" : "") + name);
+    if (lineByte & 4) config.args.push_back("R");
+    if (!(lineByte & 8)) config.args.push_back("L");
+    if (lineByte & 16) config.args.push_back(std::to_string(number));
+    if (lineByte & 32) config.args.insert(config.args.end(), {"x", "y", "z"});
+  }
 
   BudgetHost host(std::move(options));
   pc::Boot(host, config);
@@ -249,8 +254,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // LL_PLAY_FUZZ_VERBOSE=1 tells how each input ended, for triage.
   static const bool verbose = getenv("LL_PLAY_FUZZ_VERBOSE") != nullptr;
-  if (verbose) std::fprintf(stderr, "play_fuzz: exit %d (%s)%s, %d frames\n", exitCode, reason.c_str(), returned ? " returned" : "",
-                 host.frames_);
+  if (verbose)
+    std::fprintf(stderr, "play_fuzz: exit %d (%s)%s, %d frames\n", exitCode, reason.c_str(),
+                 returned ? " returned" : "", host.frames_);
 
   // Exit codes: 0, 3 keys used up, 4 time or step budget; 1 only when the
   // player could not take its memory back after a command.
