@@ -335,8 +335,12 @@ BuildResult BuildSource(const std::string& sourceText, const std::string& source
   try {
     Builder(sourceText, sourceName).Run(out);
   } catch (const toml::parse_error& e) {
-    out.errors.push_back({sourceName, static_cast<int>(e.source().begin.line), static_cast<int>(e.source().begin.column),
-                          std::string(e.description())});
+    std::string message(e.description());
+    // Screens of DOS prompts are full of backslashes.
+    if (message.find("escape sequence") != std::string::npos)
+      message += " (in a \"...\" or \"\"\"...\"\"\" string a backslash starts an escape; write screens and texts with backslashes "
+                 "in '...' or ''' blocks, where it stands for itself)";
+    out.errors.push_back({sourceName, static_cast<int>(e.source().begin.line), static_cast<int>(e.source().begin.column), message});
   } catch (const SourceFault& f) {
     out.errors.push_back({sourceName, f.line, f.column, f.message});
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 #include "hosts/common/key_names.h"
@@ -140,6 +141,18 @@ std::string ColourHint(const std::string& text) {
                                                          : std::vector<std::string>{text.substr(0, on), text.substr(on + 4)})
     if (!ColourIndex(part)) return "\"" + Trim(part) + "\" is no colour name" + DidYouMean(Trim(part), names);
   return "";
+}
+
+std::string NoGlyphMessage(char32_t codePoint, const std::string& where) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(codePoint));
+  // Texts (no place given) have a name for the tab key; screens have none.
+  if (codePoint == '\t') return where.empty() ? "a tab in a text is written {Tab}" : "a tab" + where + " has no place on a text screen: write spaces";
+  if (codePoint < 32 || (codePoint >= 127 && codePoint < 160))
+    return std::string("the control character ") + hex + where + " has no place in code page 437 (a text may give a byte as {#N})";
+  std::string glyph;
+  pc::AppendUtf8(glyph, codePoint);
+  return "the character \"" + glyph + "\" (" + hex + ")" + where + " has no place in code page 437";
 }
 
 std::string ColourName(uint8_t attr) {
@@ -314,9 +327,7 @@ bool ParseText(const std::string& utf8, std::string& bytes, std::string& error, 
     }
     const int code = pc::UnicodeToCp437(cp);
     if (code < 0) {
-      std::string glyph;
-      pc::AppendUtf8(glyph, cp);
-      error = "the character \"" + glyph + "\" has no place in code page 437";
+      error = NoGlyphMessage(cp, "");
       errorIndex = static_cast<int>(i);
       return false;
     }

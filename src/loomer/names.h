@@ -46,6 +46,11 @@ std::string DidYouMean(const std::string& word, const std::vector<std::string>& 
 // For a colour ParseColour refuses: which part is unknown, with a near name.
 std::string ColourHint(const std::string& text);
 
+// Why a character cannot stand in a screen or text: the character with its
+// code point, where (" (screen row 2, column 3)", may be empty), and what to
+// write for a tab or another control character.
+std::string NoGlyphMessage(char32_t codePoint, const std::string& where);
+
 // "A4" = 440 Hz, "C#5", "Bb3", "rest" = 0; nothing for anything else.
 std::optional<int> NoteFrequencyHz(const std::string& note);
 // The duration code that lasts exactly durationMs, or nothing.

@@ -87,11 +87,8 @@ void ReadFrameScreen(const toml::table& t, const SourceText& text, const ScreenI
           const char32_t cp = lines[row - 1][col - 1];
           const int code = pc::UnicodeToCp437(cp);
           if (code < 0) {
-            std::string glyph;
-            pc::AppendUtf8(glyph, cp);
             auto [l, c] = GridPlace(*g, text, row - 1, col - 1);
-            FailAt(l, c, "the character \"" + glyph + "\" (screen row " + std::to_string(row) + ", column " +
-                             std::to_string(col) + ") has no place in code page 437");
+            FailAt(l, c, NoGlyphMessage(cp, " (screen row " + std::to_string(row) + ", column " + std::to_string(col) + ")"));
           }
           ch = static_cast<uint8_t>(code);
         }

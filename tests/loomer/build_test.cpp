@@ -332,7 +332,11 @@ const ErrorCase kErrors[] = {
     {"tune duration without a code",
      "[[section]]\n[[section.frame]]\ntype = \"P\"\ntune = [[\"A4\", 100], [\"C5\", 1234]]\n", 4, 29, "note 2 (C5, 1234 ms)"},
     {"glyph outside code page 437", "[[section]]\n[[section.frame]]\ntype = \"A\"\nscreen = '''\nline one\nab€\n'''\n", 6, 3,
-     "\"€\" (screen row 2, column 3) has no place in code page 437"},
+     "\"€\" (U+20AC) (screen row 2, column 3) has no place in code page 437"},
+    {"tab in a screen", "[[section]]\n[[section.frame]]\ntype = \"A\"\nscreen = '''\na\tb\n'''\n", 5, 2,
+     "a tab (screen row 1, column 2) has no place on a text screen: write spaces"},
+    {"backslash in a basic string", "[[section]]\n[[section.frame]]\ntype = \"A\"\nscreen = \"\"\"\nC:\\>\n\"\"\"\n", 5, 4,
+     "where it stands for itself"},
     {"screen line longer than 80",
      "[[section]]\n[[section.frame]]\ntype = \"A\"\nscreen = '''\n\n"
      "123456789012345678901234567890123456789012345678901234567890123456789012345678901\n'''\n",

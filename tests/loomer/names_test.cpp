@@ -97,6 +97,21 @@ TEST(Hints, OnlyNearMissesAreSuggested) {
   }
 }
 
+TEST(Texts, CharactersWithoutAGlyphAreNamedWithWhatToWrite) {
+  const struct {
+    const char* text;
+    const char* says;
+  } kCases[] = {{"a\tb", "a tab in a text is written {Tab}"},
+                {"x\x01", "the control character U+0001 has no place in code page 437 (a text may give a byte as {#N})"},
+                {"5 \xE2\x82\xAC", "the character \"\xE2\x82\xAC\" (U+20AC) has no place in code page 437"}};
+  for (const auto& c : kCases) {
+    std::string bytes, error;
+    int at = -1;
+    EXPECT_FALSE(loomer::ParseText(c.text, bytes, error, at)) << c.text;
+    EXPECT_EQ(error, c.says);
+  }
+}
+
 TEST(Notes, NamesInEqualTemperament) {
   const struct {
     const char* note;
