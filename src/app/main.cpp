@@ -73,12 +73,20 @@ const char kUsage[] =
     "Exit codes: 0 normally; 2 bad host option; 3 key script used up;\n"
     "4 time limit; the error number after an input/output failure.\n";
 
+// The program writes its trace to a file and never reads it back: it keeps
+// none of it in memory, so a long run does not grow.
+HeadlessOptions ProgramHeadlessOptions() {
+  HeadlessOptions options;
+  options.keepTrace = false;
+  return options;
+}
+
 struct HostChoice {
   bool headless = false;
   bool headlessOnlyOption = false;
   std::string keys;
   std::string keysFile;
-  HeadlessOptions headlessOptions;
+  HeadlessOptions headlessOptions = ProgramHeadlessOptions();
   pc::MachineConfig machine;
   bool noSound = false;
   std::string recordAudio;

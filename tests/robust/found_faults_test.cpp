@@ -18,7 +18,7 @@ namespace {
 // 4; it would read 600 million frames first, which takes hours in the
 // sanitizer build and runs out of memory (about 1 KB of trace a frame) long
 // before. The alarm of RunPlayer ends it after 30 s instead.
-TEST(FoundFaults, DISABLED_FramesWithoutAWaitStillEndAtTheTimeLimit) {
+TEST(FoundFaults, FramesWithoutAWaitStillEndAtTheTimeLimit) {
   fw::Section s;
   const int32_t second = 55 + 4;  // after the first frame: its record and one cell
   s.Add(fw::Frame('R').Set("nextPos", second).Cells({{1, 1, 'A', 7}}));

@@ -16,6 +16,10 @@ namespace {
 // time; after this many polls at one instant the clock moves on by 1 ms, so
 // a time limit still ends such a run.
 constexpr int64_t kPollsPerTick = 10000;
+// Frames read in a row without one wait or key read: the presentation goes
+// round and round in no time at all, and virtual time would only creep
+// towards a --max-time. Past this many the limit counts as reached.
+constexpr int64_t kFramesWithoutWaitLimit = 200000;
 
 // Real-clock sleeps go in slices this long so that a stop request is seen.
 constexpr int64_t kSleepSliceMs = 50;
@@ -97,7 +101,10 @@ void HeadlessHost::AdvanceTo(int64_t ms) {
   if (overLimit) EndForLimit();
 }
 
-void HeadlessHost::WaitUntil(int64_t deadlineMs) { AdvanceTo(deadlineMs); }
+void HeadlessHost::WaitUntil(int64_t deadlineMs) {
+  framesWithoutWait_ = 0;
+  AdvanceTo(deadlineMs);
+}
 
 int64_t HeadlessHost::NowUs() {
   if (!options_.realClock) return nowMs_ * 1000;
@@ -107,6 +114,7 @@ int64_t HeadlessHost::NowUs() {
 void HeadlessHost::WaitUntilUs(int64_t deadlineUs) {
   // Virtual time counts whole milliseconds; a real clock sleeps to the very
   // microsecond, in slices so that a stop request is seen.
+  framesWithoutWait_ = 0;
   if (!options_.realClock) {
     AdvanceTo((deadlineUs + 999) / 1000);
     return;
@@ -148,6 +156,7 @@ bool HeadlessHost::KeyReady() {
 pc::KeyStroke HeadlessHost::TakeKey(bool lineInput) {
   EndIfStopRequested();
   pollsWithoutTime_ = 0;
+  framesWithoutWait_ = 0;
   ReleaseDueKeys();
   pc::KeyStroke key;
   if (!buffer_.empty()) {
@@ -195,6 +204,9 @@ void HeadlessHost::Observe(const pc::Note& note) {
     // virtual time creep on (as for polling) so that --max-time ends it.
     EndIfStopRequested();
     if (!options_.realClock && ++pollsWithoutTime_ >= kPollsPerTick) AdvanceTo(nowMs_ + 1);
+    if (options_.maxTimeMs >= 0 && ++framesWithoutWait_ >= kFramesWithoutWaitLimit) {
+      throw pc::RunEnded{kExitTimeLimit, "time limit reached: frames go round without ever waiting", true};
+    }
   }
   TraceEvent event{NowMs(), note.ev, {}, {}};
   for (const auto& [name, value] : note.text) event.text.emplace_back(name, pc::Cp437StringToUtf8(value));
@@ -241,5 +253,5 @@ void HeadlessHost::Record(TraceEvent event) {
     traceFile_ << TraceLine(event) << '\n';
     traceFile_.flush();
   }
-  trace_.push_back(std::move(event));
+  if (options_.keepTrace) trace_.push_back(std::move(event));
 }

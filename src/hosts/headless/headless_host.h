@@ -39,6 +39,9 @@ struct HeadlessOptions {
   std::string tracePath;       // JSON lines; "" for none
   int64_t maxTimeMs = -1;      // below 0: no limit
   bool realClock = false;      // real time instead of virtual (benchmarks)
+  // Keep every trace event in memory for Trace() (in-process tests). The
+  // program writes its trace to a file only, so a long run does not grow.
+  bool keepTrace = true;
   // Also called for every snapshot written to snapshotDir, with its path
   // without an extension (DIR/NNNN), to write more forms of it beside the
   // cells (a picture); false when it could not.
@@ -117,6 +120,7 @@ class HeadlessHost : public pc::Host {
 
   int64_t nowMs_ = 0;            // virtual clock
   int64_t pollsWithoutTime_ = 0;
+  int64_t framesWithoutWait_ = 0;  // frames read since the engine last waited
   std::chrono::steady_clock::time_point start_;
   bool ended_ = false;
 };
