@@ -175,6 +175,27 @@ std::string SectionName(int number) {
 
 }  // namespace
 
+// The pc layer keeps a few records (the last program start and the like)
+// from one input to the next, so most inputs allocate more than they give
+// back and libFuzzer would run each one again to look for a leak: a quarter
+// of the time, for memory that is still reachable. Its leak check is off
+// here unless the command line asks for it; the sanitizers still check every
+// access.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static std::vector<char*> args;
+  bool asked = false;
+  for (int i = 0; i < *argc; ++i) {
+    args.push_back((*argv)[i]);
+    if (std::strncmp((*argv)[i], "-detect_leaks=", 14) == 0) asked = true;
+  }
+  static char noLeakCheck[] = "-detect_leaks=0";
+  if (!asked) args.insert(args.begin() + 1, noLeakCheck);
+  args.push_back(nullptr);
+  *argc = static_cast<int>(args.size()) - 1;
+  *argv = args.data();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
   const uint8_t machineByte = data[0];
