@@ -216,6 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   HeadlessOptions options;
   options.maxTimeMs = kMaxVirtualMs;
+  options.keepTrace = false;  // nothing here reads it
   for (int i = 0; i < keyCount; ++i) {
     const uint8_t k = keyBytes[2 * i];
     const uint8_t t = keyBytes[2 * i + 1];

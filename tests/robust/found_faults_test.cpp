@@ -1,6 +1,6 @@
 // Faults found by the robustness campaign, each as the smallest run that
-// shows it. They are disabled until mended, so that the suite stays green;
-// run them with --gtest_also_run_disabled_tests.
+// showed it. A fault not mended yet is disabled (DISABLED_), so that the
+// suite stays green; run such tests with --gtest_also_run_disabled_tests.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,12 +12,11 @@ namespace robust {
 namespace {
 
 // Two command frames without a command lead to each other: the player never
-// waits and never asks for a key, so the headless host only lets virtual
-// time creep on (1 ms every 10,000 frames) and keeps a trace event in memory
-// for every frame. With --max-time 60000 the run should end with exit code
-// 4; it would read 600 million frames first, which takes hours in the
-// sanitizer build and runs out of memory (about 1 KB of trace a frame) long
-// before. The alarm of RunPlayer ends it after 30 s instead.
+// waits and never asks for a key. Virtual time only creeps on here (1 ms
+// every 10,000 frames), so with --max-time 60000 the run once read 600
+// million frames before its end, hours in the sanitizer build, with a trace
+// event kept in memory for each. It must end by itself with exit code 4 well
+// within the alarm of RunPlayer.
 TEST(FoundFaults, FramesWithoutAWaitStillEndAtTheTimeLimit) {
   fw::Section s;
   const int32_t second = 55 + 4;  // after the first frame: its record and one cell
