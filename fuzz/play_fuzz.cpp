@@ -104,6 +104,14 @@ const std::string& ScratchDir() {
     char pattern[] = "/tmp/ll_play_fuzz_XXXXXX";
     const char* made = mkdtemp(pattern);
     if (made == nullptr) abort();
+    // Gone again when libFuzzer ends normally (a crash leaves it to look
+    // at). Its name is copied where no destructor reaches it before then.
+    static char kept[sizeof pattern];
+    std::memcpy(kept, pattern, sizeof pattern);
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(kept, ec);
+    });
     return std::string(made);
   }();
   return dir;
