@@ -12,17 +12,11 @@
 #include <vector>
 
 #include "robust/robust_run.h"
+#include "robust/tour_damages.h"
 #include "support/player_run.h"
 
 namespace robust {
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-// Every menu item of the tour and back to its end (as the tour's own walk).
-const char kWalk[] =
-    "Space Enter 1 Space x y 2 3 Space 4 d i r Enter L O O M Enter L E S S O N Enter "
-    "5 F E K Y K N Right Enter 6 Space Space 7 Space 7 Esc F1 Space 8";
 
 void ExpectSound(const InProcessResult& r) {
   EXPECT_EQ(r.exception, "");
@@ -33,48 +27,6 @@ void ExpectSound(const InProcessResult& r) {
   }
   for (const std::string& name : r.leftBehind) ADD_FAILURE() << "left behind: " << name;
 }
-
-struct Damage {
-  const char* name;
-  // Changes the sections (index 0 is DEMO.!00, 1 is DEMO.!01); an empty
-  // section is not written at all.
-  std::function<void(std::vector<Bytes>&)> apply;
-};
-
-void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
-
-void Cut(Bytes& b, size_t size) { b.resize(std::min(b.size(), size)); }
-
-// Changes `count` bytes at places drawn from a seeded generator.
-void Scramble(Bytes& b, uint32_t seed, int count) {
-  uint32_t state = seed;
-  for (int i = 0; i < count && !b.empty(); ++i) {
-    state = state * 1664525u + 1013904223u;
-    const size_t at = (state >> 8) % b.size();
-    state = state * 1664525u + 1013904223u;
-    b[at] = static_cast<uint8_t>(state >> 24);
-  }
-}
-
-const Damage kDamages[] = {
-    {"first_record_only", [](auto& s) { Cut(s[0], 55); }},
-    {"cut_inside_the_first_frame", [](auto& s) { Cut(s[0], 200); }},
-    {"cut_at_one_block", [](auto& s) { Cut(s[0], 16384); }},
-    {"cut_past_one_block", [](auto& s) { Cut(s[0], 16384 + 77); }},
-    {"cut_in_half", [](auto& s) { Cut(s[0], s[0].size() / 2); }},
-    {"last_byte_missing", [](auto& s) { Cut(s[0], s[0].size() - 1); }},
-    {"second_file_missing", [](auto& s) { s[1].clear(); }},
-    {"second_file_cut", [](auto& s) { Cut(s[1], 30); }},
-    {"second_block_wiped", [](auto& s) { std::fill(s[0].begin() + 16384, s[0].begin() + 32768, 0); }},
-    {"second_block_all_ones", [](auto& s) { std::fill(s[0].begin() + 16384, s[0].begin() + 32768, 0xFF); }},
-    {"files_swapped", [](auto& s) { std::swap(s[0], s[1]); }},
-    {"scrambled_1", [](auto& s) { Scramble(s[0], 1, 40); }},
-    {"scrambled_2", [](auto& s) { Scramble(s[0], 2, 40); }},
-    {"scrambled_3", [](auto& s) { Scramble(s[0], 3, 200); }},
-    {"scrambled_4", [](auto& s) { Scramble(s[0], 4, 200); Scramble(s[1], 4, 50); }},
-    {"scrambled_5", [](auto& s) { Scramble(s[0], 5, 1000); }},
-    {"scrambled_6", [](auto& s) { Scramble(s[1], 6, 100); }},
-};
 
 class DamagedTour : public ::testing::TestWithParam<Damage> {};
 
@@ -89,16 +41,16 @@ TEST_P(DamagedTour, NeverBreaksThePlayer) {
 
   // The walk, then random keys, and both again on a small heap with repeat.
   for (const InProcessRun& run : {
-           InProcessRun{.dir = dir.Path(), .args = {"DEMO", "L"}, .keys = kWalk},
+           InProcessRun{.dir = dir.Path(), .args = {"DEMO", "L"}, .keys = kTourWalk},
            InProcessRun{.dir = dir.Path(), .args = {"DEMO", "L"}, .keys = RandomKeys(11, 120, false)},
-           InProcessRun{.dir = dir.Path(), .args = {"DEMO", "R", "L"}, .keys = kWalk, .heapKb = 64, .emsKb = 0},
+           InProcessRun{.dir = dir.Path(), .args = {"DEMO", "R", "L"}, .keys = kTourWalk, .heapKb = 64, .emsKb = 0},
        }) {
     SCOPED_TRACE(run.keys);
     ExpectSound(PlayInProcess(run));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Copies, DamagedTour, ::testing::ValuesIn(kDamages),
+INSTANTIATE_TEST_SUITE_P(Copies, DamagedTour, ::testing::ValuesIn(TourDamages()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class TourInProcess : public ::testing::Test {
@@ -111,7 +63,7 @@ class TourInProcess : public ::testing::Test {
 // but the hot-key table is given back (after repeat passes too, where a
 // block kept by each pass would add up).
 TEST_F(TourInProcess, WalkEndsByItselfAndGivesBackItsHeap) {
-  const InProcessResult r = PlayInProcess({.dir = dir_.Path(), .args = {"DEMO", "L"}, .keys = kWalk});
+  const InProcessResult r = PlayInProcess({.dir = dir_.Path(), .args = {"DEMO", "L"}, .keys = kTourWalk});
   EXPECT_TRUE(r.returned);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.boxes, "");
