@@ -2,8 +2,8 @@
 //
 //   lessonloom [host options] RUNTIMEFILE [R] [L] [N]
 //
-// Host options come first; everything from the first argument that is not a
-// host option on (or after "--") is the player's command line.
+// Host options (beginning with "--") may stand anywhere; every other
+// argument, and everything after a lone "--", is the player's command line.
 #include <signal.h>
 #include <unistd.h>
 
@@ -34,7 +34,8 @@ extern char** environ;
 
 namespace {
 
-constexpr int kExitBadOption = 2;
+constexpr int kExitBadOption = 64;
+constexpr int kExitNoTerminal = 68;
 constexpr int kExitHostFailure = 70;
 
 const char kUsage[] =
@@ -42,10 +43,11 @@ const char kUsage[] =
     "\n"
     "Plays a presentation. With no runtime file the player asks for one.\n"
     "\n"
-    "Host options (before the runtime file):\n"
+    "Host options (anywhere on the command line; after a lone -- everything\n"
+    "is the player's own):\n"
     "  --headless          no display: virtual clock, keys from a script\n"
-    "                      (the default when not on a terminal, or with any\n"
-    "                      of the options down to --real-clock)\n"
+    "                      (also chosen by any of the options down to\n"
+    "                      --real-clock; needed when not on a terminal)\n"
     "  --keys SCRIPT       keys to press, e.g. --keys '\"demo\" Enter +500 Esc'\n"
     "  --keys-file FILE    keys from a file (# starts a comment); read before --keys\n"
     "  --snapshots DIR     screen at every key wait, line input and the end\n"
@@ -70,8 +72,15 @@ const char kUsage[] =
     "  --picture-scale N   pictures N times larger, 1 to 8 (default 1)\n"
     "  --help, --version\n"
     "\n"
-    "Exit codes: 0 normally; 2 bad host option; 3 key script used up;\n"
-    "4 time limit; the error number after an input/output failure.\n";
+    "Exit codes:\n"
+    "  0   the presentation ended, or the viewer left it\n"
+    "  3   headless: the key script was used up\n"
+    "  4   headless: --max-time passed\n"
+    "  64  a bad host option\n"
+    "  68  not on a terminal, and neither --headless nor --window\n"
+    "  70  the window or a picture option cannot be used (module, font)\n"
+    "  130 interrupted (Ctrl-C); 128+N ended by signal N\n"
+    "  the error number after an input/output failure\n";
 
 // The program writes its trace to a file and never reads it back: it keeps
 // none of it in memory, so a long run does not grow.
@@ -106,7 +115,9 @@ bool ParseCount(const std::string& text, int64_t limit, int64_t& value) {
   return value <= limit;
 }
 
-// Returns -1 to go on, or the exit code to leave with.
+// Returns -1 to go on, or the exit code to leave with. Host options (those
+// beginning with "--") may stand anywhere; every other argument, and all
+// after a lone "--", is the player's own command line, in order.
 int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
   int i = 1;
   for (; i < argc; ++i) {
@@ -115,10 +126,15 @@ int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
       ++i;
       break;
     }
-    if (arg.size() < 2 || arg[0] != '-') break;  // the player's command line starts here
+    // "-1" and the like are the player's parameters (counted, and ignored
+    // by it); only "-h" is taken as the usual request for help.
+    if (arg != "-h" && (arg.size() < 3 || arg.compare(0, 2, "--") != 0)) {
+      choice.machine.args.push_back(arg);
+      continue;
+    }
     std::string value;
     bool hasValue = false;
-    if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+    if (const size_t eq = arg.find('='); eq != std::string::npos) {
       value = arg.substr(eq + 1);
       arg = arg.substr(0, eq);
       hasValue = true;
@@ -284,7 +300,7 @@ int LoadPictures(HostChoice& choice) {
   if (pictures == nullptr) {
     std::cerr << "lessonloom: " << (choice.snapshotsPng ? "--snapshots-png" : "--record-gif")
               << " cannot be used: " << error << "\n";
-    return kExitBadOption;
+    return kExitHostFailure;
   }
   if (!choice.recording.gifPath.empty()) choice.recording.openGif = pictures->openGifRecorder;
   if (choice.snapshotsPng) {
@@ -362,10 +378,23 @@ int main(int argc, char** argv) {
       std::cerr << "lessonloom: " << error << "\n";
       return kExitHostFailure;
     }
-  } else if (!choice.headless && !choice.headlessOnlyOption && onTerminal) {
+  } else if (!choice.headless && !choice.headlessOnlyOption) {
+    // Nobody would see a run that fell back to the headless host: say so
+    // rather than play to no one.
+    if (!onTerminal) {
+      std::cerr << "lessonloom: standard " << (::isatty(0) ? "output" : "input")
+                << " is not a terminal; use --headless (with --keys) to play without one, or --window\n";
+      return kExitNoTerminal;
+    }
     TerminalOptions terminal;
     terminal.mono = choice.machine.mono;
     host = MakeTerminalHost(terminal);
+    if (!host) {
+      const char* term = std::getenv("TERM");
+      std::cerr << "lessonloom: cannot use this terminal (TERM=" << (term ? term : "")
+                << "); use --headless or --window\n";
+      return kExitNoTerminal;
+    }
   }
   const bool terminalHost = host != nullptr;  // a terminal or a window: someone listens
   if (!host) {

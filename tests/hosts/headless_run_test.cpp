@@ -2,6 +2,7 @@
 // codes, the trace and the snapshot files.
 #include <gtest/gtest.h>
 
+#include "loomer/build.h"
 #include "support/player_run.h"
 #include "support/screen_diff.h"
 
@@ -106,7 +107,7 @@ TEST(HeadlessRun, KeysFromAFileWithComments) {
   EXPECT_TRUE(ScreenShows(r.finalScreen, "Sorry ... that file was not found!"));
 }
 
-TEST(HeadlessRun, BadHostOptionsExitWith2AndSayWhy) {
+TEST(HeadlessRun, BadHostOptionsExitWith64AndSayWhy) {
   const struct {
     std::vector<std::string> options;
     const char* mentions;
@@ -124,9 +125,116 @@ TEST(HeadlessRun, BadHostOptionsExitWith2AndSayWhy) {
     PlayerRun run;
     run.hostOptions = c.options;
     const PlayerResult r = RunPlayer(run);
-    EXPECT_EQ(r.exitCode, 2) << c.options[0];
+    EXPECT_EQ(r.exitCode, 64) << c.options[0];
     EXPECT_NE(r.stderrText.find(c.mentions), std::string::npos) << r.stderrText;
   }
+}
+
+// One frame that waits for a key, in the directory.
+void BuildShow(const TempDir& dir) {
+  const loomer::BuildResult built = loomer::BuildToDirectory(R"(
+    [presentation]
+    name = "SHOW"
+    [[section]]
+    [[section.frame]]
+    type = "A"
+    screen = "The show"
+  )", dir.Path());
+  ASSERT_TRUE(built.ok()) << built.ErrorText();
+}
+
+TEST(HeadlessRun, HostOptionsStandAnywhereAndTheRestIsThePlayers) {
+  TempDir dir;
+  BuildShow(dir);
+  const struct {
+    std::vector<std::string> args;  // after the run's own host options
+    bool logo;                      // the logo panel was shown (no L counted)
+    bool tooMany;                   // the player counted five parameters
+  } kCases[] = {
+      {{"SHOW", "--mono", "L"}, false, false},
+      {{"SHOW", "L", "--max-time", "100000"}, false, false},
+      {{"--ems-kb", "0", "SHOW", "L"}, false, false},
+      {{"SHOW", "--max-time=100000", "R", "--ems-kb", "0", "L"}, false, false},
+      {{"SHOW"}, true, false},
+      // "-1" is one of the player's parameters: counted, and ignored by it.
+      {{"SHOW", "-1", "L"}, false, false},
+      {{"SHOW", "-1", "-x", "L", "R"}, false, true},
+      // After a lone "--", "--mono" is a parameter too.
+      {{"SHOW", "L", "--", "--mono"}, false, false},
+      {{"SHOW", "L", "--", "--mono", "x", "y"}, false, true},
+  };
+  for (const auto& c : kCases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    PlayerRun run;
+    run.workDir = dir.Path();
+    run.keys = "Esc";
+    run.playerArgs = c.args;
+    run.dashesBeforePlayerArgs = false;
+    const PlayerResult r = RunPlayer(run);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(ScreenShows(r.finalScreen, "TOO MANY PARAMETERS!!"), c.tooMany);
+    if (c.tooMany) continue;
+    EXPECT_TRUE(ScreenShows(r.finalScreen, "The show"));
+    // The logo panel stands for 1.2 s before the first frame.
+    ASSERT_NE(r.First("frame"), nullptr);
+    EXPECT_EQ(r.First("frame")->t >= 1200, c.logo) << r.First("frame")->t;
+  }
+  // An option after the name takes effect: the not-found message is in the
+  // normal attribute on a monochrome adapter.
+  for (const auto& [args, attr] : std::vector<std::pair<std::vector<std::string>, int>>{
+           {{"NOSUCH", "--mono"}, 0x07}, {{"--mono", "NOSUCH"}, 0x07}, {{"NOSUCH"}, 0x1F}}) {
+    PlayerRun run;
+    run.workDir = dir.Path();
+    run.playerArgs = args;
+    run.dashesBeforePlayerArgs = false;
+    const PlayerResult r = RunPlayer(run);
+    int row = 0;
+    for (int i = 1; i <= 25; ++i)
+      if (RowText(r.finalScreen.data(), i).find("Sorry") != std::string::npos) row = i;
+    ASSERT_GT(row, 0) << args.back();
+    EXPECT_EQ(AttrAt(r.finalScreen.data(), 1, row), attr) << args.back();
+  }
+}
+
+TEST(HeadlessRun, AnUnknownOptionAnywhereIsRefused) {
+  TempDir dir;
+  BuildShow(dir);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--bogus", "SHOW"}, {"SHOW", "--bogus"}, {"SHOW", "L", "--snapshot", "d"}}) {
+    PlayerRun run;
+    run.workDir = dir.Path();
+    run.keys = "Esc";
+    run.playerArgs = args;
+    run.dashesBeforePlayerArgs = false;
+    const PlayerResult r = RunPlayer(run);
+    EXPECT_EQ(r.exitCode, 64) << args.back();
+    EXPECT_NE(r.stderrText.find("unknown option --"), std::string::npos) << r.stderrText;
+    EXPECT_TRUE(r.trace.empty());  // refused before anything played
+  }
+}
+
+TEST(HeadlessRun, WithoutATerminalTheProgramSaysWhatToUseInstead) {
+  TempDir dir;
+  BuildShow(dir);
+  PlayerRun run;
+  run.workDir = dir.Path();
+  run.headless = false;  // standard input /dev/null, output a file
+  run.playerArgs = {"SHOW", "L"};
+  PlayerResult r = RunPlayer(run);
+  EXPECT_EQ(r.exitCode, 68);
+  EXPECT_NE(r.stderrText.find("not a terminal"), std::string::npos) << r.stderrText;
+  EXPECT_NE(r.stderrText.find("--headless"), std::string::npos) << r.stderrText;
+  EXPECT_NE(r.stderrText.find("--window"), std::string::npos) << r.stderrText;
+  EXPECT_EQ(r.stdoutText, "");
+  // A headless option chooses the headless host as plainly as --headless.
+  run.hostOptions = {"--dump-screen", dir.File("screen.bin"), "--keys", "Esc"};
+  r = RunPlayer(run);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  const std::string dump = dir.Read("screen.bin");
+  ASSERT_EQ(dump.size(), 4000u);
+  EXPECT_EQ(RowText(reinterpret_cast<const uint8_t*>(dump.data()), 1).find("The show"), 0u);
 }
 
 TEST(HeadlessRun, HelpAndVersionExitWith0) {

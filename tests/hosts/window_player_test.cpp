@@ -41,14 +41,14 @@ TEST(WindowPlayer, BadWindowOptionsAreRefused) {
     int exitCode;
     const char* message;
   } cases[] = {
-      {"--window --keys Enter NOFILE", 2, "does not take headless options"},
-      {"--headless --window NOFILE", 2, "does not take headless options"},
-      {"--scale 2 --snapshots shots NOFILE", 2, "does not take headless options"},
-      {"--scale 0 NOFILE", 2, "--scale wants 1 to 8"},
-      {"--scale 9 NOFILE", 2, "--scale"},
-      {"--scale two NOFILE", 2, "--scale"},
-      {"--scale", 2, "needs a value"},
-      {"--window=yes NOFILE", 2, "takes no value"},
+      {"--window --keys Enter NOFILE", 64, "does not take headless options"},
+      {"--headless --window NOFILE", 64, "does not take headless options"},
+      {"--scale 2 --snapshots shots NOFILE", 64, "does not take headless options"},
+      {"--scale 0 NOFILE", 64, "--scale wants 1 to 8"},
+      {"--scale 9 NOFILE", 64, "--scale"},
+      {"--scale two NOFILE", 64, "--scale"},
+      {"--scale", 64, "needs a value"},
+      {"--window=yes NOFILE", 64, "takes no value"},
       {"--font /nonexistent/font.psf NOFILE", 70, "cannot use the font /nonexistent/font.psf"},
   };
   for (const auto& c : cases) {

@@ -201,15 +201,15 @@ TEST_F(ProgramModules, EachOptionWithAndWithoutItsModule) {
     const char* magic;      // how that file starts, or how far a missing one is not there
   } kCases[] = {
       {{"--record-gif", "out.gif"}, kWithModules, 0, "", "out.gif", "GIF89a"},
-      {{"--record-gif", "out.gif"}, kMissing, 2, "--record-gif cannot be used: the module lessonloom-pictures.so is missing", "out.gif", nullptr},
+      {{"--record-gif", "out.gif"}, kMissing, 70, "--record-gif cannot be used: the module lessonloom-pictures.so is missing", "out.gif", nullptr},
       {{"--snapshots", "snaps", "--snapshots-png"}, kWithModules, 0, "", "snaps/0001.png", "\x89PNG"},
-      {{"--snapshots", "snaps", "--snapshots-png"}, kMissing, 2, "--snapshots-png cannot be used: the module lessonloom-pictures.so is missing", "snaps/0001.png", nullptr},
+      {{"--snapshots", "snaps", "--snapshots-png"}, kMissing, 70, "--snapshots-png cannot be used: the module lessonloom-pictures.so is missing", "snaps/0001.png", nullptr},
       {{"--window", "--scale", "1"}, kWithModules, 0, "", "", nullptr},
       {{"--window", "--scale", "1"}, kMissing, 70, "--window cannot be used: the module lessonloom-sdl.so is missing", "", nullptr},
       // Needing no media library, these work without any module.
-      {{"--record-audio", "out.wav"}, kMissing, 0, "", "out.wav", "RIFF"},
-      {{"--no-sound", "--record-audio", "out.wav"}, kWithModules, 0, "", "out.wav", "RIFF"},
-      {{"--record-cast", "out.cast"}, kMissing, 0, "", "out.cast", "{\"version\": 2"},
+      {{"--headless", "--record-audio", "out.wav"}, kMissing, 0, "", "out.wav", "RIFF"},
+      {{"--headless", "--no-sound", "--record-audio", "out.wav"}, kWithModules, 0, "", "out.wav", "RIFF"},
+      {{"--headless", "--record-cast", "out.cast"}, kMissing, 0, "", "out.cast", "{\"version\": 2"},
   };
   for (const auto& c : kCases) {
     std::string options;
@@ -255,7 +255,7 @@ TEST_F(ProgramModules, AModuleThatCannotBeUsedIsNamedAndNotPassedOver) {
     const Outcome outcome =
         RunProgram(LL_PLAYER_PATH, {"--record-gif", "out.gif", "TUNE", "L"}, dir_.Path(),
             {std::string(media::kModuleDirVariable) + "=" + dir_.File(c.moduleDir)});
-    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_EQ(outcome.exitCode, 70);
     EXPECT_NE(outcome.stderrText.find(c.complaint), std::string::npos) << outcome.stderrText;
     EXPECT_FALSE(dir_.Exists("out.gif"));
   }
@@ -271,7 +271,7 @@ TEST_F(ProgramModules, FoundBesideTheProgramFirstThenInTheBuild) {
   // ...but the one beside it comes first (this one is damaged, so it shows).
   dir_.Write("bin/lessonloom-pictures.so", std::string("not a shared object"));
   outcome = RunProgram(dir_.File("bin/lessonloom"), {"--record-gif", "again.gif", "TUNE", "L"}, dir_.Path(), {});
-  EXPECT_EQ(outcome.exitCode, 2);
+  EXPECT_EQ(outcome.exitCode, 70);
   EXPECT_NE(outcome.stderrText.find("cannot load " + dir_.File("bin/lessonloom-pictures.so")), std::string::npos)
       << outcome.stderrText;
 }

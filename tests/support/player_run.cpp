@@ -82,14 +82,15 @@ PlayerResult RunPlayer(const PlayerRun& run) {
   const std::string stdoutPath = out.File("stdout.txt");
   const std::string stderrPath = out.File("stderr.txt");
 
-  std::vector<std::string> args = {LL_PLAYER_PATH, "--headless", "--trace",   tracePath,
-                                   "--snapshots",  snapDir,      "--dump-screen", dumpPath};
+  std::vector<std::string> args = {LL_PLAYER_PATH};
+  if (run.headless)
+    args.insert(args.end(), {"--headless", "--trace", tracePath, "--snapshots", snapDir, "--dump-screen", dumpPath});
   if (!run.keys.empty()) {
     args.push_back("--keys");
     args.push_back(run.keys);
   }
   args.insert(args.end(), run.hostOptions.begin(), run.hostOptions.end());
-  if (!run.playerArgs.empty()) args.push_back("--");
+  if (!run.playerArgs.empty() && run.dashesBeforePlayerArgs) args.push_back("--");
   args.insert(args.end(), run.playerArgs.begin(), run.playerArgs.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());

@@ -45,6 +45,12 @@ struct PlayerRun {
   std::string keys{};                      // the key script (--keys); "" for none
   std::vector<std::string> hostOptions{};  // more host options, e.g. {"--max-time", "60000", "--mono"}
   std::vector<std::string> playerArgs{};   // the player's own command line
+  // false: the player's arguments follow the host options without a "--"
+  // between them, so that host options among them are taken as such.
+  bool dashesBeforePlayerArgs = true;
+  // false: none of --headless, --trace, --snapshots and --dump-screen is
+  // given, so that the program chooses its host itself.
+  bool headless = true;
   int wallClockLimitS = 120;             // a hung player is killed after this long
 };
 
@@ -71,5 +77,6 @@ struct PlayerResult {
 };
 
 // Runs `lessonloom --headless --trace ... --snapshots ... --dump-screen ...
-// [--keys KEYS] HOSTOPTIONS... PLAYERARGS...` and collects what it left.
+// [--keys KEYS] HOSTOPTIONS... [--] PLAYERARGS...` with standard input
+// /dev/null, and collects what it left.
 PlayerResult RunPlayer(const PlayerRun& run);
