@@ -335,7 +335,7 @@ TEST(CastPlaybackTest, AnUnwritableRecordingEndsTheStartWithAMessage) {
   run.hostOptions = {"--record-cast", "/nonexistent/dir/x.cast"};
   run.playerArgs = {"NOTHERE"};
   const PlayerResult r = RunPlayer(run);
-  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.exitCode, 64);
   EXPECT_NE(r.stderrText.find("/nonexistent/dir/x.cast"), std::string::npos);
 }
 

@@ -237,7 +237,7 @@ TEST(GifPlaybackOptionsTest, BadPictureOptionsAndAMissingSnapshotDirectoryAreRef
     run.workDir = dir.Path();
     run.hostOptions = options;
     run.playerArgs = {"NOTHERE"};
-    EXPECT_EQ(RunPlayer(run).exitCode, 2);
+    EXPECT_EQ(RunPlayer(run).exitCode, 64);
   }
 }
 
