@@ -1,6 +1,7 @@
-// The window's keys as the PC's (character, scan code) pairs. The whole
-// mapping lives in window_keys.cpp; pairs come from the shared key-name
-// table, so the window, the terminal and key scripts agree on every name.
+// The window's keys as the PC's (character, scan code) pairs: SDL's key
+// codes named as the shared table's keys (hosts/common/pc_keys.h), whose
+// pairs come from the shared key-name table, so the window, the browser,
+// the terminal and key scripts agree on every name.
 #pragma once
 #include <SDL.h>
 
@@ -8,22 +9,14 @@
 #include <deque>
 #include <string>
 
+#include "hosts/common/pc_keys.h"
 #include "pc/host.h"
 
 namespace winhost {
 
-enum class KeyKind {
-  kNone,   // nothing the PC keyboard would give
-  kKey,    // a key pair
-  kText,   // a character: it arrives as text input, in the layout's own form
-  kBreak,  // Ctrl-C or Ctrl-Break: ends the run at once
-};
-
-struct KeyAction {
-  KeyKind kind = KeyKind::kNone;
-  pc::KeyStroke key;
-  bool operator==(const KeyAction&) const = default;
-};
+// The pairs come from the table every keyboard host shares.
+using pckeys::KeyAction;
+using pckeys::KeyKind;
 
 // A key pressed, by its key code and the modifiers held (SDL_Keymod bits).
 // Only the left Alt counts as Alt: the right one is AltGr on many layouts,
