@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "hosts/export/recording_host.h"
+#include "hosts/modules/media_modules.h"
 
 namespace loomer {
 namespace {
@@ -42,6 +43,10 @@ bool ExportPngs(const RuntimeSet& set, const std::string& dir, const PngExportOp
     error = "cannot make the directory " + dir;
     return false;
   }
+  // The picture libraries are opened only now, so that no other command
+  // pays for loading them.
+  const media::PicturesModule* pictures = media::LoadPicturesModule(error);
+  if (pictures == nullptr) return false;
   const std::string setName = std::filesystem::path(set.base).filename().string();
   uint8_t cells[4000];
   for (const SectionFile& section : set.sections) {
@@ -49,7 +54,7 @@ bool ExportPngs(const RuntimeSet& set, const std::string& dir, const PngExportOp
       exporthost::PictureCells(frame.screen.data(), options.mono ? kMonoVideoMode : kColourVideoMode, cells);
       const std::string path =
           (std::filesystem::path(dir) / PictureFileName(setName, section.number, frame.position)).string();
-      if (!exporthost::WriteScreenPng(cells, options.picture, path, error)) return false;
+      if (!pictures->writeScreenPng(cells, options.picture, path, error)) return false;
       written.push_back(path);
     }
   }

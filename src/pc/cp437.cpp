@@ -1,5 +1,7 @@
 #include "pc/cp437.h"
 
+#include <cstdint>
+
 namespace pc {
 namespace {
 
@@ -76,13 +78,27 @@ std::string Cp437StringToUtf8(const std::string& bytes) {
   return out;
 }
 
+namespace {
+// Every glyph of code page 437 lies below U+2670, so one direct table
+// (built once) answers a lookup without searching the 256 glyphs.
+constexpr char32_t kReverseLimit = 0x2670;
+struct ReverseTable {
+  int16_t code[kReverseLimit];
+  ReverseTable() {
+    for (char32_t c = 0; c < kReverseLimit; ++c) code[c] = -1;
+    // The first code of a glyph wins, as a search from code 1 found it; a
+    // plain blank is code 32 (codes 0 and 255 show blanks too).
+    for (int i = 255; i >= 1; --i)
+      if (kGlyphs[i] < kReverseLimit) code[kGlyphs[i]] = static_cast<int16_t>(i);
+    code[U' '] = 32;
+    if (code[0] < 0) code[0] = 0;
+  }
+};
+}  // namespace
+
 int UnicodeToCp437(char32_t cp) {
-  // A plain blank is code 32 (codes 0 and 255 show blanks too).
-  if (cp == U' ') return 32;
-  for (int i = 1; i < 256; ++i)
-    if (kGlyphs[i] == cp && i != 32) return i;
-  if (cp == 0) return 0;
-  return -1;
+  static const ReverseTable table;
+  return cp < kReverseLimit ? table.code[cp] : -1;
 }
 
 char Cp437ToAscii(uint8_t ch) { return kAscii[ch]; }
