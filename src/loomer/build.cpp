@@ -2,11 +2,15 @@
 // the bytes of every section file.
 #include "loomer/build.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 
+#include "loomer/file_kind.h"
 #include "loomer/names.h"
 #include "loomer/source_reading.h"
 
@@ -65,16 +69,24 @@ class Builder {
     CheckKeys(root, {"presentation", "section"}, "the presentation source");
     const toml::table* presentation = nullptr;
     out.name = StemOf(sourceName_);
+    bool namedInSource = false;
     if (const toml::node* p = Find(root, "presentation")) {
       presentation = &TableOf(*p, "[presentation]");
       CheckKeys(*presentation, {"name", "exit_key", "repeat", "key_click", "auto_advance", "page_mode", "esc_leaves", "esc_returns"},
                 "[presentation]");
       if (auto n = GetString(*presentation, "name")) {
-        if (n->empty() || n->find_first_of("./\\:") != std::string::npos)
-          Fail(*Find(*presentation, "name"), "\"name\" is a file name without a directory or a \".\"");
-        out.name = *n;
+        std::string bytes, error;
+        if (!NameBytes(*n, bytes, error)) Fail(*Find(*presentation, "name"), error);
+        if (const std::string problem = PresentationNameProblem(bytes); !problem.empty())
+          Fail(*Find(*presentation, "name"), "\"name\": " + problem);
+        out.name = bytes;
+        namedInSource = true;
       }
     }
+    if (!namedInSource)
+      if (const std::string problem = PresentationNameProblem(out.name); !problem.empty())
+        FailAt(0, 0, "the source names no presentation, and its file name gives the name \"" + NameSource(out.name) +
+                         "\": " + problem + "; give the name in [presentation] as name = \"...\"");
     ReadSections(root);
     ResolveScreens();
     Layout();
@@ -348,33 +360,62 @@ BuildResult BuildSource(const std::string& sourceText, const std::string& source
   return out;
 }
 
+namespace {
+
+// The reason the last call failed, never "Success".
+std::string Reason(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
+
+// Writes the bytes to path; "" or why not.
+std::string WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  errno = 0;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return "cannot write " + path.string() + ": " + Reason(errno);
+  const size_t put = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), f);
+  const int writeError = put == bytes.size() ? 0 : (errno != 0 ? errno : EIO);
+  errno = 0;
+  const bool closed = std::fclose(f) == 0;
+  if (writeError != 0 || !closed) return "cannot write " + path.string() + ": " + Reason(writeError != 0 ? writeError : errno);
+  return "";
+}
+
+}  // namespace
+
 std::string WriteSections(const std::string& dir, const std::string& name, const std::vector<BuiltSection>& sections) {
   namespace fs = std::filesystem;
+  if (const std::string problem = PresentationNameProblem(name); !problem.empty())
+    return "cannot name the files \"" + NameSource(name) + "\": " + problem;
   std::error_code ec;
-  if (!dir.empty()) fs::create_directories(dir, ec);
   const fs::path base = dir.empty() ? fs::path(".") : fs::path(dir);
+  // The folders made for this build go again when it fails, so that the
+  // output folder is left as it was.
+  std::vector<fs::path> made;
+  for (fs::path p = base; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+    made.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  if (!dir.empty()) fs::create_directories(dir, ec);
+  if (!fs::is_directory(base, ec)) return "cannot make the folder " + base.string() + (ec ? ": " + ec.message() : "");
   std::vector<std::pair<fs::path, fs::path>> written;  // temporary, final
-  auto dropTemps = [&]() {
+  auto fail = [&](const std::string& message) {
     for (auto& [tmp, final] : written) fs::remove(tmp, ec);
+    for (const fs::path& p : made) fs::remove(p, ec);  // only when empty
+    return message;
   };
   for (const BuiltSection& s : sections) {
     const fs::path final = base / SectionFileNameFor(name, s.number);
+    // A name the player would read as another file's is a fault to tell,
+    // never a file to write over the first one.
+    for (const auto& w : written)
+      if (w.second == final) return fail("two section files would both be " + final.string());
+    if (fs::is_directory(final, ec) || (fs::exists(final, ec) && !fs::is_regular_file(final, ec)))
+      return fail("cannot write " + final.string() + ": it is there and not a file");
     const fs::path tmp = base / (final.filename().string() + ".part");
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(s.bytes.data()), static_cast<std::streamsize>(s.bytes.size()));
-    f.close();
     written.push_back({tmp, final});
-    if (!f) {
-      dropTemps();
-      return "cannot write " + tmp.string();
-    }
+    if (std::string error = WriteFile(tmp, s.bytes); !error.empty()) return fail(error);
   }
   for (auto& [tmp, final] : written) {
     fs::rename(tmp, final, ec);
-    if (ec) {
-      dropTemps();
-      return "cannot write " + final.string() + ": " + ec.message();
-    }
+    if (ec) return fail("cannot write " + final.string() + ": " + ec.message());
   }
   return "";
 }
@@ -393,13 +434,18 @@ BuildResult BuildToDirectory(const std::string& sourceText, const std::string& d
 }
 
 BuildResult BuildFile(const std::string& sourcePath, const std::string& dir) {
-  std::ifstream f(sourcePath, std::ios::binary);
-  if (!f) {
+  auto trouble = [&](const std::string& message) {
     BuildResult r;
-    r.errors.push_back({sourcePath, 0, 0, "cannot read the source file"});
+    r.errors.push_back({sourcePath, 0, 0, message});
     r.fileTrouble = true;
     return r;
-  }
+  };
+  // A directory would open and read as nothing, and a FIFO could hang.
+  if (const std::string why = NotARegularFile(sourcePath); !why.empty())
+    return trouble("cannot read the source: it " + why + "; give the .toml file");
+  errno = 0;
+  std::ifstream f(sourcePath, std::ios::binary);
+  if (!f) return trouble("cannot read the source file: " + Reason(errno));
   std::stringstream ss;
   ss << f.rdbuf();
   std::string outDir = dir;

@@ -23,6 +23,11 @@ class Checker {
                       "there is no section file 00: a presentation started by its NAME has nothing to play"});
     for (const SectionFile& s : set_.sections) {
       file_ = &s;
+      if (const std::string why = NoFirstFrame(s); !why.empty()) {
+        // Whatever the walk made of the missing bytes says nothing more.
+        Add(FindingKind::kNoFirstFrame, 0, why);
+        continue;
+      }
       for (const DecodedFrame& f : s.frames) Frame(f);
       if (!s.stopReason.empty()) {
         const DecodedFrame* f = s.FrameAt(s.stopPosition);
@@ -202,6 +207,17 @@ class Checker {
 };
 
 }  // namespace
+
+std::string NoFirstFrame(const SectionFile& s) {
+  using runfile::kFrameRecordSize;
+  if (s.bytes.empty())
+    return "the file is empty: the player reads its first frame from nothing and stops with its \"may be corrupted\" box";
+  if (s.bytes.size() < static_cast<size_t>(kFrameRecordSize))
+    return "the file holds " + std::to_string(s.bytes.size()) + (s.bytes.size() == 1 ? " byte" : " bytes") +
+           ", less than the 55 of one frame record: the player reads its first frame past the end of the file and stops with its "
+           "\"may be corrupted\" box";
+  return "";
+}
 
 std::string Finding::Text() const { return file + " @ " + std::to_string(position) + ": " + message; }
 

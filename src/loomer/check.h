@@ -24,6 +24,7 @@ enum class FindingKind {
   kBarEntryUnplaced,   // a horizontal menu's choice 21..23, which has no item place
   kHotKeyOutsideFirstFile,  // hot keys in a section file other than 00
   kUnreachableKey,     // a wait key, default item or choice key that cannot be had
+  kNoFirstFrame,       // the file is empty or too short to hold a frame record
 };
 
 struct Finding {
@@ -35,5 +36,9 @@ struct Finding {
 };
 
 std::vector<Finding> CheckRuntimeSet(const RuntimeSet& set);
+
+// Why the section file has no first frame to play ("" when it has one):
+// empty, or shorter than a frame record.
+std::string NoFirstFrame(const SectionFile& section);
 
 }  // namespace loomer

@@ -20,8 +20,8 @@ struct Command {
 const Command kCommands[] = {
     {"build", "loomer build SOURCE [-o DIR]", "build a source file into NAME.!00, NAME.!01, ...", CommandBuild,
      "0 built (warnings tell what check finds), 1 an error in the source, 2 the source could not be read or the files not written"},
-    {"unbuild", "loomer unbuild NAME -o SOURCE", "take a runtime file set apart into a source file", CommandUnbuild,
-     "0 written, 2 the set could not be read or the source not written"},
+    {"unbuild", "loomer unbuild NAME [-o SOURCE]", "take a runtime file set apart into a source file (standard output without -o)",
+     CommandUnbuild, "0 written, 2 the set could not be read, holds a file without a first frame, or the source not written"},
     {"list", "loomer list NAME [--screens]", "show every frame of every section file as a table", CommandList,
      "0 listed, 2 the set could not be read"},
     {"check", "loomer check NAME", "find what would make the player stop or misbehave", CommandCheck,

@@ -80,6 +80,11 @@ void ReadChoice(const toml::table& c, int entry, FrameDraft& d) {
       auto code = ChoiceKeyCode(KeyOf(*k));
       if (!code)
         Fail(*k, "the key \"" + KeyName(KeyOf(*k)) + "\" cannot be a choice key: use a letter, a digit, Esc or F1 to F10");
+      // A number stores any byte; a key given by name must be one the menu
+      // can take.
+      if (const std::string problem = ChoiceKeyProblem(d.record[fr::frameType], *code); !problem.empty())
+        Fail(*k, "choice " + std::to_string(entry) + ": " + problem + ", so this choice could never be taken by it" +
+                     (d.record[fr::frameType] == 'M' ? " (write a letter, a digit or Esc)" : " (write another key)"));
       d.menu[at + mr::choiceKey] = *code;
     }
   }
@@ -103,6 +108,10 @@ void ReadChoice(const toml::table& c, int entry, FrameDraft& d) {
     else Fail(*a, "unknown action \"" + s + "\" (write go = \"label\", section = N, action = \"exit\" or \"quit\")");
   }
   if (actions > 1) Fail(c, "a choice has one action: go, section or action");
+  if (actions == 0)
+    Fail(c, "choice " + std::to_string(entry) +
+                " does nothing: give it go = \"label\" (run frames of this section), section = N (play section file N), "
+                "action = \"exit\" or action = \"quit\"");
   if (const toml::node* t = Find(c, "target"))
     Put32(d.menu, at + mr::choiceTarget, static_cast<int32_t>(IntOf(*t, INT32_MIN, INT32_MAX, "\"target\"")));
 }
@@ -219,8 +228,22 @@ void ReadFrameFields(const toml::table& t, const SourceText& text, FrameDraft& d
   if (auto l = GetString(t, "label")) d.label = *l;
   const toml::node* typeNode = Find(t, "type");
   if (typeNode == nullptr) Fail(t, "a frame needs a type letter (type = \"T\")");
-  if (typeNode->is_string() && Utf8ToCodePoints(typeNode->as_string()->get()).size() != 1)
-    Fail(*typeNode, "\"type\" is one letter: T, A, S, E, O, M, K, H, P or R (any other letter is shown and play goes on)");
+  if (typeNode->is_string()) {
+    const std::u32string letters = Utf8ToCodePoints(typeNode->as_string()->get());
+    static const std::string kTypes = "TASEOMKHPR";
+    const std::string list = "T, A, S, E, O, M, K, H, P or R (any other capital is shown and play goes on; a number stores any byte)";
+    if (letters.size() != 1) Fail(*typeNode, "\"type\" is one letter: " + list);
+    // The player compares the stored byte as it is: a small letter would
+    // be a frame that is shown and passed, never the one meant.
+    const char32_t c = letters[0];
+    if (c >= U'a' && c <= U'z') {
+      const char upper = static_cast<char>(c - 32);
+      Fail(*typeNode, "the frame type \"" + std::string(1, static_cast<char>(c)) + "\" is a small letter, which the player does not know" +
+                          (kTypes.find(upper) != std::string::npos ? " (did you mean \"" + std::string(1, upper) + "\"?)" : std::string()) +
+                          ": type letters are capitals, " + list);
+    }
+    if (c < U'A' || c > U'Z') Fail(*typeNode, "the frame type is a capital letter: " + list);
+  }
   r[fr::frameType] = ByteOf(*typeNode, "\"type\"");
   const uint8_t type = r[fr::frameType];
   r[fr::cursorCol] = 1;
@@ -374,6 +397,12 @@ void ReadFrameFields(const toml::table& t, const SourceText& text, FrameDraft& d
   if (const toml::node* m = Find(t, "menu")) {
     if (!HasMenuRecord(type)) Fail(*m, "only 'M', 'K' and 'H' frames have a menu");
     ReadMenu(TableOf(*m, "\"menu\""), d);
+  }
+  if (HasMenuRecord(type) && Find(t, "menu") == nullptr && Find(t, "menu_record") == nullptr) {
+    const std::string what = type == 'M'   ? "box = [left, top, right, bottom] and choices = [...]"
+                             : type == 'H' ? "row = N, items = [[column, width], ...] and choices = [...]"
+                                           : "choices = [...]";
+    Fail(t, "the '" + std::string(1, static_cast<char>(type)) + "' frame has no menu: add a [section.frame.menu] table after it with " + what);
   }
   d.hasMenu = d.hasMenu || HasMenuRecord(type);
   d.hasItemPlaces = HasItemPlaces(type);

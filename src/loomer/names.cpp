@@ -7,6 +7,7 @@
 
 #include "hosts/common/key_names.h"
 #include "pc/cp437.h"
+#include "runfile/format.h"
 
 namespace loomer {
 namespace {
@@ -79,6 +80,12 @@ constexpr StepName kSteps[] = {{"Enter", 13}, {"Up", 24},         {"Down", 25}, 
                                {"Left", 27},  {"Del", 127},       {"Backspace", 225},
                                {"Done", 251}, {"Esc", 27},        {"Tab", 9}};
 constexpr int kEntryStepCount = 8;
+
+// Stored choice keys of the arrows (scan code + 128).
+constexpr uint8_t kExtendedChoiceUp = 72 + runfile::kExtendedChoiceBase;
+constexpr uint8_t kExtendedChoiceDown = 80 + runfile::kExtendedChoiceBase;
+constexpr uint8_t kExtendedChoiceLeft = 75 + runfile::kExtendedChoiceBase;
+constexpr uint8_t kExtendedChoiceRight = 77 + runfile::kExtendedChoiceBase;
 
 }  // namespace
 
@@ -199,6 +206,108 @@ std::optional<std::string> ChoiceKeyName(uint8_t code) {
   if (code >= 187 && code <= 196) return "F" + std::to_string(code - 186);
   if (code > 32 && code < 127 && !(code >= 'a' && code <= 'z')) return std::string(1, static_cast<char>(code));
   return std::nullopt;
+}
+
+std::string ChoiceKeyProblem(uint8_t menuType, uint8_t code) {
+  const pc::KeyStroke stroke = code >= runfile::kExtendedChoiceBase ? pc::KeyStroke{0, static_cast<uint8_t>(code - runfile::kExtendedChoiceBase)}
+                                                                     : pc::KeyStroke{code, 0};
+  const std::string key = "the key \"" + KeyName(stroke) + "\"";
+  if (code >= 'a' && code <= 'z') return key + " is never typed: the menu upper-cases every key it reads";
+  if (menuType == 'M') {
+    // The bar's loop matches only these; every other entry is reached with
+    // the bar alone.
+    if (code == 27 || (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z')) return "";
+    if (code == kExtendedChoiceUp || code == kExtendedChoiceDown) return key + " moves the bar of an 'M' menu";
+    if (code == 13) return key + " takes the item under the bar of an 'M' menu";
+    if (code >= 187 && code <= 196) return key + " is a key of 'K' and 'H' menus: an 'M' menu reads F1 to F10 as extended keys, never as its items' keys";
+    return key + " is not one an 'M' menu takes: its items' keys are letters, digits and Esc";
+  }
+  if (menuType == 'H' && (code == kExtendedChoiceLeft || code == kExtendedChoiceRight)) return key + " moves the highlight of an 'H' menu";
+  return "";
+}
+
+namespace {
+bool ControlByte(unsigned char c) { return c < 32 || c == 127; }
+}  // namespace
+
+bool NameBytes(const std::string& source, std::string& bytes, std::string& error) {
+  bytes.clear();
+  for (size_t i = 0; i < source.size(); ++i) {
+    if (source.compare(i, 2, "{#") != 0) {
+      bytes += source[i];
+      continue;
+    }
+    const size_t end = source.find('}', i);
+    int value = -1;
+    if (end != std::string::npos && end > i + 2 && end - i - 2 <= 3) {
+      value = 0;
+      for (size_t k = i + 2; k < end; ++k)
+        value = (source[k] >= '0' && source[k] <= '9' && value >= 0) ? value * 10 + (source[k] - '0') : -1;
+    }
+    if (value < 0 || value > 255) {
+      error = "\"{#\" in a name starts a byte escape such as {#233}, a number 0 to 255 in braces";
+      return false;
+    }
+    bytes += static_cast<char>(value);
+    i = end;
+  }
+  return true;
+}
+
+std::string NameSource(const std::string& bytes) {
+  std::string out;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    // The length of the UTF-8 sequence that starts here, 0 when none does.
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n > 1 && i + n <= bytes.size()) {
+      char32_t cp = c & (0x7F >> n);
+      for (size_t k = 1; k < n && n != 0; ++k) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i + k]);
+        if ((b >> 6) != 2) n = 0;
+        cp = (cp << 6) | (b & 0x3F);
+      }
+      // Overlong forms, surrogates and code points past U+10FFFF are no
+      // UTF-8 that TOML takes.
+      static constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+      if (n != 0 && (cp < kLeast[n] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)) n = 0;
+    } else if (n > 1) {
+      n = 0;
+    }
+    // Control bytes and a "{#" that would read as an escape are escaped
+    // too, so the name reads back to the same bytes.
+    if (n == 0 || ControlByte(c) || bytes.compare(i, 2, "{#") == 0) {
+      out += "{#" + std::to_string(c) + "}";
+      ++i;
+      continue;
+    }
+    out += bytes.substr(i, n);
+    i += n;
+  }
+  return out;
+}
+
+std::string PresentationNameProblem(const std::string& name) {
+  if (name.empty()) return "the name is empty";
+  for (unsigned char c : name) {
+    if (ControlByte(c))
+      return "the name holds the control character " + std::to_string(c) + ", which no file name the player opens can hold";
+    if (c == '/' || c == '\\' || c == ':')
+      return std::string("the name holds \"") + static_cast<char>(c) +
+             "\", which the player reads as part of a path: write the name alone and give the folder with -o";
+    if (c == '.')
+      return "the name holds a \".\": the player cuts a name at its first \".\" to make the section file names";
+  }
+  if (name.size() > kLongestPresentationName) {
+    // Cut where a UTF-8 character begins, so the suggestion is one.
+    size_t cut = kLongestPresentationName;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) >> 6) == 2) --cut;
+    return "the name has " + std::to_string(name.size()) + " characters, so its section file names (NAME.!00) would have " +
+           std::to_string(name.size() + 4) + ", and the player takes names of at most 80: a name fits with at most " +
+           std::to_string(kLongestPresentationName) + " characters, such as \"" + NameSource(name.substr(0, cut)) + "\"";
+  }
+  return "";
 }
 
 std::optional<int> NoteFrequencyHz(const std::string& note) {

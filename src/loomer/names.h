@@ -30,6 +30,23 @@ std::optional<uint8_t> ChoiceKeyCode(pc::KeyStroke key);
 // "Esc", "F1".."F10", a printable character, or nothing (write the number).
 std::optional<std::string> ChoiceKeyName(uint8_t code);
 
+// Why a menu of frame type menuType can never take the choice whose stored
+// key is code by that key ("" when it can): the bar's own keys, keys the
+// menu's loop reads as something else, keys of another kind of menu.
+std::string ChoiceKeyProblem(uint8_t menuType, uint8_t code);
+
+// Presentation names. In the source a name is UTF-8 text in which {#N}
+// stands for the byte N, so that any file name can be written; NameBytes
+// turns it into the bytes of the file name (false with a message for a bad
+// escape), NameSource back.
+bool NameBytes(const std::string& source, std::string& bytes, std::string& error);
+std::string NameSource(const std::string& bytes);
+// Why the bytes cannot name a presentation's files ("" when they can): the
+// section file names NAME.!NN must fit the player's 80 characters, and a
+// name holds no control character, path separator, drive colon or ".".
+std::string PresentationNameProblem(const std::string& name);
+constexpr size_t kLongestPresentationName = 76;  // 80 less ".!NN"
+
 // Cursor shapes by name, as scan lines of a colour adapter's 8-line cell:
 // "underline" 6..7, "half" 4..7, "block" 0..7, "hidden" (start line 32).
 struct CursorLines {

@@ -1,12 +1,15 @@
 #include "loomer/unbuild.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "loomer/build.h"
+#include "loomer/check.h"
 #include "loomer/commands.h"
 #include "loomer/names.h"
 #include "pc/cp437.h"
@@ -130,7 +133,8 @@ class Writer {
   std::string Run() {
     std::ostringstream o;
     o << "# Taken apart by loomer unbuild.\n\n[presentation]\n";
-    o << "name = " << Quote(std::filesystem::path(set_.base).filename().string()) << "\n";
+    // Any bytes of the file name, UTF-8 or not, come back the same.
+    o << "name = " << Quote(NameSource(std::filesystem::path(set_.base).filename().string())) << "\n";
     const SectionFile* first = set_.Section(0);
     if (first == nullptr) first = &set_.sections[0];
     if (!first->frames.empty()) Presentation(first->frames[0], o);
@@ -184,7 +188,7 @@ class Writer {
     const uint8_t type = f.Field(fr::frameType);
     const uint8_t* r = f.parts.record;
     auto bit19 = [&](int b) { return (r[fr::frameFlags19] & (1u << b)) != 0; };
-    o << "\n[[section.frame]]\nlabel = " << Quote(FrameLabel(s.number, f.position)) << "\ntype = " << CharOrNumber(type) << "\n";
+    o << "\n[[section.frame]]\nlabel = " << Quote(FrameLabel(s.number, f.position)) << "\ntype = " << (type >= 'A' && type <= 'Z' ? CharOrNumber(type) : std::to_string(type)) << "\n";
     if (r[fr::effect] != 0) {
       // Only the transition letters are written as letters; the builder
       // takes any other byte as a number.
@@ -392,12 +396,15 @@ class Writer {
       std::string c;
       const uint8_t key = m[at + mr::choiceKey];
       if (key != 0) {
-        auto name = ChoiceKeyName(key);
+        // A key the builder refuses by name (one this menu never takes) is
+        // written as its number.
+        auto name = ChoiceKeyProblem(type, key).empty() ? ChoiceKeyName(key) : std::nullopt;
         c += "key = " + (name ? Quote(*name) : std::to_string(key)) + ", ";
       }
       const uint8_t action = m[at + mr::choiceAction];
       const int32_t target = Get32(m, at + mr::choiceTarget);
       bool targetSaid = false;
+      const size_t keyPart = c.size();
       if (action == 'S' && target >= 0 && s.FrameAt(target) != nullptr) {
         c += "go = " + Quote(FrameLabel(s.number, target)) + ", ";
         targetSaid = true;
@@ -411,8 +418,10 @@ class Writer {
       } else if (action > 32 && action < 127 && action != '"' && action != '\\') {
         c += "action = " + Quote(std::string(1, static_cast<char>(action))) + ", ";
       }
+      // A choice whose action no name says is refused by the builder: the
+      // menu patch carries its bytes instead.
+      if (c.size() == keyPart) continue;
       if (!targetSaid && target != 0) c += "target = " + std::to_string(target) + ", ";
-      if (c.empty()) continue;  // only bytes that no name says: the menu patch carries them
       if (i != expected) c = "slot = " + std::to_string(i) + ", " + c;
       expected = i + 1;
       c.resize(c.size() - 2);
@@ -491,7 +500,7 @@ std::string UnbuildSource(const RuntimeSet& set, std::vector<std::string>& warni
   PatchMap patches;
   std::string source = Writer(set, patches).Run();
   for (int round = 0; round < 2; ++round) {
-    BuildResult r = BuildSource(source, "unbuilt.toml");
+    BuildResult r = BuildSource(source, "the unbuilt source");
     if (!r.ok()) {
       warnings.push_back("the source does not build again: " + r.ErrorText());
       return source;
@@ -512,17 +521,18 @@ std::string UnbuildSource(const RuntimeSet& set, std::vector<std::string>& warni
 }
 
 int CommandUnbuild(const Args& args, std::ostream& out, std::ostream& err) {
+  constexpr const char* kUsage = "Usage: loomer unbuild NAME [-o SOURCE]   (without -o the source goes to standard output)\n";
   std::string name, output;
   for (size_t i = 0; i < args.size(); ++i) {
     if ((args[i] == "-o" || args[i] == "--output") && i + 1 < args.size()) output = args[++i];
     else if (name.empty() && !args[i].empty() && args[i][0] != '-') name = args[i];
     else {
-      err << "Usage: loomer unbuild NAME -o SOURCE\n";
+      err << kUsage;
       return 2;
     }
   }
-  if (name.empty() || output.empty()) {
-    err << "Usage: loomer unbuild NAME -o SOURCE\n";
+  if (name.empty()) {
+    err << kUsage;
     return 2;
   }
   RuntimeSet set;
@@ -531,8 +541,15 @@ int CommandUnbuild(const Args& args, std::ostream& out, std::ostream& err) {
     err << "loomer unbuild: " << error << "\n";
     return 2;
   }
+  // A file without a first frame has nothing to take apart, and a source
+  // made of it would not build: nothing is written.
+  for (const SectionFile& s : set.sections)
+    if (const std::string why = NoFirstFrame(s); !why.empty()) {
+      err << "loomer unbuild: " << s.path << " at byte 0: " << why << "; nothing written\n";
+      return 2;
+    }
   // loomer only reads runtime files: a source is never written over one.
-  {
+  if (!output.empty()) {
     std::error_code ec;
     const std::string file = std::filesystem::path(output).filename().string();
     bool sectionFile = file.size() >= 4 && file[file.size() - 4] == '.' && file[file.size() - 3] == '!';
@@ -545,18 +562,28 @@ int CommandUnbuild(const Args& args, std::ostream& out, std::ostream& err) {
   std::vector<std::string> warnings;
   const std::string source = UnbuildSource(set, warnings);
   for (const std::string& w : warnings) err << "loomer unbuild: " << w << "\n";
+  if (output.empty()) {
+    out << source;
+    return out ? 0 : 2;
+  }
   const std::string tmp = output + ".part";
   {
+    errno = 0;
     std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
     f << source;
+    f.close();
     if (!f) {
-      err << "loomer unbuild: cannot write " << output << "\n";
+      const int why = errno;
+      std::error_code ec;
+      std::filesystem::remove(tmp, ec);
+      err << "loomer unbuild: cannot write " << output << ": " << (why != 0 ? std::strerror(why) : "unknown error") << "\n";
       return 2;
     }
   }
   std::error_code ec;
   std::filesystem::rename(tmp, output, ec);
   if (ec) {
+    std::filesystem::remove(tmp, ec);
     err << "loomer unbuild: cannot write " << output << ": " << ec.message() << "\n";
     return 2;
   }

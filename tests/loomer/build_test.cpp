@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 
 #include "loomer/build.h"
+#include "loomer/names.h"
 #include "runfile/frame_decode.h"
 #include "support/player_run.h"
 
@@ -380,13 +384,51 @@ const ErrorCase kErrors[] = {
     {"choice key without a stored code",
      "[[section]]\n[[section.frame]]\ntype = \"K\"\n[section.frame.menu]\nchoices = [ { key = \"F11\", action = \"quit\" } ]\n", 5, 21,
      "the key \"F11\" cannot be a choice key: use a letter, a digit, Esc or F1 to F10"},
+    {"vertical menu without its menu", "[[section]]\n[[section.frame]]\ntype = \"M\"\nscreen = \"Menu\"\n", 2, 1,
+     "the 'M' frame has no menu: add a [section.frame.menu] table after it with box = [left, top, right, bottom] and choices"},
+    {"key-choice frame without its menu", "[[section]]\n[[section.frame]]\ntype = \"K\"\n[[section.frame]]\ntype = \"A\"\n", 2, 1,
+     "the 'K' frame has no menu: add a [section.frame.menu] table after it with choices = [...]"},
+    {"choice without an action",
+     "[[section]]\n[[section.frame]]\ntype = \"K\"\n[section.frame.menu]\nchoices = [ { key = \"A\", action = \"quit\" }, { key = \"B\" } ]\n",
+     5, 45, "choice 2 does nothing: give it go = \"label\""},
+    {"choice with a target but no action",
+     "[[section]]\n[[section.frame]]\ntype = \"K\"\n[section.frame.menu]\nchoices = [ { key = \"A\", target = 5 } ]\n", 5, 13,
+     "choice 1 does nothing"},
+    {"Up on a vertical menu",
+     "[[section]]\n[[section.frame]]\ntype = \"M\"\n[section.frame.menu]\nbox = [1, 1, 20, 4]\n"
+     "choices = [ { key = \"1\", action = \"quit\" }, { key = \"Up\", action = \"quit\" } ]\n",
+     6, 53, "choice 2: the key \"Up\" moves the bar of an 'M' menu, so this choice could never be taken by it (write a letter, a digit or Esc)"},
+    {"F1 on a vertical menu",
+     "[[section]]\n[[section.frame]]\ntype = \"M\"\n[section.frame.menu]\nbox = [1, 1, 20, 4]\nchoices = [ { key = \"F1\", action = \"quit\" } ]\n",
+     6, 21, "the key \"F1\" is a key of 'K' and 'H' menus"},
+    {"Enter on a vertical menu",
+     "[[section]]\n[[section.frame]]\ntype = \"M\"\n[section.frame.menu]\nbox = [1, 1, 20, 4]\nchoices = [ { key = \"Enter\", action = \"quit\" } ]\n",
+     6, 21, "takes the item under the bar of an 'M' menu"},
+    {"Right on a horizontal menu",
+     "[[section]]\n[[section.frame]]\ntype = \"H\"\n[section.frame.menu]\nrow = 1\nitems = [[1, 4]]\nchoices = [ { key = \"Right\", action = \"quit\" } ]\n",
+     7, 21, "the key \"Right\" moves the highlight of an 'H' menu"},
+    {"small type letter", "[[section]]\n[[section.frame]]\ntype = \"t\"\n", 3, 8,
+     "the frame type \"t\" is a small letter, which the player does not know (did you mean \"T\"?): type letters are capitals"},
+    {"small letter of no type", "[[section]]\n[[section.frame]]\ntype = \"x\"\n", 3, 8, "\"x\" is a small letter, which the player does not know: type"},
+    {"type that is no letter", "[[section]]\n[[section.frame]]\ntype = \"?\"\n", 3, 8, "the frame type is a capital letter: T, A, S"},
+    {"name with a NUL", "[presentation]\nname = \"x\\u0000y\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\n", 2, 8,
+     "the name holds the control character 0"},
+    {"name with a folder", "[presentation]\nname = \"out/SHOW\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\n", 2, 8,
+     "the name holds \"/\", which the player reads as part of a path"},
+    {"name with a bad byte escape", "[presentation]\nname = \"A{#300}\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\n", 2, 8,
+     "a number 0 to 255 in braces"},
+    {"name too long for the player", "%", 2, 8,
+     "the name has 77 characters, so its section file names (NAME.!00) would have 81, and the player takes names of at most 80: "
+     "a name fits with at most 76 characters, such as \"NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN\""},
 };
 
 std::vector<ErrorCase> ErrorCases() {
+  static std::string longName = "[presentation]\nname = \"" + std::string(77, 'N') + "\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\n";
   static std::string longText = std::string("[[section]]\n[[section.frame]]\ntype = \"T\"\ntext = \"") + std::string(81, 'x') + "\"\n";
   std::vector<ErrorCase> v(std::begin(kErrors), std::end(kErrors));
   for (ErrorCase& c : v)
     if (std::string(c.what) == "text longer than 80") c.source = longText.c_str();
+    else if (std::string(c.what) == "name too long for the player") c.source = longName.c_str();
   return v;
 }
 
@@ -407,6 +449,83 @@ TEST(Build, WritesEverySectionFileAndNothingElse) {
   int files = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.Path())) files += e.is_regular_file() ? 1 : 0;
   EXPECT_EQ(files, 2);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> Listing(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) names.push_back(e.path().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A build that fails while writing takes back what it wrote: the folder
+// lists as before, an earlier file of the set is still the earlier one.
+TEST(Build, AFailedWriteLeavesTheFolderAsItWas) {
+  TempDir dir;
+  dir.Write("SHOW.!00", std::string("old"));
+  dir.Write("notes.txt", std::string("mine"));
+  std::filesystem::create_directory(dir.File("SHOW.!01"));  // in the way of section 1
+  const std::vector<std::string> before = Listing(dir.Path());
+  loomer::BuildResult r = loomer::BuildToDirectory(
+      "[[section]]\n[[section.frame]]\ntype = \"A\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\n", dir.Path(), "SHOW");
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(r.fileTrouble);
+  EXPECT_NE(r.ErrorText().find("SHOW.!01: it is there and not a file"), std::string::npos) << r.ErrorText();
+  EXPECT_EQ(Listing(dir.Path()), before);
+  EXPECT_EQ(dir.Read("SHOW.!00"), "old");
+}
+
+TEST(Build, ANameThatCannotBeWrittenIsRefusedBeforeAnyFolderIsMade) {
+  TempDir dir;
+  const std::string out = dir.File("new/deeper");
+  loomer::BuildResult r = loomer::BuildToDirectory("[[section]]\n[[section.frame]]\ntype = \"A\"\n", out, std::string(80, 'L'));
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.ErrorText().find("at most 76 characters"), std::string::npos) << r.ErrorText();
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+// The longest name that fits gives section file names of exactly 80
+// characters, and they are all different files.
+TEST(Build, TheLongestNameKeepsItsSectionFilesApart) {
+  TempDir dir;
+  const std::string name(loomer::kLongestPresentationName, 'L');
+  loomer::BuildResult r = loomer::BuildToDirectory(
+      "[[section]]\n[[section.frame]]\ntype = \"A\"\n[[section]]\n[[section.frame]]\ntype = \"T\"\n", dir.Path(), name);
+  ASSERT_TRUE(r.ok()) << r.ErrorText();
+  EXPECT_EQ((name + ".!00").size(), 80u);
+  EXPECT_TRUE(dir.Exists(name + ".!00"));
+  EXPECT_TRUE(dir.Exists(name + ".!01"));
+}
+
+TEST(Build, ASourceThatIsNoFileIsNamedForWhatItIs) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("show.toml"));
+  ASSERT_EQ(::mkfifo(dir.File("pipe.toml").c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    const char* says;
+  } kCases[] = {{dir.File("show.toml"), "cannot read the source: it is a directory"},
+                {dir.File("pipe.toml"), "cannot read the source: it is a FIFO"},
+                {dir.File("none.toml"), "cannot read the source: it does not exist"}};
+  for (const auto& c : kCases) {
+    loomer::BuildResult r = loomer::BuildFile(c.path, dir.File("out"));
+    ASSERT_FALSE(r.ok()) << c.path;
+    EXPECT_TRUE(r.fileTrouble);
+    EXPECT_NE(r.ErrorText().find(c.says), std::string::npos) << r.ErrorText();
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
+  }
+}
+
+// A file name without a [presentation] name gives the name; one the player
+// would cut is refused rather than cut.
+TEST(Build, ASourceFileNameThatCannotNameThePresentationIsRefused) {
+  loomer::BuildResult r = loomer::BuildSource("[[section]]\n[[section.frame]]\ntype = \"A\"\n", "dir/my.show.toml");
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.ErrorText().find("its file name gives the name \"my.show\": the name holds a \".\""), std::string::npos) << r.ErrorText();
 }
 
 }  // namespace

@@ -114,6 +114,9 @@ std::vector<CheckCase> Cases() {
   v.push_back({"next_file_of_three_digits", TwoFrames(Plain().Set("nextFile", 200)), {FindingKind::kMissingSection}, second,
                "looks for CHK.!200"});
   v.push_back({"tune_of_65_notes", TwoFrames(Plain('P').Set("pace", 65)), {}, 0});
+  v.push_back({"empty_file", {{0, {}}}, {FindingKind::kNoFirstFrame}, 0, "the file is empty: the player reads its first frame from nothing"});
+  v.push_back({"file_shorter_than_a_record", {{0, fw::Bytes(54, 'C')}}, {FindingKind::kNoFirstFrame}, 0,
+               "the file holds 54 bytes, less than the 55 of one frame record"});
   return v;
 }
 

@@ -1,5 +1,7 @@
 // The loomer program's command line: help, errors and exit codes.
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "loomer/commands.h"
@@ -30,7 +32,7 @@ TEST(Commands, HelpAndUsage) {
   EXPECT_EQ(unknown.code, 2);
   EXPECT_NE(unknown.err.find("unknown command \"frobnicate\""), std::string::npos);
   EXPECT_EQ(Loomer({"build"}).code, 2);
-  EXPECT_EQ(Loomer({"unbuild", "X"}).code, 2);  // no -o
+  EXPECT_EQ(Loomer({"unbuild", "X"}).code, 2);  // no such set
   EXPECT_EQ(Loomer({"list", "A", "B"}).code, 2);
   // Each command's help tells what its exit codes mean.
   for (const char* c : {"build", "unbuild", "list", "check"}) {
@@ -55,6 +57,38 @@ TEST(Commands, UnbuildNeverWritesOverASectionFile) {
   EXPECT_EQ(dir.Read("SHOW.!00"), before);
   EXPECT_FALSE(dir.Exists("SHOW.!01"));
   EXPECT_FALSE(dir.Exists("SHOW.!00.part"));
+}
+
+// A set with a file that has no first frame is not taken apart; without
+// -o the source goes to standard output and no file is written.
+TEST(Commands, UnbuildWritesOnlyWhatItIsAskedTo) {
+  TempDir dir;
+  dir.Write("s.toml", "[presentation]\nname = \"SHOW\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\nscreen = \"Hi\"\n");
+  ASSERT_EQ(Loomer({"build", dir.File("s.toml")}).code, 0);
+  Ran toOut = Loomer({"unbuild", dir.File("SHOW")});
+  EXPECT_EQ(toOut.code, 0) << toOut.err;
+  EXPECT_NE(toOut.out.find("[[section.frame]]"), std::string::npos);
+  EXPECT_NE(toOut.out.find("name = \"SHOW\""), std::string::npos);
+  for (const std::string& bytes : {std::string(), std::string(10, 'C')}) {
+    dir.Write("SHOW.!01", bytes);
+    const std::vector<std::string> before = [&] {
+      std::vector<std::string> v;
+      for (const auto& e : std::filesystem::directory_iterator(dir.Path())) v.push_back(e.path().string());
+      std::sort(v.begin(), v.end());
+      return v;
+    }();
+    for (const loomer::Args& args : {loomer::Args{"unbuild", dir.File("SHOW"), "-o", dir.File("back.toml")}, loomer::Args{"unbuild", dir.File("SHOW")}}) {
+      Ran u = Loomer(args);
+      EXPECT_EQ(u.code, 2);
+      EXPECT_NE(u.err.find("SHOW.!01 at byte 0: the file "), std::string::npos) << u.err;
+      EXPECT_NE(u.err.find("nothing written"), std::string::npos) << u.err;
+      EXPECT_EQ(u.out, "");
+    }
+    std::vector<std::string> after;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) after.push_back(e.path().string());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+  }
 }
 
 TEST(Commands, BuildNamesSectionFilesLeftFromAnEarlierBuild) {

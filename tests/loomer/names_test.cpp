@@ -196,4 +196,88 @@ TEST(Texts, EveryByteReadsBackFromItsSourceForm) {
   }
 }
 
+TEST(PresentationNames, WhatTheRulesRefuse) {
+  const struct {
+    std::string name;
+    std::string says;  // "" when the name is taken
+  } kCases[] = {
+      {"SHOW", ""},
+      {"show-2 final", ""},
+      {"\xC3\xA9t\xC3\xA9", ""},
+      {"x\xFFy", ""},
+      {std::string(76, 'A'), ""},
+      {std::string(77, 'A'), "a name fits with at most 76 characters, such as \"" + std::string(76, 'A') + "\""},
+      {std::string(75, 'A') + "\xC3\xA9", "the name has 77 characters"},  // not cut inside the é
+      {"", "the name is empty"},
+      {std::string("x\0y", 3), "the control character 0"},
+      {"a\tb", "the control character 9"},
+      {"a\x7F", "the control character 127"},
+      {"out/SHOW", "holds \"/\""},
+      {"out\\SHOW", "holds \"\\\""},
+      {"C:SHOW", "holds \":\""},
+      {"SHOW.X", "holds a \".\""},
+  };
+  for (const auto& c : kCases) {
+    const std::string problem = loomer::PresentationNameProblem(c.name);
+    if (c.says.empty()) EXPECT_EQ(problem, "") << c.name;
+    else EXPECT_NE(problem.find(c.says), std::string::npos) << c.name << ": " << problem;
+  }
+  // The suggestion of a name cut before an é ends before it.
+  EXPECT_NE(loomer::PresentationNameProblem(std::string(75, 'A') + "\xC3\xA9").find("\"" + std::string(75, 'A') + "\""),
+            std::string::npos);
+}
+
+// Every byte string is written so that it reads back to the same bytes,
+// and valid UTF-8 is written as itself.
+TEST(PresentationNames, SourceFormReadsBackToTheSameBytes) {
+  const struct {
+    std::string bytes;
+    const char* source;
+  } kCases[] = {{"SHOW", "SHOW"},      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"}, {"x\xFFy", "x{#255}y"},
+                {"\xC3", "{#195}"},     {"a{#1}", "a{#123}#1}"},         {"{x}", "{x}"},
+                {"\xED\xA0\x80", "{#237}{#160}{#128}"}, {std::string("\0", 1), "{#0}"}};
+  for (const auto& c : kCases) {
+    EXPECT_EQ(loomer::NameSource(c.bytes), c.source);
+    std::string back, error;
+    ASSERT_TRUE(loomer::NameBytes(c.source, back, error)) << error;
+    EXPECT_EQ(back, c.bytes) << c.source;
+  }
+  uint32_t seed = 7;
+  for (int round = 0; round < 500; ++round) {
+    std::string bytes;
+    for (int i = 0; i < 1 + round % 9; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      bytes += static_cast<char>((seed >> 16) & 0xFF);
+    }
+    std::string back, error;
+    ASSERT_TRUE(loomer::NameBytes(loomer::NameSource(bytes), back, error)) << error;
+    EXPECT_EQ(back, bytes);
+  }
+  for (const char* bad : {"{#}", "{#256}", "{#12", "{#1a}", "{#1234}"}) {
+    std::string back, error;
+    EXPECT_FALSE(loomer::NameBytes(bad, back, error)) << bad;
+  }
+}
+
+// Which stored choice keys each kind of menu can take by that key.
+TEST(ChoiceKeys, KeysAMenuNeverTakesAreNamed) {
+  const struct {
+    char menu;
+    int code;
+    const char* says;  // "" when the menu takes the key
+  } kCases[] = {
+      {'M', 'A', ""},   {'M', '7', ""},   {'M', 27, ""},      {'M', 200, "moves the bar"},  {'M', 208, "moves the bar"},
+      {'M', 187, "a key of 'K' and 'H' menus"}, {'M', 196, "a key of 'K' and 'H' menus"}, {'M', 13, "takes the item under the bar"},
+      {'M', '?', "letters, digits and Esc"},     {'M', 203, "letters, digits and Esc"},
+      {'K', 200, ""},   {'K', 187, ""},   {'K', 13, ""},      {'K', '?', ""},   {'K', 'a', "upper-cases"},
+      {'H', 188, ""},   {'H', 200, ""},   {'H', 203, "moves the highlight"},  {'H', 205, "moves the highlight"},
+      {'H', 'b', "upper-cases"},         {'M', 'z', "upper-cases"},
+  };
+  for (const auto& c : kCases) {
+    const std::string problem = loomer::ChoiceKeyProblem(static_cast<uint8_t>(c.menu), static_cast<uint8_t>(c.code));
+    if (std::string(c.says).empty()) EXPECT_EQ(problem, "") << c.menu << " " << c.code;
+    else EXPECT_NE(problem.find(c.says), std::string::npos) << c.menu << " " << c.code << ": " << problem;
+  }
+}
+
 }  // namespace

@@ -176,7 +176,7 @@ screen = '''
 [section.frame.menu]
 box = [10, 3, 30, 8]
 choices = [
-  { key = "F1", go = "help" },
+  { key = 187, go = "help" },    # F1 as stored: by name the builder refuses it here
   { key = "Esc", go = "back" },
   { key = 13, go = "odd" },
   { key = "Q", action = "quit" },
