@@ -59,6 +59,13 @@ TEST(Commands, UnbuildNeverWritesOverASectionFile) {
   EXPECT_FALSE(dir.Exists("SHOW.!00.part"));
 }
 
+std::vector<std::string> Listing(const std::string& dir) {
+  std::vector<std::string> v;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) v.push_back(e.path().string());
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
 // A set with a file that has no first frame is not taken apart; without
 // -o the source goes to standard output and no file is written.
 TEST(Commands, UnbuildWritesOnlyWhatItIsAskedTo) {
@@ -71,12 +78,7 @@ TEST(Commands, UnbuildWritesOnlyWhatItIsAskedTo) {
   EXPECT_NE(toOut.out.find("name = \"SHOW\""), std::string::npos);
   for (const std::string& bytes : {std::string(), std::string(10, 'C')}) {
     dir.Write("SHOW.!01", bytes);
-    const std::vector<std::string> before = [&] {
-      std::vector<std::string> v;
-      for (const auto& e : std::filesystem::directory_iterator(dir.Path())) v.push_back(e.path().string());
-      std::sort(v.begin(), v.end());
-      return v;
-    }();
+    const std::vector<std::string> before = Listing(dir.Path());
     for (const loomer::Args& args : {loomer::Args{"unbuild", dir.File("SHOW"), "-o", dir.File("back.toml")}, loomer::Args{"unbuild", dir.File("SHOW")}}) {
       Ran u = Loomer(args);
       EXPECT_EQ(u.code, 2);
@@ -84,10 +86,7 @@ TEST(Commands, UnbuildWritesOnlyWhatItIsAskedTo) {
       EXPECT_NE(u.err.find("nothing written"), std::string::npos) << u.err;
       EXPECT_EQ(u.out, "");
     }
-    std::vector<std::string> after;
-    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) after.push_back(e.path().string());
-    std::sort(after.begin(), after.end());
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(Listing(dir.Path()), before);
   }
 }
 

@@ -178,3 +178,26 @@ TEST(RoundTrip, FilesWithChangedBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file name that is not UTF-8 is written with {#N} escapes and builds
+// back to files of the same name.
+TEST(RoundTrip, ANameThatIsNotUtf8) {
+  TempDir dir;
+  const std::string name = "x\xFFy\xC3";
+  fw::Section s;
+  s.Add(fw::Frame('A'));
+  const loomer::RuntimeSet original = WriteAndLoad(dir, name, {{0, s.Data()}});
+  std::vector<std::string> warnings;
+  const std::string source = loomer::UnbuildSource(original, warnings);
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  EXPECT_NE(source.find("name = \"x{#255}y{#195}\""), std::string::npos) << source;
+  TempDir out;
+  loomer::BuildResult r = loomer::BuildToDirectory(source, out.Path());
+  ASSERT_TRUE(r.ok()) << r.ErrorText();
+  EXPECT_EQ(r.name, name);
+  EXPECT_TRUE(out.Exists(name + ".!00"));
+}
+
+}  // namespace
