@@ -203,7 +203,6 @@ void RunHorizontalMenuFrame() {
     std::memcpy(run->menuRecord, menu, sizeof menu);
     TakeChoice();
     backInOwnMenu();
-    CurrentFramePos = ownPos;
     ActiveBar = {menu, screenCopy};
     std::memcpy(VideoMem(), screenCopy, pc::kScreenBytes);
     HighlightBarItem(selected);

@@ -88,7 +88,6 @@ void RunKeyChoiceFrame() {
     TakeChoice();
     CurrentRun = run;
     CurrentLoop = loop;
-    CurrentFramePos = ownPos;
     if (run->SectionStop || menu[mr::stayFlag] == 0) done = true;
     if (!loop->LevelStop && !StopRequested && !done) std::memcpy(VideoMem(), screenCopy, pc::kScreenBytes);
     loop->position = ownPos;

@@ -256,8 +256,8 @@ void RunMenuFrame() {
     CurrentLoop = loop;
     std::memcpy(run->frameRecord, header, sizeof header);
     loop->position = posBefore;
-    // The menu is the frame on screen again (hot keys compare with it).
-    CurrentFramePos = ownPos;
+    // CurrentFramePos is left as the choice's frames left it: only reading a
+    // frame sets it, and hot keys compare their targets with that frame.
     pc::SetCursorPos(cursorCol, cursorRow);
     SetAttr(attr);
   }
