@@ -82,11 +82,12 @@ const char kUsage[] =
     "  130 interrupted (Ctrl-C); 128+N ended by signal N\n"
     "  the error number after an input/output failure\n";
 
-// The program writes its trace to a file and never reads it back: it keeps
-// none of it in memory, so a long run does not grow.
+// The program writes its trace and snapshots to files and never reads them
+// back: it keeps none of them in memory, so a long run does not grow.
 HeadlessOptions ProgramHeadlessOptions() {
   HeadlessOptions options;
   options.keepTrace = false;
+  options.keepSnapshots = false;
   return options;
 }
 

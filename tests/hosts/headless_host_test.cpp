@@ -151,13 +151,19 @@ TEST(HeadlessFiles, SnapshotsTraceAndScreenDumpAreWritten) {
   EXPECT_EQ(bad, 0);
   std::vector<std::string> names;
   for (const auto& e : events) names.push_back(e.ev);
-  EXPECT_EQ(names, (std::vector<std::string>{"wait_key", "key", "sound", "nosound", "exit"}));
-  EXPECT_EQ(events[0].Num("snapshot"), 1);
-  EXPECT_EQ(events[1].Num("char"), 0);
-  EXPECT_EQ(events[1].Num("scan"), 59);
-  EXPECT_EQ(events[2].Num("hz"), 440);
-  EXPECT_EQ(events[4].Num("code"), 0);
-  EXPECT_EQ(events[4].Str("reason"), "end");
+  // The cursor is told once, when first shown; it does not move after.
+  EXPECT_EQ(names, (std::vector<std::string>{"cursor", "wait_key", "key", "sound", "nosound", "exit"}));
+  const std::vector<int64_t> at{9, 1};  // after "\xC9\xCD hello"
+  for (size_t i : {0u, 1u, 5u}) {
+    EXPECT_EQ(events[i].List("cursor"), at) << events[i].ev;
+    EXPECT_EQ(events[i].List("shape").size(), 2u) << events[i].ev;
+  }
+  EXPECT_EQ(events[1].Num("snapshot"), 1);
+  EXPECT_EQ(events[2].Num("char"), 0);
+  EXPECT_EQ(events[2].Num("scan"), 59);
+  EXPECT_EQ(events[3].Num("hz"), 440);
+  EXPECT_EQ(events[5].Num("code"), 0);
+  EXPECT_EQ(events[5].Str("reason"), "end");
 }
 
 TEST(HeadlessFiles, AnUnwritableTraceIsReported) {
@@ -174,6 +180,7 @@ TEST(TraceLines, RoundTripThroughJson) {
   e.ev = "exit";
   e.text = {{"reason", "quote \" slash \\ tab \t and \x01"}, {"name", "\xC3\xA9"}};
   e.numbers = {{"code", -3}, {"big", 1234567890123LL}};
+  e.lists = {{"cursor", {80, 25}}, {"none", {}}, {"neg", {-1}}};
   const std::string line = TraceLine(e);
   EXPECT_EQ(line.find('\n'), std::string::npos);
   EXPECT_EQ(line.rfind("{\"t\":1234,\"ev\":\"exit\"", 0), 0u);
@@ -185,6 +192,10 @@ TEST(TraceLines, RoundTripThroughJson) {
   EXPECT_EQ(back.Str("name"), "\xC3\xA9");
   EXPECT_EQ(back.Num("code"), -3);
   EXPECT_EQ(back.Num("big"), 1234567890123LL);
+  EXPECT_EQ(back.List("cursor"), (std::vector<int64_t>{80, 25}));
+  EXPECT_TRUE(back.Has("none"));
+  EXPECT_TRUE(back.List("none").empty());
+  EXPECT_EQ(back.List("neg"), (std::vector<int64_t>{-1}));
   EXPECT_FALSE(back.Has("missing"));
 }
 
@@ -194,8 +205,11 @@ TEST(TraceLines, ParserAcceptsJsonFormsAndRejectsOthers) {
   EXPECT_EQ(e.Num("ok"), 1);
   EXPECT_EQ(e.Num("no"), 0);
   EXPECT_EQ(e.Str("s"), "\xC3\xA9\n");
+  EXPECT_TRUE(ParseTraceLine(R"({"ev":"cursor","cursor":[ 3 , 4 ],"shape":[32,7]})", e));
+  EXPECT_EQ(e.List("cursor"), (std::vector<int64_t>{3, 4}));
+  EXPECT_EQ(e.List("shape"), (std::vector<int64_t>{32, 7}));
   for (const char* bad : {"", "{", "{\"a\":}", "{\"a\":1,}", "[1]", "{\"a\":1} x", "{\"a\":\"unterminated}",
-                          "{\"a\":1.5}"})
+                          "{\"a\":1.5}", "{\"a\":[1,]}", "{\"a\":[1}", "{\"a\":[\"x\"]}", "{\"a\":[,]}"})
     EXPECT_FALSE(ParseTraceLine(bad, e)) << bad;
 }
 

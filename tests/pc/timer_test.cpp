@@ -121,7 +121,9 @@ TEST_F(TimerTest, SpeakerAndBellAreTracedWithTheirTimes) {
   pc::NoSound();
   pc::Sound(0);  // no divisor for zero: silence
   pc::Beep();
-  const auto& t = Trace();
+  std::vector<TraceEvent> t;
+  for (const TraceEvent& e : Trace())
+    if (e.ev != "cursor") t.push_back(e);
   ASSERT_EQ(t.size(), 4u);
   EXPECT_EQ(t[0].ev, "sound");
   EXPECT_EQ(t[0].Num("hz"), 300);

@@ -2,6 +2,7 @@
 // end: every frame of both section files is played, no problem or shortage
 // box appears, and the player ends normally.
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -50,6 +51,60 @@ TEST_F(DemoTour, EveryMenuItemAndBackToTheEnd) {
   EXPECT_GE(r.Count("bell"), 1);
   ASSERT_FALSE(this->Road(r).empty());
   EXPECT_EQ(this->Road(r).back(), "goodbye");
+}
+
+// The cursor as the viewer sees it: told when it moves or changes shape,
+// and with every key wait and the end.
+TEST_F(DemoTour, TheTraceTellsTheCursorAtEveryChangeAndEveryKeyWait) {
+  Build(ReadSource());
+  PlayerResult r = Play(kWalk);
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  using Pair = std::vector<int64_t>;
+  Pair cursor;
+  Pair shape;
+  int changes = 0;
+  // The first key wait after each frame read, by label.
+  std::map<std::string, std::pair<Pair, Pair>> firstWait;
+  std::string frame;
+  size_t frameIndex = 0;
+  const auto road = this->Road(r);
+  for (const TraceEvent& e : r.trace) {
+    if (e.ev == "frame") {
+      frame = frameIndex < road.size() ? road[frameIndex] : "";
+      ++frameIndex;
+    }
+    if (e.ev == "cursor") {
+      EXPECT_TRUE(e.List("cursor") != cursor || e.List("shape") != shape) << "told without a change at " << e.t;
+      cursor = e.List("cursor");
+      shape = e.List("shape");
+      ASSERT_EQ(cursor.size(), 2u);
+      ASSERT_EQ(shape.size(), 2u);
+      EXPECT_TRUE(cursor[0] >= 1 && cursor[0] <= 80 && cursor[1] >= 1 && cursor[1] <= 25) << e.t;
+      ++changes;
+    }
+    if (e.ev == "wait_key" || e.ev == "exit") {
+      EXPECT_EQ(e.List("cursor"), cursor) << e.ev << " at " << e.t;
+      EXPECT_EQ(e.List("shape"), shape) << e.ev << " at " << e.t;
+      if (e.ev == "wait_key" && !frame.empty()) firstWait.emplace(frame, std::make_pair(cursor, shape));
+      frame.clear();
+    }
+  }
+  EXPECT_GT(changes, 10);
+  // Where the viewer finds the cursor when a frame first waits: the main
+  // menu hides it (start line 32, as the adapter holds it) at the bottom
+  // left; typed text leaves it after the text ("Press any key to go on ..."
+  // from column 6); a waiting frame and an entry field keep the start shape.
+  const std::map<std::string, std::pair<Pair, Pair>> want = {
+      {"menu", {{1, 25}, {32, 0}}},
+      {"runtime-file", {{32, 22}, {6, 7}}},
+      {"specific-key", {{24, 21}, {6, 7}}},
+      {"entry-append", {{13, 14}, {6, 7}}},
+      {"second-end@01", {{1, 25}, {32, 0}}},
+  };
+  for (const auto& [label, seen] : want) {
+    ASSERT_TRUE(firstWait.count(label)) << label;
+    EXPECT_EQ(firstWait[label], seen) << label;
+  }
 }
 
 TEST_F(DemoTour, EscInTheMainMenuLeavesAndF10LeavesFromAnywhere) {

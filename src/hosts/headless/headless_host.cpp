@@ -67,8 +67,21 @@ HeadlessHost::~HeadlessHost() = default;
 
 void HeadlessHost::Present(const uint8_t* cells, const pc::CursorState& cursor, uint8_t videoMode) {
   std::copy(cells, cells + screen_.size(), screen_.begin());
+  const bool cursorChanged = !cursorTraced_ || cursor.col != cursor_.col || cursor.row != cursor_.row ||
+                             cursor.startLine != cursor_.startLine || cursor.endLine != cursor_.endLine;
   cursor_ = cursor;
   videoMode_ = videoMode;
+  if (cursorChanged) {
+    cursorTraced_ = true;
+    TraceEvent event{NowMs(), "cursor", {}, {}, {}};
+    AddCursor(event);
+    Record(std::move(event));
+  }
+}
+
+void HeadlessHost::AddCursor(TraceEvent& event) const {
+  event.lists.emplace_back("cursor", std::vector<int64_t>{cursor_.col, cursor_.row});
+  event.lists.emplace_back("shape", std::vector<int64_t>{cursor_.startLine, cursor_.endLine});
 }
 
 int64_t HeadlessHost::NowMs() {
@@ -164,8 +177,9 @@ pc::KeyStroke HeadlessHost::TakeKey(bool lineInput) {
     buffer_.pop_front();
   } else {
     if (!lineInput) {
-      TraceEvent wait{NowMs(), "wait_key", {}, {}};
+      TraceEvent wait{NowMs(), "wait_key", {}, {}, {}};
       wait.numbers.emplace_back("snapshot", TakeSnapshot());
+      AddCursor(wait);
       Record(std::move(wait));
     }
     if (nextKey_ >= options_.keys.size()) throw pc::RunEnded{kExitKeysUsedUp, "key script used up", true};
@@ -180,7 +194,7 @@ pc::KeyStroke HeadlessHost::TakeKey(bool lineInput) {
     ++nextKey_;
     key = next.key;
   }
-  TraceEvent read{NowMs(), "key", {}, {}};
+  TraceEvent read{NowMs(), "key", {}, {}, {}};
   read.numbers.emplace_back("char", key.ch);
   read.numbers.emplace_back("scan", key.scan);
   Record(std::move(read));
@@ -188,14 +202,14 @@ pc::KeyStroke HeadlessHost::TakeKey(bool lineInput) {
 }
 
 void HeadlessHost::ToneOn(uint32_t freqHz) {
-  TraceEvent event{NowMs(), "sound", {}, {}};
+  TraceEvent event{NowMs(), "sound", {}, {}, {}};
   event.numbers.emplace_back("hz", freqHz);
   Record(std::move(event));
 }
 
-void HeadlessHost::ToneOff() { Record(TraceEvent{NowMs(), "nosound", {}, {}}); }
+void HeadlessHost::ToneOff() { Record(TraceEvent{NowMs(), "nosound", {}, {}, {}}); }
 
-void HeadlessHost::Bell() { Record(TraceEvent{NowMs(), "bell", {}, {}}); }
+void HeadlessHost::Bell() { Record(TraceEvent{NowMs(), "bell", {}, {}, {}}); }
 
 void HeadlessHost::Observe(const pc::Note& note) {
   if (note.ev == "frame") {
@@ -208,7 +222,7 @@ void HeadlessHost::Observe(const pc::Note& note) {
       throw pc::RunEnded{kExitTimeLimit, "time limit reached: frames go round without ever waiting", true};
     }
   }
-  TraceEvent event{NowMs(), note.ev, {}, {}};
+  TraceEvent event{NowMs(), note.ev, {}, {}, {}};
   for (const auto& [name, value] : note.text) event.text.emplace_back(name, pc::Cp437StringToUtf8(value));
   for (const auto& field : note.numbers) event.numbers.push_back(field);
   if (note.ev == "line_input") event.numbers.emplace_back("snapshot", TakeSnapshot());
@@ -222,20 +236,21 @@ void HeadlessHost::EndOfRun(int exitCode, const std::string& reason) {
   if (!options_.dumpScreenPath.empty() &&
       !WriteWholeFile(options_.dumpScreenPath, std::string(screen_.begin(), screen_.end())))
     error_ = "cannot write the screen dump " + options_.dumpScreenPath;
-  TraceEvent event{NowMs(), "exit", {}, {}};
+  TraceEvent event{NowMs(), "exit", {}, {}, {}};
   event.numbers.emplace_back("code", exitCode);
   event.text.emplace_back("reason", reason);
   event.numbers.emplace_back("snapshot", snapshot);
+  AddCursor(event);
   Record(std::move(event));
   if (traceFile_.is_open()) traceFile_.flush();
 }
 
 int HeadlessHost::TakeSnapshot() {
   Snapshot shot;
-  shot.number = static_cast<int>(snapshots_.size()) + 1;
+  shot.number = ++snapshotsTaken_;
   shot.cells = screen_;
   shot.cursor = cursor_;
-  snapshots_.push_back(shot);
+  if (options_.keepSnapshots) snapshots_.push_back(shot);
   if (!options_.snapshotDir.empty()) {
     char name[16];
     std::snprintf(name, sizeof name, "%04d", shot.number);

@@ -9,10 +9,14 @@
 // Both leave the trace and the snapshots complete.
 //
 // Trace events (see trace.h): key {char, scan} when the player reads a key;
-// wait_key {snapshot} when it begins to wait for a key with none waiting;
-// line_input {snapshot, max} when line input begins; sound {hz}; nosound;
-// bell; exit {code, reason}; and every pc::Observe note as its ev with its
-// fields (text fields given in code page 437 are written as UTF-8).
+// wait_key {snapshot, cursor, shape} when it begins to wait for a key with
+// none waiting; line_input {snapshot, max} when line input begins; cursor
+// {cursor, shape} when the cursor shown has moved or changed its shape;
+// sound {hz}; nosound; bell; exit {code, reason, snapshot, cursor, shape};
+// and every pc::Observe note as its ev with its fields (text fields given in
+// code page 437 are written as UTF-8). cursor is [column, row], 1-based;
+// shape is [start, end] as the adapter holds them (a hidden cursor as it
+// was hidden).
 #pragma once
 #include <array>
 #include <chrono>
@@ -42,6 +46,9 @@ struct HeadlessOptions {
   // Keep every trace event in memory for Trace() (in-process tests). The
   // program writes its trace to a file only, so a long run does not grow.
   bool keepTrace = true;
+  // Keep every snapshot in memory for Snapshots() (in-process tests). The
+  // program only writes them to snapshotDir, so memory stays flat.
+  bool keepSnapshots = true;
   // Also called for every snapshot written to snapshotDir, with its path
   // without an extension (DIR/NNNN), to write more forms of it beside the
   // cells (a picture); false when it could not.
@@ -102,6 +109,7 @@ class HeadlessHost : public pc::Host {
   void AdvanceTo(int64_t ms);  // moves the clock on, honouring the limit
   int TakeSnapshot();
   void Record(TraceEvent event);
+  void AddCursor(TraceEvent& event) const;
   [[noreturn]] void EndForLimit();
   void EndIfStopRequested();
 
@@ -110,8 +118,10 @@ class HeadlessHost : public pc::Host {
   std::ofstream traceFile_;
   std::vector<TraceEvent> trace_;
   std::vector<Snapshot> snapshots_;
+  int snapshotsTaken_ = 0;
   ScreenCells screen_{};
   pc::CursorState cursor_;
+  bool cursorTraced_ = false;  // a cursor event has told cursor_ already
   uint8_t videoMode_ = 3;
 
   size_t nextKey_ = 0;           // next script key not yet pressed

@@ -126,6 +126,8 @@ bool TraceEvent::Has(const std::string& field) const {
     if (f.first == field) return true;
   for (const auto& f : numbers)
     if (f.first == field) return true;
+  for (const auto& f : lists)
+    if (f.first == field) return true;
   return false;
 }
 
@@ -139,6 +141,12 @@ std::string TraceEvent::Str(const std::string& field, const std::string& otherwi
   for (const auto& f : text)
     if (f.first == field) return f.second;
   return otherwise;
+}
+
+std::vector<int64_t> TraceEvent::List(const std::string& field) const {
+  for (const auto& f : lists)
+    if (f.first == field) return f.second;
+  return {};
 }
 
 std::string TraceLine(const TraceEvent& event) {
@@ -155,6 +163,16 @@ std::string TraceLine(const TraceEvent& event) {
     AppendJsonString(out, name);
     out += ':';
     out += std::to_string(value);
+  }
+  for (const auto& [name, values] : event.lists) {
+    out += ',';
+    AppendJsonString(out, name);
+    out += ":[";
+    for (size_t k = 0; k < values.size(); ++k) {
+      if (k > 0) out += ',';
+      out += std::to_string(values[k]);
+    }
+    out += ']';
   }
   out += '}';
   return out;
@@ -179,6 +197,17 @@ bool ParseTraceLine(const std::string& line, TraceEvent& event) {
         event.ev = value;
       else
         event.text.emplace_back(name, value);
+    } else if (r.Take('[')) {
+      std::vector<int64_t> values;
+      if (!r.Take(']')) {
+        do {
+          int64_t value = 0;
+          if (!r.Integer(value)) return false;
+          values.push_back(value);
+        } while (r.Take(','));
+        if (!r.Take(']')) return false;
+      }
+      event.lists.emplace_back(name, std::move(values));
     } else {
       int64_t value = 0;
       if (r.Word("true")) value = 1;
