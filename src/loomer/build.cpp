@@ -13,6 +13,7 @@
 #include "loomer/file_kind.h"
 #include "loomer/names.h"
 #include "loomer/source_reading.h"
+#include "runfile/frame_decode.h"
 
 namespace loomer {
 namespace {
@@ -181,13 +182,21 @@ class Builder {
   }
 
   void ResolveScreens() {
+    ScreenImage blank;
+    for (int c = 0; c < 2000; ++c) {
+      blank[c * 2] = ' ';
+      blank[c * 2 + 1] = 0x07;
+    }
     for (size_t i = 0; i < frames_.size(); ++i) {
       FrameDraft& d = frames_[i];
       const ScreenImage* start = nullptr;
       if (const toml::node* b = Find(*d.table, "base")) {
         const std::string& label = StringOf(*b, "\"base\"");
         int base = -1;
-        if (label == "previous") {
+        if (label == "blank") {
+          // Changes to the screen the player starts with.
+          start = &blank;
+        } else if (label == "previous") {
           if (i == 0) Fail(*b, "the first frame has no previous frame");
           base = static_cast<int>(i) - 1;
         } else {
@@ -196,15 +205,39 @@ class Builder {
           base = it->second;
           if (base >= static_cast<int>(i)) Fail(*b, "a base must be a frame that comes before this one");
         }
-        d.baseFrame = base;
-        start = &frames_[base].screen;
+        if (base >= 0) {
+          d.baseFrame = base;
+          start = &frames_[base].screen;
+        }
       }
       ReadFrameScreen(*d.table, text_, start, d);
-      if (!d.rawScreen) d.stored = EncodeScreen(start != nullptr ? start->data() : nullptr, d.screen.data());
+      const uint8_t* before = start != nullptr ? start->data() : nullptr;
+      if (d.storeForm) {
+        if (d.storeRegion) RegionHoldsTheChanges(d, before);
+        d.stored = StoreScreenAs(*d.storeForm, before, d.screen.data(), d.storeRegion ? &*d.storeRegion : nullptr);
+      } else if (!d.rawScreen) {
+        d.stored = EncodeScreen(before, d.screen.data());
+      }
       d.record[fr::screenForm] = d.stored.form;
       Put16(d.record, fr::screenDataSize, d.stored.dataSize);
       Put16(d.record, fr::charRunCount, d.stored.charRunCount);
     }
+  }
+
+  // A change outside the stored rectangle would never be shown.
+  static void RegionHoldsTheChanges(const FrameDraft& d, const uint8_t* before) {
+    const ScreenRegion& r = *d.storeRegion;
+    if (before == nullptr && (r.left != 1 || r.top != 1 || r.right != 80 || r.bottom != 25))
+      Fail(*Find(*d.table, "region"), "without a base the frame stores its whole screen, so its region is [1, 1, 80, 25]; "
+                                      "give base = \"previous\" (or a label) to store the changes in a smaller one");
+    for (int row = 1; row <= 25; ++row)
+      for (int col = 1; col <= 80; ++col) {
+        const int o = CellOffset(col, row);
+        const bool changed = before == nullptr || before[o] != d.screen[o] || before[o + 1] != d.screen[o + 1];
+        if (changed && (col < r.left || col > r.right || row < r.top || row > r.bottom))
+          Fail(*Find(*d.table, "region"), "the cell at column " + std::to_string(col) + ", row " + std::to_string(row) +
+                                              " changes but lies outside the region, so it would never be shown: widen the region to hold it");
+      }
   }
 
   void Layout() {

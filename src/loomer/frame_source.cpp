@@ -217,7 +217,7 @@ void ReadFrameFields(const toml::table& t, const SourceText& text, FrameDraft& d
   CheckKeys(t, {"label", "type", "effect", "effect_speed", "cursor", "cursor_shape", "wait", "key", "text", "typed",
                 "typing_speed", "typing_click", "text_attr", "text_fg", "field_length", "edit_mode", "any_case",
                 "signal", "bell_when", "tone", "tune", "hotkey", "hotkey_action", "next", "back", "next_hotkey",
-                "menu", "screen", "attr", "fill", "colours", "legend", "put", "base", "cells", "screen_data",
+                "menu", "screen", "attr", "fill", "colours", "legend", "put", "base", "cells", "screen_data", "form", "region",
                 "record", "menu_record", "next_pos", "prev_pos", "next_hotkey_pos", "next_file", "frame_flags19",
                 "frame_flags41", "sound_value", "pace", "show_flags", "exit_key_code", "auto_seconds",
                 "wait_seconds", "wait_tenths", "wait_key_char", "wait_key_scan", "type_colour_mode", "type_attr",

@@ -44,8 +44,8 @@ std::pair<int, int> GridPlace(const toml::node& node, const SourceText& text, si
 }
 
 void ReadRect(const toml::node& node, int& left, int& top, int& right, int& bottom) {
-  const toml::array& a = ArrayOf(node, "\"rect\"");
-  if (a.size() != 4) Fail(node, "\"rect\" is [left, top, right, bottom]");
+  const toml::array& a = ArrayOf(node, "a rectangle");
+  if (a.size() != 4) Fail(node, "a rectangle is [left, top, right, bottom]");
   left = static_cast<int>(IntOf(*a.get(0), 1, 80, "a column"));
   top = static_cast<int>(IntOf(*a.get(1), 1, 25, "a row"));
   right = static_cast<int>(IntOf(*a.get(2), 1, 80, "a column"));
@@ -172,6 +172,22 @@ void ReadFrameScreen(const toml::table& t, const SourceText& text, const ScreenI
       s[o] = cell[2];
       s[o + 1] = cell[3];
     }
+  }
+  if (const toml::node* f = Find(t, "form")) {
+    const std::string& name = StringOf(*f, "\"form\"");
+    if (name == "cells") d.storeForm = 'C';
+    else if (name == "rows") d.storeForm = 'B';
+    else if (name == "runs") d.storeForm = kRunLengthForm;
+    else Fail(*f, "unknown screen form \"" + name + "\": write \"cells\", \"rows\" or \"runs\"" + DidYouMean(name, {"cells", "rows", "runs"}));
+    if (Find(t, "screen_data") != nullptr) Fail(*f, "\"screen_data\" gives the stored bytes themselves: leave out \"form\"");
+    d.formWhere = f;
+  }
+  if (const toml::node* r = Find(t, "region")) {
+    if (!d.storeForm || *d.storeForm == 'C')
+      Fail(*r, "\"region\" is the rectangle of form = \"rows\" or \"runs\"; a cell list stores the cells that change");
+    ScreenRegion region;
+    ReadRect(*r, region.left, region.top, region.right, region.bottom);
+    d.storeRegion = region;
   }
   if (const toml::node* raw = Find(t, "screen_data")) {
     const toml::table& rt = TableOf(*raw, "\"screen_data\"");

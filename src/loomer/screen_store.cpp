@@ -74,7 +74,7 @@ StoredScreen RunLengthOf(const uint8_t* after, int left, int top, int right, int
   return s;
 }
 
-StoredScreen EncodeScreen(const uint8_t* before, const uint8_t* after) {
+bool ChangedRegion(const uint8_t* before, const uint8_t* after, ScreenRegion& region) {
   int left = 81, right = 0, top = 26, bottom = 0;
   for (int row = 1; row <= 25; ++row)
     for (int col = 1; col <= 80; ++col)
@@ -84,11 +84,26 @@ StoredScreen EncodeScreen(const uint8_t* before, const uint8_t* after) {
         if (row < top) top = row;
         if (row > bottom) bottom = row;
       }
+  if (right == 0) return false;
+  region = {left, top, right, bottom};
+  return true;
+}
+
+StoredScreen EncodeScreen(const uint8_t* before, const uint8_t* after) {
   StoredScreen best = CellListOf(before, after);
-  if (right == 0) return best;  // nothing changes: an empty cell list
-  for (StoredScreen other : {BlockRowsOf(after, left, top, right, bottom), RunLengthOf(after, left, top, right, bottom)})
+  ScreenRegion r;
+  if (!ChangedRegion(before, after, r)) return best;  // nothing changes: an empty cell list
+  for (StoredScreen other : {BlockRowsOf(after, r.left, r.top, r.right, r.bottom), RunLengthOf(after, r.left, r.top, r.right, r.bottom)})
     if (other.bytes.size() < best.bytes.size()) best = std::move(other);
   return best;
+}
+
+StoredScreen StoreScreenAs(uint8_t form, const uint8_t* before, const uint8_t* after, const ScreenRegion* region) {
+  if (form == 'C') return CellListOf(before, after);
+  ScreenRegion r{1, 1, 1, 1};  // nothing changes: one cell stands for the rectangle
+  if (region != nullptr) r = *region;
+  else ChangedRegion(before, after, r);
+  return form == 'B' ? BlockRowsOf(after, r.left, r.top, r.right, r.bottom) : RunLengthOf(after, r.left, r.top, r.right, r.bottom);
 }
 
 }  // namespace loomer

@@ -20,6 +20,19 @@ struct StoredScreen {
 // whatever came before it.
 StoredScreen EncodeScreen(const uint8_t* before, const uint8_t* after);
 
+// The screen data of `after` in one form chosen by the author: 'C' the
+// cells that differ from `before` (every cell with before null), 'B' block
+// rows or run-length of the rectangle `region` (left, top, right, bottom),
+// or without one of the smallest rectangle that holds every changed cell.
+struct ScreenRegion {
+  int left = 1, top = 1, right = 80, bottom = 25;
+};
+StoredScreen StoreScreenAs(uint8_t form, const uint8_t* before, const uint8_t* after, const ScreenRegion* region);
+
+// The smallest rectangle holding every cell that differs (all of them with
+// before null); false when none does.
+bool ChangedRegion(const uint8_t* before, const uint8_t* after, ScreenRegion& region);
+
 // The three forms of the cells from (left, top) to (right, bottom) of `after`.
 StoredScreen CellListOf(const uint8_t* before, const uint8_t* after);
 StoredScreen BlockRowsOf(const uint8_t* after, int left, int top, int right, int bottom);

@@ -98,6 +98,11 @@ struct FrameDraft {
   const toml::node* baseWhere = nullptr;
   bool rawScreen = false;
   StoredScreen stored;
+  // The stored form the source asks for ("form", "region"); the smallest
+  // one without it.
+  std::optional<uint8_t> storeForm;
+  std::optional<ScreenRegion> storeRegion;
+  const toml::node* formWhere = nullptr;
 
   LinkSpec next, back, nextHotKey;
   std::vector<ChoiceLink> choiceLinks;

@@ -12,6 +12,7 @@
 #include "loomer/check.h"
 #include "loomer/commands.h"
 #include "loomer/names.h"
+#include "loomer/screen_store.h"
 #include "pc/cp437.h"
 #include "runfile/format.h"
 
@@ -20,6 +21,8 @@ namespace {
 
 using namespace runfile;
 using Patch = std::vector<std::pair<int, uint8_t>>;
+// Past this many changed cells a whole screen reads better than pieces.
+constexpr int kChangesWrittenWhole = 400;
 struct FramePatches {
   Patch record, menu;
 };
@@ -72,9 +75,7 @@ std::string LegendLetter(size_t i) {
   return out;
 }
 
-void WriteScreen(const DecodedFrame& f, std::ostream& o) {
-  if (f.result.damaged) return;
-  const auto& s = f.screen;
+void WriteScreen(const std::array<uint8_t, 4000>& s, std::ostream& o) {
   int counts[256] = {};
   for (int i = 0; i < 2000; ++i) ++counts[s[i * 2 + 1]];
   const int common = static_cast<int>(std::max_element(counts, counts + 256) - counts);
@@ -117,6 +118,112 @@ void WriteScreen(const DecodedFrame& f, std::ostream& o) {
     for (size_t i = 0; i < cells.size(); ++i) o << (i ? ", " : "") << cells[i];
     o << "]\n";
   }
+}
+
+// The cells that differ from `before`, as pieces of text of one colour on
+// a row, and cells without a glyph by number.
+void WriteChanges(const std::array<uint8_t, 4000>& before, const std::array<uint8_t, 4000>& after, std::ostream& o) {
+  std::vector<std::string> puts, cells;
+  for (int row = 1; row <= 25; ++row) {
+    int col = 1;
+    while (col <= 80) {
+      const int at = CellOffset(col, row);
+      if (before[at] == after[at] && before[at + 1] == after[at + 1]) {
+        ++col;
+        continue;
+      }
+      if (!GlyphOf(after[at])) {
+        cells.push_back("[" + std::to_string(col) + ", " + std::to_string(row) + ", " + std::to_string(after[at]) + ", " +
+                        std::to_string(after[at + 1]) + "]");
+        ++col;
+        continue;
+      }
+      const uint8_t attr = after[at + 1];
+      const int from = col;
+      std::string text;
+      for (; col <= 80; ++col) {
+        const int c = CellOffset(col, row);
+        const bool changed = before[c] != after[c] || before[c + 1] != after[c + 1];
+        if (!changed || after[c + 1] != attr || !GlyphOf(after[c])) break;
+        if (after[c] == '{' || after[c] == '}') text += static_cast<char>(after[c]);  // doubled: a text's escapes
+        text += *GlyphOf(after[c]);
+      }
+      puts.push_back("{ at = [" + std::to_string(from) + ", " + std::to_string(row) + "], text = " + Quote(text) +
+                     ", attr = " + Quote(ColourName(attr)) + " }");
+    }
+  }
+  if (!puts.empty()) {
+    o << "put = [\n";
+    for (const std::string& p : puts) o << "  " << p << ",\n";
+    o << "]\n";
+  }
+  if (!cells.empty()) {
+    o << "cells = [";
+    for (size_t i = 0; i < cells.size(); ++i) o << (i ? ", " : "") << cells[i];
+    o << "]\n";
+  }
+}
+
+int ChangedCells(const std::array<uint8_t, 4000>& before, const std::array<uint8_t, 4000>& after) {
+  int n = 0;
+  for (int i = 0; i < 2000; ++i) n += (before[i * 2] != after[i * 2] || before[i * 2 + 1] != after[i * 2 + 1]) ? 1 : 0;
+  return n;
+}
+
+// How a frame's screen is written so that the builder stores it in the same
+// form with the same bytes: whole or as changes to the frame before, in the
+// form the builder would pick or the one named, else as the stored bytes.
+struct ScreenWriting {
+  bool changes = false;     // base = "previous" ("blank" for the first frame)
+  bool raw = false;         // screen_data as stored
+  const char* form = nullptr;
+  bool region = false;
+  ScreenRegion rect;
+};
+
+const char* FormName(uint8_t form) { return form == 'C' ? "cells" : form == 'B' ? "rows" : "runs"; }
+
+ScreenWriting ChooseScreenWriting(const std::array<uint8_t, 4000>& before, const DecodedFrame& f) {
+  using runfile::fr::screenForm;
+  const uint8_t form = f.Field(screenForm);
+  auto same = [&](const StoredScreen& s) {
+    // Size fields that a form does not read are carried by the record patch.
+    if (s.form != form || s.bytes != f.screenBytes) return false;
+    if (form != 'B' && s.dataSize != f.Field16(runfile::fr::screenDataSize)) return false;
+    return form == 'C' || form == 'B' || s.charRunCount == f.Field16(runfile::fr::charRunCount);
+  };
+  ScreenWriting w;
+  if (f.result.damaged) {
+    w.raw = w.changes = true;
+    return w;
+  }
+  if (same(EncodeScreen(nullptr, f.screen.data()))) return w;
+  const bool named = form == 'C' || form == 'B' || form == kRunLengthForm;
+  w.form = named ? FormName(form) : nullptr;
+  if (named && same(StoreScreenAs(form, nullptr, f.screen.data(), nullptr))) return w;
+  w.changes = true;
+  w.form = nullptr;
+  if (same(EncodeScreen(before.data(), f.screen.data()))) return w;
+  if (named) {
+    w.form = FormName(form);
+    if (form != 'C' && f.screenBytes.size() >= 4) {
+      const ScreenRegion r{f.screenBytes[0], f.screenBytes[1], f.screenBytes[2], f.screenBytes[3]};
+      ScreenRegion changed;
+      const bool fits = r.left >= 1 && r.right <= 80 && r.top >= 1 && r.bottom <= 25 && r.left <= r.right && r.top <= r.bottom &&
+                        (!ChangedRegion(before.data(), f.screen.data(), changed) ||
+                         (changed.left >= r.left && changed.right <= r.right && changed.top >= r.top && changed.bottom <= r.bottom));
+      if (fits && same(StoreScreenAs(form, before.data(), f.screen.data(), &r))) {
+        w.region = true;
+        w.rect = r;
+        return w;
+      }
+    } else if (form == 'C' && same(StoreScreenAs(form, before.data(), f.screen.data(), nullptr))) {
+      return w;
+    }
+  }
+  w.form = nullptr;
+  w.raw = true;
+  return w;
 }
 
 void WritePatch(const char* key, const Patch& p, std::ostream& o) {
@@ -231,14 +338,22 @@ class Writer {
       o << "]\n";
     }
     Links(s, k, o);
-    if (f.result.damaged) {
+    const ScreenWriting w = ChooseScreenWriting(*before_, f);
+    if (w.changes) o << "base = " << (first_ ? "\"blank\"" : "\"previous\"") << "\n";
+    if (w.form != nullptr) o << "form = " << Quote(w.form) << "\n";
+    if (w.region) o << "region = [" << w.rect.left << ", " << w.rect.top << ", " << w.rect.right << ", " << w.rect.bottom << "]\n";
+    if (w.raw) {
       o << "screen_data = { form = " << int(r[fr::screenForm]) << ", size = " << f.Field16(fr::screenDataSize)
         << ", char_runs = " << f.Field16(fr::charRunCount) << ", bytes = [";
       for (size_t i = 0; i < f.screenBytes.size(); ++i) o << (i ? ", " : "") << int(f.screenBytes[i]);
       o << "] }\n";
+    } else if (!w.changes || ChangedCells(*before_, f.screen) > kChangesWrittenWhole) {
+      WriteScreen(f.screen, o);
     } else {
-      WriteScreen(f, o);
+      WriteChanges(*before_, f.screen, o);
     }
+    before_ = &f.screen;
+    first_ = false;
     if (f.parts.hasItemPlaces && NamedItemPlaces(f) < 0) {
       o << "item_places = [";
       for (int i = 0; i < kItemPlacesSize; ++i) o << (i ? ", " : "") << int(f.parts.itemPlaces[i]);
@@ -436,14 +551,21 @@ class Writer {
 
   const RuntimeSet& set_;
   const PatchMap& patches_;
+  // The screen before the frame being written, in file order.
+  const std::array<uint8_t, 4000> blank_ = BlankScreen();
+  const std::array<uint8_t, 4000>* before_ = &blank_;
+  bool first_ = true;
 };
 
 // Record bytes that hold positions or the screen data's layout: the builder
 // computes them, so they are compared through labels, not byte by byte.
-bool ComputedRecordByte(int off) {
-  return off <= 2 || (off >= fr::nextPos && off < fr::nextPos + 4) || off == fr::charRunCount ||
-         off == fr::charRunCount + 1 || (off >= fr::prevPos && off < fr::prevPos + 4) ||
-         (off >= fr::nextHotKeyPos && off < fr::nextHotKeyPos + 4);
+// Size fields that the frame's screen form does not read are carried as
+// they are.
+bool ComputedRecordByte(int off, uint8_t form) {
+  const bool sizeRead = off >= fr::screenDataSize && off <= fr::screenDataSize + 1 && form != 'B';
+  const bool runsRead = off >= fr::charRunCount && off <= fr::charRunCount + 1 && form != 'B' && form != 'C';
+  return off == fr::screenForm || sizeRead || runsRead || (off >= fr::nextPos && off < fr::nextPos + 4) ||
+         (off >= fr::prevPos && off < fr::prevPos + 4) || (off >= fr::nextHotKeyPos && off < fr::nextHotKeyPos + 4);
 }
 
 // Differences between the set and its rebuilt form that the named fields
@@ -466,7 +588,7 @@ bool Differences(const RuntimeSet& set, const std::vector<BuiltSection>& rebuilt
       const DecodedFrame& b = again.frames[k];
       FramePatches& p = patches[{si, k}];
       for (int off = 0; off < kFrameRecordSize; ++off)
-        if (!ComputedRecordByte(off) && a.parts.record[off] != b.parts.record[off]) {
+        if (!ComputedRecordByte(off, a.parts.record[fr::screenForm]) && a.parts.record[off] != b.parts.record[off]) {
           p.record.push_back({off, a.parts.record[off]});
           clean = false;
         }

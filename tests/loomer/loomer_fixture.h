@@ -48,7 +48,8 @@ inline void ExpectSameLink(const loomer::SectionFile& a, const loomer::SectionFi
   }
 }
 
-// Two sets decode to the same records, texts, menus, tunes and screens.
+// Two sets decode to the same records, texts, menus, tunes and screens,
+// stored in the same screen forms with the same bytes.
 inline void ExpectSamePlay(const loomer::RuntimeSet& a, const loomer::RuntimeSet& b) {
   using namespace runfile;
   ASSERT_EQ(a.sections.size(), b.sections.size());
@@ -61,14 +62,16 @@ inline void ExpectSamePlay(const loomer::RuntimeSet& a, const loomer::RuntimeSet
       const auto& fa = sa.frames[k];
       const auto& fb = sb.frames[k];
       const std::string at = sa.path + " frame " + std::to_string(k) + " at " + std::to_string(fa.position);
+      // Every byte but the positions, the screen form and its sizes
+      // included: the same screen data plays the same on every path.
       for (int off = 0; off < kFrameRecordSize; ++off) {
-        const bool layout = off <= 2 || off == fr::charRunCount || off == fr::charRunCount + 1;
         const bool link = (off >= fr::nextPos && off < fr::nextPos + 4) || (off >= fr::prevPos && off < fr::prevPos + 4) ||
                           (off >= fr::nextHotKeyPos && off < fr::nextHotKeyPos + 4);
-        if (!layout && !link) {
+        if (!link) {
           EXPECT_EQ(fa.parts.record[off], fb.parts.record[off]) << at << ", record byte " << off;
         }
       }
+      EXPECT_EQ(fa.screenBytes, fb.screenBytes) << at << ": the stored screen data differs";
       ExpectSameLink(sa, sb, fa.Field32(fr::nextPos), fb.Field32(fr::nextPos), at + " nextPos");
       ExpectSameLink(sa, sb, fa.Field32(fr::prevPos), fb.Field32(fr::prevPos), at + " prevPos");
       ExpectSameLink(sa, sb, fa.Field32(fr::nextHotKeyPos), fb.Field32(fr::nextHotKeyPos), at + " nextHotKeyPos");

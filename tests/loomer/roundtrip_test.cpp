@@ -197,7 +197,7 @@ TEST(RoundTrip, ANameThatIsNotUtf8) {
   loomer::BuildResult r = loomer::BuildToDirectory(source, out.Path());
   ASSERT_TRUE(r.ok()) << r.ErrorText();
   EXPECT_EQ(r.name, name);
-  EXPECT_TRUE(out.Exists(name + ".!00"));
+  EXPECT_EQ(out.Read(name + ".!00"), dir.Read(name + ".!00"));
 }
 
 }  // namespace
