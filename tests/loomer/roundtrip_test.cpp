@@ -1,6 +1,9 @@
 // unbuild then build gives files that the reader decodes to the same
 // records, texts, menus, tunes and screens.
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "loomer/unbuild.h"
@@ -198,6 +201,87 @@ TEST(RoundTrip, ANameThatIsNotUtf8) {
   ASSERT_TRUE(r.ok()) << r.ErrorText();
   EXPECT_EQ(r.name, name);
   EXPECT_EQ(out.Read(name + ".!00"), dir.Read(name + ".!00"));
+}
+
+}  // namespace
+
+namespace {
+
+// The section files a fuzz input of the play target holds: after the
+// header and the keys, FUZZ.!00, then "LLSEC" and a number before each
+// further file.
+std::vector<std::pair<int, fw::Bytes>> PlayInputSections(const fw::Bytes& in) {
+  if (in.size() < 4) return {};
+  size_t at = 4 + 2 * std::min<size_t>(in[3], 48);
+  if (at > in.size()) return {};
+  std::vector<std::pair<int, fw::Bytes>> out;
+  const std::string marker = "LLSEC";
+  const std::string rest(in.begin() + static_cast<long>(at), in.end());
+  size_t from = 0;
+  int number = 0;
+  while (out.size() < 3) {
+    const size_t next = rest.find(marker, from);
+    const std::string piece = rest.substr(from, next == std::string::npos ? std::string::npos : next - from);
+    bool taken = false;
+    for (const auto& s : out) taken = taken || s.first == number;
+    if (!taken) out.push_back({number, fw::Bytes(piece.begin(), piece.end())});
+    if (next == std::string::npos || next + marker.size() >= rest.size()) break;
+    number = static_cast<uint8_t>(rest[next + marker.size()]) % 100;
+    from = next + marker.size() + 1;
+  }
+  return out;
+}
+
+std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> out;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+    if (e.is_regular_file()) out.push_back(e.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The fuzz seeds, and a sample (fixed seed) of the corpus the fuzz build
+// has gathered when there is one: every input whose files decode comes
+// back with the same records and the same stored screens.
+TEST(RoundTrip, FuzzInputsThatDecode) {
+  const std::filesystem::path root(LL_SOURCE_DIR);
+  int tried = 0;
+  for (const char* target : {"read_frame_fuzz", "play_fuzz"}) {
+    std::vector<std::filesystem::path> inputs = FilesIn(root / "fuzz/seeds" / target);
+    std::vector<std::filesystem::path> gathered = FilesIn(root / "build/fuzz/fuzz-corpus" / target);
+    uint32_t seed = 99;
+    for (size_t i = 0; i < 40 && !gathered.empty(); ++i) {
+      seed = seed * 1103515245u + 12345u;
+      inputs.push_back(gathered[(seed >> 8) % gathered.size()]);
+    }
+    for (const auto& path : inputs) {
+      std::ifstream f(path, std::ios::binary);
+      const fw::Bytes in((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+      std::vector<std::pair<int, fw::Bytes>> sections;
+      if (std::string(target) == "read_frame_fuzz") {
+        if (in.size() > 6) sections.push_back({0, fw::Bytes(in.begin() + 6, in.end())});
+      } else {
+        sections = PlayInputSections(in);
+      }
+      bool decodes = !sections.empty();
+      for (const auto& s : sections) decodes = decodes && s.second.size() >= static_cast<size_t>(runfile::kFrameRecordSize);
+      if (!decodes) continue;
+      TempDir dir;
+      const loomer::RuntimeSet original = WriteAndLoad(dir, "FZ", sections);
+      std::vector<std::string> warnings;
+      const std::string source = loomer::UnbuildSource(original, warnings);
+      for (const std::string& w : warnings) EXPECT_NE(w.find("not taken apart"), std::string::npos) << path << ": " << w;
+      const loomer::RuntimeSet again = BuildAndLoad(dir, source, "AGAIN");
+      ExpectSamePlay(original, again);
+      ++tried;
+      if (::testing::Test::HasFailure()) {
+        ADD_FAILURE() << path;
+        return;
+      }
+    }
+  }
+  EXPECT_GT(tried, 10);
 }
 
 }  // namespace
