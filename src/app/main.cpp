@@ -25,6 +25,7 @@
 #include "hosts/window/window_options.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/stop_signals.h"
 #include "pc/system.h"
 #include "pc/video.h"
 #include "player/run_state.h"
@@ -334,7 +335,7 @@ void CatchStopSignals() {
   struct sigaction action {};
   action.sa_handler = StopHeadlessRun;
   sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  for (int signal : pc::kStopSignals) sigaction(signal, &action, nullptr);
 }
 
 // The run's own exit handlers, each given its chance even when one of them

@@ -3,15 +3,20 @@
 #include "pc/exec.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <map>
 
+#include "pc/stop_signals.h"
 #include "pc/cp437.h"
 #include "pc/dos_files.h"
 #include "pc/drives.h"
@@ -133,6 +138,78 @@ std::vector<std::string> ChildEnvironment() {
   return out;
 }
 
+int64_t MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// A background group that sets the terminal's foreground gets SIGTTOU.
+void GiveTerminalTo(pid_t group) {
+  sigset_t set;
+  sigset_t old;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &set, &old);
+  tcsetpgrp(STDIN_FILENO, group);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void AddStopSignals(sigset_t& set) {
+  for (int sig : kStopSignals) sigaddset(&set, sig);
+}
+
+// Waits until the command (a group leader) has ended, leaving it unreaped
+// so that its group still stands. The signals that end a run are taken here
+// rather than by their handler, so that none slips in between a look at the
+// command and the wait: the first is passed on to the group, a second or
+// the grace time running out kills the group. False when the command's end
+// could not be observed.
+bool WaitForCommand(pid_t pid, bool foreground) {
+  sigset_t set;
+  sigset_t old;
+  sigemptyset(&set);
+  sigaddset(&set, SIGCHLD);
+  AddStopSignals(set);
+  sigprocmask(SIG_BLOCK, &set, &old);
+  int64_t killAtMs = -1;
+  bool observed = true;
+  for (;;) {
+    siginfo_t child{};
+    const int r = waitid(P_PID, static_cast<id_t>(pid), &child, WEXITED | WNOHANG | WNOWAIT | (foreground ? WSTOPPED : 0));
+    if (r == 0 && child.si_pid == pid && child.si_code == CLD_STOPPED) {
+      // Stopped from the keyboard: the player stops with it, as when the
+      // two shared a group, and on its return the command goes on in front.
+      int status = 0;
+      waitpid(pid, &status, WUNTRACED | WNOHANG);
+      GiveTerminalTo(getpgrp());
+      raise(SIGSTOP);
+      GiveTerminalTo(pid);
+      kill(-pid, SIGCONT);
+      continue;
+    }
+    if (r == 0 && child.si_pid == pid) break;
+    if (r < 0 && errno != EINTR) {
+      observed = false;
+      break;
+    }
+    const int64_t now = MonotonicMs();
+    if (CommandSignal() != 0 && killAtMs < 0) killAtMs = now + kCommandGraceMs;
+    if (killAtMs >= 0 && killAtMs != INT64_MAX && now >= killAtMs) {
+      kill(-pid, SIGKILL);
+      killAtMs = INT64_MAX;
+    }
+    int64_t napMs = 100;
+    if (killAtMs >= 0 && killAtMs != INT64_MAX) napMs = std::min<int64_t>(napMs, std::max<int64_t>(killAtMs - now, 1));
+    const timespec nap{static_cast<time_t>(napMs / 1000), static_cast<long>(napMs % 1000) * 1000000L};
+    siginfo_t info;
+    const int sig = sigtimedwait(&set, &info, &nap);
+    if (sig > 0 && sig != SIGCHLD) PassStopSignal(sig);
+  }
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  return observed;
+}
+
 int RunChild(const std::string& hostPath, const std::vector<std::string>& arguments) {
   std::vector<std::string> argStore;
   argStore.push_back(hostPath);
@@ -145,19 +222,53 @@ int RunChild(const std::string& hostPath, const std::vector<std::string>& argume
   for (std::string& e : envStore) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  const bool terminal = AttachedHost().ChildUsesTerminal();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (!AttachedHost().ChildUsesTerminal()) {
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  }
+  if (!terminal) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  // The command is a process group of its own, so that a signal for it
+  // reaches everything it started and nothing else; on the terminal the
+  // player stands in front of, the group stands there while it runs.
+  const bool foreground = terminal && isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
+  if (foreground) posix_spawn_file_actions_addtcsetpgrp_np(&actions, STDIN_FILENO);
+  sigset_t stop;
+  sigset_t old;
+  sigemptyset(&stop);
+  AddStopSignals(stop);
+  // A signal that comes while the command starts waits until its group is
+  // known.
+  sigprocmask(SIG_BLOCK, &stop, &old);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setsigmask(&attr, &old);
   pid_t pid = 0;
-  int err = posix_spawn(&pid, hostPath.c_str(), &actions, nullptr, argv.data(), envp.data());
+  // The run is ending already: the command is not started at all.
+  const int err = CommandSignal() != 0 ? EINTR
+                                       : posix_spawn(&pid, hostPath.c_str(), &actions, &attr, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
-  if (err != 0) return DosErrorOfSpawn(err);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return 0;  // it started; its end could not be observed
+  if (err != 0) {
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    return DosErrorOfSpawn(err);
   }
+  SetCommandGroup(pid);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  const bool observed = WaitForCommand(pid, foreground);
+  SetCommandGroup(0);
+  // A signal ended the command: whatever of its group is left goes too
+  // (the group stands until its leader is reaped).
+  if (CommandSignal() != 0) kill(-pid, SIGKILL);
+  int status = 0;
+  pid_t reaped = -1;
+  if (observed) {
+    do {
+      reaped = waitpid(pid, &status, 0);
+    } while (reaped < 0 && errno == EINTR);
+  }
+  if (foreground) GiveTerminalTo(getpgrp());
+  if (reaped != pid) return 0;  // it started; its end could not be observed
   S().childExitCode = WIFEXITED(status) ? static_cast<uint16_t>(WEXITSTATUS(status) & 0xFF)
                                         : static_cast<uint16_t>(0x100 | (WTERMSIG(status) & 0xFF));
   return 0;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "pc/stop_signals.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/system.h"
@@ -57,13 +58,18 @@ int16_t RunCommandSwapped(const std::string& command, const std::string& swapNam
   }
 
   int16_t result = -5;
-  // The top of the used heap is taken now, so the copy lies inside the range.
-  if (PrepareSwap(pc::HeapPtr(), name)) {
-    pc::SwapVectors();
-    SwapExec(program, tail);
-    pc::SwapVectors();
-    result = DosResult;
-    ReleaseSwap();
+  {
+    // A signal that ends the run waits until the swap space is given back
+    // (and is passed on to the command while it runs).
+    pc::CommandWatch watch;
+    // The top of the used heap is taken now, so the copy lies inside the range.
+    if (PrepareSwap(pc::HeapPtr(), name)) {
+      pc::SwapVectors();
+      SwapExec(program, tail);
+      pc::SwapVectors();
+      result = DosResult;
+      ReleaseSwap();
+    }
   }
 
   if (listBytes > 0) {

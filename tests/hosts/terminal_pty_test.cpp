@@ -2,11 +2,13 @@
 // what it draws, the keys it hands on, and the terminal it gives back.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm_keycodes.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -400,7 +402,10 @@ TEST_P(TerminalEnding, EndsTheRunAndGivesTheTerminalBack) {
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
   EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
   EXPECT_TRUE(run.HasLine("ended " + std::to_string(c.exitCode) + " " +
-                          (c.sig == SIGTERM ? "terminated" : c.sig == SIGHUP ? "the terminal hung up" : "interrupted")));
+                          (c.sig == SIGTERM  ? "terminated"
+                           : c.sig == SIGHUP ? "the terminal hung up"
+                           : c.sig == SIGQUIT ? "quit"
+                                              : "interrupted")));
   ExpectModesRestored(run.Term());
   EXPECT_FALSE(run.Term().AltScreen());
   EXPECT_TRUE(run.Term().CursorVisible());
@@ -409,8 +414,34 @@ TEST_P(TerminalEnding, EndsTheRunAndGivesTheTerminalBack) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, TerminalEnding,
                          ::testing::Values(EndingCase{"CtrlC", 0, 130}, EndingCase{"SIGINT", SIGINT, 130},
-                                           EndingCase{"SIGTERM", SIGTERM, 143}, EndingCase{"SIGHUP", SIGHUP, 129}),
+                                           EndingCase{"SIGTERM", SIGTERM, 143}, EndingCase{"SIGHUP", SIGHUP, 129},
+                                           EndingCase{"SIGQUIT", SIGQUIT, 131}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A crash of the player itself: the terminal is given back from the signal
+// handler, and the player dies by the signal all the same (so its core
+// dump, where one is allowed, and the shell's report still come).
+class TerminalCrash : public ::testing::TestWithParam<int> {};
+
+TEST_P(TerminalCrash, GivesTheTerminalBackAndDiesByTheSignal) {
+  rlimit none{0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+  ProbeRun run(25, 80);
+  ASSERT_TRUE(run.Start({"--keys", "100", "--cursor", "0", "7"}));
+  ASSERT_TRUE(run.WaitFor("drawn"));
+  ASSERT_TRUE(run.Term().AltScreen());
+  run.Term().Signal(GetParam());
+  const int status = run.Term().WaitExit(kTimeoutMs);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), GetParam());
+  ExpectModesRestored(run.Term());
+  EXPECT_FALSE(run.Term().AltScreen());
+  EXPECT_TRUE(run.Term().CursorVisible());
+  EXPECT_FALSE(run.HasLine("ended"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalCrash, ::testing::Values(SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST(TerminalEnding, ASecondSignalGivesTheTerminalBackEvenWhenTheRunIsStuck) {
   ProbeRun run(25, 80);

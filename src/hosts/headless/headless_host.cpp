@@ -227,6 +227,9 @@ void HeadlessHost::Observe(const pc::Note& note) {
   for (const auto& field : note.numbers) event.numbers.push_back(field);
   if (note.ev == "line_input") event.numbers.emplace_back("snapshot", TakeSnapshot());
   Record(std::move(event));
+  // A signal that came while a command ran ends the run as soon as the
+  // command is over: its note comes once the swap space is given back.
+  EndIfStopRequested();
 }
 
 void HeadlessHost::EndOfRun(int exitCode, const std::string& reason) {

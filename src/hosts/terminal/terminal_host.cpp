@@ -24,6 +24,7 @@
 #include "hosts/terminal/terminal_speaker.h"
 #include "pc/cp437.h"
 #include "pc/machine.h"
+#include "pc/stop_signals.h"
 
 namespace {
 
@@ -161,10 +162,12 @@ class TerminalHost : public pc::Host {
   bool ChildUsesTerminal() override { return true; }
 
   // Every frame read passes here: frames that lead round and round without
-  // ever waiting must still end on Ctrl-C or a signal.
+  // ever waiting must still end on Ctrl-C or a signal. Every other note
+  // looks at signals too: one that came while a command ran ends the run as
+  // soon as the command is over.
   void Observe(const pc::Note& note) override {
-    if (note.ev != "frame" || aside_) return;
-    ReadInput();
+    if (aside_) return;
+    if (note.ev == "frame") ReadInput();
     CheckSignals();
   }
 
@@ -300,11 +303,7 @@ void TerminalHost::CheckSignals() {
   endRequested_ = true;
   termhost::DrainSignalWake();
   if (sig == SIGHUP) hungUp_ = true;
-  switch (sig) {
-    case SIGINT: throw pc::RunEnded{kInterruptExitCode, "interrupted", true};
-    case SIGHUP: throw pc::RunEnded{128 + sig, "the terminal hung up", true};
-    default: throw pc::RunEnded{128 + sig, "terminated", true};
-  }
+  throw pc::EndForSignal(sig);
 }
 
 void TerminalHost::ReadInput() {

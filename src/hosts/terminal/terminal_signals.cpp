@@ -7,28 +7,45 @@
 #include <cerrno>
 #include <csignal>
 
+#include "pc/stop_signals.h"
+
 namespace termhost {
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kCrashCount = sizeof kCrashSignals / sizeof kCrashSignals[0];
 
 volatile sig_atomic_t gPending = 0;
 volatile sig_atomic_t gSeen = 0;
 volatile sig_atomic_t gIgnoreInterrupts = 0;
 int gWake[2] = {-1, -1};
 termios gSaved;
-struct sigaction gOld[3];
+struct sigaction gOld[pc::kStopSignalCount];
+struct sigaction gOldCrash[kCrashCount];
 bool gInstalled = false;
+
+// With async-signal-safe calls only: the terminal's modes, colours, cursor
+// and normal screen.
+void RestoreTerminalNow() {
+  tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
+  static const char kReset[] = "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?1049l\r\n";
+  ssize_t ignored = write(STDOUT_FILENO, kReset, sizeof kReset - 1);
+  (void)ignored;
+}
+
+void OnCrash(int sig) {
+  RestoreTerminalNow();
+  // The handler was reset on entry (SA_RESETHAND) and the signal is not
+  // held back (SA_NODEFER): this ends the player by the signal itself.
+  raise(sig);
+}
 
 void OnSignal(int sig) {
   if (sig == SIGINT && gIgnoreInterrupts) return;
   if (gSeen) {
     // The run did not end after the first signal: give the terminal back
-    // here, with async-signal-safe calls only, and leave.
-    tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
-    static const char kReset[] = "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?1049l\r\n";
-    ssize_t ignored = write(STDOUT_FILENO, kReset, sizeof kReset - 1);
-    (void)ignored;
+    // here and leave.
+    RestoreTerminalNow();
     _exit(128 + sig);
   }
   gSeen = 1;
@@ -58,13 +75,19 @@ void InstallSignalHandlers(const termios& saved) {
   sigemptyset(&action.sa_mask);
   // No SA_RESTART: a wait in progress wakes up and sees the signal.
   action.sa_flags = 0;
-  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &gOld[i]);
+  for (int i = 0; i < pc::kStopSignalCount; ++i) sigaction(pc::kStopSignals[i], &action, &gOld[i]);
+  struct sigaction crash {};
+  crash.sa_handler = OnCrash;
+  sigemptyset(&crash.sa_mask);
+  crash.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (int i = 0; i < kCrashCount; ++i) sigaction(kCrashSignals[i], &crash, &gOldCrash[i]);
   gInstalled = true;
 }
 
 void RemoveSignalHandlers() {
   if (!gInstalled) return;
-  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &gOld[i], nullptr);
+  for (int i = 0; i < pc::kStopSignalCount; ++i) sigaction(pc::kStopSignals[i], &gOld[i], nullptr);
+  for (int i = 0; i < kCrashCount; ++i) sigaction(kCrashSignals[i], &gOldCrash[i], nullptr);
   gInstalled = false;
   for (int& fd : gWake) {
     if (fd >= 0) close(fd);

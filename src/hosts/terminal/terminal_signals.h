@@ -1,7 +1,11 @@
-// Signals that end the run (Ctrl-C from outside, SIGTERM, SIGHUP). The
-// handler only notes the signal and wakes the host, which ends the run
-// through pc::RunEnded at its next call; a second signal before the run has
-// ended puts the terminal's modes back straight from the handler and leaves.
+// Signals on the terminal. Those that end the run (pc::kStopSignals: Ctrl-C
+// from outside, SIGTERM, SIGHUP, SIGQUIT): the handler only notes the
+// signal and wakes the host, which ends the run through pc::RunEnded at its
+// next call; a second signal before the run has ended puts the terminal's
+// modes back straight from the handler and leaves. A crash of the player
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) puts the terminal back the
+// same way and then dies by the same signal, so that its core dump and the
+// shell's report still come.
 #pragma once
 #include <termios.h>
 

@@ -14,6 +14,7 @@
 #include "hosts/window/window_keys.h"
 #include "hosts/window/window_look.h"
 #include "pc/machine.h"
+#include "pc/stop_signals.h"
 
 namespace {
 
@@ -33,11 +34,10 @@ const char kAsideTitle[] = "Lessonloom (a command is running)";
 
 // Signals that end the run: the handler only notes them; the host ends the
 // run at its next look. A second one before the run has ended leaves.
-constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 volatile sig_atomic_t gPendingSignal = 0;
 volatile sig_atomic_t gSignalSeen = 0;
 volatile sig_atomic_t gIgnoreInterrupts = 0;
-struct sigaction gOldActions[3];
+struct sigaction gOldActions[pc::kStopSignalCount];
 
 void OnEndSignal(int sig) {
   // While a command runs, its Ctrl-C is its own business.
@@ -54,11 +54,11 @@ void InstallSignalHandlers() {
   struct sigaction action {};
   action.sa_handler = OnEndSignal;
   sigemptyset(&action.sa_mask);
-  for (int i = 0; i < 3; ++i) sigaction(kEndSignals[i], &action, &gOldActions[i]);
+  for (int i = 0; i < pc::kStopSignalCount; ++i) sigaction(pc::kStopSignals[i], &action, &gOldActions[i]);
 }
 
 void RemoveSignalHandlers() {
-  for (int i = 0; i < 3; ++i) sigaction(kEndSignals[i], &gOldActions[i], nullptr);
+  for (int i = 0; i < pc::kStopSignalCount; ++i) sigaction(pc::kStopSignals[i], &gOldActions[i], nullptr);
 }
 
 class WindowHost : public pc::Host {
@@ -166,6 +166,10 @@ class WindowHost : public pc::Host {
   // terminal host.
   bool ChildUsesTerminal() override { return true; }
 
+  // Every note passes here: a signal that came while a command ran ends the
+  // run as soon as the command is over.
+  void Observe(const pc::Note&) override { CheckEnd(); }
+
   void EndOfRun(int, const std::string&) override { Close(); }
 
  private:
@@ -262,9 +266,7 @@ void WindowHost::CheckEnd() {
     if (breakPending_) throw pc::RunEnded{kInterruptExitCode, "interrupted", true};
     if (closed_) throw pc::RunEnded{kInterruptExitCode, "the window was closed", true};
     gPendingSignal = 0;
-    if (sig == SIGINT) throw pc::RunEnded{kInterruptExitCode, "interrupted", true};
-    if (sig == SIGHUP) throw pc::RunEnded{128 + sig, "the terminal hung up", true};
-    throw pc::RunEnded{128 + sig, "terminated", true};
+    throw pc::EndForSignal(sig);
   }
 }
 
