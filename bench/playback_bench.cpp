@@ -1,16 +1,28 @@
-// Playback speed: a long presentation of full-screen frames played in
-// virtual time by the headless host, in process. Frames per second is the
-// figure that matters (items_per_second); the goal is at least 200,000.
+// Playback speed: long presentations played in virtual time by the headless
+// host, in process, as frames per second (items_per_second):
+//   - full-screen frames (every cell new, stored as block rows);
+//   - run-length frames (every cell new, stored as runs of 6 characters and
+//     20 attributes, the tour's usual size);
+//   - the baseline: copying 4,000 bytes per frame out of the full-screen
+//     presentation's section file, mapped into memory. tools/run-bench
+//     prints each playback figure as its ratio to this one.
 // Also: start-up to the first frame on screen, in process.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 #include "hosts/headless/headless_host.h"
 #include "loomer/build.h"
+#include "loomer/runtime_set.h"
 #include "pc/machine.h"
 #include "player/run_state.h"
 #include "player/startup.h"
@@ -21,12 +33,18 @@ constexpr int kFrames = 400;
 
 const char* const kColours[] = {"yellow on blue", "white on red", "black on cyan", "light green on black",
                                 "light grey on magenta", "brown on green"};
+const char kLegend[] = "abcdef";
+
+std::string FrameHead(int i, int count) {
+  std::string s = "[[section.frame]]\ntype = \"T\"\nwait = 0\n";
+  if (i == count - 1) s += "next = \"end\"\n";
+  return s;
+}
 
 // Frame i: 25 full rows of text and two colour bands, every cell changed
 // from the frame before, so each frame carries a whole screen.
-std::string FrameSource(int i, int count) {
-  std::string s = "[[section.frame]]\ntype = \"T\"\nwait = 0\n";
-  if (i == count - 1) s += "next = \"end\"\n";
+std::string FullScreenFrame(int i, int count) {
+  std::string s = FrameHead(i, count);
   s += "attr = \"" + std::string(kColours[i % 6]) + "\"\n";
   s += "fill = [ { rect = [1, 1, 80, 12], attr = \"" + std::string(kColours[(i + 3) % 6]) + "\" } ]\n";
   s += "screen = '''\n";
@@ -38,28 +56,75 @@ std::string FrameSource(int i, int count) {
   return s;
 }
 
-// Builds the presentation once per process into a scratch directory.
-const std::string& PresentationDir(int frames) {
-  static std::string dir;
-  if (!dir.empty()) return dir;
-  std::string source = "[presentation]\nname = \"BENCH\"\n[[section]]\n";
-  for (int i = 0; i < frames; ++i) source += FrameSource(i, frames);
-  dir = (std::filesystem::temp_directory_path() / ("ll_playback_bench_" + std::to_string(::getpid()))).string();
-  const loomer::BuildResult built = loomer::BuildToDirectory(source, dir);
-  if (!built.ok()) {
-    dir.clear();
-    return dir;
+// Frame i: characters in runs of 6 and colours in runs of 20, all of them
+// new in every frame, so that the run-length block is the smallest form:
+// 434 runs, 1,302 bytes, about the size of the tour's run-length frames
+// (half of them between 1,190 and 1,400 bytes).
+std::string RunLengthFrame(int i, int count) {
+  std::string s = FrameHead(i, count);
+  s += "screen = '''\n";
+  for (int row = 0; row < 25; ++row) {
+    for (int col = 0; col < 80; ++col) s += static_cast<char>('0' + (i * 11 + (row * 80 + col) / 6) % 75);
+    s += "\n";
   }
-  std::atexit([] { std::filesystem::remove_all(dir); });
-  return dir;
+  s += "'''\ncolours = '''\n";
+  for (int row = 0; row < 25; ++row) {
+    for (int col = 0; col < 80; ++col) s += kLegend[(i + (row * 80 + col) / 20) % 6];
+    s += "\n";
+  }
+  s += "'''\nlegend = {";
+  for (int k = 0; k < 6; ++k) s += std::string(k ? ", " : " ") + kLegend[k] + " = \"" + kColours[k] + "\"";
+  s += " }\n";
+  return s;
 }
+
+struct Presentation {
+  std::string dir;
+  bool ok = false;
+};
+
+// Builds BENCH into a scratch directory once per process.
+const Presentation& Built(bool runLength) {
+  static Presentation built[2];
+  Presentation& p = built[runLength ? 1 : 0];
+  if (!p.dir.empty()) return p;
+  std::string source = "[presentation]\nname = \"BENCH\"\n";
+  source += "[[section]]\n";
+  for (int i = 0; i < kFrames; ++i) source += runLength ? RunLengthFrame(i, kFrames) : FullScreenFrame(i, kFrames);
+  p.dir = (std::filesystem::temp_directory_path() /
+           ("ll_playback_bench_" + std::string(runLength ? "rl_" : "full_") + std::to_string(::getpid())))
+              .string();
+  const loomer::BuildResult result = loomer::BuildToDirectory(source, p.dir);
+  p.ok = result.ok();
+  if (!p.ok) std::fprintf(stderr, "%s\n", result.ErrorText().c_str());
+  static bool cleanup = false;
+  if (!cleanup) {
+    cleanup = true;
+    std::atexit([] {
+      for (const Presentation& q : built)
+        if (!q.dir.empty()) std::filesystem::remove_all(q.dir);
+    });
+  }
+  return p;
+}
+
+// The headless host counting the frames read, keeping no trace.
+class CountingHost : public HeadlessHost {
+ public:
+  explicit CountingHost(HeadlessOptions options) : HeadlessHost(std::move(options)) {}
+  void Observe(const pc::Note& note) override {
+    if (note.ev == "frame") ++frames;
+    HeadlessHost::Observe(note);
+  }
+  int64_t frames = 0;
+};
 
 // Boots the PC on a fresh headless host and plays BENCH once; returns the
 // number of frames read.
-int64_t PlayOnce(const std::string& dir, const std::vector<ScriptKey>& keys) {
+int64_t PlayOnce(const std::string& dir) {
   HeadlessOptions options;
-  options.keys = keys;
-  HeadlessHost host(std::move(options));
+  options.keepTrace = false;
+  CountingHost host(std::move(options));
   pc::MachineConfig config;
   config.args = {"BENCH", "L"};
   config.driveC = dir;
@@ -70,25 +135,73 @@ int64_t PlayOnce(const std::string& dir, const std::vector<ScriptKey>& keys) {
   } catch (const pc::RunEnded&) {
     // The key script was used up at the first wait: the frame is on screen.
   }
-  int64_t frames = 0;
-  for (const TraceEvent& e : host.Trace()) frames += e.ev == "frame";
   pc::PowerOff();
-  return frames;
+  return host.frames;
 }
 
-void BM_PlaybackFullScreenFrames(benchmark::State& state) {
-  const std::string& dir = PresentationDir(kFrames);
-  if (dir.empty()) {
+void Playback(benchmark::State& state, bool runLength) {
+  const Presentation& p = Built(runLength);
+  if (!p.ok) {
     state.SkipWithError("the presentation could not be built");
     return;
   }
   int64_t frames = 0;
-  for (auto _ : state) frames += PlayOnce(dir, {});
+  for (auto _ : state) frames += PlayOnce(p.dir);
   if (frames != static_cast<int64_t>(state.iterations()) * kFrames) state.SkipWithError("not every frame was played");
   state.SetItemsProcessed(frames);
   state.counters["frames_per_pass"] = kFrames;
 }
+
+void BM_PlaybackFullScreenFrames(benchmark::State& state) { Playback(state, false); }
 BENCHMARK(BM_PlaybackFullScreenFrames)->Unit(benchmark::kMillisecond);
+
+void BM_PlaybackRunLengthFrames(benchmark::State& state) { Playback(state, true); }
+BENCHMARK(BM_PlaybackRunLengthFrames)->Unit(benchmark::kMillisecond);
+
+// The floor playback is measured against: per pass, the full-screen
+// presentation's section file is opened and mapped, as a player that did
+// nothing but show its screens would, and for each frame 4,000 bytes are
+// copied from where its screen data lies.
+void BM_CopyBaseline(benchmark::State& state) {
+  const Presentation& p = Built(false);
+  loomer::RuntimeSet set;
+  std::string error;
+  if (!p.ok || !loomer::LoadRuntimeSet(p.dir + "/BENCH", set, error) || set.sections.empty()) {
+    state.SkipWithError("the presentation could not be built");
+    return;
+  }
+  std::vector<size_t> offsets;
+  for (const loomer::DecodedFrame& f : set.sections[0].frames)
+    offsets.push_back(static_cast<size_t>(f.position + f.result.partsBytes));
+  const std::string path = set.sections[0].path;
+  static uint8_t screen[4000];
+  int64_t frames = 0;
+  for (auto _ : state) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    struct stat st{};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) < sizeof screen) {
+      state.SkipWithError("the section file cannot be opened");
+      return;
+    }
+    const size_t size = static_cast<size_t>(st.st_size);
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (mapped == MAP_FAILED) {
+      state.SkipWithError("the section file cannot be mapped");
+      return;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(mapped);
+    for (size_t at : offsets) {
+      std::memcpy(screen, bytes + std::min(at, size - sizeof screen), sizeof screen);
+      benchmark::DoNotOptimize(screen);
+      benchmark::ClobberMemory();
+    }
+    ::munmap(mapped, size);
+    frames += static_cast<int64_t>(offsets.size());
+  }
+  state.SetItemsProcessed(frames);
+}
+BENCHMARK(BM_CopyBaseline)->Unit(benchmark::kMicrosecond);
 
 // From boot to the first frame on screen and waiting for a key.
 void BM_StartToFirstFrame(benchmark::State& state) {
@@ -105,7 +218,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     }
     std::atexit([] { std::filesystem::remove_all(dir); });
   }
-  for (auto _ : state) benchmark::DoNotOptimize(PlayOnce(dir, {}));
+  for (auto _ : state) benchmark::DoNotOptimize(PlayOnce(dir));
 }
 BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMicrosecond);
 

@@ -209,7 +209,12 @@ int ResizeBlock(uint16_t paragraphs) {
 }
 
 void InitMemory(uint32_t heapKb) {
-  std::memset(gImage, 0, sizeof gImage);
+  // The image starts as zeros when the program starts; only a machine booted
+  // again in the same process (tests, benchmarks) clears what the last one
+  // left. Not touching it the first time spares the 160 pages' faults.
+  static bool used = false;
+  if (used) std::memset(gImage, 0, sizeof gImage);
+  used = true;
   heapKb = std::min(heapKb, kMaxHeapKb);
   gLayout = MemoryLayout{kMcbAddr,     kPspAddr, kResidentEnd, kDataStart, kDataStart + kDataAreaSize,
                          kStackBottom, kHeapOrg, kHeapOrg,     kHeapOrg + heapKb * 1024u};

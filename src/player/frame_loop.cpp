@@ -38,8 +38,13 @@ constexpr uint32_t kMenuFrameHeapBytes = 4000;  // a menu frame's screen copies
 const char* const kSwapFileName = "\\@!@#$^%.%()";
 
 void Trace(const std::string& fileName, int32_t position, uint8_t frameType) {
-  pc::Observe(pc::Note{"frame", {{"file", fileName}, {"type", std::string(1, static_cast<char>(frameType))}},
-                       {{"pos", position}}});
+  // One note, filled in again for every frame: its strings and lists keep
+  // their room, so that reading a frame takes nothing from the allocator.
+  static pc::Note note{"frame", {{"file", ""}, {"type", ""}}, {{"pos", 0}}};
+  note.text[0].second = fileName;
+  note.text[1].second.assign(1, static_cast<char>(frameType));
+  note.numbers[0].second = position;
+  pc::Observe(note);
 }
 
 // Goes on in section file n of the set (1..254) at its position 0, or ends

@@ -3,6 +3,7 @@
 #include "runfile/frame_decode.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace runfile {
 namespace {
@@ -14,34 +15,98 @@ constexpr int kHeaderBytes = 4;
 
 bool InRange(int v, int low, int high) { return v >= low && v <= high; }
 
-// Reads `count` runs and spreads them over the block from (left, top), one
-// cell after the other, wrapping past `right` to `left` of the next row.
-// `byteOfCell` is 0 for the character pass and 1 for the attribute pass.
-void FillRuns(const ByteSource& source, int32_t count, int left, int top, int right, int byteOfCell,
-              uint8_t* screen, ScreenDecodeResult& result) {
-  int col = left;
-  int row = top;
+// Where the next cell of a pass goes: cells follow each other from the
+// block's (left, top) rightwards and past `right` on to `left` of the next
+// row. `byteOfCell` is 0 for the character pass and 1 for the attribute pass.
+struct RunPass {
+  int left;
+  int right;
+  int col;
+  int row;
+  int byteOfCell;
+};
+
+// Spreads `count` runs of 3 bytes (value, signed 16-bit repeat) over the
+// block, a row's stretch at a time.
+void FillRuns(const uint8_t* runs, int32_t count, RunPass& pass, uint8_t* screen, ScreenDecodeResult& result) {
   for (int32_t i = 0; i < count; ++i) {
-    uint8_t run[kRunBytes];
-    source(run, kRunBytes);
+    const uint8_t* run = runs + i * kRunBytes;
     const uint8_t value = run[0];
-    const int16_t repeat = Get16(run, 1);
-    for (int16_t k = 0; k < repeat; ++k) {
-      // Cells below row 25 are dropped: the block has no bottom of its own,
-      // and nothing may land outside the screen image. Once the runs have
-      // gone past the last row no later cell can come back onto it.
-      if (row > kScreenRows) {
-        result.cellsDropped += repeat - k;
-        break;
-      }
-      screen[CellOffset(col, row) + byteOfCell] = value;
-      ++col;
-      if (col > right) {
-        ++row;
-        col = left;
+    int32_t repeat = Get16(run, 1);
+    // Once the runs have gone past the last row no later cell can come back
+    // onto the screen: the block has no bottom of its own, and nothing may
+    // land outside the screen image.
+    while (repeat > 0 && pass.row <= kScreenRows) {
+      // Each cell is written before the column is tested, so a block whose
+      // right column lies left of its left one takes one cell a row.
+      const int stretch = std::min<int32_t>(repeat, pass.col <= pass.right ? pass.right - pass.col + 1 : 1);
+      uint8_t* cell = screen + CellOffset(pass.col, pass.row) + pass.byteOfCell;
+      for (int k = 0; k < stretch; ++k) cell[k * 2] = value;
+      repeat -= stretch;
+      pass.col += stretch;
+      if (pass.col > pass.right) {
+        ++pass.row;
+        pass.col = pass.left;
       }
     }
+    if (repeat > 0) result.cellsDropped += repeat;
   }
+}
+
+// A full-width block (the usual one) fills the screen's cells in order, so
+// a pass reaches one unbroken stretch of cells from its first. Its runs are
+// laid out in a line of their own with wide stores, and the two lines are
+// woven into the screen once all runs are in: far fewer stores than one a
+// cell, every other byte.
+constexpr int32_t kCells = kScreenCols * kScreenRows;
+constexpr int32_t kLineSlack = 32;  // a run's wide stores may reach past it
+
+struct LinePass {
+  int32_t start;  // cell index of the block's first cell
+  int32_t end;    // one past the last cell reached so far
+  uint8_t line[kCells + kLineSlack];
+};
+
+void LayRuns(const uint8_t* runs, int32_t count, LinePass& pass, ScreenDecodeResult& result) {
+  // Kept in locals: the byte stores into the line could otherwise alias them.
+  uint8_t* at = pass.line + pass.end;
+  int32_t room = kCells - pass.end;
+  for (int32_t i = 0; i < count; ++i) {
+    const uint8_t* run = runs + i * kRunBytes;
+    const int32_t repeat = Get16(run, 1);
+    // One unsigned test takes both rare cases out of the quick path: a
+    // repeat below 0 (it sets nothing) and one that would reach past the
+    // last cell.
+    if (static_cast<uint32_t>(repeat) > static_cast<uint32_t>(room)) {
+      if (repeat < 0) continue;
+      // This run fills the screen to its last cell and drops the rest:
+      // past the last row nothing more lands on the screen.
+      std::memset(at, run[0], static_cast<size_t>(room));
+      result.cellsDropped += repeat - room;
+      at += room;
+      room = 0;
+      continue;
+    }
+    const uint64_t pattern = run[0] * 0x0101010101010101ull;
+    // Most runs are short: 32 bytes of stores cover them, and the stores of
+    // the next run write over what they put past the run's end (a repeat of
+    // 0 moves nothing on, so its stores are written over too).
+    for (int k = 0; k < 32; k += 8) std::memcpy(at + k, &pattern, 8);
+    for (int32_t k = 32; k < repeat; k += 8) std::memcpy(at + k, &pattern, 8);
+    at += repeat;
+    room -= repeat;
+  }
+  pass.end = kCells - room;
+}
+
+void Weave(const LinePass& chars, const LinePass& attrs, uint8_t* screen) {
+  const int32_t both = std::min(chars.end, attrs.end);
+  for (int32_t i = chars.start; i < both; ++i) {
+    screen[i * 2] = chars.line[i];
+    screen[i * 2 + 1] = attrs.line[i];
+  }
+  for (int32_t i = std::max(both, chars.start); i < chars.end; ++i) screen[i * 2] = chars.line[i];
+  for (int32_t i = std::max(both, attrs.start); i < attrs.end; ++i) screen[i * 2 + 1] = attrs.line[i];
 }
 
 ScreenDecodeResult DecodeCellList(const ByteSource& source, int16_t count, uint8_t* screen, uint8_t* workArea) {
@@ -55,9 +120,9 @@ ScreenDecodeResult DecodeCellList(const ByteSource& source, int16_t count, uint8
   int left = count;
   while (left > 0) {
     const int piece = std::min(left, kCellPiece);
-    source(area, piece * kCellEntryBytes);
+    const uint8_t* entries = source.Take(area, piece * kCellEntryBytes);
     for (int i = 0; i < piece; ++i) {
-      const uint8_t* entry = area + i * kCellEntryBytes;
+      const uint8_t* entry = entries + i * kCellEntryBytes;
       const int col = entry[0];
       const int row = entry[1];
       // A cell off the 80x25 screen is dropped rather than refused: the rest
@@ -89,7 +154,16 @@ ScreenDecodeResult DecodeBlockRows(const ByteSource& source, uint8_t* screen) {
   }
   if (right < left || bottom < top) return result;
   const int rowBytes = (right - left + 1) * 2;
-  for (int row = top; row <= bottom; ++row) source(screen + CellOffset(left, row), rowBytes);
+  const int rows = bottom - top + 1;
+  // Full-width rows lie one after the other in the screen as in the file.
+  if (left == 1 && right == kScreenCols) {
+    source(screen + CellOffset(1, top), rows * rowBytes);
+    return result;
+  }
+  uint8_t scratch[kScreenBytes];
+  const uint8_t* bytes = source.Take(scratch, rows * rowBytes);
+  for (int r = 0; r < rows; ++r)
+    std::memcpy(screen + CellOffset(left, top + r), bytes + r * rowBytes, static_cast<size_t>(rowBytes));
   return result;
 }
 
@@ -107,12 +181,36 @@ ScreenDecodeResult DecodeRunLength(const ByteSource& source, const uint8_t* reco
     return result;
   }
   const int32_t totalRuns = Get16(record, fr::screenDataSize) / kRunBytes;
-  const int32_t charRuns = Get16(record, fr::charRunCount);
-  FillRuns(source, charRuns, left, top, right, 0, screen, result);
-  // Runs number charRuns + 1 up to totalRuns give the attributes (none when
-  // that is fewer); a negative charRunCount counts from below 1, as stored.
-  const int32_t attrRuns = totalRuns - charRuns;
-  FillRuns(source, attrRuns, left, top, right, 1, screen, result);
+  const int32_t charRuns = std::max<int32_t>(Get16(record, fr::charRunCount), 0);
+  // Runs number charRunCount + 1 up to totalRuns give the attributes (none
+  // when that is fewer); a negative charRunCount counts from below 1, as
+  // stored.
+  const int32_t attrRuns = std::max<int32_t>(totalRuns - Get16(record, fr::charRunCount), 0);
+  const bool fullWidth = left == 1 && right == kScreenCols;
+  RunPass passes[2] = {{left, right, left, top, 0}, {left, right, left, top, 1}};
+  const int32_t start = (top - 1) * kScreenCols;
+  LinePass lines[2];
+  lines[0].start = lines[0].end = lines[1].start = lines[1].end = start;
+  // The run list is taken in pieces of whole runs, as large as one take
+  // allows, each spread over the pass its runs belong to.
+  constexpr int32_t kPieceRuns = kMaxTakeBytes / kRunBytes;
+  uint8_t scratch[kPieceRuns * kRunBytes];
+  const int32_t allRuns = charRuns + attrRuns;
+  for (int32_t done = 0; done < allRuns;) {
+    const int32_t piece = std::min(allRuns - done, kPieceRuns);
+    const uint8_t* runs = source.Take(scratch, piece * kRunBytes);
+    const int32_t ofChars = std::clamp(charRuns - done, 0, piece);
+    for (int p = 0; p < 2; ++p) {
+      const uint8_t* first = p == 0 ? runs : runs + ofChars * kRunBytes;
+      const int32_t count = p == 0 ? ofChars : piece - ofChars;
+      if (fullWidth)
+        LayRuns(first, count, lines[p], result);
+      else
+        FillRuns(first, count, passes[p], screen, result);
+    }
+    done += piece;
+  }
+  if (fullWidth) Weave(lines[0], lines[1], screen);
   return result;
 }
 
@@ -128,7 +226,16 @@ BarOptions BarOptionsOf(uint8_t hOptions) {
 }
 
 void DecodeFrameParts(const ByteSource& source, FrameParts& parts) {
-  parts = FrameParts{};
+  // Cleared in place: a fresh record assigned over it would be made and
+  // copied, once a frame.
+  parts.hasText = parts.hasMenuRecord = parts.hasItemPlaces = parts.hasTune = parts.hasHotKeyExtra = false;
+  parts.text.clear();
+  parts.textBytes = 0;
+  std::memset(parts.menuRecord, 0, sizeof parts.menuRecord);
+  std::memset(parts.itemPlaces, 0, sizeof parts.itemPlaces);
+  std::memset(parts.tuneFrequencies, 0, sizeof parts.tuneFrequencies);
+  std::memset(parts.tuneDurations, 0, sizeof parts.tuneDurations);
+  std::memset(parts.hotKeyExtra, 0, sizeof parts.hotKeyExtra);
   source(parts.record, kFrameRecordSize);
   const uint8_t frameType = parts.record[fr::frameType];
   const uint8_t textLength = parts.record[fr::textLength];
@@ -181,10 +288,10 @@ ScreenDecodeResult DecodeScreen(const ByteSource& source, const uint8_t* record,
 FrameDecodeResult DecodeFrame(const ByteSource& source, FrameParts& parts, uint8_t* screen, uint8_t* workArea) {
   FrameDecodeResult result;
   int64_t taken = 0;
-  const ByteSource counted = [&source, &taken](uint8_t* destination, int count) {
-    source(destination, count);
+  const ByteSource counted = ByteSource::Viewing([&source, &taken](uint8_t* scratch, int count) {
     taken += count;
-  };
+    return source.Take(scratch, count);
+  });
   DecodeFrameParts(counted, parts);
   result.partsBytes = static_cast<int32_t>(taken);
   const ScreenDecodeResult screenResult = DecodeScreen(counted, parts.record, screen, workArea);

@@ -27,20 +27,56 @@
 
 namespace runfile {
 
-// Copies `count` bytes at the source's running position into `destination`
-// and moves the position on by `count`. A source always supplies the bytes
-// (whatever it holds past its end); it never fails.
-using ByteSource = std::function<void(uint8_t* destination, int count)>;
+// Bytes at a running position. A source always supplies them (whatever it
+// holds past its end) and never fails; every take moves the position on.
+//
+// Two ways to take bytes: a copy into the caller's buffer, or a view, which
+// points into the source's own memory where it holds the bytes in one piece
+// (a block of the section cache, a file in memory) and copies into the
+// caller's scratch buffer only where it does not. The decoder views its big
+// pieces (rows, cell lists, run lists), so most bytes are touched once.
+class ByteSource {
+ public:
+  using Copy = std::function<void(uint8_t* destination, int count)>;
+  using View = std::function<const uint8_t*(uint8_t* scratch, int count)>;
+
+  // A source that can only copy.
+  ByteSource(Copy copy)  // NOLINT(google-explicit-constructor): any copying function serves
+      : view_([copy = std::move(copy)](uint8_t* scratch, int count) {
+          copy(scratch, count);
+          return static_cast<const uint8_t*>(scratch);
+        }) {}
+  static ByteSource Viewing(View view) { return ByteSource(std::move(view), 0); }
+
+  // Copies `count` bytes into `destination`.
+  void operator()(uint8_t* destination, int count) const {
+    const uint8_t* bytes = view_(destination, count);
+    if (bytes != destination) std::memcpy(destination, bytes, static_cast<size_t>(count));
+  }
+  // `count` bytes, valid until the next take; `scratch` holds `count` bytes.
+  const uint8_t* Take(uint8_t* scratch, int count) const { return view_(scratch, count); }
+
+ private:
+  ByteSource(View view, int) : view_(std::move(view)) {}
+  View view_;
+};
+
+// The most a decoder takes in one piece: one block of a section file.
+constexpr int kMaxTakeBytes = kBlockSize;
 
 // A source over bytes in memory; positions outside [0, size) read as 0.
 inline ByteSource MemorySource(const uint8_t* data, size_t size, int32_t& position) {
-  return [data, size, &position](uint8_t* destination, int count) {
-    for (int i = 0; i < count; ++i) {
-      const int64_t at = static_cast<int64_t>(position) + i;
-      destination[i] = (at >= 0 && static_cast<uint64_t>(at) < size) ? data[at] : 0;
-    }
+  return ByteSource::Viewing([data, size, &position](uint8_t* scratch, int count) {
+    const int64_t start = position;
     position = static_cast<int32_t>(static_cast<uint32_t>(position) + static_cast<uint32_t>(count));
-  };
+    if (start >= 0 && static_cast<uint64_t>(start) + static_cast<uint64_t>(count) <= size)
+      return data + start;
+    for (int i = 0; i < count; ++i) {
+      const int64_t at = start + i;
+      scratch[i] = (at >= 0 && static_cast<uint64_t>(at) < size) ? data[at] : 0;
+    }
+    return static_cast<const uint8_t*>(scratch);
+  });
 }
 
 constexpr int kScreenBytes = 4000;
@@ -54,7 +90,8 @@ constexpr bool OnScreen(int col, int row) {
 }
 
 // Everything of a frame before its screen data, as stored (the menu record
-// keeps its hOptions as stored; see BarOptionsOf).
+// keeps its hOptions as stored; see BarOptionsOf). DecodeFrameParts clears
+// it field by field: a field added here is cleared there too.
 struct FrameParts {
   uint8_t record[kFrameRecordSize] = {};
   bool hasText = false;
@@ -98,7 +135,8 @@ void DecodeFrameParts(const ByteSource& source, FrameParts& parts);
 
 // Reads the screen data described by `record` and applies it to `screen`
 // (4000 bytes). `workArea` (4000 bytes) holds cell-list entries while they
-// are applied, in pieces of 1000; null uses a buffer of its own.
+// are applied, in pieces of 1000, where the source cannot show them in place;
+// null uses a buffer of its own.
 ScreenDecodeResult DecodeScreen(const ByteSource& source, const uint8_t* record, uint8_t* screen,
                                 uint8_t* workArea = nullptr);
 

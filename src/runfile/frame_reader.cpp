@@ -83,10 +83,10 @@ void ReadFrame(int32_t position) {
   // No section run, no buffers to read into.
   if (CurrentRun == nullptr || CurrentRun->frameRecord == nullptr) return;
   int32_t at = position;
-  const runfile::ByteSource source = [&at](uint8_t* destination, int count) {
-    // The decoder asks for at most 4000 bytes at a time, within ReadAt's range.
-    ReadAt(at, destination, static_cast<int16_t>(count));
-  };
+  const runfile::ByteSource source = runfile::ByteSource::Viewing([&at](uint8_t* scratch, int count) {
+    // The decoder takes at most one block's worth at a time, within ViewAt's range.
+    return ViewAt(at, scratch, static_cast<int16_t>(count));
+  });
   runfile::FrameParts parts;
   runfile::DecodeFrameParts(source, parts);
   StoreParts(parts);

@@ -32,12 +32,13 @@ void Stamp(SectionCacheEntry& entry) {
   SectionClock = static_cast<int32_t>(static_cast<uint32_t>(SectionClock) + 1u);
 }
 
-uint8_t* TakeBlockBuffer() {
-  uint8_t* buffer = pc::GetMemPtr(runfile::kBlockSize);
-  // A fresh buffer starts as zeros so that bytes past a file's end read the
-  // same on every run.
-  if (buffer != nullptr) std::memset(buffer, 0, runfile::kBlockSize);
-  return buffer;
+uint8_t* TakeBlockBuffer() { return pc::GetMemPtr(runfile::kBlockSize); }
+
+// A fresh buffer reads as zeros past what its first read brought, so that
+// bytes past a file's end read the same on every run. Only that tail is
+// cleared: the rest is about to be read over.
+void ClearPastRead(uint8_t* buffer, uint32_t got) {
+  if (got < static_cast<uint32_t>(runfile::kBlockSize)) std::memset(buffer + got, 0, runfile::kBlockSize - got);
 }
 
 void ClearEntries() {
@@ -47,9 +48,10 @@ void ClearEntries() {
 
 // Seeks RunFile to the block and reads what comes; a short read (the end of
 // the file) leaves the rest of the buffer as it was. Errors are not reported.
-void LoadBlock(SectionCacheEntry& entry, int32_t block) {
+uint32_t LoadBlock(SectionCacheEntry& entry, int32_t block) {
   uint32_t got = 0;
   if (RunFile.Seek(block * runfile::kBlockSize) == 0) RunFile.BlockRead(entry.buffer, runfile::kBlockSize, got);
+  return got;
 }
 
 // The entry to reuse: the smallest lastUse, the lowest number on ties. A
@@ -64,10 +66,12 @@ int LeastRecentlyUsed() {
 // The cache has nowhere to put a block (no entry in use, or an entry without
 // a buffer). Rather than write through a missing buffer, take one; when the
 // heap cannot give it, tell the viewer once and stop the presentation.
-bool GiveEntryABuffer(int& entryNumber) {
+bool GiveEntryABuffer(int& entryNumber, bool& fresh) {
+  fresh = false;
   if (EntriesInUse() == 0) entryNumber = 1;
   SectionCacheEntry& entry = SectionCache[entryNumber];
   if (entry.buffer != nullptr) return true;
+  fresh = true;
   if (pc::MaxAvail() >= static_cast<uint32_t>(runfile::kBlockSize)) entry.buffer = TakeBlockBuffer();
   if (entry.buffer == nullptr) {
     if (!StopRequested) ShowShortageBox('H');
@@ -92,9 +96,11 @@ int FindBlock(int32_t position) {
     if (entry.blockNumber == block && entry.sectionNumber == section && entry.buffer != nullptr) return i;
   }
   int chosen = EntriesInUse() > 0 ? LeastRecentlyUsed() : 0;
-  if (!GiveEntryABuffer(chosen)) return 0;
+  bool fresh = false;
+  if (!GiveEntryABuffer(chosen, fresh)) return 0;
   SectionCacheEntry& entry = SectionCache[chosen];
-  LoadBlock(entry, block);
+  const uint32_t got = LoadBlock(entry, block);
+  if (fresh) ClearPastRead(entry.buffer, got);
   entry.blockNumber = static_cast<int16_t>(block);
   entry.sectionNumber = section;
   Stamp(entry);
@@ -128,6 +134,23 @@ void ReadAt(int32_t& position, uint8_t* destination, int16_t count) {
   position = static_cast<int32_t>(static_cast<uint32_t>(position) + static_cast<uint32_t>(count));
 }
 
+const uint8_t* ViewAt(int32_t& position, uint8_t* scratch, int16_t count) {
+  // Within one block the bytes are shown where they lie: the same block is
+  // found and stamped once, as ReadAt would, only nothing is copied.
+  const int offset = position >= 0 ? static_cast<int>(position % runfile::kBlockSize) : 0;
+  if (count > 0 && position >= 0 && offset + count <= runfile::kBlockSize) {
+    const int entryNumber = FindBlock(position);
+    if (entryNumber != 0) {
+      SectionCacheEntry& entry = SectionCache[entryNumber];
+      Stamp(entry);
+      position = static_cast<int32_t>(static_cast<uint32_t>(position) + static_cast<uint32_t>(count));
+      return entry.buffer + offset;
+    }
+  }
+  ReadAt(position, scratch, count);
+  return scratch;
+}
+
 void PreloadSection(bool& ok) {
   ok = true;
   RunFile.Seek(0);
@@ -137,7 +160,8 @@ void PreloadSection(bool& ok) {
     ++SectionCount;
     SectionCacheEntry& entry = SectionCache[SectionCount];
     entry.blockNumber = static_cast<int16_t>(std::min(RunFile.FilePos() / runfile::kBlockSize, kMaxBlock));
-    if (entry.buffer == nullptr) {
+    const bool fresh = entry.buffer == nullptr;
+    if (fresh) {
       if (pc::MaxAvail() < static_cast<uint32_t>(runfile::kBlockSize)) {
         ShowShortageBox('H');
         for (int i = 1; i < SectionCount; ++i) pc::FreeMemPtr(SectionCache[i].buffer, runfile::kBlockSize);
@@ -151,6 +175,7 @@ void PreloadSection(bool& ok) {
     entry.sectionNumber = RunningSectionNumber();
     got = 0;
     if (entry.buffer != nullptr) RunFile.BlockRead(entry.buffer, runfile::kBlockSize, got);
+    if (entry.buffer != nullptr && fresh) ClearPastRead(entry.buffer, got);
   }
 }
 

@@ -92,6 +92,9 @@ int64_t HeadlessHost::NowMs() {
 void HeadlessHost::RequestStop(int signal) { gStopSignal = signal; }
 
 void HeadlessHost::EndIfStopRequested() {
+  // A plain load first: this runs for every frame and key poll, and an
+  // exchange costs far more than a look.
+  if (gStopSignal.load(std::memory_order_relaxed) == 0) return;
   const int signal = gStopSignal.exchange(0);
   if (signal != 0) throw pc::RunEnded{128 + signal, "signal " + std::to_string(signal), true};
 }
@@ -222,6 +225,9 @@ void HeadlessHost::Observe(const pc::Note& note) {
       throw pc::RunEnded{kExitTimeLimit, "time limit reached: frames go round without ever waiting", true};
     }
   }
+  // Nobody reads the trace: the event need not be made (frames are read a
+  // million times a second).
+  if (!options_.keepTrace && !traceFile_.is_open() && note.ev != "line_input") return;
   TraceEvent event{NowMs(), note.ev, {}, {}, {}};
   for (const auto& [name, value] : note.text) event.text.emplace_back(name, pc::Cp437StringToUtf8(value));
   for (const auto& field : note.numbers) event.numbers.push_back(field);
