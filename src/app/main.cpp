@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -59,6 +61,8 @@ const char kUsage[] =
     "  --heap-kb N         size of the heap (default 480, at most 560)\n"
     "  --ems-kb N          expanded memory (default 4096; 0 for none)\n"
     "  --drive-c DIR       the directory that is drive C: (default: here)\n"
+    "  --start POS         the first section file's frames start at byte\n"
+    "                      position POS (see 'loomer list'), not at 0\n"
     "  --window            the presentation in a window with the PC's font\n"
     "  --scale N           window pixels per PC pixel, 1 to 8 (default 2; --window)\n"
     "  --font FILE         a PSF console font for the window's glyphs (--window)\n"
@@ -105,6 +109,7 @@ struct HostChoice {
   bool snapshotsPng = false;
   bool window = false;
   WindowOptions windowOptions;
+  int32_t startPos = 0;
 };
 
 bool ParseCount(const std::string& text, int64_t limit, int64_t& value) {
@@ -115,6 +120,29 @@ bool ParseCount(const std::string& text, int64_t limit, int64_t& value) {
     value = value * 10 + (c - '0');
   }
   return value <= limit;
+}
+
+// A start position at or past the end of the first section file could only
+// meet the damaged-frame box: said plainly instead, when the file is found
+// under its name as given (or NAME.!00).
+std::string StartPastEnd(const HostChoice& choice) {
+  if (choice.startPos == 0 || choice.machine.args.empty()) return "";
+  std::string name = choice.machine.args[0];
+  std::error_code ec;
+  const std::filesystem::path base = choice.machine.driveC.empty() ? "." : choice.machine.driveC;
+  auto sizeOf = [&](const std::string& n) -> int64_t {
+    const std::filesystem::path p = std::filesystem::path(n).is_absolute() ? std::filesystem::path(n) : base / n;
+    const auto size = std::filesystem::file_size(p, ec);
+    return ec ? -1 : static_cast<int64_t>(size);
+  };
+  int64_t size = sizeOf(name);
+  if (size < 0 && std::filesystem::path(name).filename().string().find('.') == std::string::npos) {
+    name += ".!00";
+    size = sizeOf(name);
+  }
+  if (size < 0 || choice.startPos < size) return "";
+  return "--start " + std::to_string(choice.startPos) + " lies past the end of " + name + " (" + std::to_string(size) +
+         " bytes); 'loomer list' shows where its frames start";
 }
 
 // Returns -1 to go on, or the exit code to leave with. Host options (those
@@ -232,6 +260,9 @@ int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
     } else if (arg == "--ems-kb") {
       if (!needCount(32768, n)) return kExitBadOption;
       choice.machine.emsKb = static_cast<uint32_t>(n);
+    } else if (arg == "--start") {
+      if (!needCount(INT32_MAX, n)) return kExitBadOption;
+      choice.startPos = static_cast<int32_t>(n);
     } else if (arg == "--drive-c") {
       if (!needValue(choice.machine.driveC)) return kExitBadOption;
       if (choice.machine.driveC.empty()) {
@@ -249,6 +280,10 @@ int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
     }
   }
   for (; i < argc; ++i) choice.machine.args.emplace_back(argv[i]);
+  if (const std::string bad = StartPastEnd(choice); !bad.empty()) {
+    std::cerr << "lessonloom: " << bad << "\n";
+    return kExitBadOption;
+  }
   if (choice.window && (choice.headless || choice.headlessOnlyOption)) {
     std::cerr << "lessonloom: the window host does not take headless options\n";
     return kExitBadOption;
@@ -423,6 +458,7 @@ int main(int argc, char** argv) {
 
   pc::Boot(*host, choice.machine);
   ResetRunState();
+  StartFramePos = choice.startPos;
   int exitCode = 0;
   std::string reason = "end";
   try {

@@ -18,6 +18,7 @@ bool MonoDisplay = false;
 uint8_t StartCursorStart = 6;
 uint8_t StartCursorEnd = 7;
 
+int32_t StartFramePos = 0;
 int32_t CurrentFramePos = 0;
 bool FrameDamaged = false;
 bool FileLoopStarted = false;
@@ -67,6 +68,7 @@ void ResetRunState() {
   MonoDisplay = false;
   StartCursorStart = 6;
   StartCursorEnd = 7;
+  StartFramePos = 0;
   CurrentFramePos = 0;
   FrameDamaged = false;
   FileLoopStarted = false;

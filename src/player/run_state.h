@@ -42,6 +42,10 @@ extern bool MonoDisplay;
 extern uint8_t StartCursorStart;
 extern uint8_t StartCursorEnd;
 
+// Where the first section run's frame loop starts (0 but when the host asks
+// for another frame, as an author previewing one does); taken once.
+extern int32_t StartFramePos;
+
 // ---- the frame being handled ----
 extern int32_t CurrentFramePos;
 extern bool FrameDamaged;

@@ -11,6 +11,7 @@
 #include "player/run_state.h"
 #include "player/stack_budget.h"
 #include "runfile/format.h"
+#include "runfile/frame_reader.h"
 #include "runfile/section_cache.h"
 #include "screen/boxes.h"
 
@@ -37,6 +38,16 @@ bool CanOpen(pc::RecordFile& file, const std::string& name) {
   if (file.Reset() != 0) return false;
   (void)file.Close();
   return true;
+}
+
+// The settings of the frame at position 0 of the open file, read as the
+// first frame would have given them.
+void TakeFirstFrameSettings(uint8_t* record) {
+  uint32_t got = 0;
+  if (RunFile.Seek(0) != 0 || RunFile.BlockRead(record, runfile::kFrameRecordSize, got) != 0 ||
+      got != static_cast<uint32_t>(runfile::kFrameRecordSize))
+    return;
+  ApplyFirstFrameSettings(record);
 }
 
 void GiveBackBuffers(SectionRun& run) {
@@ -129,13 +140,21 @@ void RunSection(std::string& name, bool& callerFlag) {
     HotKeyJumpPending = false;
     // Before the first frame of this run of the player no exit key is set.
     if (ExitKeyChar == 0 && ExitKeyScan == 0) LoadHotKeys();
+    // A run asked to start at another frame still takes the presentation's
+    // settings from the first frame, as though play had passed it.
+    int32_t startPos = 0;
+    if (firstFile && StartFramePos > 0) {
+      startPos = StartFramePos;
+      StartFramePos = 0;  // a repeated pass starts at the beginning
+      TakeFirstFrameSettings(run.frameRecord);
+    }
     if (SectionIsCached(run.SectionNumber)) {
       run.SectionsReady = true;
     } else {
       PreloadSection(run.SectionsReady);
     }
     if (run.SectionsReady) {
-      RunFrameLoop(0);
+      RunFrameLoop(startPos);
       CurrentRun = &run;
     } else {
       ShowShortageBox('H');

@@ -1,0 +1,79 @@
+// --start POS: the first section file's frame loop begins at that frame; the
+// presentation's settings and hot keys are those of a run from the start.
+#include "play/play_fixture.h"
+
+namespace play {
+namespace {
+
+const char kShow[] = R"(
+[presentation]
+name = "START"
+exit_key = "F10"
+repeat = true
+
+[[section]]
+[[section.frame]]
+label = "title"
+type = "T"
+wait = 1
+hotkey = "F2"
+screen = "Title"
+
+[[section.frame]]
+label = "middle"
+type = "T"
+wait = 1
+screen = "Middle"
+
+[[section.frame]]
+label = "last"
+type = "S"
+key = "Enter"
+screen = "Last"
+next = "end"
+)";
+
+class StartPlay : public PlayTest {};
+
+TEST_F(StartPlay, PlayBeginsAtTheFrameAndARepeatedPassAtTheStart) {
+  Build(kShow);
+  // Enter ends the first pass at "last"; repeat (a setting of the first
+  // frame, which was never played) starts the next pass at "title".
+  PlayerResult r = Play("Enter +1500 F10", {Name(), "L"}, {"--start", std::to_string(Pos("last"))});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  const std::vector<std::string> road = Road(r);
+  ASSERT_GE(road.size(), 3u);
+  EXPECT_EQ(road[0], "last");
+  EXPECT_EQ(road[1], "title");
+  EXPECT_EQ(road[2], "middle");
+}
+
+TEST_F(StartPlay, HotKeysAndTheExitKeyOfTheFirstFrameWork) {
+  Build(kShow);
+  // F2 jumps to "title"; F10 (the exit key) then ends the run while "title"
+  // waits.
+  PlayerResult r = Play("F2 +200 F10", {Name(), "L"}, {"--start", std::to_string(Pos("last"))});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(Road(r), (std::vector<std::string>{"last", "title"}));
+}
+
+TEST_F(StartPlay, BadPositionsAreRefusedBeforePlay) {
+  Build(kShow);
+  const struct {
+    std::string value;
+    std::string says;
+  } kCases[] = {
+      {"100000", "lies past the end of START.!00"},
+      {"-5", "wants a whole number"},
+      {"x", "wants a whole number"},
+  };
+  for (const auto& c : kCases) {
+    PlayerResult r = Play("", {Name(), "L"}, {"--start", c.value});
+    EXPECT_EQ(r.exitCode, 2) << c.value;
+    EXPECT_NE(r.stderrText.find(c.says), std::string::npos) << c.value << ": " << r.stderrText;
+    EXPECT_EQ(r.Count("frame"), 0) << c.value;
+  }
+}
+
+}  // namespace
+}  // namespace play
