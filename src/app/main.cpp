@@ -72,6 +72,7 @@ const char kUsage[] =
     "  --record-audio FILE.wav  everything the speaker played, in the run's time\n"
     "  --record-cast FILE.cast  the playback as an asciicast (asciinema) recording\n"
     "  --record-gif FILE.gif    headless: the playback as an animated GIF\n"
+    "  --frame-log FILE    each frame read, as a line 'FILE POSITION'\n"
     "  --snapshots-png     headless: each snapshot also as DIR/NNNN.png\n"
     "  --picture-cell-width 8|9  pixels per character cell in pictures (default 8)\n"
     "  --picture-scale N   pictures N times larger, 1 to 8 (default 1)\n"
@@ -220,6 +221,8 @@ int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
       if (!needValue(choice.recordAudio)) return kExitBadOption;
     } else if (arg == "--record-cast") {
       if (!needValue(choice.recording.castPath)) return kExitBadOption;
+    } else if (arg == "--frame-log") {
+      if (!needValue(choice.recording.frameLogPath)) return kExitBadOption;
     } else if (arg == "--record-gif") {
       if (!needValue(choice.recording.gifPath)) return kExitBadOption;
       choice.headlessOnlyOption = true;

@@ -347,6 +347,7 @@ class Builder {
         if (d.hasHotKeyExtra) b.bytes.insert(b.bytes.end(), d.hotKeyExtra, d.hotKeyExtra + kHotKeyExtraSize);
         b.bytes.insert(b.bytes.end(), d.stored.bytes.begin(), d.stored.bytes.end());
         if (!d.label.empty()) out.labels[d.label] = {s.number, d.position};
+        out.framePositions[s.number].push_back(d.position);
       }
       out.sections.push_back(std::move(b));
     }

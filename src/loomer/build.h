@@ -36,6 +36,11 @@ struct BuildResult {
   std::vector<BuiltSection> sections;
   // Position of every labelled frame: label -> (section number, position).
   std::map<std::string, std::pair<int, int32_t>> labels;
+  // Position of every frame, in file order, by section number.
+  std::map<int, std::vector<int32_t>> framePositions;
+  // Every file the build read besides the source (art files), as paths
+  // from the current directory: what a watch on the source also watches.
+  std::vector<std::string> inputs;
 
   // The source could not be read or the files not written (not a fault in
   // the source).

@@ -15,6 +15,7 @@ int RunLoomer(const Args& args, std::ostream& out, std::ostream& err);
 int CommandBuild(const Args& args, std::ostream& out, std::ostream& err);
 int CommandUnbuild(const Args& args, std::ostream& out, std::ostream& err);
 int CommandList(const Args& args, std::ostream& out, std::ostream& err);
+int CommandPlay(const Args& args, std::ostream& out, std::ostream& err);
 int CommandCheck(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace loomer

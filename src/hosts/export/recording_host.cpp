@@ -1,5 +1,6 @@
 #include "hosts/export/recording_host.h"
 
+#include <fstream>
 #include <iostream>
 #include <utility>
 
@@ -23,6 +24,13 @@ class RecordingHost : public pc::Host {
       }
       gif_ = options.openGif(options.gifPath, options.picture, error);
       if (!gif_) return false;
+    }
+    if (!options.frameLogPath.empty()) {
+      frameLog_.open(options.frameLogPath, std::ios::binary | std::ios::trunc);
+      if (!frameLog_) {
+        error = "cannot write the frame log " + options.frameLogPath;
+        return false;
+      }
     }
     if (!options.castPath.empty()) {
       cast_ = std::make_unique<CastRecorder>();
@@ -51,7 +59,10 @@ class RecordingHost : public pc::Host {
   void StepAside() override { inner_->StepAside(); }
   void ComeBack() override { inner_->ComeBack(); }
   bool ChildUsesTerminal() override { return inner_->ChildUsesTerminal(); }
-  void Observe(const pc::Note& note) override { inner_->Observe(note); }
+  void Observe(const pc::Note& note) override {
+    if (note.ev == "frame" && frameLog_.is_open()) LogFrame(note);
+    inner_->Observe(note);
+  }
 
   void EndOfRun(int exitCode, const std::string& reason) override {
     const int64_t end = inner_->NowMs();
@@ -64,7 +75,19 @@ class RecordingHost : public pc::Host {
   }
 
  private:
+  void LogFrame(const pc::Note& note) {
+    std::string file;
+    int64_t pos = -1;
+    for (const auto& [key, value] : note.text)
+      if (key == "file") file = value;
+    for (const auto& [key, value] : note.numbers)
+      if (key == "pos") pos = value;
+    // Flushed at once: the reader looks while play goes on.
+    frameLog_ << file << " " << pos << "\n" << std::flush;
+  }
+
   std::unique_ptr<pc::Host> inner_;
+  std::ofstream frameLog_;
   std::unique_ptr<PictureRecorder> gif_;
   std::unique_ptr<CastRecorder> cast_;
 };
@@ -80,7 +103,7 @@ void PictureCells(const uint8_t* cells, uint8_t videoMode, uint8_t* out) {
 
 std::unique_ptr<pc::Host> WithRecordings(std::unique_ptr<pc::Host> host, const RecordingOptions& options,
                                          std::string& error) {
-  if (options.gifPath.empty() && options.castPath.empty()) return host;
+  if (options.gifPath.empty() && options.castPath.empty() && options.frameLogPath.empty()) return host;
   auto recording = std::make_unique<RecordingHost>(std::move(host));
   if (!recording->Start(options, error)) return nullptr;
   return recording;

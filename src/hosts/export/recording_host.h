@@ -17,6 +17,9 @@ namespace exporthost {
 struct RecordingOptions {
   std::string gifPath;   // "" for none
   std::string castPath;  // "" for none
+  // Each frame read, as a line "FILE POSITION", written as play reaches it
+  // (what loomer's watch reads to restart at the frame showing); "" for none.
+  std::string frameLogPath;
   PictureOptions picture;
   // Starts the GIF recording (the picture module's recorder): nullptr with
   // a message when it cannot. Needed when gifPath is given.
