@@ -69,7 +69,7 @@ TEST_F(StartPlay, BadPositionsAreRefusedBeforePlay) {
   };
   for (const auto& c : kCases) {
     PlayerResult r = Play("", {Name(), "L"}, {"--start", c.value});
-    EXPECT_EQ(r.exitCode, 2) << c.value;
+    EXPECT_EQ(r.exitCode, 64) << c.value;
     EXPECT_NE(r.stderrText.find(c.says), std::string::npos) << c.value << ": " << r.stderrText;
     EXPECT_EQ(r.Count("frame"), 0) << c.value;
   }
