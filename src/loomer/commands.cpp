@@ -25,7 +25,7 @@ const Command kCommands[] = {
     {"play", "loomer play SOURCE [--start LABEL] [--watch] [player options...] [-- R SECONDS]",
      "build into a private folder and play (--watch: again after every save, at the frame showing)", CommandPlay,
      "the player's exit code; 1 an error in the source, 2 wrong arguments, an unknown label, or a source that cannot be read"},
-    {"list", "loomer list NAME [--screens]", "show every frame of every section file as a table", CommandList,
+    {"list", "loomer list NAME|SOURCE.toml [--screens]", "show every frame of every section file as a table (of a source: with labels)", CommandList,
      "0 listed, 2 the set could not be read"},
     {"check", "loomer check NAME", "find what would make the player stop or misbehave", CommandCheck,
      "0 no problems, 1 problems found, 2 the set could not be read"},

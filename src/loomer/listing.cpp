@@ -1,11 +1,13 @@
 #include "loomer/listing.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iomanip>
 #include <sstream>
 
 #include "loomer/commands.h"
 #include "loomer/names.h"
+#include "loomer/play.h"
 #include "pc/cp437.h"
 #include "runfile/format.h"
 
@@ -134,11 +136,20 @@ std::string ScreenText(const std::array<uint8_t, 4000>& screen) {
   return out;
 }
 
-void ListRuntimeSet(const RuntimeSet& set, bool withScreens, std::ostream& out) {
+void ListRuntimeSet(const RuntimeSet& set, bool withScreens, std::ostream& out, const FrameLabels* labels) {
+  size_t labelWidth = 0;
+  if (labels != nullptr)
+    for (const auto& [place, label] : *labels) labelWidth = std::max(labelWidth, Utf8ToCodePoints(label).size() + 1);
+  labelWidth = std::max<size_t>(labelWidth, labels != nullptr ? 6 : 0);
+  auto labelOf = [&](int section, int32_t pos) -> std::string {
+    if (labels == nullptr) return "";
+    auto it = labels->find({section, pos});
+    return Pad(it == labels->end() ? "" : it->second, labelWidth);
+  };
   for (const SectionFile& s : set.sections) {
     out << std::filesystem::path(s.path).filename().string() << ": " << s.frames.size() << " frames, " << s.bytes.size()
         << " bytes\n";
-    out << std::setw(8) << "POS" << " " << Pad("TYPE", 5) << Pad("EFFECT", 7) << Pad("WAIT", 11) << Pad("NEXT", 9)
+    out << std::setw(8) << "POS" << " " << (labels != nullptr ? Pad("LABEL", labelWidth) : "") << Pad("TYPE", 5) << Pad("EFFECT", 7) << Pad("WAIT", 11) << Pad("NEXT", 9)
         << Pad("BACK", 9) << Pad("HOTKEY", 12) << Pad("SCREEN", 12) << "TEXT / SIGNAL\n";
     for (const DecodedFrame& f : s.frames) {
       const uint8_t type = f.Field(fr::frameType);
@@ -148,7 +159,7 @@ void ListRuntimeSet(const RuntimeSet& set, bool withScreens, std::ostream& out) 
       const std::string signal = type == 'P' || type == 'R' ? "" : SignalText(f);
       if (!signal.empty()) what += (what.empty() ? "" : "  ") + signal;
       if (f.result.damaged) what = "DAMAGED SCREEN DATA";
-      out << std::setw(8) << f.position << " " << Pad(typeText, 5) << Pad(EffectText(f), 7) << Pad(WaitText(f), 11)
+      out << std::setw(8) << f.position << " " << labelOf(s.number, f.position) << Pad(typeText, 5) << Pad(EffectText(f), 7) << Pad(WaitText(f), 11)
           << Pad(NextText(f), 9) << Pad(PositionText(f.Field32(fr::prevPos)), 9) << Pad(HotKeyText(f), 12)
           << Pad(ScreenFormText(f), 12) << what << "\n";
       const int32_t chain = f.Field32(fr::nextHotKeyPos);
@@ -181,6 +192,26 @@ int CommandList(const Args& args, std::ostream& out, std::ostream& err) {
   if (name.empty()) {
     err << "Usage: loomer list NAME [--screens]\n";
     return 2;
+  }
+  // A source is built in memory and listed with its labels.
+  if (name.size() > 5 && name.compare(name.size() - 5, 5, ".toml") == 0) {
+    BuildResult built = BuildForPlay(name);
+    if (!built.ok()) {
+      err << built.ErrorText();
+      return built.fileTrouble ? 2 : 1;
+    }
+    PrivateFolder folder;
+    std::string bad = folder.Ok() ? WriteSections(folder.Path(), built.name, built.sections) : "cannot make a private folder";
+    RuntimeSet set;
+    if (bad.empty() && !LoadRuntimeSet((std::filesystem::path(folder.Path()) / built.name).string(), set, bad)) bad = "cannot read the build back: " + bad;
+    if (!bad.empty()) {
+      err << "loomer list: " << bad << "\n";
+      return 2;
+    }
+    FrameLabels labels;
+    for (const auto& [label, place] : built.labels) labels[place] = label;
+    ListRuntimeSet(set, screens, out, &labels);
+    return 0;
   }
   RuntimeSet set;
   std::string error;

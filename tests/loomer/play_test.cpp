@@ -112,6 +112,25 @@ TEST(LoomerPlay, ABuildErrorIsReportedAndNothingIsPlayed) {
   EXPECT_TRUE(Empty(dir.File("tmp")));
 }
 
+TEST(LoomerList, ASourceIsListedWithEachFramesLabelBesideItsPosition) {
+  TempDir dir;
+  dir.Write("show.toml", Show("v1"));
+  dir.Write("tmp/.keep", "");
+  std::filesystem::remove(dir.File("tmp/.keep"));
+  const loomer::BuildResult built = loomer::BuildSource(Show("v1"), "show.toml");
+  ASSERT_TRUE(built.ok());
+  const Ran r = Loomer(dir.Path(), "list show.toml", dir.File("tmp"));
+  EXPECT_EQ(r.code, 0) << r.out;
+  // The position --start takes, then the label, on the frame's own row.
+  for (const char* label : {"first", "second", "other"}) {
+    const std::string row = std::to_string(built.labels.at(label).second) + " " + label + " ";
+    EXPECT_NE(r.out.find(row), std::string::npos) << row << "\n" << r.out;
+  }
+  EXPECT_NE(r.out.find("SHOW.!01"), std::string::npos);
+  EXPECT_TRUE(Empty(dir.File("tmp")));
+  EXPECT_FALSE(dir.Exists("SHOW.!00"));
+}
+
 TEST(LoomerPlay, ARebuiltFrameIsFoundByLabelOrPlace) {
   auto build = [](const std::string& src) { return loomer::BuildSource(src, "x.toml"); };
   const loomer::BuildResult before = build(Show("v1"));
