@@ -37,6 +37,7 @@
 #include "pc/memory.h"
 #include "pc/system.h"
 #include "player/run_state.h"
+#include "player/end_report.h"
 #include "player/startup.h"
 #include "runfile/format.h"
 
@@ -289,12 +290,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  returned ? " returned" : "", host.frames_);
 
   // Exit codes: 0, 3 keys used up, 4 time or step budget; 1 only when the
-  // player could not take its memory back after a command.
-  if (exitCode != 0 && exitCode != kExitKeysUsedUp && exitCode != kExitTimeLimit && exitCode != 1)
+  // player could not take its memory back after a command; the player's
+  // own failures (a file not there, damaged, too little memory) only when
+  // it came back by itself.
+  const bool ownFailure = exitCode == kExitCannotOpen || exitCode == kExitDamaged ||
+                          exitCode == kExitTooManyParameters || exitCode == kExitShortage;
+  if (exitCode != 0 && exitCode != kExitKeysUsedUp && exitCode != kExitTimeLimit && exitCode != 1 &&
+      !(returned && ownFailure))
     Fail("exit code", std::to_string(exitCode) + " " + reason);
   if (pc::StackRemaining() != stackAtStart) Fail("stack budget not given back");
   CheckFreeList();
-  if (returned && exitCode == 0) {
+  if (returned) {
     // Only the hot-key table outlives the passes.
     const pc::MemoryLayout& layout = pc::Layout();
     const uint32_t tableBytes = HotKeyTable ? (sizeof(HotKeyEntry) * runfile::kMaxHotKeys + 7u) & ~7u : 0u;

@@ -80,9 +80,15 @@ const char kUsage[] =
     "\n"
     "Exit codes:\n"
     "  0   the presentation ended, or the viewer left it\n"
+    "  1   the player could not take its memory back after a command\n"
+    "  2   a runtime file could not be found or opened (not there, no\n"
+    "      permission, a directory, not a regular file)\n"
     "  3   headless: the key script was used up\n"
     "  4   headless: --max-time passed\n"
     "  64  a bad host option\n"
+    "  65  the runtime file is damaged\n"
+    "  66  too many parameters\n"
+    "  67  too little memory to play on\n"
     "  68  not on a terminal, and neither --headless nor --window\n"
     "  70  the window or a picture option cannot be used (module, font)\n"
     "  130 interrupted (Ctrl-C); 128+N ended by signal N\n"
@@ -464,11 +470,17 @@ int main(int argc, char** argv) {
   StartFramePos = choice.startPos;
   int exitCode = 0;
   std::string reason = "end";
+  bool endedByPlayer = false;
   try {
     try {
       exitCode = PlayerMain();
+      endedByPlayer = true;
+      reason = exitCode == 0 ? "end" : PlayerEndLine();
+      const std::string playerReason = reason;
       RunExitChain(exitCode, reason);
+      endedByPlayer = reason == playerReason;  // an exit handler may end the run its own way
     } catch (const pc::RunEnded& ended) {
+      endedByPlayer = false;
       exitCode = ended.exitCode;
       reason = ended.reason;
       if (ended.runExitHandlers) RunExitChain(exitCode, reason);
@@ -481,7 +493,12 @@ int main(int argc, char** argv) {
   host->EndOfRun(exitCode, reason);
   pc::PowerOff();
   host.reset();  // the terminal is given back here
-  // The one-line report comes after the terminal is ours again.
-  if (exitCode != 0) std::cerr << "lessonloom: " << reason << " (exit code " << exitCode << ")\n";
+  // The one-line report comes after the terminal is ours again: the
+  // player's own failure in plain words, or why the run was ended.
+  if (endedByPlayer) {
+    if (!PlayerEndLine().empty()) std::cerr << "lessonloom: " << PlayerEndLine() << "\n";
+  } else if (exitCode != 0) {
+    std::cerr << "lessonloom: " << reason << " (exit code " << exitCode << ")\n";
+  }
   return exitCode;
 }

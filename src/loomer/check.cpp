@@ -74,7 +74,10 @@ class Checker {
       return;
     }
     if (std::filesystem::is_regular_file(name, ec)) return;
-    Add(FindingKind::kMissingSection, f.position, what + " names " + file + ", which does not exist: the player stops there");
+    const bool there = std::filesystem::exists(std::filesystem::symlink_status(name, ec));
+    Add(FindingKind::kMissingSection, f.position,
+        what + " names " + file + (there ? ", which is not a regular file" : ", which does not exist") +
+            ": the player stops there");
   }
 
   void Frame(const DecodedFrame& f) {

@@ -1,9 +1,12 @@
 #include "loomer/runtime_set.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+
+#include "pc/host_files.h"
 #include "runfile/format.h"
 
 namespace loomer {
@@ -58,8 +61,38 @@ void WalkSection(SectionFile& section, std::array<uint8_t, 4000>& screen) {
   }
 }
 
+namespace {
+
+// Reads a section file that is there; false with the reason in words when
+// it cannot be read (a FIFO, a directory, a loop of links: never a wait).
+bool ReadSectionFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+  std::string reason;
+  int err = 0;
+  const int fd = pc::OpenRegularFile(path, O_RDONLY, reason, err);
+  if (fd < 0) {
+    error = path + ": " + reason;
+    return false;
+  }
+  bytes.clear();
+  uint8_t chunk[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = path + ": " + pc::OpenFailureWords(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace
+
 bool LoadRuntimeSet(const std::string& name, RuntimeSet& set, std::string& error) {
-  namespace fs = std::filesystem;
   set = RuntimeSet{};
   std::string base = name;
   const size_t dot = runfile::NameDotPlace(name);
@@ -68,17 +101,14 @@ bool LoadRuntimeSet(const std::string& name, RuntimeSet& set, std::string& error
   std::array<uint8_t, 4000> screen = BlankScreen();
   for (int n = 0; n <= 99; ++n) {
     const std::string path = runfile::SectionFileNameFor(base, n);
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) continue;
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-      error = "cannot read " + path;
-      return false;
-    }
+    // Only a name that is not there at all is a number the set skips; one
+    // that is there and cannot be read is told with its reason.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) continue;
     SectionFile s;
     s.number = n;
     s.path = path;
-    s.bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    if (!ReadSectionFile(path, s.bytes, error)) return false;
     WalkSection(s, screen);
     set.sections.push_back(std::move(s));
   }

@@ -13,6 +13,7 @@
 #include <map>
 #include <vector>
 
+#include "pc/host_files.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -40,6 +41,7 @@ struct OpenFile {
 };
 
 OpenFile gHandles[kHandleCount];
+std::string gLastOpenFailure;
 // Attributes set through DOS, by host path; the host keeps no such thing.
 std::map<std::string, uint8_t> gAttributes;
 
@@ -184,15 +186,20 @@ int FreeHandle(uint16_t& handle) {
   return kTooManyOpenFiles;
 }
 
+// Only regular files open: a FIFO, a device or a socket under a file's name
+// is refused as a directory is (access denied), without waiting on it.
 int OpenHost(const std::string& hostPath, int flags, uint16_t& handle) {
   uint16_t slot = 0;
-  if (int err = FreeHandle(slot)) return err;
-  const int fd = ::open(hostPath.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) return DosErrorOf(errno, kGeneralFailure);
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return kAccessDenied;
+  if (int err = FreeHandle(slot)) {
+    gLastOpenFailure = "too many open files";
+    return err;
+  }
+  std::string reason;
+  int err = 0;
+  const int fd = OpenRegularFile(hostPath, flags, reason, err);
+  if (fd < 0) {
+    gLastOpenFailure = reason;
+    return err == EINVAL ? kAccessDenied : DosErrorOf(err, kGeneralFailure);
   }
   gHandles[slot] = OpenFile{fd, hostPath};
   handle = slot;
@@ -216,6 +223,8 @@ std::string ErrorText(int dosError) {
 
 }  // namespace
 
+std::string LastOpenFailure() { return gLastOpenFailure; }
+
 std::string HostPathOf(const std::string& dosName) {
   std::string path;
   return Resolve(dosName, path) == 0 ? path : "";
@@ -223,15 +232,24 @@ std::string HostPathOf(const std::string& dosName) {
 
 int DosOpen(const std::string& name, OpenMode mode, uint16_t& handle) {
   std::string path;
+  gLastOpenFailure = "not found";
   if (int err = Resolve(name, path)) return err;
-  if (!Exists(path)) return kFileNotFound;
-  if (mode != OpenMode::Read && (StoredAttributes(path) & kAttrReadOnly)) return kAccessDenied;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    gLastOpenFailure = OpenFailureWords(errno);
+    return kFileNotFound;  // to DOS a name that leads nowhere is not there
+  }
+  if (mode != OpenMode::Read && (StoredAttributes(path) & kAttrReadOnly)) {
+    gLastOpenFailure = "read-only";
+    return kAccessDenied;
+  }
   const int flags = mode == OpenMode::Read ? O_RDONLY : mode == OpenMode::Write ? O_WRONLY : O_RDWR;
   return OpenHost(path, flags, handle);
 }
 
 int DosCreate(const std::string& name, uint8_t attributes, uint16_t& handle) {
   std::string path;
+  gLastOpenFailure = "not found";
   if (int err = Resolve(name, path)) return err;
   // DOS will not replace a read-only, hidden or system file, nor a directory.
   if (Exists(path) && (StoredAttributes(path) & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory)))
@@ -442,6 +460,7 @@ void InitFiles() {
     file = OpenFile{};
   }
   gAttributes.clear();
+  gLastOpenFailure.clear();
 }
 
 }  // namespace pc

@@ -30,6 +30,11 @@ int DosDelete(const std::string& name);
 int DosGetAttributes(const std::string& name, uint8_t& attributes);
 int DosSetAttributes(const std::string& name, uint8_t attributes);
 
+// Why the last DosOpen or DosCreate that failed could not open its file, in
+// plain words ("not found", "permission denied", "is a directory", "not a
+// regular file (a FIFO)"), for the program's last line; "" before any.
+std::string LastOpenFailure();
+
 // The host path a DOS name resolves to (for messages and tests); empty when
 // the name cannot be mapped.
 std::string HostPathOf(const std::string& dosName);

@@ -11,6 +11,7 @@ namespace {
 
 bool gScanPending = false;
 uint8_t gPendingScan = 0;
+uint32_t gKeysTaken = 0;
 
 }  // namespace
 
@@ -25,6 +26,7 @@ uint8_t ReadKey() {
   const bool waits = !host.KeyReady();
   if (waits) PresentScreen();
   const KeyStroke key = host.TakeKey(false);
+  ++gKeysTaken;
   if (waits) RestartDeadlines();
   if (key.ch == 0) {
     gScanPending = true;
@@ -44,9 +46,12 @@ void FlushKeys() {
   while (KeyPressed()) ReadKey();
 }
 
+uint32_t KeysTaken() { return gKeysTaken; }
+
 void InitKeyboard() {
   gScanPending = false;
   gPendingScan = 0;
+  gKeysTaken = 0;
 }
 
 }  // namespace pc

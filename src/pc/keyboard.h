@@ -11,6 +11,8 @@ uint8_t ReadKey();  // waits when nothing is waiting
 // Reads a whole pair: (ch, 0) or (0, scan).
 KeyStroke ReadKeyPair();
 void FlushKeys();   // reads and drops every key that is waiting
+// How many keys have been taken from the host so far in this run.
+uint32_t KeysTaken();
 
 void InitKeyboard();
 

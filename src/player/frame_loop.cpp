@@ -230,6 +230,7 @@ void RunFrameLoop(int32_t startPos) {
       StopRequested = true;
       break;
     }
+    LastEndBox = EndBox{};  // play went on after any box
     if (run->menuRecord != nullptr) std::memcpy(loop.menuCopy, run->menuRecord, runfile::kMenuRecordSize);
     ShowFrameScreen();
     const uint8_t type = run->frameRecord[fr::frameType];

@@ -52,6 +52,10 @@ int32_t SectionClock = 1;
 SectionRun* CurrentRun = nullptr;
 FrameLoop* CurrentLoop = nullptr;
 
+EndBox LastEndBox;
+int EndFailureCode = 0;
+std::string EndFailureLine;
+
 void ResetRunState() {
   StopRequested = false;
   RepeatShow = false;
@@ -96,6 +100,9 @@ void ResetRunState() {
   SectionClock = 1;
   CurrentRun = nullptr;
   CurrentLoop = nullptr;
+  LastEndBox = EndBox{};
+  EndFailureCode = 0;
+  EndFailureLine.clear();
 }
 
 std::string UpperCase(const std::string& s) {

@@ -81,6 +81,22 @@ extern SectionCacheEntry SectionCache[41];  // entries 1..40; [0] unused
 extern int16_t SectionCount;
 extern int32_t SectionClock;
 
+// ---- how the run ends (for the program's exit code and last line) ----
+// The last message box while no frame has been read since it: should the
+// run end before the viewer has pressed another key, that box is why.
+struct EndBox {
+  char code = 0;            // 'C', 'F', 'H', 'S'; 0 = none
+  std::string fileName;     // the open (or wanted) section file then
+  int32_t framePos = 0;     // the frame being handled then
+  std::string openFailure;  // for 'F': why the file did not open
+  uint32_t keysTaken = 0;   // pc::KeysTaken() when it was shown
+};
+extern EndBox LastEndBox;
+// A failure outside any box that ends the run (the name not found, too
+// many parameters): its exit code and line; 0 and "" when there was none.
+extern int EndFailureCode;
+extern std::string EndFailureLine;
+
 // Puts every variable back to its value before start-up.
 void ResetRunState();
 

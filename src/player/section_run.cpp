@@ -7,6 +7,7 @@
 #include "pc/dos_files.h"
 #include "pc/memory.h"
 #include "player/contexts.h"
+#include "player/end_report.h"
 #include "player/frame_loop.h"
 #include "player/run_state.h"
 #include "player/stack_budget.h"
@@ -72,12 +73,18 @@ void RunPresentation() {
   if (RuntimeFileName.empty()) return;
   if (!CanOpen(RunFile, RuntimeFileName)) {
     // The lines go wherever the cursor is, as the start-up's own lines do.
+    const std::string wanted = RuntimeFileName;
+    const std::string why = pc::LastOpenFailure();
     RuntimeFileName = AuthoringFileName(RuntimeFileName);
+    EndFailureCode = kExitCannotOpen;
     if (!CanOpen(RunFile, RuntimeFileName)) {
       pc::WriteLn("No tutorial file found with that name.   Try again.");
+      EndFailureLine = wanted + ": " + why;
     } else {
       pc::WriteLn("There is no runtime file of that name, but a developer's version exists.");
       pc::WriteLn("You will have to make a runtime file from within the Loomer program.");
+      EndFailureLine = wanted + ": " + why + "; only the developer's file " + RuntimeFileName +
+                       " is there (loomer builds runtime files)";
     }
     // The passes end here, with repeat as well: the name now names the
     // authoring file (or a file that is not there), so every further pass

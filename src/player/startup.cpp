@@ -8,10 +8,12 @@
 
 #include "pc/console.h"
 #include "pc/dos_files.h"
+#include "pc/keyboard.h"
 #include "pc/memory.h"
 #include "pc/system.h"
 #include "pc/timer.h"
 #include "pc/video.h"
+#include "player/end_report.h"
 #include "player/run_state.h"
 #include "player/section_run.h"
 #include "runfile/format.h"
@@ -31,13 +33,19 @@ std::string Clipped(std::string s) {
   return s;
 }
 
-bool CanOpen(const std::string& name) {
+// Whether the file opens; `why` says why not.
+bool CanOpen(const std::string& name, std::string& why) {
   pc::RecordFile f;
   f.Assign(name);
-  if (f.Reset() != 0) return false;
+  if (f.Reset() != 0) {
+    why = pc::LastOpenFailure();
+    return false;
+  }
   f.Close();
   return true;
 }
+
+std::string gEndLine;
 
 void RefuseTooManyParameters() {
   StopRequested = true;
@@ -48,6 +56,8 @@ void RefuseTooManyParameters() {
   pc::GotoXY(29, 17);
   pc::Write(" Please try again ..");
   pc::Delay(4000);
+  EndFailureCode = kExitTooManyParameters;
+  EndFailureLine = "too many parameters (the runtime file and at most three of R, L and a number)";
 }
 
 void ApplyOptions(int count) {
@@ -135,6 +145,7 @@ StartOption ParseStartOption(const std::string& upper) {
 }
 
 int PlayerMain() {
+  gEndLine.clear();
   InitSwapSpace();  // before everything else: its exit handler covers the whole run
   GetCursorShape(StartCursorStart, StartCursorEnd);
 
@@ -176,16 +187,23 @@ int PlayerMain() {
   }
 
   if (lookUp) {
-    bool found = CanOpen(RuntimeFileName);
+    const std::string given = RuntimeFileName;
+    std::string why;
+    std::string why00;
+    std::string name00;
+    bool found = CanOpen(RuntimeFileName, why);
     // Only a file name without an extension gets the first section's one; a
     // "." in a directory name does not count.
     if (!found && runfile::NameDotPlace(RuntimeFileName) == std::string::npos) {
       RuntimeFileName = Clipped(RuntimeFileName + ".!00");
-      found = CanOpen(RuntimeFileName);
+      name00 = RuntimeFileName;
+      found = CanOpen(RuntimeFileName, why00);
     }
     if (!found) {
       TellNotFound();
-      return 0;
+      const RunEndReport report = NotFoundReport(given, why, name00, why00);
+      gEndLine = report.line;
+      return report.exitCode;
     }
     if (ShowLogo) ShowLogoPanel();
   }
@@ -193,6 +211,8 @@ int PlayerMain() {
   TakeHotKeyTable();
 
   while (!StopRequested) {
+    // A box of an earlier pass did not end the run: play went on after it.
+    LastEndBox = EndBox{};
     EmptySectionCache();
     RunPresentation();
     if (!RepeatShow) StopRequested = true;
@@ -200,5 +220,10 @@ int PlayerMain() {
 
   SetCursorShape(StartCursorStart, StartCursorEnd);
   if (MonoDisplay) pc::NormVideo(); else SetAttr(0x1F);
-  return 0;
+  const RunEndReport report = EndFailureCode != 0 ? RunEndReport{EndFailureCode, EndFailureLine}
+                                                  : BoxEndReport(LastEndBox, pc::KeysTaken());
+  gEndLine = report.line;
+  return report.exitCode;
 }
+
+const std::string& PlayerEndLine() { return gEndLine; }

@@ -5,6 +5,9 @@
 #include <string>
 
 int PlayerMain();  // the program's exit code
+// After PlayerMain: why the run failed, in one plain line ("" when it did
+// not), for the program to print once the screen is given back.
+const std::string& PlayerEndLine();
 
 // One option of the command line, already upper-cased.
 struct StartOption {

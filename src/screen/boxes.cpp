@@ -7,6 +7,8 @@
 #include <string>
 
 #include "pc/console.h"
+#include "pc/dos_files.h"
+#include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/speaker.h"
@@ -42,6 +44,8 @@ void ShowBox(const BoxLayout& box) {
     if (box.lines[i] != nullptr) PutText(kTextCol, static_cast<uint8_t>(11 + i), box.lines[i]);
   }
   pc::Observe(pc::Note{"box", {{"code", std::string(1, box.code)}}, {}});
+  LastEndBox = EndBox{box.code, RunFile.name, CurrentFramePos, box.code == 'F' ? pc::LastOpenFailure() : "",
+                      pc::KeysTaken()};
   pc::Delay(box.showMs);
   if (saved != nullptr) {
     std::memcpy(pc::VideoMemory(), saved, kSaveBytes);

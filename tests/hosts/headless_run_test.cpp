@@ -56,12 +56,12 @@ TEST(HeadlessRun, TypedKeysReachTheLineInput) {
   run.workDir = dir.Path();
   run.keys = "\"NOSUC\" Backspace \"CH\" Enter";
   const PlayerResult r = RunPlayer(run);
-  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
   EXPECT_TRUE(ScreenShows(r.finalScreen, "Lessonloom runtime file name: NOSUCH"));
   EXPECT_TRUE(ScreenShows(r.finalScreen, "Sorry ... that file was not found!"));
   int keyEvents = r.Count("key");
   EXPECT_EQ(keyEvents, 9);
-  EXPECT_EQ(r.stderrText, "");
+  EXPECT_EQ(r.stderrText, "lessonloom: NOSUCH: not found (nor NOSUCH.!00)\n");
 }
 
 TEST(HeadlessRun, ArgumentsAfterTheFileNameBelongToThePlayer) {
@@ -71,7 +71,8 @@ TEST(HeadlessRun, ArgumentsAfterTheFileNameBelongToThePlayer) {
   // Five parameters, two of them looking like host options.
   run.playerArgs = {"DEMO", "--mono", "--keys", "x", "y"};
   const PlayerResult r = RunPlayer(run);
-  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(r.exitCode, 66) << r.stderrText;
+  EXPECT_NE(r.stderrText.find("lessonloom: too many parameters"), std::string::npos) << r.stderrText;
   EXPECT_TRUE(ScreenShows(r.finalScreen, "TOO MANY PARAMETERS!!"));
   EXPECT_EQ(r.Count("bell"), 1);
   EXPECT_EQ(r.trace.back().t, 4100);
@@ -87,7 +88,7 @@ TEST(HeadlessRun, MonoMakesTheAdapterMonochrome) {
     if (mono) run.hostOptions = {"--mono"};
     run.playerArgs = {"NOSUCH"};
     const PlayerResult r = RunPlayer(run);
-    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(r.exitCode, 2) << r.stderrText;
     int row = 0;
     for (int i = 1; i <= 25; ++i)
       if (RowText(r.finalScreen.data(), i).find("Sorry") != std::string::npos) row = i;
@@ -103,7 +104,7 @@ TEST(HeadlessRun, KeysFromAFileWithComments) {
   run.workDir = dir.Path();
   run.hostOptions = {"--keys-file", dir.File("keys.txt")};
   const PlayerResult r = RunPlayer(run);
-  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
   EXPECT_TRUE(ScreenShows(r.finalScreen, "Sorry ... that file was not found!"));
 }
 
@@ -173,7 +174,7 @@ TEST(HeadlessRun, HostOptionsStandAnywhereAndTheRestIsThePlayers) {
     run.playerArgs = c.args;
     run.dashesBeforePlayerArgs = false;
     const PlayerResult r = RunPlayer(run);
-    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(r.exitCode, c.tooMany ? 66 : 0) << r.stderrText;
     EXPECT_EQ(ScreenShows(r.finalScreen, "TOO MANY PARAMETERS!!"), c.tooMany);
     if (c.tooMany) continue;
     EXPECT_TRUE(ScreenShows(r.finalScreen, "The show"));

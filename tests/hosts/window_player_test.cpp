@@ -30,8 +30,8 @@ TEST(WindowPlayer, ARunThatEndsByItselfClosesTheWindowCleanly) {
   TempDir dir;
   // A name that is not there: the player says so in the window and ends.
   const Outcome outcome = RunWindowPlayer(dir, "--window --scale 1 NOFILE");
-  EXPECT_EQ(outcome.exitCode, 0) << outcome.stderrText;
-  EXPECT_EQ(outcome.stderrText, "");
+  EXPECT_EQ(outcome.exitCode, 2) << outcome.stderrText;
+  EXPECT_EQ(outcome.stderrText, "lessonloom: NOFILE: not found (nor NOFILE.!00)\n");
 }
 
 TEST(WindowPlayer, BadWindowOptionsAreRefused) {

@@ -201,7 +201,8 @@ wait = 1
 next = { section = 7 }
 )");
   const PlayerResult r = Play("");
-  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  EXPECT_EQ(r.stderrText, "lessonloom: " + Name() + ".!07: not found (the presentation leads there)\n");
   EXPECT_EQ(Road(r), (play::Road{"zero"}));
   EXPECT_EQ(Boxes(r), "F");
 }
@@ -226,7 +227,8 @@ next = { section = 7 }
   run.playerArgs = {Name(), "L"};
   run.wallClockLimitS = 30;
   const PlayerResult r = RunPlayer(run);
-  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;
+  EXPECT_NE(r.stderrText.find(Name() + ".!07: not found"), std::string::npos) << r.stderrText;
   EXPECT_EQ(Road(r), (play::Road{"zero"}));
   EXPECT_EQ(Boxes(r), "F");
   std::string screen;
@@ -318,7 +320,9 @@ label = "never"
 type = "A"
 )");
   const PlayerResult r = Play("");
-  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(r.exitCode, 65) << r.stderrText;
+  EXPECT_EQ(r.stderrText, "lessonloom: " + Name() + ".!00: damaged runtime file (the frame at byte " +
+                              std::to_string(built_.labels.at("bad").second) + " cannot be played)\n");
   EXPECT_EQ(Road(r), (play::Road{"good", "bad"}));
   EXPECT_EQ(Boxes(r), "C");
   EXPECT_EQ(r.Count("wait_key"), 0);

@@ -31,6 +31,7 @@ struct HeapCase {
   int heapKb;
   const char* boxes;
   play::Road road;
+  int exitCode;  // 67 when a shortage stopped play, 0 when the viewer left
 };
 
 class HeapPlay : public PlayTest, public ::testing::WithParamInterface<HeapCase> {};
@@ -39,7 +40,8 @@ TEST_P(HeapPlay, ShortageBoxAtEachTestPoint) {
   const HeapCase& c = GetParam();
   Build(kSource);
   const PlayerResult r = Play("F1 x a Esc", {}, {"--heap-kb", std::to_string(c.heapKb)});
-  EXPECT_EQ(r.exitCode, 0) << c.what << r.stderrText;
+  EXPECT_EQ(r.exitCode, c.exitCode) << c.what << r.stderrText;
+  EXPECT_EQ(r.stderrText.find("lessonloom: not enough memory") == 0, c.exitCode == 67) << r.stderrText;
   EXPECT_EQ(Boxes(r), c.boxes) << c.what;
   EXPECT_EQ(Road(r), c.road) << c.what;
 }
@@ -52,7 +54,7 @@ TEST_F(HeapShortPlay, WithRepeatAShortageBeforeTheFirstFrameEndsThePlayer) {
   // player ends, as without repeat.
   for (const char* kb : {"4", "20"}) {
     const PlayerResult r = Play("", {Name(), "L", "R"}, {"--heap-kb", kb});
-    EXPECT_EQ(r.exitCode, 0) << kb << " KB: " << r.stderrText;
+    EXPECT_EQ(r.exitCode, 67) << kb << " KB: " << r.stderrText;
     EXPECT_EQ(Boxes(r), "H") << kb << " KB";
     EXPECT_EQ(Road(r), play::Road{}) << kb << " KB";
   }
@@ -62,15 +64,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, HeapPlay,
     ::testing::Values(
         // 4 KB cannot hold the section run's 4,231 bytes of buffers.
-        HeapCase{"section run buffers", 4, "H", {}},
+        HeapCase{"section run buffers", 4, "H", {}, 67},
         // Room for the buffers but not for one 16 KB block of the file: the
         // cache says so once and nothing is read (no damaged-frame box).
-        HeapCase{"no block for the section cache", 20, "H", {}},
+        HeapCase{"no block for the section cache", 20, "H", {}, 67},
         // Frames play, but neither a subprogram's screen copy nor a menu
         // frame's 4,000 bytes fit: the subprogram is refused and play goes
         // on, the menu stops the presentation.
-        HeapCase{"subprogram screen copy and menu frame", 24, "HH", {"plain", "menu"}},
-        HeapCase{"enough for everything", 26, "", {"plain", "help", "menu", "plain"}}));
+        HeapCase{"subprogram screen copy and menu frame", 24, "HH", {"plain", "menu"}, 67},
+        HeapCase{"enough for everything", 26, "", {"plain", "help", "menu", "plain"}, 0}));
 
 }  // namespace
 }  // namespace play

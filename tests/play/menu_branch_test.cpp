@@ -130,7 +130,9 @@ TEST_F(MenuBranchTest, BranchToAMissingFileFromABranchedFileComesBackToItsMenu) 
   source.replace(source.find("section = 2 },"), 14, "section = 7 },");
   Build(source);
   const PlayerResult r = Play("b b q q");
+  // The viewer went on after the box and left: a normal end.
   EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.stderrText, "");
   EXPECT_EQ(Boxes(r), "F");
   EXPECT_EQ(Road(r), (play::Road{"top", "mid@01"}));
   EXPECT_EQ(Titles(r), (std::vector<std::string>{"Top", "Mid", "Mid", "Top"}));

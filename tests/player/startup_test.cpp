@@ -201,6 +201,7 @@ struct NotFoundCase {
   const char* arg;
   const char* existing;  // a file that must not be found; "" for none
   const char* nameAfter;
+  const char* endLine;   // the program's last line
 };
 
 class NotFoundTest : public StartupTest, public ::testing::WithParamInterface<NotFoundCase> {};
@@ -211,7 +212,8 @@ TEST_P(NotFoundTest, SaysSoBetweenTwoEmptyLinesAndEndsAtOnce) {
   uint8_t shapeStart = 0;
   uint8_t shapeEnd = 0;
   Start({c.arg});
-  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(exitCode, 2);
+  EXPECT_EQ(PlayerEndLine(), c.endLine);
   EXPECT_TRUE(StopRequested);
   EXPECT_EQ(RuntimeFileName, c.nameAfter);
   EXPECT_EQ(RowText(Screen(), 1), "");
@@ -228,10 +230,17 @@ TEST_P(NotFoundTest, SaysSoBetweenTwoEmptyLinesAndEndsAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, NotFoundTest,
-    ::testing::Values(NotFoundCase{"noSections", "DEMO", "", "DEMO.!00"},
+    ::testing::Values(NotFoundCase{"noSections", "DEMO", "", "DEMO.!00", "DEMO: not found (nor DEMO.!00)"},
                       // A name with an extension gets no ".!00".
-                      NotFoundCase{"withExtension", "DEMO.X", "DEMO.X.!00", "DEMO.X"},
-                      NotFoundCase{"dottedDirectoryNoFile", "A.B/DEMO", "", "A.B/DEMO.!00"}),
+                      NotFoundCase{"withExtension", "DEMO.X", "DEMO.X.!00", "DEMO.X", "DEMO.X: not found"},
+                      NotFoundCase{"dottedDirectoryNoFile", "A.B/DEMO", "", "A.B/DEMO.!00",
+                                   "A.B/DEMO: not found (nor A.B/DEMO.!00)"},
+                      // A directory of the name, and none with ".!00": both said.
+                      NotFoundCase{"directoryOfTheName", "SUB", "SUB/X", "SUB.!00",
+                                   "SUB: is a directory, and SUB.!00 is not found"},
+                      // NAME.!00 that is there but cannot be read says more.
+                      NotFoundCase{"sectionFileIsADirectory", "DIR", "DIR.!00/X", "DIR.!00",
+                                   "DIR.!00: is a directory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, NotFoundOnMonoSetsNoColour) {
@@ -243,7 +252,8 @@ TEST_F(StartupTest, NotFoundOnMonoSetsNoColour) {
 TEST_F(StartupTest, FiveParametersAreRefused) {
   dir.Write("DEMO.!00", OneFramePresentation());
   Start({"DEMO", "R", "L", "3", "X"});
-  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(exitCode, 66);
+  EXPECT_EQ(PlayerEndLine(), "too many parameters (the runtime file and at most three of R, L and a number)");
   EXPECT_TRUE(StopRequested);
   const auto bells = Events("bell");
   ASSERT_EQ(bells.size(), 1u);
@@ -363,7 +373,8 @@ TEST_F(StartupTest, WithNoHeapForTheHotKeyTableNothingIsPlayed) {
   setup.heapKb = 0;
   BootMachine(setup);
   runEnd = RunUntilEnd([this] { exitCode = PlayerMain(); });
-  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(exitCode, 67);
+  EXPECT_EQ(PlayerEndLine().rfind("not enough memory to play on", 0), 0u) << PlayerEndLine();
   EXPECT_EQ(HotKeyTable, nullptr);
   EXPECT_EQ(Count("frame"), 0);
   const auto boxes = Events("box");
@@ -372,13 +383,14 @@ TEST_F(StartupTest, WithNoHeapForTheHotKeyTableNothingIsPlayed) {
 }
 
 // The same start-up through the lessonloom program itself.
-TEST(StartupProgramTest, ANameNotFoundIsToldAndTheProgramExitsWithZero) {
+TEST(StartupProgramTest, ANameNotFoundIsToldOnTheScreenAndAfterItWithCode2) {
   TempDir dir;
   PlayerRun run;
   run.workDir = dir.Path();
   run.playerArgs = {"NOTHING"};
   const PlayerResult r = RunPlayer(run);
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.stderrText, "lessonloom: NOTHING: not found (nor NOTHING.!00)\n");
   EXPECT_EQ(RowText(r.finalScreen, 2), "Sorry ... that file was not found!");
   EXPECT_EQ(AttrAt(r.finalScreen, 1, 2), 0x1F);
 }

@@ -20,7 +20,7 @@ namespace {
 
 void ExpectSound(const InProcessResult& r) {
   EXPECT_EQ(r.exception, "");
-  EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 3 || r.exitCode == 4) << r.exitCode << " " << r.reason;
+  EXPECT_EQ(UndefinedEnd(r), "");
   EXPECT_TRUE(r.stackGivenBack);
   if (r.returned) {
     EXPECT_TRUE(r.heapGivenBack) << "boxes " << r.boxes;

@@ -21,7 +21,7 @@ TEST_P(Probes, EndInADefinedWay) {
         {.dir = dir.Path(), .args = {"P", "L"}, .keys = GetParam().keys, .heapKb = heapKb, .maxTimeMs = 600000});
     SCOPED_TRACE(heapKb);
     EXPECT_EQ(r.exception, "");
-    EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 3 || r.exitCode == 4) << r.exitCode << " " << r.reason;
+    EXPECT_EQ(UndefinedEnd(r), "");
     EXPECT_TRUE(r.stackGivenBack);
     if (r.returned) {
       EXPECT_TRUE(r.heapGivenBack);

@@ -155,4 +155,17 @@ InProcessResult PlayInProcess(const InProcessRun& run) {
   return result;
 }
 
+std::string UndefinedEnd(const InProcessResult& r) {
+  const std::string what = "exit code " + std::to_string(r.exitCode) + " (" + r.reason + "), boxes " + r.boxes;
+  if (!r.returned) return r.exitCode == 3 || r.exitCode == 4 ? "" : what;
+  const char last = r.boxes.empty() ? 0 : r.boxes.back();
+  switch (r.exitCode) {
+    case 0: return "";
+    case 2: return last == 'F' || last == 0 ? "" : what;
+    case 65: return last == 'C' ? "" : what;
+    case 67: return last == 'H' || last == 'S' ? "" : what;
+    default: return what;
+  }
+}
+
 }  // namespace robust

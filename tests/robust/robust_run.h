@@ -46,6 +46,12 @@ struct InProcessResult {
   std::string exception;       // what() of anything else that was thrown
 };
 
+// Whether the run ended in one of the defined ways: by the headless host
+// (3, 4), normally (0), or by itself with the code that its last box names
+// (2 a missing file, 65 a damaged one, 67 a shortage). "" when it did,
+// otherwise what was wrong.
+std::string UndefinedEnd(const InProcessResult& r);
+
 // Plays in-process; COMSPEC names /bin/true, so no frame's text reaches a
 // shell.
 InProcessResult PlayInProcess(const InProcessRun& run);
