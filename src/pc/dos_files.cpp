@@ -111,6 +111,46 @@ std::string MatchInDirectory(const std::string& dir, const std::string& name) {
   return matches.front();
 }
 
+// Drive C: on the host: its root, and its current directory as the
+// components below that root. By default the root is the host's "/" and
+// the current directory the host's, so that every name the shell gives
+// (absolute, relative, with "..") means what the user means; --drive-c DIR
+// makes DIR both the root and the current directory.
+struct DriveCPlace {
+  std::string root = "/";
+  std::vector<std::string> current;
+};
+DriveCPlace gDriveC;
+
+std::vector<std::string> Components(const std::string& path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part.push_back(path[i]);
+    }
+  }
+  return parts;
+}
+
+DriveCPlace DriveCFor(const std::string& driveC) {
+  DriveCPlace place;
+  if (!driveC.empty()) {
+    place.root = driveC;
+    return place;
+  }
+  std::vector<char> buffer(4096);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return place;  // no current directory: the root
+    buffer.resize(buffer.size() * 2);
+  }
+  place.current = Components(buffer.data());
+  return place;
+}
+
 // Maps a DOS name to a host path. The last component may name a file that
 // does not exist yet (it is kept as written); every directory on the way
 // must exist. Returns 0 or a DOS error code.
@@ -123,9 +163,10 @@ int Resolve(const std::string& dosName, std::string& hostPath) {
     if (drive != 'C' && drive != 'c') return kPathNotFound;  // only C: is mapped
     rest = rest.substr(2);
   }
-  // The current directory of C: is its root, so relative and rooted names
-  // meet in the same place.
-  std::vector<std::string> parts;
+  // A rooted name starts from C:'s root, any other from its current
+  // directory; ".." never climbs above the root.
+  const bool rooted = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
+  std::vector<std::string> parts = rooted ? std::vector<std::string>{} : gDriveC.current;
   std::string part;
   for (size_t i = 0; i <= rest.size(); ++i) {
     if (i == rest.size() || rest[i] == '\\' || rest[i] == '/') {
@@ -142,7 +183,7 @@ int Resolve(const std::string& dosName, std::string& hostPath) {
   }
   if (parts.empty()) return kFileNotFound;
 
-  std::string path = Config().driveC;
+  std::string path = gDriveC.root;
   for (size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     std::string next = Join(path, parts[i]);
@@ -461,6 +502,7 @@ void InitFiles() {
   }
   gAttributes.clear();
   gLastOpenFailure.clear();
+  gDriveC = DriveCFor(Config().driveC);
 }
 
 }  // namespace pc

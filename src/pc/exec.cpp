@@ -226,6 +226,9 @@ int RunChild(const std::string& hostPath, const std::vector<std::string>& argume
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!terminal) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  // The command runs in C:'s current directory: the player's own, or the
+  // directory given as drive C:.
+  if (!Config().driveC.empty()) posix_spawn_file_actions_addchdir_np(&actions, Config().driveC.c_str());
   // The command is a process group of its own, so that a signal for it
   // reaches everything it started and nothing else; on the terminal the
   // player stands in front of, the group stands there while it runs.

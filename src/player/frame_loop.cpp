@@ -35,7 +35,12 @@ namespace fr = runfile::fr;
 namespace {
 
 constexpr uint32_t kMenuFrameHeapBytes = 4000;  // a menu frame's screen copies
-const char* const kSwapFileName = "\\@!@#$^%.%()";
+// The hidden swap file goes into C:'s current directory, beside the disk
+// touch's scratch file, rather than C:'s root: that root is the host's own
+// root directory, no place for a scratch file (nor one most users may
+// write). A command's change of directory cannot move it: the command is
+// a process of its own.
+const char* const kSwapFileName = "@!@#$^%.%()";
 
 void Trace(const std::string& fileName, int32_t position, uint8_t frameType) {
   // One note, filled in again for every frame: its strings and lists keep

@@ -68,6 +68,8 @@ const EndCase kEndCases[] = {
     {"SOCK", 2, "SOCK.!00: not a regular file (a socket)", true},
     {"NULL", 2, "NULL.!00: not a regular file (a character device)", true},
     {"ZERO.!00", 2, "ZERO.!00: not a regular file (a character device)", true},
+    {"/dev/null", 2, "/dev/null: not a regular file (a character device), and /dev/null.!00 is not found", true},
+    {"/dev/zero", 2, "/dev/zero: not a regular file (a character device), and /dev/zero.!00 is not found", true},
     {"DIR", 2, "DIR.!00: is a directory", true},
     {"LOOP", 2, "LOOP.!00: too many symbolic links", true},
     {"SECRET", 2, "SECRET.!00: permission denied", false},
