@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "pc/dos_files.h"
 #include "pc/host_files.h"
 #include "runfile/format.h"
 
@@ -103,12 +104,16 @@ bool LoadRuntimeSet(const std::string& name, RuntimeSet& set, std::string& error
     const std::string path = runfile::SectionFileNameFor(base, n);
     // Only a name that is not there at all is a number the set skips; one
     // that is there and cannot be read is told with its reason.
+    // The player's names: "\\" or "/", any case where the exact name is not
+    // there.
+    const std::string found = pc::HostPathOfName(path);
+    const std::string hostPath = found.empty() ? path : found;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) continue;
+    if (::stat(hostPath.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) continue;
     SectionFile s;
     s.number = n;
     s.path = path;
-    if (!ReadSectionFile(path, s.bytes, error)) return false;
+    if (!ReadSectionFile(hostPath, s.bytes, error)) return false;
     WalkSection(s, screen);
     set.sections.push_back(std::move(s));
   }

@@ -154,7 +154,7 @@ DriveCPlace DriveCFor(const std::string& driveC) {
 // Maps a DOS name to a host path. The last component may name a file that
 // does not exist yet (it is kept as written); every directory on the way
 // must exist. Returns 0 or a DOS error code.
-int Resolve(const std::string& dosName, std::string& hostPath) {
+int ResolveIn(const DriveCPlace& driveC, const std::string& dosName, std::string& hostPath) {
   hostPath.clear();
   if (dosName.empty() || dosName.find('\0') != std::string::npos) return kFileNotFound;
   std::string rest = dosName;
@@ -166,7 +166,7 @@ int Resolve(const std::string& dosName, std::string& hostPath) {
   // A rooted name starts from C:'s root, any other from its current
   // directory; ".." never climbs above the root.
   const bool rooted = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
-  std::vector<std::string> parts = rooted ? std::vector<std::string>{} : gDriveC.current;
+  std::vector<std::string> parts = rooted ? std::vector<std::string>{} : driveC.current;
   std::string part;
   for (size_t i = 0; i <= rest.size(); ++i) {
     if (i == rest.size() || rest[i] == '\\' || rest[i] == '/') {
@@ -183,7 +183,7 @@ int Resolve(const std::string& dosName, std::string& hostPath) {
   }
   if (parts.empty()) return kFileNotFound;
 
-  std::string path = gDriveC.root;
+  std::string path = driveC.root;
   for (size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     std::string next = Join(path, parts[i]);
@@ -201,6 +201,8 @@ int Resolve(const std::string& dosName, std::string& hostPath) {
   hostPath = path;
   return 0;
 }
+
+int Resolve(const std::string& dosName, std::string& hostPath) { return ResolveIn(gDriveC, dosName, hostPath); }
 
 uint8_t StoredAttributes(const std::string& hostPath) {
   auto it = gAttributes.find(hostPath);
@@ -265,6 +267,11 @@ std::string ErrorText(int dosError) {
 }  // namespace
 
 std::string LastOpenFailure() { return gLastOpenFailure; }
+
+std::string HostPathOfName(const std::string& name) {
+  std::string path;
+  return ResolveIn(DriveCFor(""), name, path) == 0 ? path : "";
+}
 
 std::string HostPathOf(const std::string& dosName) {
   std::string path;

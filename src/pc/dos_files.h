@@ -39,6 +39,11 @@ std::string LastOpenFailure();
 // the name cannot be mapped.
 std::string HostPathOf(const std::string& dosName);
 
+// The same for a machine with the default drive C: (the host's root, the
+// host's current directory), without one booted: the authoring tools take
+// the player's names through it.
+std::string HostPathOfName(const std::string& name);
+
 // A file variable of the run time: a name assigned to it, opened as a file of
 // 1-byte records. Operations report through the returned error code; an
 // operation whose result the caller does not test goes through MustSucceed.

@@ -2,6 +2,7 @@
 // variables of the run time.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "pc/dos_files.h"
@@ -74,6 +75,31 @@ TEST_F(DosFilesTest, HostPathOfNamesTheMatchedFile) {
   EXPECT_EQ(pc::HostPathOf("sub\\deeper\\note.txt"), dir_.File("Sub/Deeper/Note.TXT"));
   EXPECT_EQ(pc::HostPathOf("NEW.TXT"), dir_.File("NEW.TXT"));  // kept as written
   EXPECT_EQ(pc::HostPathOf("NOSUCH\\NEW.TXT"), "");
+}
+
+TEST_F(DosFilesTest, ByDefaultTheRootIsTheHostsAndTheCurrentDirectoryOurs) {
+  // Without a directory for drive C:, rooted names start at the host's root
+  // and the rest at the process's current directory, ".." included.
+  BootMachine({});
+  const std::string here = std::filesystem::current_path().string();
+  const std::string parent = std::filesystem::current_path().parent_path().string();
+  const struct {
+    std::string name;
+    std::string hostPath;
+  } cases[] = {
+      {"NEW.TXT", here + "/NEW.TXT"},
+      {"C:NEW.TXT", here + "/NEW.TXT"},
+      {".\\NEW.TXT", here + "/NEW.TXT"},
+      {"..\\NEW.TXT", parent + "/NEW.TXT"},
+      {"../NEW.TXT", parent + "/NEW.TXT"},
+      {"\\NEW.TXT", "/NEW.TXT"},
+      {"C:\\NEW.TXT", "/NEW.TXT"},
+      {dir_.File("Sub/Deeper/Note.TXT"), dir_.File("Sub/Deeper/Note.TXT")},
+      {dir_.File("SUB/deeper/note.txt"), dir_.File("Sub/Deeper/Note.TXT")},
+      {"\\..\\NEW.TXT", ""},  // nothing above the root
+  };
+  for (const auto& c : cases) EXPECT_EQ(pc::HostPathOf(c.name), c.hostPath) << c.name;
+  EXPECT_EQ(ReadThrough(dir_.File("demo.!00")), "section zero");
 }
 
 TEST_F(DosFilesTest, CreateWriteSeekReadAndSize) {

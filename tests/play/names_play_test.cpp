@@ -89,6 +89,20 @@ TEST_F(Names, EveryKindOfNamePlaysBothFiles) {
   }
 }
 
+TEST_F(Names, LoomerTakesTheSameNames) {
+  const std::string shows = dir_.File("Shows/My.Shows");
+  for (const std::string& name : {std::string("../Shows/My.Shows/DEMO"), std::string("..\\SHOWS\\my.shows\\demo"),
+                                  shows + "/DEMO", shows + "/demo.!00"}) {
+    SCOPED_TRACE(name);
+    const std::string command = "cd '" + dir_.File("work") + "' && '" LL_LOOMER_PATH "' check '" + name + "' >'" +
+                                dir_.File("out.txt") + "' 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << dir_.Read("out.txt");
+    EXPECT_NE(dir_.Read("out.txt").find("2 section files"), std::string::npos) << dir_.Read("out.txt");
+  }
+}
+
 TEST_F(Names, DriveCKeepsItsRootAndAboveItNothingIsFound) {
   // With --drive-c the root is the directory given: ".." above it and the
   // host's absolute names do not reach out of it.
