@@ -67,7 +67,8 @@ class Builder {
 
   void Run(BuildResult& out) {
     toml::table root = toml::parse(text_.lines.empty() ? std::string() : Joined(), sourceName_);
-    CheckKeys(root, {"presentation", "section"}, "the presentation source");
+    CheckKeys(root, {"presentation", "defaults", "layer", "section"}, "the presentation source");
+    const DefaultsScope scope(defaults_);
     const toml::table* presentation = nullptr;
     out.name = StemOf(sourceName_);
     bool namedInSource = false;
@@ -88,6 +89,9 @@ class Builder {
       if (const std::string problem = PresentationNameProblem(out.name); !problem.empty())
         FailAt(0, 0, "the source names no presentation, and its file name gives the name \"" + NameSource(out.name) +
                          "\": " + problem + "; give the name in [presentation] as name = \"...\"");
+    name_ = out.name;
+    if (const toml::node* d = Find(root, "defaults")) presentationDefaults_ = &ReadDefaults(*d, "[defaults]");
+    ReadLayers(root);
     ReadSections(root);
     ResolveScreens();
     Layout();
@@ -109,6 +113,9 @@ class Builder {
     }
     Links();
     Emit(out);
+    out.inputs = art_.Inputs();
+    for (const auto& [node, message] : art_.Warnings())
+      out.warnings.push_back({sourceName_, static_cast<int>(node->source().begin.line), static_cast<int>(node->source().begin.column), message});
   }
 
  private:
@@ -121,6 +128,59 @@ class Builder {
     return s;
   }
 
+  const toml::table& ReadDefaults(const toml::node& node, const char* what) {
+    const toml::table& t = TableOf(node, what);
+    CheckFrameKeys(t, what);
+    if (const toml::node* l = t.get("label")) Fail(*l, "a label names one frame; it cannot be a default");
+    return t;
+  }
+
+  void ReadLayers(const toml::table& root) {
+    const toml::node* list = Find(root, "layer");
+    if (list == nullptr) return;
+    for (const toml::node& node : ArrayOf(*list, "\"layer\" (write [[layer]])")) {
+      LayerDef layer = ReadLayer(TableOf(node, "a layer"), Context());
+      for (const LayerDef& other : layers_)
+        if (other.name == layer.name)
+          Fail(*Find(*layer.table, "name"), "the layer \"" + layer.name + "\" is given twice (first on line " +
+                                                std::to_string(Find(*other.table, "name")->source().begin.line) + ")");
+      layers_.push_back(layer);
+    }
+  }
+
+  ScreenContext Context() { return ScreenContext{text_, art_, nullptr}; }
+
+  // The layers a frame names, drawn over its screen in that order.
+  void DrawLayers(FrameDraft& d) {
+    const toml::node* names = Find(*d.table, "layers");
+    if (names == nullptr) return;
+    const SectionDraft& section = sections_[d.sectionIndex];
+    std::string title;
+    if (const toml::node* t = Find(*d.table, "title")) {
+      title = StringOf(*t, "\"title\"");
+      if (title.find('\n') != std::string::npos) Fail(*t, "a title is one line");
+    }
+    const Placeholders values = {{"label", d.label},
+                                 {"title", title},
+                                 {"section", std::to_string(section.number)},
+                                 {"page", std::to_string(d.indexInSection + 1)},
+                                 {"pages", std::to_string(section.frames.size())},
+                                 {"name", name_}};
+    for (const toml::node& n : ArrayOf(*names, "\"layers\"")) {
+      const std::string& name = StringOf(n, "a layer's name");
+      const LayerDef* layer = nullptr;
+      std::vector<std::string> known;
+      for (const LayerDef& l : layers_) {
+        if (l.name == name) layer = &l;
+        known.push_back(l.name);
+      }
+      if (layer == nullptr)
+        Fail(n, "there is no [[layer]] named \"" + name + "\"" + DidYouMean(name, known) +
+                    (known.empty() ? std::string(" (the source has no [[layer]])") : std::string()));
+      DrawLayer(*layer, Context(), values, d.screen);
+    }
+  }
+
   void ReadSections(const toml::table& root) {
     const toml::node* secs = Find(root, "section");
     if (secs == nullptr) Fail(root, "the presentation has no [[section]]");
@@ -130,7 +190,9 @@ class Builder {
     std::set<int> numbers;
     for (const toml::node& node : list) {
       const toml::table& st = TableOf(node, "a section");
-      CheckKeys(st, {"number", "frame"}, "a section");
+      CheckKeys(st, {"number", "defaults", "frame"}, "a section");
+      const toml::table* sectionDefaults = nullptr;
+      if (const toml::node* dn = Find(st, "defaults")) sectionDefaults = &ReadDefaults(*dn, "a section's [section.defaults]");
       SectionDraft sd;
       sd.where = &node;
       sd.number = nextNumber;
@@ -146,6 +208,10 @@ class Builder {
         d.table = &TableOf(fnode, "a frame");
         d.sectionIndex = static_cast<int>(sections_.size());
         d.indexInSection = static_cast<int>(sd.frames.size());
+        std::vector<const toml::table*> chain;
+        if (sectionDefaults != nullptr) chain.push_back(sectionDefaults);
+        if (presentationDefaults_ != nullptr) chain.push_back(presentationDefaults_);
+        if (!chain.empty()) defaults_[d.table] = chain;
         ReadFrameFields(*d.table, text_, d);
         if (!d.label.empty()) {
           if (labels_.count(d.label)) {
@@ -210,7 +276,8 @@ class Builder {
           start = &frames_[base].screen;
         }
       }
-      ReadFrameScreen(*d.table, text_, start, d);
+      ReadFrameScreen(*d.table, Context(), start, d);
+      if (!d.rawScreen) DrawLayers(d);
       const uint8_t* before = start != nullptr ? start->data() : nullptr;
       if (d.storeForm) {
         if (d.storeRegion) RegionHoldsTheChanges(d, before);
@@ -355,6 +422,11 @@ class Builder {
 
   SourceText text_;
   std::string sourceName_;
+  ArtCache art_{std::filesystem::path(sourceName_).parent_path().string()};
+  DefaultsMap defaults_;
+  const toml::table* presentationDefaults_ = nullptr;
+  std::vector<LayerDef> layers_;
+  std::string name_;
   std::vector<SectionDraft> sections_;
   std::vector<FrameDraft> frames_;
   std::map<std::string, int> labels_;

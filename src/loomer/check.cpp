@@ -1,9 +1,11 @@
 #include "loomer/check.h"
 
 #include <filesystem>
+#include <memory>
 #include <set>
 
 #include "loomer/commands.h"
+#include "loomer/play.h"
 #include "menus/horizontal_menu.h"
 #include "menus/vertical_menu.h"
 #include "runfile/format.h"
@@ -232,17 +234,40 @@ std::vector<Finding> CheckRuntimeSet(const RuntimeSet& set) {
 
 int CommandCheck(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
-    err << "Usage: loomer check NAME\n";
+    err << "Usage: loomer check NAME|SOURCE.toml\n";
     return 2;
   }
   RuntimeSet set;
   std::string error;
-  if (!LoadRuntimeSet(args[0], set, error)) {
+  // A source is built in memory (its errors are the build's) and what it
+  // builds is checked.
+  std::string name = args[0];
+  std::unique_ptr<PrivateFolder> folder;
+  if (name.size() > 5 && name.compare(name.size() - 5, 5, ".toml") == 0) {
+    BuildResult built = BuildForPlay(name);
+    if (!built.ok()) {
+      err << built.ErrorText();
+      return built.fileTrouble ? 2 : 1;
+    }
+    for (const SourceError& w : built.warnings) err << "warning: " << w.Text() << "\n";
+    folder = std::make_unique<PrivateFolder>();
+    const std::string bad = folder->Ok() ? WriteSections(folder->Path(), built.name, built.sections) : "cannot make a private folder";
+    if (!bad.empty()) {
+      err << "loomer check: " << bad << "\n";
+      return 2;
+    }
+    name = (std::filesystem::path(folder->Path()) / built.name).string();
+  }
+  if (!LoadRuntimeSet(name, set, error)) {
     err << "loomer check: " << error << "\n";
     return 2;
   }
   const std::vector<Finding> findings = CheckRuntimeSet(set);
-  for (const Finding& f : findings) out << f.Text() << "\n";
+  for (const Finding& f : findings) {
+    std::string line = f.Text();
+    if (folder && line.rfind(folder->Path() + "/", 0) == 0) line = line.substr(folder->Path().size() + 1);
+    out << line << "\n";
+  }
   size_t frames = 0;
   for (const SectionFile& s : set.sections) frames += s.frames.size();
   out << set.sections.size() << " section files, " << frames << " frames: "

@@ -25,9 +25,13 @@ const Command kCommands[] = {
     {"play", "loomer play SOURCE [--start LABEL] [--watch] [player options...] [-- R SECONDS]",
      "build into a private folder and play (--watch: again after every save, at the frame showing)", CommandPlay,
      "the player's exit code; 1 an error in the source, 2 wrong arguments, an unknown label, or a source that cannot be read"},
+    {"import", "loomer import FILE.ans|FILE.bin|FILE.xb -o SOURCE.toml", "an art file's picture as a frame's source, to edit as text",
+     CommandImport, "0 written, 2 the art file could not be read or taken, or the source not written"},
+    {"new", "loomer new NAME", "write a small starter presentation into the folder NAME", CommandNew,
+     "0 written, 2 a NAME that exists already or cannot be a runtime file's name, or files not written"},
     {"list", "loomer list NAME|SOURCE.toml [--screens]", "show every frame of every section file as a table (of a source: with labels)", CommandList,
      "0 listed, 2 the set could not be read"},
-    {"check", "loomer check NAME", "find what would make the player stop or misbehave", CommandCheck,
+    {"check", "loomer check NAME|SOURCE.toml", "find what would make the player stop or misbehave", CommandCheck,
      "0 no problems, 1 problems found, 2 the set could not be read"},
     {"export", "loomer export png NAME [-o DIR] [--cell-width 8|9] [--scale N] [--mono]",
      "every frame's screen, in file order, as a PNG picture", CommandExport},
@@ -92,6 +96,7 @@ int CommandBuild(const Args& args, std::ostream& out, std::ostream& err) {
     err << r.ErrorText();
     return r.fileTrouble ? 2 : 1;
   }
+  for (const SourceError& w : r.warnings) err << "warning: " << w.Text() << "\n";
   for (const BuiltSection& s : r.sections)
     out << "wrote " << r.name << ".!" << (s.number < 10 ? "0" : "") << s.number << " (" << s.bytes.size() << " bytes)\n";
   // What check would say of the new files is worth telling at once; the

@@ -16,6 +16,8 @@ int CommandBuild(const Args& args, std::ostream& out, std::ostream& err);
 int CommandUnbuild(const Args& args, std::ostream& out, std::ostream& err);
 int CommandList(const Args& args, std::ostream& out, std::ostream& err);
 int CommandPlay(const Args& args, std::ostream& out, std::ostream& err);
+int CommandImport(const Args& args, std::ostream& out, std::ostream& err);
+int CommandNew(const Args& args, std::ostream& out, std::ostream& err);
 int CommandCheck(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace loomer

@@ -213,17 +213,21 @@ std::vector<std::pair<int, uint8_t>> ReadPatches(const toml::node& node, int siz
 
 }  // namespace
 
-void ReadFrameFields(const toml::table& t, const SourceText& text, FrameDraft& d) {
+void CheckFrameKeys(const toml::table& t, const char* what) {
   CheckKeys(t, {"label", "type", "effect", "effect_speed", "cursor", "cursor_shape", "wait", "key", "text", "typed",
                 "typing_speed", "typing_click", "text_attr", "text_fg", "field_length", "edit_mode", "any_case",
                 "signal", "bell_when", "tone", "tune", "hotkey", "hotkey_action", "next", "back", "next_hotkey",
-                "menu", "screen", "attr", "fill", "colours", "legend", "put", "base", "cells", "screen_data", "form", "region",
+                "menu", "screen", "screen_file", "layers", "title", "boxes", "attr", "fill", "colours", "legend", "put", "base", "cells", "screen_data", "form", "region",
                 "record", "menu_record", "next_pos", "prev_pos", "next_hotkey_pos", "next_file", "frame_flags19",
                 "frame_flags41", "sound_value", "pace", "show_flags", "exit_key_code", "auto_seconds",
                 "wait_seconds", "wait_tenths", "wait_key_char", "wait_key_scan", "type_colour_mode", "type_attr",
                 "hotkey_kind", "hotkey_char", "hotkey_scan", "edit_mode_code", "match_any_case", "cursor_start",
                 "cursor_end", "text_bytes", "text_length_byte", "hotkey_extra", "item_places", "tune_frequencies", "tune_durations"},
-            "a frame");
+            what);
+}
+
+void ReadFrameFields(const toml::table& t, const SourceText& text, FrameDraft& d) {
+  CheckFrameKeys(t, "a frame");
   uint8_t* r = d.record;
   if (auto l = GetString(t, "label")) d.label = *l;
   const toml::node* typeNode = Find(t, "type");

@@ -2,6 +2,8 @@
 // places in the text, and the draft of one frame before positions are known.
 #pragma once
 #include <array>
+#include <map>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +14,7 @@
 #include <toml++/toml.h>
 
 #include "loomer/screen_store.h"
+#include "pc/host.h"
 #include "runfile/format.h"
 
 namespace loomer {
@@ -39,7 +42,21 @@ struct SourceText {
 // Every key of the table must be one of `allowed`.
 void CheckKeys(const toml::table& table, std::initializer_list<std::string_view> allowed, const char* what);
 
+// The key's value in the table; for a frame's table, else in its section's
+// [defaults], else in the presentation's (while a DefaultsScope holds them).
 const toml::node* Find(const toml::table& table, std::string_view key);
+// Frame table -> the defaults behind it, nearest first.
+using DefaultsMap = std::map<const toml::table*, std::vector<const toml::table*>>;
+class DefaultsScope {
+ public:
+  explicit DefaultsScope(const DefaultsMap& map);
+  ~DefaultsScope();
+  DefaultsScope(const DefaultsScope&) = delete;
+  DefaultsScope& operator=(const DefaultsScope&) = delete;
+
+ private:
+  const DefaultsMap* previous_;
+};
 bool GetBool(const toml::table& table, std::string_view key, bool fallback);
 int64_t IntOf(const toml::node& node, int64_t min, int64_t max, const char* what);
 std::optional<int64_t> GetInt(const toml::table& table, std::string_view key, int64_t min, int64_t max);
@@ -117,10 +134,64 @@ struct FrameDraft {
   int32_t sizeBytes = 0;
 };
 
+// Every key of the table must be a frame's key (a frame, or [defaults]).
+void CheckFrameKeys(const toml::table& table, const char* what);
 // Reads every field of a frame table but its screen and its links' targets.
 void ReadFrameFields(const toml::table& table, const SourceText& text, FrameDraft& draft);
+
+// The values a layer may show of the frame it is drawn on: {label},
+// {title}, {section}, {page}, {pages}, {name}.
+using Placeholders = std::vector<std::pair<std::string, std::string>>;
+// Puts the values into text. forText keeps what a frame's text reads
+// itself ({{, }}, {Enter} and the other step names), with braces in the
+// values doubled; otherwise {{ and }} become single braces. False with a
+// message (naming the nearest placeholder) and the 0-based character index
+// of the fault.
+bool FillPlaceholders(const std::string& text, const Placeholders& values, bool forText, std::string& out,
+                      std::string& error, int& errorIndex);
+
+// Art files read by a build, each once, with their faults placed on the key
+// that names them.
+class ArtCache {
+ public:
+  explicit ArtCache(std::string baseDir) : baseDir_(std::move(baseDir)) {}
+  // The picture of the file `name` (from the source's folder); fails at node.
+  const struct ArtImage& Get(const toml::node& node, const std::string& name);
+  const std::vector<std::string>& Inputs() const { return inputs_; }
+  const std::vector<std::pair<const toml::node*, std::string>>& Warnings() const { return warnings_; }
+
+ private:
+  std::string baseDir_;
+  std::vector<std::string> inputs_;
+  std::vector<std::pair<std::string, std::shared_ptr<struct ArtImage>>> images_;
+  std::vector<std::pair<const toml::node*, std::string>> warnings_;
+};
+
+// What reading a screen needs besides its table.
+struct ScreenContext {
+  const SourceText& text;
+  ArtCache& art;
+  const Placeholders* placeholders = nullptr;  // a layer's, drawn on a frame
+};
+
 // Reads the frame's screen on top of `start` (the base frame's screen, or
 // null for a blank one).
-void ReadFrameScreen(const toml::table& table, const SourceText& text, const ScreenImage* start, FrameDraft& draft);
+void ReadFrameScreen(const toml::table& table, const ScreenContext& context, const ScreenImage* start, FrameDraft& draft);
+
+// Words of a paragraph (code page 437) set into lines of at most width
+// characters; nothing when a word is longer than the width.
+std::optional<std::vector<std::string>> WrapWords(const std::string& paragraph, int width);
+
+// A [[layer]]: whole rows drawn over the screens of the frames that name it.
+struct LayerDef {
+  const toml::table* table = nullptr;
+  std::string name;
+  int firstRow = 1;
+  int rows = 1;
+};
+// Reads a [[layer]] table (its keys, name, row and height).
+LayerDef ReadLayer(const toml::table& table, const ScreenContext& context);
+// Draws the layer over screen, with the frame's values.
+void DrawLayer(const LayerDef& layer, const ScreenContext& context, const Placeholders& values, ScreenImage& screen);
 
 }  // namespace loomer

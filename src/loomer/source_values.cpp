@@ -64,7 +64,42 @@ void CheckKeys(const toml::table& table, std::initializer_list<std::string_view>
   }
 }
 
-const toml::node* Find(const toml::table& table, std::string_view key) { return table.get(key); }
+namespace {
+
+const DefaultsMap* gDefaults = nullptr;
+
+// Keys that give the same thing another way: the nearest level that gives
+// one of them hides the others of the levels behind it.
+constexpr std::string_view kExclusive[][3] = {{"screen", "screen_file", "screen_data"}, {"text_attr", "text_fg", ""}};
+
+bool GivesOtherOfGroup(const toml::table& level, std::string_view key) {
+  for (const auto& group : kExclusive) {
+    bool inGroup = false;
+    for (std::string_view k : group) inGroup = inGroup || (!k.empty() && k == key);
+    if (!inGroup) continue;
+    for (std::string_view k : group)
+      if (!k.empty() && k != key && level.get(k) != nullptr) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+DefaultsScope::DefaultsScope(const DefaultsMap& map) : previous_(gDefaults) { gDefaults = &map; }
+DefaultsScope::~DefaultsScope() { gDefaults = previous_; }
+
+const toml::node* Find(const toml::table& table, std::string_view key) {
+  if (const toml::node* n = table.get(key)) return n;
+  if (gDefaults == nullptr) return nullptr;
+  auto it = gDefaults->find(&table);
+  if (it == gDefaults->end()) return nullptr;
+  if (GivesOtherOfGroup(table, key)) return nullptr;
+  for (const toml::table* level : it->second) {
+    if (const toml::node* n = level->get(key)) return n;
+    if (GivesOtherOfGroup(*level, key)) return nullptr;
+  }
+  return nullptr;
+}
 
 bool GetBool(const toml::table& table, std::string_view key, bool fallback) {
   const toml::node* n = Find(table, key);

@@ -713,4 +713,6 @@ int CommandUnbuild(const Args& args, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
+void WriteScreenSource(const std::array<uint8_t, 4000>& screen, std::ostream& out) { WriteScreen(screen, out); }
+
 }  // namespace loomer

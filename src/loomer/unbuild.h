@@ -2,6 +2,9 @@
 // each screen as it shows when the frames are read in file order, positions
 // as labels. Building the result plays the same.
 #pragma once
+#include <array>
+#include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,10 @@ namespace loomer {
 // The source text for the set. Warnings tell what could not be carried
 // over (a section whose walk stopped early, fields that still differ).
 std::string UnbuildSource(const RuntimeSet& set, std::vector<std::string>& warnings);
+
+// A screen as source keys: attr (the most used colour), legend, screen and
+// colours blocks, and cells for characters no glyph stands for.
+void WriteScreenSource(const std::array<uint8_t, 4000>& screen, std::ostream& out);
 
 // The label unbuild gives the frame at a position of a section.
 std::string FrameLabel(int section, int32_t position);
