@@ -65,6 +65,8 @@ class Builder {
  public:
   Builder(const std::string& text, const std::string& sourceName) : text_(text), sourceName_(sourceName) {}
 
+  const std::vector<std::string>& Inputs() const { return art_.Inputs(); }
+
   void Run(BuildResult& out) {
     toml::table root = toml::parse(text_.lines.empty() ? std::string() : Joined(), sourceName_);
     CheckKeys(root, {"presentation", "defaults", "layer", "section"}, "the presentation source");
@@ -113,7 +115,6 @@ class Builder {
     }
     Links();
     Emit(out);
-    out.inputs = art_.Inputs();
     for (const auto& [node, message] : art_.Warnings())
       out.warnings.push_back({sourceName_, static_cast<int>(node->source().begin.line), static_cast<int>(node->source().begin.column), message});
   }
@@ -450,8 +451,16 @@ std::string BuildResult::ErrorText() const {
 
 BuildResult BuildSource(const std::string& sourceText, const std::string& sourceName) {
   BuildResult out;
+  Builder builder(sourceText, sourceName);
+  // The files it read count even when the build fails: a watch waits for
+  // their next save as well.
+  struct KeepInputs {
+    Builder& b;
+    BuildResult& r;
+    ~KeepInputs() { r.inputs = b.Inputs(); }
+  } keep{builder, out};
   try {
-    Builder(sourceText, sourceName).Run(out);
+    builder.Run(out);
   } catch (const toml::parse_error& e) {
     std::string message(e.description());
     // Screens of DOS prompts are full of backslashes.

@@ -98,13 +98,13 @@ const ArtImage& ArtCache::Get(const toml::node& node, const std::string& name) {
   for (const auto& [file, image] : images_)
     if (file == key) return *image;
   std::error_code ec;
+  inputs_.push_back(key);  // watched even when it cannot be read yet
   if (ArtKindOf(key) == ArtKind::kNone) Fail(node, "the art file " + key + ": an art file is .ans, .bin or .xb");
   if (!fs::exists(path, ec)) Fail(node, "the art file " + key + " does not exist");
   if (fs::is_directory(path, ec)) Fail(node, "the art file " + key + " is a folder");
   auto image = std::make_shared<ArtImage>();
   std::string error;
   if (!ReadArtFile(key, *image, error)) Fail(node, "the art file " + key + ": " + error);
-  inputs_.push_back(key);
   for (const std::string& w : image->warnings) warnings_.push_back({&node, "the art file " + key + ": " + w});
   images_.push_back({key, image});
   return *image;

@@ -151,8 +151,9 @@ class Session {
   bool Rebuild() {
     BuildResult built = BuildForPlay(request_.source);
     std::vector<std::string> files{request_.source};
-    const std::vector<std::string>& inputs = built.ok() ? built.inputs : goodInputs_;
-    files.insert(files.end(), inputs.begin(), inputs.end());
+    // What the last good build read, and what this one read up to its fault.
+    files.insert(files.end(), goodInputs_.begin(), goodInputs_.end());
+    files.insert(files.end(), built.inputs.begin(), built.inputs.end());
     watches_.Watch(files);
     if (!built.ok()) {
       ShowStatus(built.errors.front().Text());

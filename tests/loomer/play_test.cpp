@@ -229,4 +229,33 @@ TEST(LoomerWatch, EverySaveRebuildsAndPlaysOnFromTheFrameShowing) {
   EXPECT_FALSE(term.AltScreen());
 }
 
+TEST(LoomerWatch, SavingAnArtFileTheSourceUsesRebuildsToo) {
+  TempDir dir;
+  dir.Write("pic.bin", std::string(2, '\0'));  // not yet whole rows: the first build fails
+  auto bin = [](const std::string& text) {
+    std::string b;
+    for (int i = 0; i < 80; ++i) {
+      b += i < static_cast<int>(text.size()) ? text[i] : ' ';
+      b += '\x1e';
+    }
+    return b;
+  };
+  dir.Write("show.toml", "[[section]]\n[[section.frame]]\ntype = \"A\"\nscreen_file = \"pic.bin\"\n");
+  dir.Write("tmp/.keep", "");
+  std::filesystem::remove(dir.File("tmp/.keep"));
+  ptytest::PtyTerminal term(26, 80);
+  ASSERT_TRUE(term.Start({LL_LOOMER_PATH, "play", "show.toml", "--watch", "--no-sound"}, {"TMPDIR=" + dir.File("tmp")},
+                         dir.Path()));
+  // A first build that fails still watches, and says why.
+  ASSERT_TRUE(term.PumpUntil([&] { return term.Output().find("whole rows of 160 bytes") != std::string::npos; }, kTimeoutMs))
+      << term.Output();
+  dir.Write("pic.bin", bin("Drawn in an editor"));
+  ASSERT_TRUE(term.PumpUntil([&] { return term.RowText(0) == "Drawn in an editor"; }, kTimeoutMs)) << term.RowText(0);
+  dir.Write("pic.bin", bin("Drawn again"));
+  ASSERT_TRUE(term.PumpUntil([&] { return term.RowText(0) == "Drawn again"; }, kTimeoutMs)) << term.RowText(0);
+  term.Signal(SIGTERM);
+  EXPECT_GE(term.WaitExit(kTimeoutMs), 0);
+  EXPECT_TRUE(Empty(dir.File("tmp")));
+}
+
 }  // namespace
