@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 
 PACKAGES := cmake ninja-build g++ clang pkg-config libgtest-dev libvterm-dev libncurses-dev \
   libtomlplusplus-dev libcli11-dev libbenchmark-dev libsdl2-dev libansilove-dev libgd-dev \
-  libclang-rt-14-dev console-setup-linux ansilove asciinema
+  libclang-rt-14-dev console-setup-linux ansilove asciinema strace
 
 .PHONY: all deps build test play fuzz bench clean
 

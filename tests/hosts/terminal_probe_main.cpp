@@ -1,9 +1,12 @@
 // A test-only program: boots the terminal host on its own, draws the known
 // screen, and writes what happens (drawn, each key pair, the end) to a file.
 //   terminal_probe OUT [--mode 3|7] [--cursor START END] [--keys N] [--poll]
-//                      [--aside] [--change] [--stuck]
+//                      [--aside] [--change] [--stuck] [--steps N] [--wipe]
 // --change presents the screen a second time with its top-left cell changed;
-// --stuck stops calling the host at all after drawing (a run that hangs).
+// --stuck stops calling the host at all after drawing (a run that hangs);
+// --steps N presents N screen changes (probe::StepScreen), each followed by a
+// key wait ("step K" before it); --wipe presents the 80 steps of a left wipe
+// to the known screen turned upside down, 1 ms apart, then "wiped".
 #include <unistd.h>
 
 #include <cstdint>
@@ -28,6 +31,8 @@ int main(int argc, char** argv) {
   bool aside = false;
   bool change = false;
   bool stuck = false;
+  int steps = 0;
+  bool wipe = false;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--mode" && i + 1 < argc) mode = static_cast<uint8_t>(std::atoi(argv[++i]));
@@ -40,6 +45,8 @@ int main(int argc, char** argv) {
     if (arg == "--aside") aside = true;
     if (arg == "--change") change = true;
     if (arg == "--stuck") stuck = true;
+    if (arg == "--steps" && i + 1 < argc) steps = std::atoi(argv[++i]);
+    if (arg == "--wipe") wipe = true;
   }
 
   TerminalOptions options;
@@ -62,6 +69,29 @@ int main(int argc, char** argv) {
       probe::Put(cells, 1, 1, 'Z', 0x4F);
       host->Present(cells, cursor, mode);
       out << "changed" << std::endl;
+    }
+    for (int step = 1; step <= steps; ++step) {
+      probe::StepScreen(cells, step);
+      cursor.col = step % 80 + 1;
+      cursor.row = step % 25 + 1;
+      host->Present(cells, cursor, mode);
+      out << "step " << step << std::endl;
+      host->TakeKey(false);
+    }
+    if (wipe) {
+      uint8_t from[4000];
+      uint8_t to[4000];
+      std::memcpy(from, cells, sizeof from);
+      for (int i = 0; i < 2000; ++i) {
+        to[i * 2] = cells[(1999 - i) * 2];
+        to[i * 2 + 1] = static_cast<uint8_t>(cells[(1999 - i) * 2 + 1] ^ 0x11);
+      }
+      for (int step = 1; step <= 80; ++step) {
+        probe::WipeStep(cells, from, to, step);
+        host->Present(cells, cursor, mode);
+        host->WaitUntilUs(host->NowUs() + 1000);
+      }
+      out << "wiped" << std::endl;
     }
     if (aside) {
       host->StepAside();

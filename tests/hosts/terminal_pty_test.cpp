@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "hosts/terminal_probe_screen.h"
+#include "hosts/terminal/terminal_look.h"
 #include "pc/cp437.h"
 #include "support/pty_vterm.h"
 
@@ -97,6 +98,25 @@ class ProbeRun {
   std::string report_;
 };
 
+// Whether the terminal shows the screen: every cell's background colour,
+// and its glyph where the code is plain text or a line.
+bool ShowsScreen(const ptytest::PtyTerminal& term, const uint8_t* cells, std::string& why) {
+  for (int i = 0; i < 2000; ++i) {
+    const uint8_t ch = cells[i * 2];
+    const uint8_t attr = cells[i * 2 + 1];
+    const termhost::CellLook look = termhost::LookFor(attr, false, 256);
+    const ptytest::Cell cell = term.CellAt(i / 80, i % 80);
+    const bool plain = (ch >= 32 && ch < 127) || ch == 0xC4 || ch == 0xCD || ch == 0xB3 || ch == 0xBA;
+    const char32_t glyph = look.blank || ch == ' ' ? U' ' : pc::Cp437ToUnicode(ch);
+    if (cell.bgIndex != look.bg || (plain && cell.ch != glyph)) {
+      why = "cell (" + std::to_string(i % 80 + 1) + "," + std::to_string(i / 80 + 1) + ") shows U+" +
+            std::to_string(static_cast<uint32_t>(cell.ch)) + " on " + std::to_string(cell.bgIndex);
+      return false;
+    }
+  }
+  return true;
+}
+
 void ExpectModesRestored(const ptytest::PtyTerminal& term) {
   const termios now = term.Modes();
   const termios& start = term.StartModes();
@@ -142,7 +162,11 @@ TEST(TerminalScreen, ShowsTheSixteenColoursOnEightBackgroundsAndBlink) {
       EXPECT_EQ(cell.ch, fg == bg ? U' ' : static_cast<char32_t>('A' + fg));
       ASSERT_GE(cell.fgIndex, 16) << "fg " << fg << " bg " << bg;
       ASSERT_GE(cell.bgIndex, 16) << "fg " << fg << " bg " << bg;
-      EXPECT_TRUE(CloseColour(XtermRgb(cell.fgIndex), kPcRgb[fg])) << "fg " << fg << " index " << cell.fgIndex;
+      // A blank shows only its background: its foreground may be whatever
+      // the terminal was writing in.
+      if (fg != bg) {
+        EXPECT_TRUE(CloseColour(XtermRgb(cell.fgIndex), kPcRgb[fg])) << "fg " << fg << " index " << cell.fgIndex;
+      }
       EXPECT_TRUE(CloseColour(XtermRgb(cell.bgIndex), kPcRgb[bg])) << "bg " << bg << " index " << cell.bgIndex;
       EXPECT_FALSE(cell.blink);
     }
@@ -492,6 +516,51 @@ TEST(TerminalAside, ComingBackFromAChildProgramRedrawsEverything) {
   run.Term().TypeKey(VTERM_KEY_FUNCTION(1));
   EXPECT_EQ(run.Term().WaitExit(kTimeoutMs), 0);
   EXPECT_TRUE(run.HasLine("key 0 59"));
+}
+
+}  // namespace
+
+namespace {
+
+// Each change reaches the terminal whole: after every step, the screen the
+// terminal shows is the one presented, the cursor where it was put.
+TEST(TerminalScreen, EveryStepShowsExactlyThePresentedScreen) {
+  constexpr int kSteps = 36;
+  ProbeRun run(25, 80);
+  ASSERT_TRUE(run.Start({"--steps", std::to_string(kSteps)}));
+  uint8_t cells[4000];
+  probe::BuildScreen(cells);
+  for (int step = 1; step <= kSteps; ++step) {
+    probe::StepScreen(cells, step);
+    std::string why;
+    const bool shown = run.Term().PumpUntil(
+        [&] { return run.HasLine("step " + std::to_string(step)) && ShowsScreen(run.Term(), cells, why); }, kTimeoutMs);
+    ASSERT_TRUE(shown) << "step " << step << ": " << why;
+    EXPECT_EQ(run.Term().CursorRow(), step % 25) << "step " << step;
+    EXPECT_EQ(run.Term().CursorCol(), step % 80) << "step " << step;
+    run.Term().TypeText(" ");
+  }
+  EXPECT_EQ(run.Term().WaitExit(kTimeoutMs), 0);
+}
+
+// A wipe's 80 steps a millisecond apart are gathered into a few writes: the
+// terminal ends on the last step.
+TEST(TerminalScreen, AWipeOfMillisecondStepsEndsOnItsLastStep) {
+  ProbeRun run(25, 80);
+  ASSERT_TRUE(run.Start({"--wipe", "--keys", "1"}));
+  uint8_t from[4000];
+  uint8_t to[4000];
+  probe::BuildScreen(from);
+  for (int i = 0; i < 2000; ++i) {
+    to[i * 2] = from[(1999 - i) * 2];
+    to[i * 2 + 1] = static_cast<uint8_t>(from[(1999 - i) * 2 + 1] ^ 0x11);
+  }
+  std::string why;
+  ASSERT_TRUE(run.Term().PumpUntil([&] { return run.HasLine("wiped") && ShowsScreen(run.Term(), to, why); },
+                                   kTimeoutMs))
+      << why;
+  run.Term().TypeText("q");
+  EXPECT_EQ(run.Term().WaitExit(kTimeoutMs), 0);
 }
 
 }  // namespace

@@ -42,6 +42,10 @@ class PtyTerminal {
   bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
              const std::string& cwd = "");
 
+  // Feeds bytes to the emulator as if a program had written them (for
+  // output made in the test itself; no program needs to run).
+  void FeedBytes(const std::string& bytes) { Feed(bytes.data(), bytes.size()); }
+
   // Feeds what the program wrote into the emulator, waiting at most
   // timeoutMs for the first byte.
   void Pump(int timeoutMs);

@@ -1,6 +1,13 @@
-// The terminal host: video memory drawn through ncursesw, the terminal's
-// keys as PC pairs, real time against deadlines, and the terminal given back
-// on every way out with the last screen left on the normal screen.
+// The terminal host: video memory drawn on the terminal, the terminal's keys
+// as PC pairs (through ncursesw), real time against deadlines, and the
+// terminal given back on every way out with the last screen left on the
+// normal screen.
+//
+// Output: ncurses sets the terminal up and reads its keys, but the screen is
+// written here, each change as one write of only the cells that changed
+// (termhost::TerminalPainter), so that a step never reaches the terminal in
+// pieces. Changes that come faster than a terminal can show them (a
+// transition's 1 ms steps) are gathered into one write per display frame.
 #include "hosts/terminal/terminal_host.h"
 
 #include <curses.h>
@@ -8,6 +15,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -20,6 +28,8 @@
 
 #include "hosts/terminal/terminal_keys.h"
 #include "hosts/terminal/terminal_look.h"
+#include "hosts/terminal/terminal_paint.h"
+#include "hosts/terminal/terminal_pace.h"
 #include "hosts/terminal/terminal_signals.h"
 #include "hosts/terminal/terminal_speaker.h"
 #include "pc/cp437.h"
@@ -73,14 +83,17 @@ class TerminalHost : public pc::Host {
 
   bool Open();
 
+  // Drawn before a wait long enough to be seen, or with the changes that
+  // follow within a display frame (terminal_pace.h).
   void Present(const uint8_t* cells, const pc::CursorState& cursor, uint8_t videoMode) override {
     std::memcpy(cells_, cells, sizeof cells_);
     cursor_ = cursor;
     videoMode_ = videoMode;
     havePicture_ = true;
+    if (!pending_) pendingSinceUs_ = NowUs();
+    pending_ = true;
     if (aside_) return;
     ReadInput();  // a resize waiting in the input redraws the whole screen
-    Repaint(false);
   }
 
   bool KeyReady() override {
@@ -90,6 +103,7 @@ class TerminalHost : public pc::Host {
   }
 
   pc::KeyStroke TakeKey(bool) override {
+    if (pending_) Flush();
     for (;;) {
       ReadInput();
       CheckSignals();
@@ -114,6 +128,7 @@ class TerminalHost : public pc::Host {
 
   void WaitUntil(int64_t deadlineMs) override { WaitUntilUs(deadlineMs * 1000); }
   void WaitUntilUs(int64_t deadlineUs) override {
+    if (pending_ && termhost::DrawBeforeWait(NowUs(), deadlineUs, pendingSinceUs_)) Flush();
     const timespec deadline = AddUs(start_, deadlineUs);
     for (;;) {
       ReadInput();
@@ -141,8 +156,7 @@ class TerminalHost : public pc::Host {
 
   void StepAside() override {
     if (aside_ || !open_) return;
-    ResetCursorStyle();
-    curs_set(1);
+    WriteAll(Restore());
     endwin();
     aside_ = true;
     termhost::IgnoreInterrupts(true);
@@ -152,10 +166,13 @@ class TerminalHost : public pc::Host {
     if (!aside_) return;
     aside_ = false;
     termhost::IgnoreInterrupts(false);
-    // Leaving curses mode lost the screen: everything is drawn anew.
+    // Leaving curses mode lost the screen: everything is drawn anew, once
+    // curses has taken the terminal back (its own redraw of an empty screen
+    // comes first).
     reset_prog_mode();
-    clearok(curscr, TRUE);
-    Repaint(true);
+    refresh();
+    painter_.Forget();
+    Flush();
   }
 
   // The child gets the terminal while the player stands aside.
@@ -181,12 +198,10 @@ class TerminalHost : public pc::Host {
   void TakeCharacter(wint_t ch);
   void TakeKeyCode(int code);
   bool WaitForInput(const timespec* timeout);
-  void Repaint(bool full);
-  void DrawCell(int index, bool mono);
+  void Flush();
   void ShowTooSmall();
-  void ShowCursor(bool mono);
-  void SetCursorStyle(CursorLook look);
-  void ResetCursorStyle();
+  std::string CursorStyle(CursorLook look);
+  std::string Restore();
   void GiveBack(bool leaveScreen);
 
   TerminalOptions options_;
@@ -200,16 +215,20 @@ class TerminalHost : public pc::Host {
   timespec start_{};
 
   uint8_t cells_[kCells * 2] = {};
-  uint8_t shown_[kCells * 2] = {};
   bool havePicture_ = false;
-  bool shownValid_ = false;
+  bool pending_ = false;       // presented, not yet drawn
+  int64_t pendingSinceUs_ = 0;  // when the oldest change not yet drawn was presented
+  termhost::TerminalPainter painter_;
+  termhost::PaintStyle style_;
   bool shownMono_ = false;
+  int cursorShown_ = -1;       // the terminal's cursor: 0 hidden, 1 shown, -1 unknown
+  std::string hideCursor_ = "\x1b[?25l";
+  std::string showCursor_ = "\x1b[?25h";
   bool tooSmall_ = false;
   pc::CursorState cursor_;
   uint8_t videoMode_ = 3;
 
   int colours_ = 0;
-  int pairs_ = 0;
   GlyphSet glyphSet_ = GlyphSet::kAscii;
   char32_t glyphs_[256] = {};
   bool cursorStyles_ = false;
@@ -244,19 +263,6 @@ bool TerminalHost::Open() {
   if (has_colors()) {
     start_color();
     colours_ = COLORS;
-    pairs_ = COLOR_PAIRS;
-    const int combos = termhost::PairCombinations(colours_);
-    const int width = combos / 8;
-    for (int i = 0; i < combos; ++i) {
-      const int fg = i % width;
-      const int bg = i / width;
-      bool unused = false;
-      const int pair = termhost::PairNumber(fg, bg, colours_, pairs_);
-      const int fgColour = termhost::TerminalColour(fg, colours_, unused);
-      const int bgColour = termhost::TerminalColour(bg, colours_, unused);
-      if (pair > 0)
-        init_pair(static_cast<short>(pair), static_cast<short>(fgColour), static_cast<short>(bgColour));
-    }
   }
 
   const char* codeset = nl_langinfo(CODESET);
@@ -268,6 +274,23 @@ bool TerminalHost::Open() {
     const int width = wcwidth(static_cast<wchar_t>(pc::Cp437ToUnicode(static_cast<uint8_t>(i))));
     glyphs_[i] = termhost::GlyphFor(static_cast<uint8_t>(i), glyphSet_, width);
   }
+  style_.colours = colours_;
+  style_.glyphs = glyphSet_;
+  style_.glyphTable = glyphs_;
+  if (glyphSet_ == GlyphSet::kLineDrawing) {
+    const char* on = Capability("smacs");
+    const char* off = Capability("rmacs");
+    const char* pairs = Capability("acsc");
+    if (on != nullptr && off != nullptr && pairs != nullptr) {
+      style_.acsOn = on;
+      style_.acsOff = off;
+      // Pairs of (line-drawing letter, the terminal's character for it).
+      for (size_t i = 0; pairs[i] != 0 && pairs[i + 1] != 0; i += 2)
+        style_.acsChars[static_cast<unsigned char>(pairs[i]) & 0x7F] = pairs[i + 1];
+    }
+  }
+  if (const char* civis = Capability("civis")) hideCursor_ = civis;
+  if (const char* cnorm = Capability("cnorm")) showCursor_ = cnorm;
 
   // Cursor shapes by DECSCUSR: where the description says so, or on the
   // xterm family, which has understood it for decades.
@@ -284,6 +307,12 @@ bool TerminalHost::Open() {
 
   speaker_ = termhost::MakeTerminalBellSpeaker();
   termhost::InstallSignalHandlers(savedModes_);
+  // Curses clears the screen and says all it has to say once; from here on
+  // it is only asked for keys, and the screen is written here.
+  refresh();
+  termios modes{};
+  tcgetattr(STDOUT_FILENO, &modes);
+  style_.lineFeedMovesDown = !(modes.c_oflag & OPOST) || !(modes.c_oflag & ONLCR);
   return true;
 }
 
@@ -341,7 +370,11 @@ void TerminalHost::ReadInput() {
 
 void TerminalHost::TakeKeyCode(int code) {
   if (code == KEY_RESIZE) {
-    if (havePicture_) Repaint(true);
+    // Curses redraws its own (empty) screen after a resize: let it do so
+    // now, then draw everything again.
+    refresh();
+    painter_.Forget();
+    if (havePicture_) Flush();
     return;
   }
   const auto found = keyCodes_.find(code);
@@ -371,60 +404,39 @@ bool TerminalHost::WaitForInput(const timespec* timeout) {
   return true;
 }
 
-void TerminalHost::Repaint(bool full) {
+void TerminalHost::Flush() {
   if (!open_ || aside_) return;
+  pending_ = false;
   if (LINES < kRows || COLS < kCols) {
     ShowTooSmall();
     return;
   }
   const bool mono = Mono();
-  if (full || tooSmall_ || mono != shownMono_) {
-    erase();
-    shownValid_ = false;
-    tooSmall_ = false;
-  }
-  if (full) cursorStyleShown_ = -1;
-  for (int i = 0; i < kCells; ++i) {
-    if (shownValid_ && shown_[i * 2] == cells_[i * 2] && shown_[i * 2 + 1] == cells_[i * 2 + 1]) continue;
-    DrawCell(i, mono);
-  }
-  std::memcpy(shown_, cells_, sizeof shown_);
-  shownValid_ = true;
+  if (tooSmall_ || mono != shownMono_) painter_.Forget();
+  tooSmall_ = false;
   shownMono_ = mono;
-  ShowCursor(mono);
-}
-
-void TerminalHost::DrawCell(int index, bool mono) {
-  const uint8_t ch = cells_[index * 2];
-  const termhost::CellLook look = termhost::LookFor(cells_[index * 2 + 1], mono, colours_);
-  attr_t attrs = A_NORMAL;
-  if (look.bold) attrs |= A_BOLD;
-  if (look.blink) attrs |= A_BLINK;
-  if (look.underline) attrs |= A_UNDERLINE;
-  if (look.reverse) attrs |= A_REVERSE;
-  int pair = termhost::PairNumber(look.pcFg, look.pcBg, colours_, pairs_);
-  if (pair < 0) pair = 0;
-  const int row = index / kCols;
-  const int col = index % kCols;
-  if (!look.blank && glyphSet_ == GlyphSet::kLineDrawing) {
-    const char letter = termhost::LineDrawingLetter(ch);
-    if (letter != 0) {
-      mvaddch(row, col, NCURSES_ACS(letter) | attrs | COLOR_PAIR(pair));
-      return;
-    }
+  style_.mono = mono;
+  const CursorLook look = termhost::CursorLookFor(cursor_.startLine, cursor_.endLine, mono);
+  const bool hidden = look == CursorLook::kHidden;
+  if (!painter_.ScreenKnown()) {
+    cursorShown_ = -1;
+    cursorStyleShown_ = -1;
   }
-  const wchar_t text[2] = {static_cast<wchar_t>(look.blank ? U' ' : glyphs_[ch]), 0};
-  cchar_t cell;
-  setcchar(&cell, text, attrs, static_cast<short>(pair), nullptr);
-  // The bottom-right cell reports an error (the cursor cannot move past
-  // it) but is drawn.
-  mvadd_wch(row, col, &cell);
+  const int row = std::clamp(cursor_.row, 1, kRows);
+  const int col = std::clamp(cursor_.col, 1, kCols);
+  std::string out = painter_.Paint(style_, cells_, hidden ? 0 : row, hidden ? 0 : col);
+  if (hidden && cursorShown_ != 0) out += hideCursor_;
+  if (!hidden && cursorShown_ != 1) out += showCursor_;
+  cursorShown_ = hidden ? 0 : 1;
+  out += CursorStyle(look);
+  // The whole change in one write.
+  WriteAll(out);
 }
 
 void TerminalHost::ShowTooSmall() {
   tooSmall_ = true;
-  shownValid_ = false;
-  erase();
+  painter_.Forget();
+  std::string out = painter_.Reset(style_) + "\x1b[H\x1b[2J";
   const std::string lines[] = {
       "The terminal is " + std::to_string(COLS) + "x" + std::to_string(LINES) + ".",
       "Lessonloom needs 80x25.",
@@ -434,47 +446,39 @@ void TerminalHost::ShowTooSmall() {
   for (int i = 0; i < 3 && top + i < LINES; ++i) {
     const int width = static_cast<int>(lines[i].size());
     const int left = COLS > width ? (COLS - width) / 2 : 0;
-    mvaddnstr(top + i, left, lines[i].c_str(), COLS - left);
+    out += termhost::CursorMotion(false, false, 0, 0, top + i, left, false);
+    out += lines[i].substr(0, static_cast<size_t>(std::max(COLS - left, 0)));
   }
-  curs_set(0);
-  refresh();
+  out += hideCursor_;
+  cursorShown_ = 0;
+  WriteAll(out);
 }
 
-void TerminalHost::ShowCursor(bool mono) {
-  const CursorLook look = termhost::CursorLookFor(cursor_.startLine, cursor_.endLine, mono);
-  if (look == CursorLook::kHidden) {
-    curs_set(0);
-  } else {
-    const int row = cursor_.row < 1 ? 0 : (cursor_.row > kRows ? kRows - 1 : cursor_.row - 1);
-    const int col = cursor_.col < 1 ? 0 : (cursor_.col > kCols ? kCols - 1 : cursor_.col - 1);
-    move(row, col);
-    curs_set(1);
-  }
-  refresh();
-  SetCursorStyle(look);
-}
-
-void TerminalHost::SetCursorStyle(CursorLook look) {
-  if (!cursorStyles_ || look == CursorLook::kHidden) return;
+std::string TerminalHost::CursorStyle(CursorLook look) {
+  if (!cursorStyles_ || look == CursorLook::kHidden) return "";
   const int style = termhost::CursorStyleNumber(look);
-  if (style == cursorStyleShown_) return;
+  if (style == cursorStyleShown_) return "";
   cursorStyleShown_ = style;
-  // After refresh() curses has written all it had: the escape goes after it.
   const char* sequence = cursorStyleCap_.empty() ? nullptr : tiparm(cursorStyleCap_.c_str(), style);
-  WriteAll(sequence != nullptr ? std::string(sequence) : "\x1b[" + std::to_string(style) + " q");
+  return sequence != nullptr ? std::string(sequence) : "\x1b[" + std::to_string(style) + " q";
 }
 
-void TerminalHost::ResetCursorStyle() {
-  if (cursorStyleShown_ > 0) WriteAll("\x1b[0 q");
+// The rendition, character set, cursor and its shape as the terminal had
+// them, for whoever writes to it next.
+std::string TerminalHost::Restore() {
+  std::string out = painter_.Reset(style_);
+  if (cursorStyleShown_ > 0) out += "\x1b[0 q";
   cursorStyleShown_ = -1;
+  if (cursorShown_ != 1) out += showCursor_;
+  cursorShown_ = -1;
+  return out;
 }
 
 void TerminalHost::GiveBack(bool leaveScreen) {
   if (!open_) return;
   open_ = false;
   if (!aside_) {
-    ResetCursorStyle();
-    curs_set(1);
+    WriteAll(Restore());
     endwin();
   }
   aside_ = false;

@@ -158,24 +158,22 @@ char32_t GlyphFor(uint8_t ch, GlyphSet glyphs, int unicodeWidth) {
   return static_cast<unsigned char>(pc::Cp437ToAscii(ch));
 }
 
+std::string ColourParam(int number, bool background, int terminalColours) {
+  const int base = background ? 40 : 30;
+  if (number < 0) return std::to_string(base + 9);  // the terminal's default colour
+  if (terminalColours >= 256) return std::to_string(base + 8) + ";5;" + std::to_string(number);
+  if (number >= 8) return std::to_string(base + 60 + number - 8);
+  return std::to_string(base + number);
+}
+
 std::string SgrFor(const CellLook& look, int terminalColours) {
   std::string sgr = "\x1b[0";
   if (look.bold) sgr += ";1";
   if (look.underline) sgr += ";4";
   if (look.blink) sgr += ";5";
   if (look.reverse) sgr += ";7";
-  auto colour = [&](int number, int base, int brightBase) {
-    if (number < 0) return;
-    if (terminalColours >= 256) {
-      sgr += ";" + std::to_string(base + 8) + ";5;" + std::to_string(number);
-    } else if (number >= 8) {
-      sgr += ";" + std::to_string(brightBase + number - 8);
-    } else {
-      sgr += ";" + std::to_string(base + number);
-    }
-  };
-  colour(look.fg, 30, 90);
-  colour(look.bg, 40, 100);
+  if (look.fg >= 0) sgr += ";" + ColourParam(look.fg, false, terminalColours);
+  if (look.bg >= 0) sgr += ";" + ColourParam(look.bg, true, terminalColours);
   sgr += "m";
   return sgr;
 }

@@ -69,6 +69,10 @@ char LineDrawingLetter(uint8_t ch);
 // are plain blanks.
 char32_t GlyphFor(uint8_t ch, GlyphSet glyphs, int unicodeWidth);
 
+// The SGR parameter of a terminal colour number as foreground or
+// background (-1: the terminal's default).
+std::string ColourParam(int number, bool background, int terminalColours);
+
 // The SGR escape that selects a look (from the default rendition).
 std::string SgrFor(const CellLook& look, int terminalColours);
 
