@@ -241,24 +241,12 @@ int CommandCheck(const Args& args, std::ostream& out, std::ostream& err) {
   std::string error;
   // A source is built in memory (its errors are the build's) and what it
   // builds is checked.
-  std::string name = args[0];
   std::unique_ptr<PrivateFolder> folder;
-  if (name.size() > 5 && name.compare(name.size() - 5, 5, ".toml") == 0) {
-    BuildResult built = BuildForPlay(name);
-    if (!built.ok()) {
-      err << built.ErrorText();
-      return built.fileTrouble ? 2 : 1;
-    }
-    for (const SourceError& w : built.warnings) err << "warning: " << w.Text() << "\n";
+  if (IsSourceName(args[0])) {
+    BuildResult built;
     folder = std::make_unique<PrivateFolder>();
-    const std::string bad = folder->Ok() ? WriteSections(folder->Path(), built.name, built.sections) : "cannot make a private folder";
-    if (!bad.empty()) {
-      err << "loomer check: " << bad << "\n";
-      return 2;
-    }
-    name = (std::filesystem::path(folder->Path()) / built.name).string();
-  }
-  if (!LoadRuntimeSet(name, set, error)) {
+    if (const int code = LoadSourceBuild(args[0], built, *folder, set, err, "check")) return code;
+  } else if (!LoadRuntimeSet(args[0], set, error)) {
     err << "loomer check: " << error << "\n";
     return 2;
   }

@@ -194,20 +194,11 @@ int CommandList(const Args& args, std::ostream& out, std::ostream& err) {
     return 2;
   }
   // A source is built in memory and listed with its labels.
-  if (name.size() > 5 && name.compare(name.size() - 5, 5, ".toml") == 0) {
-    BuildResult built = BuildForPlay(name);
-    if (!built.ok()) {
-      err << built.ErrorText();
-      return built.fileTrouble ? 2 : 1;
-    }
+  if (IsSourceName(name)) {
+    BuildResult built;
     PrivateFolder folder;
-    std::string bad = folder.Ok() ? WriteSections(folder.Path(), built.name, built.sections) : "cannot make a private folder";
     RuntimeSet set;
-    if (bad.empty() && !LoadRuntimeSet((std::filesystem::path(folder.Path()) / built.name).string(), set, bad)) bad = "cannot read the build back: " + bad;
-    if (!bad.empty()) {
-      err << "loomer list: " << bad << "\n";
-      return 2;
-    }
+    if (const int code = LoadSourceBuild(name, built, folder, set, err, "list")) return code;
     FrameLabels labels;
     for (const auto& [label, place] : built.labels) labels[place] = label;
     ListRuntimeSet(set, screens, out, &labels);

@@ -198,6 +198,14 @@ pid_t StartPlayerProcess(const std::vector<std::string>& argv, const std::string
 
 namespace {
 
+pid_t gPlayer = -1;
+
+// A loomer that is told to end passes it on to the player, which ends its
+// run in order; this side then removes the folder.
+void PassOn(int sig) {
+  if (gPlayer > 0) kill(gPlayer, sig);
+}
+
 // Runs the player and waits for it; the exit code it ended with (128 +
 // the signal when one ended it), or -1 when it could not be started.
 int RunPlayerProcess(const std::vector<std::string>& argv, const std::string& folder) {
@@ -205,15 +213,23 @@ int RunPlayerProcess(const std::vector<std::string>& argv, const std::string& fo
   if (pid < 0) return -1;
   // Ctrl-C reaches the player too, which ends its run and gives the
   // terminal back; this side waits for that, then removes the folder.
-  struct sigaction ignore {}, oldInt {}, oldQuit {};
+  struct sigaction ignore {}, pass {}, oldInt {}, oldQuit {}, oldTerm {}, oldHup {};
   ignore.sa_handler = SIG_IGN;
+  pass.sa_handler = PassOn;
+  sigemptyset(&pass.sa_mask);
+  gPlayer = pid;
   sigaction(SIGINT, &ignore, &oldInt);
   sigaction(SIGQUIT, &ignore, &oldQuit);
+  sigaction(SIGTERM, &pass, &oldTerm);
+  sigaction(SIGHUP, &pass, &oldHup);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  gPlayer = -1;
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
+  sigaction(SIGTERM, &oldTerm, nullptr);
+  sigaction(SIGHUP, &oldHup, nullptr);
   if (WIFEXITED(status)) return WEXITSTATUS(status) == 127 ? -1 : WEXITSTATUS(status);
   return 128 + WTERMSIG(status);
 }
@@ -238,6 +254,26 @@ BuildResult BuildForPlay(const std::string& source) {
     return r;
   }
   return BuildSource(text, source);
+}
+
+bool IsSourceName(const std::string& name) { return name.size() > 5 && name.compare(name.size() - 5, 5, ".toml") == 0; }
+
+int LoadSourceBuild(const std::string& source, BuildResult& built, PrivateFolder& folder, RuntimeSet& set,
+                    std::ostream& err, const char* command) {
+  built = BuildForPlay(source);
+  if (!built.ok()) {
+    err << built.ErrorText();
+    return built.fileTrouble ? 2 : 1;
+  }
+  for (const SourceError& w : built.warnings) err << "warning: " << w.Text() << "\n";
+  std::string bad = folder.Ok() ? WriteSections(folder.Path(), built.name, built.sections) : "cannot make a private folder";
+  if (bad.empty() && !LoadRuntimeSet((fs::path(folder.Path()) / built.name).string(), set, bad))
+    bad = "cannot read the build back: " + bad;
+  if (!bad.empty()) {
+    err << "loomer " << command << ": " << bad << "\n";
+    return 2;
+  }
+  return 0;
 }
 
 int CommandPlay(const Args& args, std::ostream& out, std::ostream& err) {

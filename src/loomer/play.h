@@ -12,6 +12,7 @@
 
 #include "loomer/build.h"
 #include "loomer/commands.h"
+#include "loomer/runtime_set.h"
 
 namespace loomer {
 
@@ -75,6 +76,13 @@ std::string WriteBuild(const std::string& folder, const BuildResult& built);
 pid_t StartPlayerProcess(const std::vector<std::string>& argv, const std::string& folder);
 // Reads and builds the source.
 BuildResult BuildForPlay(const std::string& source);
+
+// NAME ends in ".toml".
+bool IsSourceName(const std::string& name);
+// For list and check of a source: builds it into folder and reads the set
+// back. 0, or the exit code after the message (1 an error in the source).
+int LoadSourceBuild(const std::string& source, BuildResult& built, PrivateFolder& folder, RuntimeSet& set,
+                    std::ostream& err, const char* command);
 
 int CommandPlay(const Args& args, std::ostream& out, std::ostream& err);
 // The watch loop (watch.cpp): never ends on a build error; ends on

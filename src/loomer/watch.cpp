@@ -8,6 +8,7 @@
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -126,6 +127,7 @@ class Session {
       return 2;
     }
     frameLog_ = (fs::path(folder_.Path()) / "frames.log").string();
+    haveModes_ = isatty(0) && tcgetattr(0, &modes_) == 0;
     watches_.Watch({request_.source});
     if (!Rebuild()) return 2;
     for (;;) {
@@ -196,6 +198,7 @@ class Session {
     int status = 0;
     if (waitpid(child_, &status, WNOHANG) != child_) return true;
     child_ = -1;
+    RestoreTerminal();
     if ((WIFEXITED(status) && WEXITSTATUS(status) == kInterrupted) || (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT))
       return false;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127) ShowStatus("loomer play: cannot start the player " + PlayerProgram());
@@ -203,13 +206,22 @@ class Session {
     return true;
   }
 
+  // The player ends its run in order on SIGTERM; one that has not after
+  // three seconds is killed, and the terminal's modes are put back.
   void StopChild() {
     if (child_ <= 0) return;
     kill(child_, SIGTERM);
     int status = 0;
-    while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+    for (int waitedMs = 0; waitpid(child_, &status, WNOHANG) == 0; waitedMs += 10) {
+      if (waitedMs == 3000) kill(child_, SIGKILL);
+      usleep(10000);
     }
     child_ = -1;
+    RestoreTerminal();
+  }
+
+  void RestoreTerminal() {
+    if (haveModes_) tcsetattr(0, TCSANOW, &modes_);
   }
 
   // One line at the foot of the terminal, over whatever the player drew
@@ -253,6 +265,8 @@ class Session {
   StartPlace lastStart_;
   pid_t child_ = -1;
   bool statusShown_ = false;
+  termios modes_{};
+  bool haveModes_ = false;
 };
 
 }  // namespace

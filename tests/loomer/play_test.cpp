@@ -131,6 +131,26 @@ TEST(LoomerList, ASourceIsListedWithEachFramesLabelBesideItsPosition) {
   EXPECT_FALSE(dir.Exists("SHOW.!00"));
 }
 
+TEST(LoomerCheck, ASourceIsCheckedAsItBuilds) {
+  TempDir dir;
+  dir.Write("tmp/.keep", "");
+  std::filesystem::remove(dir.File("tmp/.keep"));
+  dir.Write("clean.toml", Show("v1"));
+  // An 'S' frame without a key can never go on.
+  dir.Write("stuck.toml", "[presentation]\nname = \"STUCK\"\n[[section]]\n[[section.frame]]\ntype = \"S\"\n");
+  dir.Write("broken.toml", "[[section]]\n[[section.frame]]\ntype = \"S\"\nkey = \"F13\"\n");
+  Ran r = Loomer(dir.Path(), "check clean.toml", dir.File("tmp"));
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("no problems found"), std::string::npos) << r.out;
+  r = Loomer(dir.Path(), "check stuck.toml", dir.File("tmp"));
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_EQ(r.out.rfind("STUCK.!00 @ 0: ", 0), 0u) << r.out;  // named without the private folder
+  r = Loomer(dir.Path(), "check broken.toml", dir.File("tmp"));
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.out.find("broken.toml:4:7:"), std::string::npos) << r.out;
+  EXPECT_TRUE(Empty(dir.File("tmp")));
+}
+
 TEST(LoomerPlay, ARebuiltFrameIsFoundByLabelOrPlace) {
   auto build = [](const std::string& src) { return loomer::BuildSource(src, "x.toml"); };
   const loomer::BuildResult before = build(Show("v1"));
