@@ -2,6 +2,8 @@
 // shape, glyph fallbacks and the screen left behind after the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <set>
 #include <string>
 
@@ -189,7 +191,7 @@ class ScreenText : public ::testing::Test {
     cells_[((row - 1) * 80 + col - 1) * 2 + 1] = attr;
   }
   std::vector<std::string> Rows(bool mono, int colours) {
-    const std::string text = ScreenAsText(cells_, mono, colours, glyphs_);
+    const std::string text = ScreenAsText(cells_, 25, mono, colours, glyphs_);
     std::vector<std::string> rows;
     size_t start = 0;
     for (size_t at; (at = text.find("\r\n", start)) != std::string::npos; start = at + 2)
@@ -223,6 +225,36 @@ TEST_F(ScreenText, MonochromeAttributesAndSixteenColours) {
   Put(1, 3, 'c', 0x3C);  // light red on cyan
   EXPECT_EQ(Rows(false, 16)[2], "\x1b[0;91;46mc\x1b[0m");
   EXPECT_EQ(Rows(false, 8)[2], "\x1b[0;1;31;46mc\x1b[0m");
+}
+
+TEST_F(ScreenText, RowsLeftReachTheLastRowThatShowsAnythingOrTheCursor) {
+  const struct {
+    const char* what;
+    std::vector<std::array<int, 3>> puts;  // col, row, attr (character 'x')
+    int cursorCol, cursorRow;
+    bool mono;
+    int rows;
+  } kCases[] = {
+      {"an empty screen, cursor home", {}, 1, 1, false, 0},
+      {"text on row 2, cursor at the start of row 4", {{1, 2, 0x1F}}, 1, 4, false, 3},
+      {"text on row 2, cursor past column 1 on row 4", {{1, 2, 0x1F}}, 5, 4, false, 4},
+      {"text lower than the cursor", {{3, 20, 0x07}}, 1, 2, false, 20},
+      {"a blue blank counts", {{80, 7, 0x10}}, 1, 1, false, 7},
+      {"black on black does not", {{1, 9, 0x00}}, 1, 1, false, 0},
+      {"the last row", {{1, 25, 0x07}}, 1, 1, false, 25},
+      {"a cursor below the screen", {}, 1, 30, false, 25},
+      {"mono: underline counts", {{4, 5, 0x01}}, 1, 1, true, 5},
+      {"mono: invisible does not", {{4, 5, 0x00}}, 1, 1, true, 0},
+  };
+  for (const auto& c : kCases) {
+    SetUp();
+    for (const auto& [col, row, attr] : c.puts) Put(col, row, 'x', static_cast<uint8_t>(attr));
+    EXPECT_EQ(RowsToLeave(cells_, c.cursorRow, c.cursorCol, c.mono, 256, glyphs_), c.rows) << c.what;
+  }
+  // Only those rows are written.
+  Put(1, 2, 'x', 0x1F);
+  const std::string text = ScreenAsText(cells_, 3, false, 256, glyphs_);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
 }
 
 }  // namespace

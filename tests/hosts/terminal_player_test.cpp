@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <vterm_keycodes.h>
 
+#include <csignal>
+#include <regex>
 #include <string>
 
 #include "loomer/build.h"
@@ -39,7 +41,7 @@ TEST(TerminalPlayer, PlaysTheTourAndLeavesOnItsExitKey) {
   EXPECT_EQ(term.Modes().c_lflag & (ICANON | ECHO), 0u);
   // Yellow on magenta, as the frame says (magenta AA00AA is 127, yellow 227
   // in the 256-colour palette).
-  const int row = 6;
+  const int row = 6 + (30 - 25) / 2;  // the screen stands centred in the 30 rows
   const int col = static_cast<int>(term.RowText(row).find('L'));
   ASSERT_GE(col, 0);
   EXPECT_EQ(term.CellAt(row, col).fgIndex, 227);
@@ -135,6 +137,117 @@ TEST(TerminalPlayer, CtrlCEndsFramesThatLoopWithoutEverWaiting) {
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 130);
   EXPECT_EQ(term.Modes().c_lflag, term.StartModes().c_lflag);
+}
+
+// ---- what stays after the run, and the terminal's size ----
+
+int ExitStatusAfter(ptytest::PtyTerminal& term) {
+  const int status = term.WaitExit(kTimeoutMs);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(TerminalPlayer, ANameNotFoundEndsWithItsLinesRightAboveThePrompt) {
+  TempDir dir;
+  ptytest::PtyTerminal term(25, 80);
+  ASSERT_TRUE(term.Start({LL_PLAYER_PATH, "--no-sound", "NOFILE"}, {}, dir.Path()));
+  EXPECT_EQ(ExitStatusAfter(term), 2);
+  term.PumpUntilQuiet(100, 2000);
+  EXPECT_FALSE(term.AltScreen());
+  // The player's own lines (an empty one, the message, an empty one), its
+  // one line on the standard error, and the prompt's line: nothing scrolled
+  // away in 25 rows.
+  EXPECT_EQ(term.RowText(0), "");
+  EXPECT_EQ(term.RowText(1), "Sorry ... that file was not found!");
+  EXPECT_EQ(term.RowText(2), "");
+  EXPECT_EQ(term.RowText(3), "lessonloom: NOFILE: not found (nor NOFILE.!00)");
+  EXPECT_EQ(term.CursorRow(), 4);
+  EXPECT_EQ(term.CursorCol(), 0);
+}
+
+// A timed frame of a second, then one that waits for a key, then another.
+void BuildHeldShow(const TempDir& dir, int firstWaitS) {
+  const loomer::BuildResult built = loomer::BuildToDirectory(R"(
+    [presentation]
+    name = "HOLD"
+    [[section]]
+    [[section.frame]]
+    type = "T"
+    wait = )" + std::to_string(firstWaitS) + R"(
+    screen = "FIRST frame"
+    [[section.frame]]
+    type = "A"
+    screen = "SECOND frame"
+    [[section.frame]]
+    type = "A"
+    screen = "THIRD frame"
+  )", dir.Path());
+  ASSERT_TRUE(built.ok()) << built.ErrorText();
+}
+
+bool Shows(const ptytest::PtyTerminal& term, const std::string& text) {
+  return ScreenText(term).find(text) != std::string::npos;
+}
+
+TEST(TerminalPlayer, TooSmallATerminalIsAskedToGrowAndHoldsThePresentationStill) {
+  TempDir dir;
+  BuildHeldShow(dir, 1);
+  ptytest::PtyTerminal term(24, 80);
+  ASSERT_TRUE(term.Start({LL_PLAYER_PATH, "--no-sound", "HOLD", "L"}, {}, dir.Path()));
+  ASSERT_TRUE(term.PumpUntil([&] { return Shows(term, "Please make it larger"); }, kTimeoutMs)) << ScreenText(term);
+  // It asked for the rows it lacks, keeping the columns it has.
+  EXPECT_NE(term.Output().find("\x1b[8;25;80t"), std::string::npos);
+  // Well past the first frame's second, nothing has moved on behind the
+  // message.
+  term.PumpUntilQuiet(2500, 5000);
+  EXPECT_TRUE(Shows(term, "Please make it larger")) << ScreenText(term);
+  term.Resize(25, 80);
+  ASSERT_TRUE(term.PumpUntil([&] { return Shows(term, "FIRST frame"); }, kTimeoutMs)) << ScreenText(term);
+  EXPECT_FALSE(Shows(term, "SECOND frame"));
+  EXPECT_FALSE(Shows(term, "Please make it larger"));
+  // The first frame's second runs from where it stood, then play goes on.
+  ASSERT_TRUE(term.PumpUntil([&] { return Shows(term, "SECOND frame"); }, kTimeoutMs)) << ScreenText(term);
+  term.TypeText(" ");
+  ASSERT_TRUE(term.PumpUntil([&] { return Shows(term, "THIRD frame"); }, kTimeoutMs)) << ScreenText(term);
+  term.TypeText(" ");
+  EXPECT_EQ(ExitStatusAfter(term), 0);
+}
+
+TEST(TerminalPlayer, KeysTypedWhileTooSmallAreKeptForLater) {
+  TempDir dir;
+  BuildHeldShow(dir, 60);  // only the kept key can end the first frame soon
+  ptytest::PtyTerminal term(25, 80);
+  ASSERT_TRUE(term.Start({LL_PLAYER_PATH, "--no-sound", "HOLD", "L"}, {}, dir.Path()));
+  ASSERT_TRUE(term.PumpUntil([&] { return Shows(term, "FIRST frame"); }, kTimeoutMs)) << ScreenText(term);
+  term.Resize(24, 79);
+  ASSERT_TRUE(term.PumpUntil([&] { return Shows(term, "Please make it larger"); }, kTimeoutMs)) << ScreenText(term);
+  term.TypeText("x");
+  term.PumpUntilQuiet(500, 3000);
+  EXPECT_TRUE(Shows(term, "Please make it larger")) << ScreenText(term);
+  term.Resize(25, 80);
+  // The key cuts the timed frame short once play goes on, and only once.
+  ASSERT_TRUE(term.PumpUntil([&] { return Shows(term, "SECOND frame"); }, kTimeoutMs)) << ScreenText(term);
+  term.PumpUntilQuiet(500, 3000);
+  EXPECT_FALSE(Shows(term, "THIRD frame"));
+  term.Signal(SIGTERM);
+  term.WaitExit(kTimeoutMs);
+}
+
+TEST(TerminalPlayer, OnALargerTerminalTheScreenIsCentred) {
+  TempDir dir;
+  BuildHeldShow(dir, 60);
+  ptytest::PtyTerminal term(40, 100);
+  ASSERT_TRUE(term.Start({LL_PLAYER_PATH, "--no-sound", "HOLD", "L"}, {}, dir.Path()));
+  ASSERT_TRUE(term.PumpUntil([&] { return Shows(term, "FIRST frame"); }, kTimeoutMs)) << ScreenText(term);
+  // Rows 8..32 and columns 11..90 (from 1) hold the 80x25 screen.
+  EXPECT_EQ(term.RowText(7), std::string(10, ' ') + "FIRST frame");
+  // Nothing asked of a large terminal.
+  EXPECT_FALSE(std::regex_search(term.Output(), std::regex("\x1b\\[8;[0-9]+;[0-9]+t")));
+  // A resize centres it again.
+  term.Resize(30, 90);
+  ASSERT_TRUE(term.PumpUntil([&] { return term.RowText(2) == std::string(5, ' ') + "FIRST frame"; }, kTimeoutMs))
+      << ScreenText(term);
+  term.Signal(SIGTERM);
+  term.WaitExit(kTimeoutMs);
 }
 
 }  // namespace

@@ -399,7 +399,9 @@ TEST(TerminalEnd, NormalEndRestoresModesAndLeavesTheLastScreen) {
   const ptytest::Cell red = run.Term().CellAt(probe::kColourTop - 1 + 4, 15);  // white on red
   EXPECT_TRUE(CloseColour(XtermRgb(red.fgIndex), kPcRgb[15]));
   EXPECT_TRUE(CloseColour(XtermRgb(red.bgIndex), kPcRgb[4]));
-  EXPECT_EQ(run.Term().CursorRow(), 25);
+  // The prompt comes right below the lower of the last row that shows
+  // anything (19) and the cursor's row (20, column 10), not below 25 rows.
+  EXPECT_EQ(run.Term().CursorRow(), 20);
   EXPECT_EQ(run.Term().CursorCol(), 0);
   EXPECT_TRUE(run.Term().CursorVisible());
 }

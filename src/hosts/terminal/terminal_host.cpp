@@ -96,10 +96,11 @@ class TerminalHost : public pc::Host {
     ReadInput();  // a resize waiting in the input redraws the whole screen
   }
 
+  // While the terminal is too small, keys typed are kept for later.
   bool KeyReady() override {
     ReadInput();
     CheckSignals();
-    return !keys_.empty();
+    return !tooSmall_ && !keys_.empty();
   }
 
   pc::KeyStroke TakeKey(bool) override {
@@ -107,6 +108,10 @@ class TerminalHost : public pc::Host {
     for (;;) {
       ReadInput();
       CheckSignals();
+      if (tooSmall_) {
+        WaitForHold();
+        continue;
+      }
       if (!keys_.empty()) {
         const pc::KeyStroke key = keys_.front();
         keys_.pop_front();
@@ -120,19 +125,21 @@ class TerminalHost : public pc::Host {
   }
 
   int64_t NowMs() override { return NowUs() / 1000; }
-  int64_t NowUs() override {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (now.tv_sec - start_.tv_sec) * 1000000 + (now.tv_nsec - start_.tv_nsec) / 1000;
-  }
+  // The presentation's clock: real time less the time it was held while
+  // the terminal was too small (it stands still during a hold).
+  int64_t NowUs() override { return (tooSmall_ ? holdFromUs_ : RealUs()) - heldUs_; }
 
   void WaitUntil(int64_t deadlineMs) override { WaitUntilUs(deadlineMs * 1000); }
   void WaitUntilUs(int64_t deadlineUs) override {
     if (pending_ && termhost::DrawBeforeWait(NowUs(), deadlineUs, pendingSinceUs_)) Flush();
-    const timespec deadline = AddUs(start_, deadlineUs);
     for (;;) {
       ReadInput();
       CheckSignals();
+      if (tooSmall_) {
+        WaitForHold();
+        continue;
+      }
+      const timespec deadline = AddUs(start_, deadlineUs + heldUs_);
       timespec now{};
       clock_gettime(CLOCK_MONOTONIC, &now);
       int64_t leftNs = (deadline.tv_sec - now.tv_sec) * 1000000000LL + (deadline.tv_nsec - now.tv_nsec);
@@ -140,10 +147,11 @@ class TerminalHost : public pc::Host {
       timespec left{static_cast<time_t>(leftNs / 1000000000LL), static_cast<long>(leftNs % 1000000000LL)};
       // Keys are taken as they come so that KeyReady is true the moment one
       // is typed; the last stretch sleeps to the absolute deadline.
-      if (!WaitForInput(&left)) {
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-          CheckSignals();
-        }
+      // (A signal, a resize among them, cuts the sleep short: the loop looks
+      // at it.)
+      if (!WaitForInput(&left) &&
+          clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+        CheckSignals();
       }
     }
   }
@@ -170,9 +178,7 @@ class TerminalHost : public pc::Host {
     // curses has taken the terminal back (its own redraw of an empty screen
     // comes first).
     reset_prog_mode();
-    refresh();
-    painter_.Forget();
-    Flush();
+    CheckSize();  // the terminal may have changed size meanwhile
   }
 
   // The child gets the terminal while the player stands aside.
@@ -200,6 +206,11 @@ class TerminalHost : public pc::Host {
   bool WaitForInput(const timespec* timeout);
   void Flush();
   void ShowTooSmall();
+  bool Fits() const { return LINES >= kRows && COLS >= kCols; }
+  int64_t RealUs() const;
+  void CheckSize();
+  void WaitForHold();
+  void AskForRoom();
   std::string CursorStyle(CursorLook look);
   std::string Restore();
   void GiveBack(bool leaveScreen);
@@ -224,7 +235,9 @@ class TerminalHost : public pc::Host {
   int cursorShown_ = -1;       // the terminal's cursor: 0 hidden, 1 shown, -1 unknown
   std::string hideCursor_ = "\x1b[?25l";
   std::string showCursor_ = "\x1b[?25h";
-  bool tooSmall_ = false;
+  bool tooSmall_ = false;   // the presentation is held (its clock too)
+  int64_t holdFromUs_ = 0;  // real time the hold began
+  int64_t heldUs_ = 0;      // real time spent in earlier holds
   pc::CursorState cursor_;
   uint8_t videoMode_ = 3;
 
@@ -313,6 +326,8 @@ bool TerminalHost::Open() {
   termios modes{};
   tcgetattr(STDOUT_FILENO, &modes);
   style_.lineFeedMovesDown = !(modes.c_oflag & OPOST) || !(modes.c_oflag & ONLCR);
+  AskForRoom();
+  CheckSize();
   return true;
 }
 
@@ -370,11 +385,7 @@ void TerminalHost::ReadInput() {
 
 void TerminalHost::TakeKeyCode(int code) {
   if (code == KEY_RESIZE) {
-    // Curses redraws its own (empty) screen after a resize: let it do so
-    // now, then draw everything again.
-    refresh();
-    painter_.Forget();
-    if (havePicture_) Flush();
+    CheckSize();
     return;
   }
   const auto found = keyCodes_.find(code);
@@ -406,14 +417,10 @@ bool TerminalHost::WaitForInput(const timespec* timeout) {
 
 void TerminalHost::Flush() {
   if (!open_ || aside_) return;
+  if (tooSmall_) return;  // the message stands until the terminal grows
   pending_ = false;
-  if (LINES < kRows || COLS < kCols) {
-    ShowTooSmall();
-    return;
-  }
   const bool mono = Mono();
-  if (tooSmall_ || mono != shownMono_) painter_.Forget();
-  tooSmall_ = false;
+  if (mono != shownMono_) painter_.Forget();
   shownMono_ = mono;
   style_.mono = mono;
   const CursorLook look = termhost::CursorLookFor(cursor_.startLine, cursor_.endLine, mono);
@@ -433,8 +440,59 @@ void TerminalHost::Flush() {
   WriteAll(out);
 }
 
+int64_t TerminalHost::RealUs() const {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start_.tv_sec) * 1000000 + (now.tv_nsec - start_.tv_nsec) / 1000;
+}
+
+// After a resize (and at the start): too small holds the presentation and
+// says so; large enough goes on exactly where it stood, centred.
+void TerminalHost::CheckSize() {
+  if (!open_ || aside_) return;
+  // Curses redraws its own (empty) screen after a resize: let it do so
+  // now, then draw everything again.
+  refresh();
+  painter_.Forget();
+  if (!Fits()) {
+    if (!tooSmall_) {
+      tooSmall_ = true;
+      holdFromUs_ = RealUs();
+    }
+    ShowTooSmall();
+    return;
+  }
+  if (tooSmall_) {
+    tooSmall_ = false;
+    heldUs_ += RealUs() - holdFromUs_;
+  }
+  style_.originRow = (LINES - kRows) / 2;
+  style_.originCol = (COLS - kCols) / 2;
+  if (havePicture_) Flush();
+}
+
+// Waits for the terminal to grow (or a key, or a signal) while held; a
+// short timeout covers a resize that came just before the wait began.
+void TerminalHost::WaitForHold() {
+  const timespec step{0, 200 * 1000000L};
+  WaitForInput(&step);
+}
+
+// Many terminals grow at the xterm window-size request; it asks for no less
+// than the terminal has in either direction. A short wait lets the answer
+// (a resize) arrive.
+void TerminalHost::AskForRoom() {
+  if (Fits()) return;
+  WriteAll("\x1b[8;" + std::to_string(LINES > kRows ? LINES : kRows) + ";" +
+           std::to_string(COLS > kCols ? COLS : kCols) + "t");
+  for (int tries = 0; tries < 5 && !Fits(); ++tries) {
+    const timespec step{0, 60 * 1000000L};
+    WaitForInput(&step);
+    ReadInput();  // the resize, if it comes; keys typed meanwhile are kept
+  }
+}
+
 void TerminalHost::ShowTooSmall() {
-  tooSmall_ = true;
   painter_.Forget();
   std::string out = painter_.Reset(style_) + "\x1b[H\x1b[2J";
   const std::string lines[] = {
@@ -484,7 +542,9 @@ void TerminalHost::GiveBack(bool leaveScreen) {
   aside_ = false;
   // The last screen stays on the normal screen, the shell's prompt below it.
   if (leaveScreen && havePicture_)
-    WriteAll(termhost::ScreenAsText(cells_, Mono(), colours_, glyphs_));
+    WriteAll(termhost::ScreenAsText(
+        cells_, termhost::RowsToLeave(cells_, cursor_.row, cursor_.col, Mono(), colours_, glyphs_), Mono(), colours_,
+        glyphs_));
   delscreen(screen_);
   screen_ = nullptr;
   termhost::RemoveSignalHandlers();

@@ -178,22 +178,43 @@ std::string SgrFor(const CellLook& look, int terminalColours) {
   return sgr;
 }
 
-std::string ScreenAsText(const uint8_t* cells, bool mono, int terminalColours, const char32_t* glyphs) {
+namespace {
+
+// How many cells of a row show anything: up to its last cell with a
+// character, a background that is not black, an underline or reverse.
+int UsedWidth(const uint8_t* line, bool mono, int terminalColours, const char32_t* glyphs) {
+  int used = 0;
+  for (int col = 0; col < 80; ++col) {
+    const uint8_t ch = line[col * 2];
+    const uint8_t attr = line[col * 2 + 1];
+    const CellLook look = LookFor(attr, mono, terminalColours);
+    const bool shown = !look.blank && glyphs[ch] != U' ';
+    const bool ground = mono ? (look.reverse || (look.underline && !look.blank))
+                             : ((attr & 0x70) != 0 || (terminalColours < 8 && look.reverse));
+    if (shown || ground) used = col + 1;
+  }
+  return used;
+}
+
+}  // namespace
+
+int RowsToLeave(const uint8_t* cells, int cursorRow, int cursorCol, bool mono, int terminalColours,
+                const char32_t* glyphs) {
+  int rows = 0;
+  for (int row = 0; row < 25; ++row)
+    if (UsedWidth(cells + row * 160, mono, terminalColours, glyphs) > 0) rows = row + 1;
+  // The cursor's row counts once something stands left of it; at column 1
+  // the prompt comes where the cursor is, as after a program on the PC.
+  const int cursorRows = cursorCol > 1 ? cursorRow : cursorRow - 1;
+  if (cursorRows > rows) rows = cursorRows > 25 ? 25 : cursorRows;
+  return rows;
+}
+
+std::string ScreenAsText(const uint8_t* cells, int rows, bool mono, int terminalColours, const char32_t* glyphs) {
   std::string out;
-  for (int row = 0; row < 25; ++row) {
+  for (int row = 0; row < rows && row < 25; ++row) {
     const uint8_t* line = cells + row * 160;
-    // A row ends after its last cell that shows anything: a character, a
-    // background that is not black, an underline or reverse.
-    int used = 0;
-    for (int col = 0; col < 80; ++col) {
-      const uint8_t ch = line[col * 2];
-      const uint8_t attr = line[col * 2 + 1];
-      const CellLook look = LookFor(attr, mono, terminalColours);
-      const bool shown = !look.blank && glyphs[ch] != U' ';
-      const bool ground = mono ? (look.reverse || (look.underline && !look.blank))
-                               : ((attr & 0x70) != 0 || (terminalColours < 8 && look.reverse));
-      if (shown || ground) used = col + 1;
-    }
+    const int used = UsedWidth(line, mono, terminalColours, glyphs);
     std::string current;
     for (int col = 0; col < used; ++col) {
       const uint8_t ch = line[col * 2];

@@ -76,10 +76,17 @@ std::string ColourParam(int number, bool background, int terminalColours);
 // The SGR escape that selects a look (from the default rendition).
 std::string SgrFor(const CellLook& look, int terminalColours);
 
-// The screen as text with SGR escapes, one line per row, for the normal
-// screen after the run: trailing plain blanks are left out of each row, and
-// every row ends with a reset and CR LF.
+// How many rows of the last screen stay on the terminal after the run:
+// down to the lowest row that shows anything (more than blanks in the
+// normal attribute), or to the cursor's row when that is lower and the
+// cursor stands past column 1 (1-based cursor); the prompt comes below.
+int RowsToLeave(const uint8_t* cells, int cursorRow, int cursorCol, bool mono, int terminalColours,
+                const char32_t* glyphs);
+
+// The first `rows` rows of the screen as text with SGR escapes, one line
+// per row, for the normal screen after the run: trailing plain blanks are
+// left out of each row, and every row ends with a reset and CR LF.
 // `glyphs` holds the code point drawn for each of the 256 codes.
-std::string ScreenAsText(const uint8_t* cells, bool mono, int terminalColours, const char32_t* glyphs);
+std::string ScreenAsText(const uint8_t* cells, int rows, bool mono, int terminalColours, const char32_t* glyphs);
 
 }  // namespace termhost
