@@ -396,7 +396,8 @@ class Writer {
     if (bit19(ff19::kBell)) o << "signal = \"bell\"\n";
     else if (bit19(ff19::kDiskTouch)) o << "signal = \"disk\"\n";
     else if (bit19(ff19::kClick)) o << "signal = \"click\"\n";
-    else if (bit19(ff19::kTone)) o << "signal = \"tone\"\n";
+    // A tone needs its frequency: a negative one stays as raw values.
+    else if (bit19(ff19::kTone) && sound >= 0) o << "signal = \"tone\"\n";
     if (bit19(ff19::kTone) && sound >= 0) {
       o << "tone = [" << sound << ", " << DurationMs(r[fr::pace]) << "]\n";
       paceTaken = true;

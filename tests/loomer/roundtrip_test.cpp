@@ -104,6 +104,8 @@ TEST(RoundTrip, OutOfFormatValues) {
             .Set("waitTenths", 42).Set("editMode", 'q').Set("typeColourMode", 'x').Set("showFlags", 0x84));
   s.Add(fw::Frame('M').SetMenu("menuTop", 1).SetMenu("menuBottom", 32).SetMenu("menuLeft", 1).SetMenu("menuRight", 30)
             .Choice(1, 0, 'S', 99).SetMenu("hOptions", 9));
+  // The tone bit with a negative frequency: no tone = [...] can say it.
+  s.Add(fw::Frame('T').Set("frameFlags19", 1 << 5).Set("soundValue", -40).Set("frameFlags41", 0x01));
   fw::Frame tune('P');
   tune.Set("pace", 70);
   for (int i = 1; i <= 65; ++i) tune.Note(i, static_cast<int16_t>(100 + i), static_cast<uint8_t>(110 + i));
