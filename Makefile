@@ -4,14 +4,15 @@ SHELL := /bin/bash
 BUILD ?= build/release
 ASAN_BUILD ?= build/asan
 FUZZ_BUILD ?= build/fuzz
+FUZZ_COVERAGE_BUILD ?= build/fuzz-coverage
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
 PACKAGES := cmake ninja-build g++ clang pkg-config libgtest-dev libvterm-dev libncurses-dev \
   libtomlplusplus-dev libcli11-dev libbenchmark-dev libsdl2-dev libansilove-dev libgd-dev \
-  libclang-rt-14-dev console-setup-linux ansilove asciinema strace
+  libclang-rt-14-dev llvm-14 console-setup-linux ansilove asciinema strace
 
-.PHONY: all deps build test play fuzz bench clean
+.PHONY: all deps build test play fuzz fuzz-coverage bench clean
 
 all: build
 
@@ -35,6 +36,14 @@ fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DLL_FUZZ=ON -DLL_SANITIZE=ON -DLL_BENCH=OFF >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	./tools/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# What the fuzz corpus (seeds and what make fuzz gathered) reaches of the
+# frame reader, the frame loop and the rest: FUZZ_COVERAGE_BUILD/report.txt
+# and html/index.html.
+fuzz-coverage: deps
+	cmake -S . -B $(FUZZ_COVERAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DLL_FUZZ=ON -DLL_FUZZ_COVERAGE=ON -DLL_BENCH=OFF >/dev/null
+	cmake --build $(FUZZ_COVERAGE_BUILD) -j $(JOBS) --target read_frame_fuzz play_fuzz
+	./tools/fuzz-coverage $(FUZZ_COVERAGE_BUILD) $(FUZZ_BUILD)
 
 play: build
 	@./tools/play-demo $(BUILD)

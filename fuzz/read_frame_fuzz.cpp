@@ -1,20 +1,28 @@
 // Arbitrary bytes as a section file, read with ReadFrame through the section
 // cache on a small heap (so blocks are replaced), then with the decoder over
 // memory into an exactly sized screen. Nothing may crash, hang or write
-// outside a buffer; writes into the machine's memory image outside
-// FrameScreen and the cache's blocks are caught by comparing the image.
+// outside a buffer. While ReadFrame runs, the machine's memory image is
+// poisoned for AddressSanitizer everywhere but FrameScreen, the BIOS data
+// (the console keeps its cursor there) and the heap (the cache's blocks and
+// a shortage box's screen copy), so a stray read or write is reported where
+// it happens.
 //
 // Input: byte 0 picks the heap, byte 1 the position mode and how many linked
 // frames to follow, bytes 2..5 a position; the rest is the section file.
+//
+// The section file lives in memory (an anonymous memory file, opened through
+// /proc/self/fd as drive C:), and every buffer is kept from one input to the
+// next: an input costs the read itself and little else.
+#include <fcntl.h>
+#include <sanitizer/asan_interface.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <string>
-#include <vector>
 
 #include "pc/dos_files.h"
 #include "pc/host.h"
@@ -44,10 +52,6 @@ class QuietHost : public pc::Host {
   void StepAside() override {}
   void ComeBack() override {}
   void EndOfRun(int, const std::string&) override {}
-  void Observe(const pc::Note& note) override {
-    if (note.ev == "box") ++boxes;
-  }
-  int boxes = 0;
 
  private:
   int64_t nowMs_ = 0;
@@ -55,37 +59,53 @@ class QuietHost : public pc::Host {
 
 // Small heaps: none to three blocks preloaded, and one too small for a block.
 constexpr uint32_t kHeapKb[] = {16, 40, 64, 80, 96, 200};
+constexpr pc::Addr kBiosDataStart = 0x400;
+constexpr pc::Addr kBiosDataEnd = 0x500;
 
-std::string ScratchDir() {
-  static std::string dir = [] {
-    char pattern[] = "/tmp/ll_fuzz_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) abort();
-    return std::string(made);
+// The section file: a memory file whose descriptor number is its DOS name
+// on drive C: (/proc/self/fd).
+struct MemoryFile {
+  int fd = -1;
+  std::string dosName;
+};
+
+const MemoryFile& SectionFile() {
+  static const MemoryFile file = [] {
+    MemoryFile f;
+    f.fd = memfd_create("FUZZ.!00", MFD_CLOEXEC);
+    if (f.fd < 0) abort();
+    f.dosName = std::to_string(f.fd);
+    return f;
   }();
-  return dir;
+  return file;
 }
 
-// The image may change only in FrameScreen and in the cache's blocks.
-void CheckImage(const std::vector<uint8_t>& before) {
-  std::vector<std::pair<pc::Addr, pc::Addr>> allowed;
-  const pc::Addr screenStart = static_cast<pc::Addr>(FrameScreen.bytes - pc::Image());
-  allowed.emplace_back(screenStart, screenStart + sizeof FrameScreen.bytes);
-  for (int i = 1; i <= 40; ++i) {
-    const uint8_t* buffer = SectionCache[i].buffer;
-    if (buffer == nullptr) continue;
-    const pc::Addr start = static_cast<pc::Addr>(buffer - pc::Image());
-    allowed.emplace_back(start, start + runfile::kBlockSize);
+void Fill(const MemoryFile& file, const uint8_t* data, size_t size) {
+  if (ftruncate(file.fd, 0) != 0) abort();
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = pwrite(file.fd, data + done, size - done, static_cast<off_t>(done));
+    if (n <= 0) abort();
+    done += static_cast<size_t>(n);
   }
-  std::sort(allowed.begin(), allowed.end());
-  pc::Addr from = 0;
-  for (const auto& [start, end] : allowed) {
-    if (start > from && std::memcmp(pc::Image() + from, before.data() + from, start - from) != 0) abort();
-    from = std::max(from, end);
-  }
-  if (from < pc::kImageSize && std::memcmp(pc::Image() + from, before.data() + from, pc::kImageSize - from) != 0)
-    abort();
 }
+
+void Poison(pc::Addr from, pc::Addr to) {
+  if (to > from) ASAN_POISON_MEMORY_REGION(pc::Image() + from, to - from);
+}
+
+// Everything of the image that a read of a frame has no business with.
+void PoisonImage() {
+  const pc::Addr screenStart = static_cast<pc::Addr>(FrameScreen.bytes - pc::Image());
+  const pc::Addr screenEnd = screenStart + sizeof FrameScreen.bytes;
+  const pc::MemoryLayout& layout = pc::Layout();
+  Poison(0, kBiosDataStart);
+  Poison(kBiosDataEnd, screenStart);
+  Poison(screenEnd, layout.heapOrg);
+  Poison(layout.heapEnd, pc::kImageSize);
+}
+
+void UnpoisonImage() { ASAN_UNPOISON_MEMORY_REGION(pc::Image(), pc::kImageSize); }
 
 }  // namespace
 
@@ -100,57 +120,52 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if ((mode & 1) == 0) position = static_cast<int32_t>(static_cast<uint32_t>(position) % (fileSize + 1));
   const int framesToFollow = 1 + ((mode >> 1) & 3);
 
-  const std::string dir = ScratchDir();
-  {
-    std::ofstream out(dir + "/FUZZ.!00", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(file), static_cast<std::streamsize>(fileSize));
-  }
+  const MemoryFile& section = SectionFile();
+  Fill(section, file, fileSize);
 
   static QuietHost host;
   ResetRunState();
   pc::MachineConfig config;
   config.heapKb = heapKb;
-  config.driveC = dir;
+  config.emsKb = 0;  // nothing here swaps
+  config.driveC = "/proc/self/fd";
   pc::Boot(host, config);
 
-  // Exactly sized buffers off the image, so that an overrun is caught.
-  std::vector<uint8_t> frameRecord(runfile::kFrameRecordSize);
-  std::vector<uint8_t> menuRecord(runfile::kMenuRecordSize);
-  std::vector<uint8_t> workArea(4000);
+  // Exactly sized buffers off the image, so that an overrun is caught; kept
+  // from one input to the next.
+  static uint8_t* const frameRecord = new uint8_t[runfile::kFrameRecordSize];
+  static uint8_t* const menuRecord = new uint8_t[runfile::kMenuRecordSize];
+  static uint8_t* const workArea = new uint8_t[runfile::kScreenBytes];
+  static uint8_t* const screen = new uint8_t[runfile::kScreenBytes];
   SectionRun run;
   run.SectionNumber = "00";
-  run.frameRecord = frameRecord.data();
-  run.menuRecord = menuRecord.data();
-  run.workArea = workArea.data();
+  run.frameRecord = frameRecord;
+  run.menuRecord = menuRecord;
+  run.workArea = workArea;
   CurrentRun = &run;
 
-  RunFile.Assign("FUZZ.!00");
+  RunFile.Assign(section.dosName);
   if (RunFile.Reset() == 0) {
     bool ok = false;
     PreloadSection(ok);
-    std::vector<uint8_t> image(pc::Image(), pc::Image() + pc::kImageSize);
     int32_t at = position;
     for (int i = 0; i < framesToFollow; ++i) {
-      const int boxesBefore = host.boxes;
+      PoisonImage();
       ReadFrame(at);
-      // A shortage box takes a heap copy of the screen and gives it back;
-      // only a read that showed none must leave the rest of memory alone.
-      if (host.boxes == boxesBefore) CheckImage(image);
+      UnpoisonImage();
       if (FrameDamaged) break;
-      at = runfile::Get32(frameRecord.data(), runfile::fr::nextPos);
+      at = runfile::Get32(frameRecord, runfile::fr::nextPos);
       if (at < 0) break;
-      image.assign(pc::Image(), pc::Image() + pc::kImageSize);
     }
     RunFile.Close();
   }
   GiveBackSectionCache();
 
   // The decoder on its own, over memory, into a screen of exactly 4000 bytes.
-  std::vector<uint8_t> screen(runfile::kScreenBytes);
   int32_t pos = position;
   const runfile::ByteSource source = runfile::MemorySource(file, fileSize, pos);
   runfile::FrameParts parts;
-  const runfile::FrameDecodeResult r = runfile::DecodeFrame(source, parts, screen.data());
+  const runfile::FrameDecodeResult r = runfile::DecodeFrame(source, parts, screen);
   if (r.frameBytes < runfile::kFrameRecordSize || parts.text.size() > runfile::kMaxTextLength) abort();
 
   pc::PowerOff();

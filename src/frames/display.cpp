@@ -4,6 +4,7 @@
 // whole cells from FrameScreen to the same cell of video memory.
 #include "frames/display.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "pc/system.h"
@@ -25,15 +26,22 @@ void CopyCell(int col, int row) {
   v[off + 1] = FrameScreen.bytes[off + 1];
 }
 
-void CopyRect(const TransitionWindow& w) {
-  for (int row = w.top; row <= w.bottom; ++row) {
-    for (int col = w.left; col <= w.right; ++col) CopyCell(col, row);
-  }
+// Cells left..right of one row, as whole cells; columns off the screen are
+// left out.
+void CopySpan(int row, int left, int right) {
+  if (row < 1 || row > 25) return;
+  left = std::max(left, 1);
+  right = std::min(right, 80);
+  if (left > right) return;
+  const int off = ((row - 1) * 80 + left - 1) * 2;
+  std::memcpy(VideoMem() + off, FrameScreen.bytes + off, static_cast<size_t>(right - left + 1) * 2);
 }
 
-void CopyRow(int row) {
-  for (int col = 1; col <= 80; ++col) CopyCell(col, row);
+void CopyRect(const TransitionWindow& w) {
+  for (int row = w.top; row <= w.bottom; ++row) CopySpan(row, w.left, w.right);
 }
+
+void CopyRow(int row) { CopySpan(row, 1, 80); }
 
 void CopyColumn(int col, int fromRow, int toRow) {
   for (int row = fromRow; row <= toRow; ++row) CopyCell(col, row);
