@@ -476,6 +476,9 @@ int main(int argc, char** argv) {
   try {
     try {
       exitCode = PlayerMain();
+      // A signal that came after the host's last call ends the run as any
+      // other does (128 + the signal), not as the player's own end.
+      host->EndIfStopped();
       endedByPlayer = true;
       reason = exitCode == 0 ? "end" : PlayerEndLine();
       const std::string playerReason = reason;

@@ -76,6 +76,11 @@ class Host {
   // Something worth recording happened (box shown, frame read, command run).
   virtual void Observe(const Note& note) { (void)note; }
 
+  // Ends the run (throws RunEnded) when a signal has asked for that and no
+  // other call has taken it up; called once the player has returned, so
+  // that a signal that came at the very end still decides the exit code.
+  virtual void EndIfStopped() {}
+
   // The run is over; the host gives the terminal back. Called once.
   virtual void EndOfRun(int exitCode, const std::string& reason) = 0;
 };

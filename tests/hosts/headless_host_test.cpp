@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 
+#include "hosts/export/recording_host.h"
 #include "hosts/headless/headless_host.h"
+#include "hosts/sound/sound_host.h"
 #include "pc/console.h"
 #include "pc/keyboard.h"
 #include "pc/machine.h"
@@ -224,6 +227,35 @@ TEST_F(HeadlessTest, AStopRequestEndsTheRunAtTheNextWait) {
   EXPECT_EQ(RunUntilEnd([] { pc::Delay(10); }, &reason), 128 + 15);
   EXPECT_EQ(reason, "signal 15");
   EXPECT_EQ(pc::ReadKey(), 'a');  // asked once, ended once
+}
+
+}  // namespace
+
+namespace {
+
+// A signal that came after the host's last call: the program asks once the
+// player has returned, through whatever hosts wrap the headless one.
+TEST(HeadlessStop, ASignalNoCallTookUpEndsTheRunWhenTheProgramAsks) {
+  TempDir dir;
+  std::unique_ptr<pc::Host> host = std::make_unique<HeadlessHost>(HeadlessOptions{});
+  sound::SoundOptions sound;
+  sound.recordWavPath = dir.File("run.wav");
+  host = sound::WithSound(std::move(host), sound);
+  exporthost::RecordingOptions recording;
+  recording.castPath = dir.File("run.cast");
+  std::string error;
+  host = exporthost::WithRecordings(std::move(host), recording, error);
+  ASSERT_TRUE(host) << error;
+  host->EndIfStopped();  // nothing asked: nothing happens
+  HeadlessHost::RequestStop(15);
+  try {
+    host->EndIfStopped();
+    ADD_FAILURE() << "the run did not end";
+  } catch (const pc::RunEnded& ended) {
+    EXPECT_EQ(ended.exitCode, 128 + 15);
+    EXPECT_TRUE(ended.runExitHandlers);
+  }
+  host->EndIfStopped();  // taken once
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ class RecordingHost : public pc::Host {
     if (note.ev == "frame" && frameLog_.is_open()) LogFrame(note);
     inner_->Observe(note);
   }
+  void EndIfStopped() override { inner_->EndIfStopped(); }
 
   void EndOfRun(int exitCode, const std::string& reason) override {
     const int64_t end = inner_->NowMs();

@@ -89,6 +89,7 @@ class HeadlessHost : public pc::Host {
   void StepAside() override {}
   void ComeBack() override {}
   void Observe(const pc::Note& note) override;
+  void EndIfStopped() override { EndIfStopRequested(); }
   void EndOfRun(int exitCode, const std::string& reason) override;
 
   // Asks the running host to end the run at its next wait or key request

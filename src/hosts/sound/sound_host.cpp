@@ -50,6 +50,7 @@ class SoundHost : public pc::Host {
   void ComeBack() override { inner_->ComeBack(); }
   bool ChildUsesTerminal() override { return inner_->ChildUsesTerminal(); }
   void Observe(const pc::Note& note) override { inner_->Observe(note); }
+  void EndIfStopped() override { inner_->EndIfStopped(); }
 
   void EndOfRun(int exitCode, const std::string& reason) override {
     if (ended_) return;

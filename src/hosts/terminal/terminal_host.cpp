@@ -194,6 +194,8 @@ class TerminalHost : public pc::Host {
     CheckSignals();
   }
 
+  void EndIfStopped() override { CheckSignals(); }
+
   void EndOfRun(int, const std::string&) override { GiveBack(!hungUp_); }
 
  private:

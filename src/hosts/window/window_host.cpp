@@ -169,6 +169,7 @@ class WindowHost : public pc::Host {
   // Every note passes here: a signal that came while a command ran ends the
   // run as soon as the command is over.
   void Observe(const pc::Note&) override { CheckEnd(); }
+  void EndIfStopped() override { CheckEnd(); }
 
   void EndOfRun(int, const std::string&) override { Close(); }
 
