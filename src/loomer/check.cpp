@@ -5,6 +5,7 @@
 #include <set>
 
 #include "loomer/commands.h"
+#include "loomer/frame_walk.h"
 #include "loomer/play.h"
 #include "menus/horizontal_menu.h"
 #include "menus/vertical_menu.h"
@@ -17,28 +18,41 @@ using namespace runfile;
 
 class Checker {
  public:
-  Checker(const RuntimeSet& set, std::vector<Finding>& out) : set_(set), out_(out) {}
+  Checker(const SetFiles& set, std::vector<Finding>& out) : set_(set), out_(out) {}
 
-  void Run() {
+  // False with a message when a file cannot be read.
+  bool Run(std::string& error) {
     if (set_.Section(0) == nullptr)
       out_.push_back({FindingKind::kMissingSection, set_.FileNameFor(0), 0,
                       "there is no section file 00: a presentation started by its NAME has nothing to play"});
-    for (const SectionFile& s : set_.sections) {
+    for (const SectionRef& s : set_.sections) {
       file_ = &s;
-      if (const std::string why = NoFirstFrame(s); !why.empty()) {
-        // Whatever the walk made of the missing bytes says nothing more.
+      if (const std::string why = NoFirstFrame(s.sizeBytes); !why.empty()) {
+        // Whatever a walk made of the missing bytes says nothing more.
         Add(FindingKind::kNoFirstFrame, 0, why);
         continue;
       }
-      for (const DecodedFrame& f : s.frames) Frame(f);
-      if (!s.stopReason.empty()) {
-        const DecodedFrame* f = s.FrameAt(s.stopPosition);
-        if (f != nullptr && f->result.damaged) Add(FindingKind::kDamagedScreen, s.stopPosition, DamageText(*f) + "; the player stops here with its damaged-file box");
-        else Add(FindingKind::kTruncatedFrame, s.stopPosition, "the frame runs past the end of the file");
+      // Links are checked against where frames start, so the file is read
+      // twice: once for that, once frame by frame.
+      if (!IndexSection(s, index_, error)) return false;
+      FrameWalk walk;
+      if (!walk.Open(s, error)) return false;
+      std::array<uint8_t, 4000> screen = BlankScreen();
+      DecodedFrame f;
+      while (walk.Next(f, screen)) {
+        frames_ += 1;
+        Frame(f);
+      }
+      if (!walk.stopReason.empty()) {
+        if (f.result.damaged) Add(FindingKind::kDamagedScreen, walk.stopPosition, DamageText(f) + "; the player stops here with its damaged-file box");
+        else Add(FindingKind::kTruncatedFrame, walk.stopPosition, "the frame runs past the end of the file");
       }
       HotKeyChain(s);
     }
+    return true;
   }
+
+  size_t frames() const { return frames_; }
 
  private:
   void Add(FindingKind kind, int32_t position, const std::string& message) {
@@ -53,12 +67,12 @@ class Checker {
     return std::string("damaged screen data: ") + (form == 'B' ? "block rows" : "run-length block") + " bounds " + b;
   }
 
-  bool FrameExists(int32_t position) const { return file_->FrameAt(position) != nullptr; }
+  bool FrameExists(int32_t position) const { return index_.Has(position); }
 
   void Position(const DecodedFrame& f, int32_t target, const char* what) {
     if (FrameExists(target)) return;
     std::string m = std::string(what) + " leads to position " + std::to_string(target) + ", where no frame record starts";
-    if (!file_->stopReason.empty() && target > file_->stopPosition) m += " (the file could be read only up to position " + std::to_string(file_->stopPosition) + ")";
+    if (!index_.stopReason.empty() && target > index_.stopPosition) m += " (the file could be read only up to position " + std::to_string(index_.stopPosition) + ")";
     Add(FindingKind::kNoFrameAtPosition, f.position, m);
   }
 
@@ -175,12 +189,11 @@ class Checker {
     }
   }
 
-  void HotKeyChain(const SectionFile& s) {
-    const DecodedFrame* first = s.FrameAt(0);
-    if (first == nullptr) return;
-    int count = (first->Field(fr::hotKeyKind) == 'N' || first->Field(fr::hotKeyKind) == 'R') ? 1 : 0;
+  void HotKeyChain(const SectionRef& s) {
+    if (!index_.Has(0)) return;
+    int count = (index_.firstHotKeyKind == 'N' || index_.firstHotKeyKind == 'R') ? 1 : 0;
     std::set<int32_t> seen = {0};
-    int32_t pos = first->Field32(fr::nextHotKeyPos);
+    int32_t pos = index_.NextHotKeyPos(0);
     int32_t from = 0;
     if (s.number != 0 && (count > 0 || pos > 0)) {
       // The player takes its hot keys from the first file it plays, which is
@@ -193,32 +206,33 @@ class Checker {
         Add(FindingKind::kHotKeyChainLoop, from, "the hot-key chain comes back to position " + std::to_string(pos) + ", which it passed already; the player stops reading the chain there");
         return;
       }
-      const DecodedFrame* f = s.FrameAt(pos);
-      if (f == nullptr) {
+      if (!index_.Has(pos)) {
         Add(FindingKind::kNoFrameAtPosition, from, "nextHotKeyPos leads to position " + std::to_string(pos) + ", where no frame record starts");
         return;
       }
       ++count;
       from = pos;
-      pos = f->Field32(fr::nextHotKeyPos);
+      pos = index_.NextHotKeyPos(pos);
     }
     if (count > kMaxHotKeys)
       Add(FindingKind::kTooManyHotKeys, 0, "the hot-key chain holds " + std::to_string(count) + " hot keys; the player keeps the first 20 and stops reading at the 21st");
   }
 
-  const RuntimeSet& set_;
+  const SetFiles& set_;
   std::vector<Finding>& out_;
-  const SectionFile* file_ = nullptr;
+  const SectionRef* file_ = nullptr;
+  SectionIndex index_;
+  size_t frames_ = 0;
 };
 
 }  // namespace
 
-std::string NoFirstFrame(const SectionFile& s) {
+std::string NoFirstFrame(int64_t sizeBytes) {
   using runfile::kFrameRecordSize;
-  if (s.bytes.empty())
+  if (sizeBytes == 0)
     return "the file is empty: the player reads its first frame from nothing and stops with its \"may be corrupted\" box";
-  if (s.bytes.size() < static_cast<size_t>(kFrameRecordSize))
-    return "the file holds " + std::to_string(s.bytes.size()) + (s.bytes.size() == 1 ? " byte" : " bytes") +
+  if (sizeBytes < kFrameRecordSize)
+    return "the file holds " + std::to_string(sizeBytes) + (sizeBytes == 1 ? " byte" : " bytes") +
            ", less than the 55 of one frame record: the player reads its first frame past the end of the file and stops with its "
            "\"may be corrupted\" box";
   return "";
@@ -226,9 +240,19 @@ std::string NoFirstFrame(const SectionFile& s) {
 
 std::string Finding::Text() const { return file + " @ " + std::to_string(position) + ": " + message; }
 
+bool CheckSet(const SetFiles& set, std::vector<Finding>& findings, size_t& frames, std::string& error) {
+  findings.clear();
+  Checker checker(set, findings);
+  const bool read = checker.Run(error);
+  frames = checker.frames();
+  return read;
+}
+
 std::vector<Finding> CheckRuntimeSet(const RuntimeSet& set) {
   std::vector<Finding> out;
-  Checker(set, out).Run();
+  size_t frames = 0;
+  std::string error;
+  if (!CheckSet(FilesOf(set), out, frames, error)) out.push_back({FindingKind::kTruncatedFrame, set.base, 0, error});
   return out;
 }
 
@@ -237,27 +261,32 @@ int CommandCheck(const Args& args, std::ostream& out, std::ostream& err) {
     err << "Usage: loomer check NAME|SOURCE.toml\n";
     return 2;
   }
-  RuntimeSet set;
+  SetFiles set;
   std::string error;
   // A source is built in memory (its errors are the build's) and what it
   // builds is checked.
   std::unique_ptr<PrivateFolder> folder;
+  RuntimeSet loaded;
   if (IsSourceName(args[0])) {
     BuildResult built;
     folder = std::make_unique<PrivateFolder>();
-    if (const int code = LoadSourceBuild(args[0], built, *folder, set, err, "check")) return code;
-  } else if (!LoadRuntimeSet(args[0], set, error)) {
+    if (const int code = LoadSourceBuild(args[0], built, *folder, loaded, err, "check")) return code;
+    set = FilesOf(loaded);
+  } else if (!FindRuntimeSet(args[0], set, error)) {
     err << "loomer check: " << error << "\n";
     return 2;
   }
-  const std::vector<Finding> findings = CheckRuntimeSet(set);
+  std::vector<Finding> findings;
+  size_t frames = 0;
+  if (!CheckSet(set, findings, frames, error)) {
+    err << "loomer check: " << error << "\n";
+    return 2;
+  }
   for (const Finding& f : findings) {
     std::string line = f.Text();
     if (folder && line.rfind(folder->Path() + "/", 0) == 0) line = line.substr(folder->Path().size() + 1);
     out << line << "\n";
   }
-  size_t frames = 0;
-  for (const SectionFile& s : set.sections) frames += s.frames.size();
   out << set.sections.size() << " section files, " << frames << " frames: "
       << (findings.empty() ? std::string("no problems found")
                          : std::to_string(findings.size()) + (findings.size() == 1 ? " problem found" : " problems found")) << "\n";

@@ -35,10 +35,16 @@ struct Finding {
   std::string Text() const;  // "FILE @ POSITION: message"
 };
 
+struct SetFiles;
+
+// Checks the set's files, reading them frame by frame; `frames` counts the
+// frames read. False with a message when a file cannot be read.
+bool CheckSet(const SetFiles& set, std::vector<Finding>& findings, size_t& frames, std::string& error);
+// The same for a set read into memory (its files are read again).
 std::vector<Finding> CheckRuntimeSet(const RuntimeSet& set);
 
-// Why the section file has no first frame to play ("" when it has one):
-// empty, or shorter than a frame record.
-std::string NoFirstFrame(const SectionFile& section);
+// Why a section file of this size has no first frame to play ("" when it
+// has one): empty, or shorter than a frame record.
+std::string NoFirstFrame(int64_t sizeBytes);
 
 }  // namespace loomer

@@ -5,6 +5,7 @@
 #include "loomer/build.h"
 #include "loomer/check.h"
 #include "loomer/export_png.h"
+#include "loomer/frame_walk.h"
 
 namespace loomer {
 namespace {
@@ -102,19 +103,22 @@ int CommandBuild(const Args& args, std::ostream& out, std::ostream& err) {
   // What check would say of the new files is worth telling at once; the
   // files are written all the same, since a test may want them so.
   if (r.name.size() > 8) err << "warning: the name " << r.name << " is longer than the 8 characters of a DOS name\n";
-  RuntimeSet set;
+  SetFiles set;
   std::string error;
   const std::string outDir = dir.empty() ? std::filesystem::path(source).parent_path().string() : dir;
   const std::string base = (std::filesystem::path(outDir.empty() ? "." : outDir) / r.name).string();
-  if (LoadRuntimeSet(base, set, error)) {
+  if (FindRuntimeSet(base, set, error)) {
     // A section file left from an earlier build would still be played by a
     // link to its number, and would hide check's "does not exist".
-    for (const SectionFile& f : set.sections) {
+    for (const SectionRef& f : set.sections) {
       bool built = false;
       for (const BuiltSection& s : r.sections) built = built || s.number == f.number;
       if (!built) err << "warning: " << f.path << " is not part of this build (left from an earlier one?); the player can still reach it\n";
     }
-    for (const Finding& f : CheckRuntimeSet(set)) err << "warning: " << f.Text() << "\n";
+    std::vector<Finding> findings;
+    size_t frames = 0;
+    if (!CheckSet(set, findings, frames, error)) err << "warning: " << error << "\n";
+    for (const Finding& f : findings) err << "warning: " << f.Text() << "\n";
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "hosts/export/recording_host.h"
 #include "hosts/modules/media_modules.h"
+#include "loomer/frame_walk.h"
 
 namespace loomer {
 namespace {
@@ -34,6 +35,11 @@ std::string PictureFileName(const std::string& setName, int section, int32_t pos
 
 bool ExportPngs(const RuntimeSet& set, const std::string& dir, const PngExportOptions& options,
                 std::vector<std::string>& written, std::string& error) {
+  return ExportSetPngs(FilesOf(set), dir, options, written, error);
+}
+
+bool ExportSetPngs(const SetFiles& set, const std::string& dir, const PngExportOptions& options,
+                   std::vector<std::string>& written, std::string& error) {
   written.clear();
   error = exporthost::CheckPictureOptions(options.picture);
   if (!error.empty()) return false;
@@ -49,8 +55,12 @@ bool ExportPngs(const RuntimeSet& set, const std::string& dir, const PngExportOp
   if (pictures == nullptr) return false;
   const std::string setName = std::filesystem::path(set.base).filename().string();
   uint8_t cells[4000];
-  for (const SectionFile& section : set.sections) {
-    for (const DecodedFrame& frame : section.frames) {
+  std::array<uint8_t, 4000> screen = BlankScreen();
+  for (const SectionRef& section : set.sections) {
+    FrameWalk walk;
+    if (!walk.Open(section, error)) return false;
+    DecodedFrame frame;
+    while (walk.Next(frame, screen)) {
       exporthost::PictureCells(frame.screen.data(), options.mono ? kMonoVideoMode : kColourVideoMode, cells);
       const std::string path =
           (std::filesystem::path(dir) / PictureFileName(setName, section.number, frame.position)).string();
@@ -105,14 +115,14 @@ int CommandExport(const Args& args, std::ostream& out, std::ostream& err) {
     err << "loomer export: " << bad << "\n";
     return 2;
   }
-  RuntimeSet set;
+  SetFiles set;
   std::string error;
-  if (!LoadRuntimeSet(name, set, error)) {
+  if (!FindRuntimeSet(name, set, error)) {
     err << "loomer export: " << error << "\n";
     return 1;
   }
   std::vector<std::string> written;
-  const bool ok = ExportPngs(set, dir, options, written, error);
+  const bool ok = ExportSetPngs(set, dir, options, written, error);
   out << "wrote " << written.size() << " picture" << (written.size() == 1 ? "" : "s") << " to " << dir << "\n";
   if (!ok) {
     err << "loomer export: " << error << "\n";

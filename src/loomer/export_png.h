@@ -29,6 +29,11 @@ struct PngExportOptions {
 bool ExportPngs(const RuntimeSet& set, const std::string& dir, const PngExportOptions& options,
                 std::vector<std::string>& written, std::string& error);
 
+// The same, reading the files frame by frame.
+struct SetFiles;
+bool ExportSetPngs(const SetFiles& set, const std::string& dir, const PngExportOptions& options,
+                   std::vector<std::string>& written, std::string& error);
+
 // loomer export png NAME [-o DIR] [--cell-width 8|9] [--scale N] [--mono]
 int CommandExport(const Args& args, std::ostream& out, std::ostream& err);
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "loomer/commands.h"
+#include "loomer/frame_walk.h"
 #include "loomer/names.h"
 #include "loomer/play.h"
 #include "pc/cp437.h"
@@ -136,46 +137,77 @@ std::string ScreenText(const std::array<uint8_t, 4000>& screen) {
   return out;
 }
 
-void ListRuntimeSet(const RuntimeSet& set, bool withScreens, std::ostream& out, const FrameLabels* labels) {
-  size_t labelWidth = 0;
-  if (labels != nullptr)
-    for (const auto& [place, label] : *labels) labelWidth = std::max(labelWidth, Utf8ToCodePoints(label).size() + 1);
-  labelWidth = std::max<size_t>(labelWidth, labels != nullptr ? 6 : 0);
-  auto labelOf = [&](int section, int32_t pos) -> std::string {
-    if (labels == nullptr) return "";
-    auto it = labels->find({section, pos});
-    return Pad(it == labels->end() ? "" : it->second, labelWidth);
-  };
-  for (const SectionFile& s : set.sections) {
-    out << std::filesystem::path(s.path).filename().string() << ": " << s.frames.size() << " frames, " << s.bytes.size()
+namespace {
+
+// The label column: as wide as the longest label, or none without labels.
+class LabelColumn {
+ public:
+  explicit LabelColumn(const FrameLabels* labels) : labels_(labels) {
+    if (labels_ == nullptr) return;
+    for (const auto& [place, label] : *labels_) width_ = std::max(width_, Utf8ToCodePoints(label).size() + 1);
+    width_ = std::max<size_t>(width_, 6);
+  }
+  std::string Heading() const { return labels_ != nullptr ? Pad("LABEL", width_) : ""; }
+  std::string Of(int section, int32_t pos) const {
+    if (labels_ == nullptr) return "";
+    auto it = labels_->find({section, pos});
+    return Pad(it == labels_->end() ? "" : it->second, width_);
+  }
+
+ private:
+  const FrameLabels* labels_;
+  size_t width_ = 0;
+};
+
+void ListFrame(const DecodedFrame& f, const std::string& label, bool withScreens, std::ostream& out) {
+  const uint8_t type = f.Field(fr::frameType);
+  std::string typeText = (type >= 32 && type < 127) ? std::string(1, static_cast<char>(type)) : "#" + std::to_string(type);
+  std::string what;
+  if (f.parts.hasText) what = Quoted(f);
+  const std::string signal = type == 'P' || type == 'R' ? "" : SignalText(f);
+  if (!signal.empty()) what += (what.empty() ? "" : "  ") + signal;
+  if (f.result.damaged) what = "DAMAGED SCREEN DATA";
+  out << std::setw(8) << f.position << " " << label << Pad(typeText, 5) << Pad(EffectText(f), 7) << Pad(WaitText(f), 11)
+      << Pad(NextText(f), 9) << Pad(PositionText(f.Field32(fr::prevPos)), 9) << Pad(HotKeyText(f), 12)
+      << Pad(ScreenFormText(f), 12) << what << "\n";
+  const int32_t chain = f.Field32(fr::nextHotKeyPos);
+  if (chain > 0) out << "          next hot-key frame: " << chain << "\n";
+  if (f.parts.hasMenuRecord) ListMenu(f, out);
+  if (f.parts.hasTune) ListTune(f, out);
+  if (withScreens && !f.result.damaged) {
+    out << "          screen:\n";
+    std::istringstream lines(ScreenText(f.screen));
+    std::string line;
+    while (std::getline(lines, line)) out << "          |" << line << "|\n";
+  }
+}
+
+}  // namespace
+
+bool ListSet(const SetFiles& set, bool withScreens, std::ostream& out, std::string& error, const FrameLabels* labels) {
+  const LabelColumn column(labels);
+  std::array<uint8_t, 4000> screen = BlankScreen();
+  for (const SectionRef& s : set.sections) {
+    // The heading counts the frames, so the file is read twice.
+    SectionIndex index;
+    if (!IndexSection(s, index, error)) return false;
+    out << std::filesystem::path(s.path).filename().string() << ": " << index.positions.size() << " frames, " << s.sizeBytes
         << " bytes\n";
-    out << std::setw(8) << "POS" << " " << (labels != nullptr ? Pad("LABEL", labelWidth) : "") << Pad("TYPE", 5) << Pad("EFFECT", 7) << Pad("WAIT", 11) << Pad("NEXT", 9)
-        << Pad("BACK", 9) << Pad("HOTKEY", 12) << Pad("SCREEN", 12) << "TEXT / SIGNAL\n";
-    for (const DecodedFrame& f : s.frames) {
-      const uint8_t type = f.Field(fr::frameType);
-      std::string typeText = (type >= 32 && type < 127) ? std::string(1, static_cast<char>(type)) : "#" + std::to_string(type);
-      std::string what;
-      if (f.parts.hasText) what = Quoted(f);
-      const std::string signal = type == 'P' || type == 'R' ? "" : SignalText(f);
-      if (!signal.empty()) what += (what.empty() ? "" : "  ") + signal;
-      if (f.result.damaged) what = "DAMAGED SCREEN DATA";
-      out << std::setw(8) << f.position << " " << labelOf(s.number, f.position) << Pad(typeText, 5) << Pad(EffectText(f), 7) << Pad(WaitText(f), 11)
-          << Pad(NextText(f), 9) << Pad(PositionText(f.Field32(fr::prevPos)), 9) << Pad(HotKeyText(f), 12)
-          << Pad(ScreenFormText(f), 12) << what << "\n";
-      const int32_t chain = f.Field32(fr::nextHotKeyPos);
-      if (chain > 0) out << "          next hot-key frame: " << chain << "\n";
-      if (f.parts.hasMenuRecord) ListMenu(f, out);
-      if (f.parts.hasTune) ListTune(f, out);
-      if (withScreens && !f.result.damaged) {
-        out << "          screen:\n";
-        std::istringstream lines(ScreenText(f.screen));
-        std::string line;
-        while (std::getline(lines, line)) out << "          |" << line << "|\n";
-      }
-    }
-    if (!s.stopReason.empty()) out << "  (stopped at " << s.stopPosition << ": " << s.stopReason << ")\n";
+    out << std::setw(8) << "POS" << " " << column.Heading() << Pad("TYPE", 5) << Pad("EFFECT", 7) << Pad("WAIT", 11)
+        << Pad("NEXT", 9) << Pad("BACK", 9) << Pad("HOTKEY", 12) << Pad("SCREEN", 12) << "TEXT / SIGNAL\n";
+    FrameWalk walk;
+    if (!walk.Open(s, error)) return false;
+    DecodedFrame f;
+    while (walk.Next(f, screen)) ListFrame(f, column.Of(s.number, f.position), withScreens, out);
+    if (!walk.stopReason.empty()) out << "  (stopped at " << walk.stopPosition << ": " << walk.stopReason << ")\n";
     out << "\n";
   }
+  return true;
+}
+
+void ListRuntimeSet(const RuntimeSet& set, bool withScreens, std::ostream& out, const FrameLabels* labels) {
+  std::string error;
+  if (!ListSet(FilesOf(set), withScreens, out, error, labels)) out << error << "\n";
 }
 
 int CommandList(const Args& args, std::ostream& out, std::ostream& err) {
@@ -204,13 +236,12 @@ int CommandList(const Args& args, std::ostream& out, std::ostream& err) {
     ListRuntimeSet(set, screens, out, &labels);
     return 0;
   }
-  RuntimeSet set;
+  SetFiles set;
   std::string error;
-  if (!LoadRuntimeSet(name, set, error)) {
+  if (!FindRuntimeSet(name, set, error) || !ListSet(set, screens, out, error)) {
     err << "loomer list: " << error << "\n";
     return 2;
   }
-  ListRuntimeSet(set, screens, out);
   return 0;
 }
 

@@ -16,6 +16,10 @@ namespace loomer {
 // position.
 using FrameLabels = std::map<std::pair<int, int32_t>, std::string>;  // (section, position) -> label
 void ListRuntimeSet(const RuntimeSet& set, bool withScreens, std::ostream& out, const FrameLabels* labels = nullptr);
+// The same, reading the files frame by frame; false with a message when a
+// file cannot be read.
+struct SetFiles;
+bool ListSet(const SetFiles& set, bool withScreens, std::ostream& out, std::string& error, const FrameLabels* labels = nullptr);
 
 // The screen as 25 lines of UTF-8 glyphs.
 std::string ScreenText(const std::array<uint8_t, 4000>& screen);

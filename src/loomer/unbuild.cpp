@@ -667,7 +667,7 @@ int CommandUnbuild(const Args& args, std::ostream& out, std::ostream& err) {
   // A file without a first frame has nothing to take apart, and a source
   // made of it would not build: nothing is written.
   for (const SectionFile& s : set.sections)
-    if (const std::string why = NoFirstFrame(s); !why.empty()) {
+    if (const std::string why = NoFirstFrame(static_cast<int64_t>(s.bytes.size())); !why.empty()) {
       err << "loomer unbuild: " << s.path << " at byte 0: " << why << "; nothing written\n";
       return 2;
     }
