@@ -61,6 +61,59 @@ void ApplyPresentation(const toml::table* p, uint8_t* record) {
   record[fr::autoSeconds] = autoSeconds;
 }
 
+}  // namespace
+
+void ApplyPresentationTo(const toml::table* presentation, FrameDraft& f) {
+  uint8_t keep[3] = {f.record[fr::showFlags], f.record[fr::exitKeyCode], f.record[fr::autoSeconds]};
+  ApplyPresentation(presentation, f.record);
+  // Raw values of the frame win over the presentation's names.
+  if (Find(*f.table, "show_flags")) f.record[fr::showFlags] = keep[0];
+  if (Find(*f.table, "exit_key_code")) f.record[fr::exitKeyCode] = keep[1];
+  if (Find(*f.table, "auto_seconds")) f.record[fr::autoSeconds] = keep[2];
+}
+
+namespace {
+
+// A change outside the stored rectangle would never be shown.
+void RegionHoldsTheChanges(const FrameDraft& d, const uint8_t* before) {
+  const ScreenRegion& r = *d.storeRegion;
+  if (before == nullptr && (r.left != 1 || r.top != 1 || r.right != 80 || r.bottom != 25))
+    Fail(*Find(*d.table, "region"), "without a base the frame stores its whole screen, so its region is [1, 1, 80, 25]; "
+                                    "give base = \"previous\" (or a label) to store the changes in a smaller one");
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col) {
+      const int o = CellOffset(col, row);
+      const bool changed = before == nullptr || before[o] != d.screen[o] || before[o + 1] != d.screen[o + 1];
+      if (changed && (col < r.left || col > r.right || row < r.top || row > r.bottom))
+        Fail(*Find(*d.table, "region"), "the cell at column " + std::to_string(col) + ", row " + std::to_string(row) +
+                                            " changes but lies outside the region, so it would never be shown: widen the region to hold it");
+    }
+}
+
+}  // namespace
+
+void StoreFrameScreen(const ScreenImage* start, FrameDraft& d) {
+  const uint8_t* before = start != nullptr ? start->data() : nullptr;
+  if (d.storeForm) {
+    if (d.storeRegion) RegionHoldsTheChanges(d, before);
+    d.stored = StoreScreenAs(*d.storeForm, before, d.screen.data(), d.storeRegion ? &*d.storeRegion : nullptr);
+  } else if (!d.rawScreen) {
+    d.stored = EncodeScreen(before, d.screen.data());
+  }
+  d.record[fr::screenForm] = d.stored.form;
+  Put16(d.record, fr::screenDataSize, d.stored.dataSize);
+  Put16(d.record, fr::charRunCount, d.stored.charRunCount);
+}
+
+void StoreNextFile(bool lastInSection, FrameDraft& d) {
+  uint8_t* r = d.record;
+  if (d.next.kind == LinkSpec::kEnd || (d.next.kind == LinkSpec::kDefault && lastInSection)) r[fr::nextFile] = kNextFileEnd;
+  else if (d.next.kind == LinkSpec::kSection) r[fr::nextFile] = static_cast<uint8_t>(d.next.section);
+  if (const toml::node* nf = Find(*d.table, "next_file")) r[fr::nextFile] = ByteOf(*nf, "\"next_file\"");
+}
+
+namespace {
+
 class Builder {
  public:
   Builder(const std::string& text, const std::string& sourceName) : text_(text), sourceName_(sourceName) {}
@@ -102,17 +155,7 @@ class Builder {
     for (const SectionDraft& s : sections_)
       if (s.number == 0 && !s.frames.empty()) first = s.frames[0];
     if (first < 0 && !sections_.empty() && !sections_[0].frames.empty()) first = sections_[0].frames[0];
-    if (first >= 0) {
-      FrameDraft& f = frames_[first];
-      uint8_t keep[3] = {f.record[fr::showFlags], f.record[fr::exitKeyCode], f.record[fr::autoSeconds]};
-      const bool raw = Find(*f.table, "show_flags") || Find(*f.table, "exit_key_code") || Find(*f.table, "auto_seconds");
-      ApplyPresentation(presentation, f.record);
-      if (raw) {
-        if (Find(*f.table, "show_flags")) f.record[fr::showFlags] = keep[0];
-        if (Find(*f.table, "exit_key_code")) f.record[fr::exitKeyCode] = keep[1];
-        if (Find(*f.table, "auto_seconds")) f.record[fr::autoSeconds] = keep[2];
-      }
-    }
+    if (first >= 0) ApplyPresentationTo(presentation, frames_[first]);
     Links();
     Emit(out);
     for (const auto& [node, message] : art_.Warnings())
@@ -279,33 +322,8 @@ class Builder {
       }
       ReadFrameScreen(*d.table, Context(), start, d);
       if (!d.rawScreen) DrawLayers(d);
-      const uint8_t* before = start != nullptr ? start->data() : nullptr;
-      if (d.storeForm) {
-        if (d.storeRegion) RegionHoldsTheChanges(d, before);
-        d.stored = StoreScreenAs(*d.storeForm, before, d.screen.data(), d.storeRegion ? &*d.storeRegion : nullptr);
-      } else if (!d.rawScreen) {
-        d.stored = EncodeScreen(before, d.screen.data());
-      }
-      d.record[fr::screenForm] = d.stored.form;
-      Put16(d.record, fr::screenDataSize, d.stored.dataSize);
-      Put16(d.record, fr::charRunCount, d.stored.charRunCount);
+      StoreFrameScreen(start, d);
     }
-  }
-
-  // A change outside the stored rectangle would never be shown.
-  static void RegionHoldsTheChanges(const FrameDraft& d, const uint8_t* before) {
-    const ScreenRegion& r = *d.storeRegion;
-    if (before == nullptr && (r.left != 1 || r.top != 1 || r.right != 80 || r.bottom != 25))
-      Fail(*Find(*d.table, "region"), "without a base the frame stores its whole screen, so its region is [1, 1, 80, 25]; "
-                                      "give base = \"previous\" (or a label) to store the changes in a smaller one");
-    for (int row = 1; row <= 25; ++row)
-      for (int col = 1; col <= 80; ++col) {
-        const int o = CellOffset(col, row);
-        const bool changed = before == nullptr || before[o] != d.screen[o] || before[o + 1] != d.screen[o + 1];
-        if (changed && (col < r.left || col > r.right || row < r.top || row > r.bottom))
-          Fail(*Find(*d.table, "region"), "the cell at column " + std::to_string(col) + ", row " + std::to_string(row) +
-                                              " changes but lies outside the region, so it would never be shown: widen the region to hold it");
-      }
   }
 
   void Layout() {
@@ -338,30 +356,24 @@ class Builder {
         const int sectionIndex = d.sectionIndex;
         switch (d.next.kind) {
           case LinkSpec::kDefault:
-            if (k + 1 < s.frames.size()) Put32(r, fr::nextPos, frames_[s.frames[k + 1]].position);
-            else {
-              r[fr::nextFile] = kNextFileEnd;
-              Put32(r, fr::nextPos, -1);
-            }
+            Put32(r, fr::nextPos, k + 1 < s.frames.size() ? frames_[s.frames[k + 1]].position : -1);
             break;
           case LinkSpec::kLabel:
             Put32(r, fr::nextPos, frames_[LabelInSection(d.next.label, sectionIndex, d.next.where)].position);
             break;
           case LinkSpec::kEnd:
-            r[fr::nextFile] = kNextFileEnd;
             Put32(r, fr::nextPos, -1);
             break;
           case LinkSpec::kStop:
             Put32(r, fr::nextPos, -1);
             break;
           case LinkSpec::kSection:
-            r[fr::nextFile] = static_cast<uint8_t>(d.next.section);
             Put32(r, fr::nextPos, -1);
             break;
           case LinkSpec::kNone:
             break;
         }
-        if (const toml::node* nf = Find(*d.table, "next_file")) r[fr::nextFile] = ByteOf(*nf, "\"next_file\"");
+        StoreNextFile(k + 1 == s.frames.size(), d);
         // The frame Backspace goes back to.
         if (d.back.kind == LinkSpec::kLabel) Put32(r, fr::prevPos, frames_[LabelInSection(d.back.label, sectionIndex, d.back.where)].position);
         else if (d.back.kind == LinkSpec::kNone || k == 0) Put32(r, fr::prevPos, -1);

@@ -193,5 +193,15 @@ struct LayerDef {
 LayerDef ReadLayer(const toml::table& table, const ScreenContext& context);
 // Draws the layer over screen, with the frame's values.
 void DrawLayer(const LayerDef& layer, const ScreenContext& context, const Placeholders& values, ScreenImage& screen);
+// Stores the screen read as the source asks (or in the smallest form), the
+// changes to `start` or with start null the whole screen, and puts its form
+// and sizes into the record.
+void StoreFrameScreen(const ScreenImage* start, FrameDraft& draft);
+// nextFile as "next" (the end after the section's last frame) and
+// "next_file" say.
+void StoreNextFile(bool lastInSection, FrameDraft& draft);
+// The [presentation] settings (presentation may be null) into the first
+// frame the player reads, but for the raw values the frame gives itself.
+void ApplyPresentationTo(const toml::table* presentation, FrameDraft& first);
 
 }  // namespace loomer
