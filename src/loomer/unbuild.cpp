@@ -10,6 +10,8 @@
 
 #include "loomer/build.h"
 #include "loomer/check.h"
+#include "loomer/frame_walk.h"
+#include "loomer/source_reading.h"
 #include "loomer/commands.h"
 #include "loomer/names.h"
 #include "loomer/screen_store.h"
@@ -26,8 +28,6 @@ constexpr int kChangesWrittenWhole = 400;
 struct FramePatches {
   Patch record, menu;
 };
-// Keyed by (section index, frame index).
-using PatchMap = std::map<std::pair<size_t, size_t>, FramePatches>;
 
 std::string Quote(const std::string& utf8) {
   std::string out = "\"";
@@ -233,24 +233,144 @@ void WritePatch(const char* key, const Patch& p, std::ostream& o) {
   o << " }\n";
 }
 
+// Record bytes that hold positions or the screen data's layout: the builder
+// computes them, so they are compared through labels, not byte by byte.
+// Size fields that the frame's screen form does not read are carried as
+// they are.
+bool ComputedRecordByte(int off, uint8_t form) {
+  const bool sizeRead = off >= fr::screenDataSize && off <= fr::screenDataSize + 1 && form != 'B';
+  const bool runsRead = off >= fr::charRunCount && off <= fr::charRunCount + 1 && form != 'B' && form != 'C';
+  return off == fr::screenForm || sizeRead || runsRead || (off >= fr::nextPos && off < fr::nextPos + 4) ||
+         (off >= fr::prevPos && off < fr::prevPos + 4) || (off >= fr::nextHotKeyPos && off < fr::nextHotKeyPos + 4);
+}
+
+
+// Where a frame stands among the others of its file, as the walk and the
+// file's index tell.
+struct FrameContext {
+  const SectionRef* file = nullptr;
+  const SectionIndex* index = nullptr;
+  size_t k = 0;                 // the frame's number in the file
+  bool last = false;            // the last frame of the file
+  int32_t nextInFile = -1;      // where the frame after it starts
+  int32_t prevInFile = -1;      // where the frame before it starts
+  bool firstPlayed = false;     // the frame the presentation settings live in
+};
+
 class Writer {
  public:
-  Writer(const RuntimeSet& set, const PatchMap& patches) : set_(set), patches_(patches) {}
+  Writer(const SetFiles& set, const std::vector<SectionIndex>& indexes, std::ostream& out, std::vector<std::string>& warnings)
+      : set_(set), indexes_(indexes), out_(out), warnings_(warnings) {}
 
-  std::string Run() {
-    std::ostringstream o;
-    o << "# Taken apart by loomer unbuild.\n\n[presentation]\n";
+  bool Run(std::string& error) {
+    const SectionRef* firstFile = set_.Section(0);
+    if (firstFile == nullptr) firstFile = &set_.sections[0];
+    std::ostringstream p;
+    p << "[presentation]\n";
     // Any bytes of the file name, UTF-8 or not, come back the same.
-    o << "name = " << Quote(NameSource(std::filesystem::path(set_.base).filename().string())) << "\n";
-    const SectionFile* first = set_.Section(0);
-    if (first == nullptr) first = &set_.sections[0];
-    if (!first->frames.empty()) Presentation(first->frames[0], o);
-    for (size_t si = 0; si < set_.sections.size(); ++si) {
-      const SectionFile& s = set_.sections[si];
-      o << "\n[[section]]\nnumber = " << s.number << "\n";
-      for (size_t k = 0; k < s.frames.size(); ++k) Frame(si, k, o);
+    p << "name = " << Quote(NameSource(std::filesystem::path(set_.base).filename().string())) << "\n";
+    {
+      FrameWalk walk;
+      if (!walk.Open(*firstFile, error)) return false;
+      DecodedFrame f;
+      std::array<uint8_t, 4000> screen = BlankScreen();
+      if (walk.Next(f, screen)) Presentation(f, p);
     }
-    return o.str();
+    presentationText_ = p.str();
+    presentation_ = toml::parse(presentationText_);
+    out_ << "# Taken apart by loomer unbuild.\n\n" << presentationText_;
+    for (size_t si = 0; si < set_.sections.size(); ++si) {
+      const SectionRef& s = set_.sections[si];
+      out_ << "\n[[section]]\nnumber = " << s.number << "\n";
+      FrameWalk walk;
+      if (!walk.Open(s, error)) return false;
+      std::array<uint8_t, 4000> screen = before_;
+      DecodedFrame f;
+      FrameContext ctx;
+      ctx.file = &s;
+      ctx.index = &indexes_[si];
+      while (walk.Next(f, screen)) {
+        ctx.last = walk.AtLastFrame();
+        ctx.nextInFile = f.position + f.result.frameBytes;
+        ctx.firstPlayed = &s == firstFile && ctx.k == 0;
+        WriteFrame(ctx, f);
+        ctx.prevInFile = f.position;
+        ++ctx.k;
+        before_ = f.screen;
+        first_ = false;
+      }
+      if (!walk.stopReason.empty())
+        warnings_.push_back(s.path + ": " + walk.stopReason + " at position " + std::to_string(walk.stopPosition) +
+                            "; the bytes after that frame are not taken apart");
+    }
+    return static_cast<bool>(out_);
+  }
+
+ private:
+  // The frame's source, read back alone as the builder reads it: the
+  // record and menu bytes that its names do not give are written again as
+  // patches, so that the source builds to the same bytes.
+  void WriteFrame(const FrameContext& ctx, const DecodedFrame& f) {
+    std::ostringstream text;
+    Frame(ctx, f, {}, text);
+    FramePatches patches;
+    std::string error;
+    if (!ReadBack(ctx, f, text.str(), patches, error)) {
+      warnings_.push_back(ctx.file->path + " at position " + std::to_string(f.position) + ": " + error);
+    } else if (!patches.record.empty() || !patches.menu.empty()) {
+      text.str("");
+      Frame(ctx, f, patches, text);
+    }
+    out_ << text.str();
+  }
+
+  bool ReadBack(const FrameContext& ctx, const DecodedFrame& f, const std::string& frameText, FramePatches& patches,
+                std::string& error) const {
+    const std::string chunk = "[[section]]\n" + frameText;
+    try {
+      const toml::table root = toml::parse(chunk, std::string_view("the frame's source"));
+      const toml::table* t = root["section"][0]["frame"][0].as_table();
+      if (t == nullptr) {
+        error = "the frame's source holds no frame";
+        return false;
+      }
+      const SourceText lines(chunk);
+      FrameDraft d;
+      d.table = t;
+      ReadFrameFields(*t, lines, d);
+      const ScreenImage* start = nullptr;
+      if (auto base = GetString(*t, "base")) start = *base == "blank" ? &blank_ : &before_;
+      ArtCache art("");  // unbuild writes no art files
+      ReadFrameScreen(*t, ScreenContext{lines, art}, start, d);
+      StoreFrameScreen(start, d);
+      StoreNextFile(ctx.last, d);
+      if (ctx.firstPlayed) ApplyPresentationTo(presentation_["presentation"].as_table(), d);
+      if (d.stored.form != f.Field(fr::screenForm) || d.stored.bytes != f.screenBytes) {
+        error = "the source written stores other screen data";
+        return false;
+      }
+      const uint8_t form = f.Field(fr::screenForm);
+      for (int off = 0; off < kFrameRecordSize; ++off)
+        if (!ComputedRecordByte(off, form) && f.parts.record[off] != d.record[off]) patches.record.push_back({off, f.parts.record[off]});
+      if (f.parts.hasMenuRecord) {
+        for (int off = 0; off < kMenuRecordSize; ++off) {
+          if (off < kMenuChoices * kChoiceSize && off % kChoiceSize >= mr::choiceTarget) {
+            const int at = off - off % kChoiceSize;
+            // Targets named by label are positions the builder computes.
+            if (f.parts.menuRecord[at + mr::choiceAction] == 'S' && ctx.index->Has(Get32(f.parts.menuRecord, at + mr::choiceTarget)))
+              continue;
+          }
+          if (f.parts.menuRecord[off] != d.menu[off]) patches.menu.push_back({off, f.parts.menuRecord[off]});
+        }
+      }
+    } catch (const toml::parse_error& e) {
+      error = "the source written does not read back: " + std::string(e.description());
+      return false;
+    } catch (const SourceFault& fault) {
+      error = "the source written does not build: " + fault.message;
+      return false;
+    }
+    return true;
   }
 
  private:
@@ -285,13 +405,8 @@ class Writer {
     return f.Field(fr::hotKeyKind) == 'N' || f.Field(fr::hotKeyKind) == 'R';
   }
 
-  std::string LabelAt(const SectionFile& s, int32_t pos) const {
-    return s.FrameAt(pos) != nullptr ? FrameLabel(s.number, pos) : "";
-  }
-
-  void Frame(size_t si, size_t k, std::ostream& o) {
-    const SectionFile& s = set_.sections[si];
-    const DecodedFrame& f = s.frames[k];
+  void Frame(const FrameContext& ctx, const DecodedFrame& f, const FramePatches& patches, std::ostream& o) {
+    const SectionRef& s = *ctx.file;
     const uint8_t type = f.Field(fr::frameType);
     const uint8_t* r = f.parts.record;
     auto bit19 = [&](int b) { return (r[fr::frameFlags19] & (1u << b)) != 0; };
@@ -312,7 +427,7 @@ class Writer {
     if (r[fr::waitTenths] <= 9 && (r[fr::waitSeconds] != 0 || r[fr::waitTenths] != 0))
       o << "wait = " << int(r[fr::waitSeconds]) << (r[fr::waitTenths] ? "." + std::to_string(r[fr::waitTenths]) : "") << "\n";
     if (r[fr::waitKeyChar] != 0 || r[fr::waitKeyScan] != 0) o << "key = " << KeyOfPair(r[fr::waitKeyChar], r[fr::waitKeyScan]) << "\n";
-    Text(s, f, o);
+    Text(f, o);
     if (r[fr::frameFlags41] & (1u << ff41::kTypeText)) o << "typed = true\n";
     if (bit19(ff19::kTypeClick)) o << "typing_click = true\n";
     const uint8_t mode = r[fr::typeColourMode];
@@ -337,8 +452,8 @@ class Writer {
       for (int i = 0; i < kHotKeyExtraSize; ++i) o << (i ? ", " : "") << int(f.parts.hotKeyExtra[i]);
       o << "]\n";
     }
-    Links(s, k, o);
-    const ScreenWriting w = ChooseScreenWriting(*before_, f);
+    Links(ctx, f, o);
+    const ScreenWriting w = ChooseScreenWriting(before_, f);
     if (w.changes) o << "base = " << (first_ ? "\"blank\"" : "\"previous\"") << "\n";
     if (w.form != nullptr) o << "form = " << Quote(w.form) << "\n";
     if (w.region) o << "region = [" << w.rect.left << ", " << w.rect.top << ", " << w.rect.right << ", " << w.rect.bottom << "]\n";
@@ -347,42 +462,36 @@ class Writer {
         << ", char_runs = " << f.Field16(fr::charRunCount) << ", bytes = [";
       for (size_t i = 0; i < f.screenBytes.size(); ++i) o << (i ? ", " : "") << int(f.screenBytes[i]);
       o << "] }\n";
-    } else if (!w.changes || ChangedCells(*before_, f.screen) > kChangesWrittenWhole) {
+    } else if (!w.changes || ChangedCells(before_, f.screen) > kChangesWrittenWhole) {
       WriteScreen(f.screen, o);
     } else {
-      WriteChanges(*before_, f.screen, o);
+      WriteChanges(before_, f.screen, o);
     }
-    before_ = &f.screen;
-    first_ = false;
     if (f.parts.hasItemPlaces && NamedItemPlaces(f) < 0) {
       o << "item_places = [";
       for (int i = 0; i < kItemPlacesSize; ++i) o << (i ? ", " : "") << int(f.parts.itemPlaces[i]);
       o << "]\n";
     }
-    auto it = patches_.find({si, k});
-    if (it != patches_.end()) {
-      WritePatch("record", it->second.record, o);
-      WritePatch("menu_record", it->second.menu, o);
-    }
-    if (f.parts.hasMenuRecord && HasMenuRecord(type)) Menu(s, f, o);
+    WritePatch("record", patches.record, o);
+    WritePatch("menu_record", patches.menu, o);
+    if (f.parts.hasMenuRecord && HasMenuRecord(type)) Menu(ctx, f, o);
   }
 
-  void Text(const SectionFile& s, const DecodedFrame& f, std::ostream& o) {
+  void Text(const DecodedFrame& f, std::ostream& o) {
     if (!f.parts.hasText) return;
     const uint8_t type = f.Field(fr::frameType);
     const int length = f.Field(fr::textLength);
-    const int32_t at = f.position + kFrameRecordSize;
-    const bool lengthByteAgrees = at >= 0 && static_cast<size_t>(at) < s.bytes.size() && s.bytes[at] == length;
-    if (length <= kMaxTextLength && lengthByteAgrees) {
+    const std::vector<uint8_t>& stored = f.storedText;  // length byte first
+    const uint8_t lengthByte = stored.empty() ? 0 : stored[0];
+    if (length <= kMaxTextLength && !stored.empty() && lengthByte == length) {
       o << "text = " << Quote(TextToSource(f.parts.text, type == 'E' || type == 'O')) << "\n";
       return;
     }
-    const uint8_t lengthByte = at >= 0 && static_cast<size_t>(at) < s.bytes.size() ? s.bytes[at] : 0;
     if (lengthByte != length) o << "text_length_byte = " << int(lengthByte) << "\n";
     o << "text_bytes = [";
     for (int i = 0; i < length; ++i) {
-      const size_t p = static_cast<size_t>(at) + 1 + i;
-      o << (i ? ", " : "") << int(p < s.bytes.size() ? s.bytes[p] : 0);
+      const size_t p = 1 + static_cast<size_t>(i);
+      o << (i ? ", " : "") << int(p < stored.size() ? stored[p] : 0);
     }
     o << "]\n";
   }
@@ -431,51 +540,48 @@ class Writer {
     o << "]\n";
   }
 
-  void Links(const SectionFile& s, size_t k, std::ostream& o) {
-    const DecodedFrame& f = s.frames[k];
+  void Links(const FrameContext& ctx, const DecodedFrame& f, std::ostream& o) {
+    const SectionRef& s = *ctx.file;
+    const SectionIndex& index = *ctx.index;
     const uint8_t nextFile = f.Field(fr::nextFile);
     const int32_t nextPos = f.Field32(fr::nextPos);
-    const bool last = k + 1 == s.frames.size();
+    const bool last = ctx.last;
     int32_t built = -1;  // what the builder writes into nextPos for the form chosen
     if (nextFile == kNextFileEnd) {
       if (!last) o << "next = \"end\"\n";
     } else if (nextFile != 0) {
       o << "next = { section = " << int(nextFile) << " }\n";
-    } else if (nextPos >= 0 && s.FrameAt(nextPos) != nullptr) {
+    } else if (nextPos >= 0 && index.Has(nextPos)) {
       built = nextPos;
-      if (last || s.frames[k + 1].position != nextPos) o << "next = " << Quote(FrameLabel(s.number, nextPos)) << "\n";
+      if (last || ctx.nextInFile != nextPos) o << "next = " << Quote(FrameLabel(s.number, nextPos)) << "\n";
     } else {
       o << "next = \"stop\"\n";
     }
     if (built != nextPos) {
-      if (nextPos >= 0 && s.FrameAt(nextPos) != nullptr) o << "next_pos = " << Quote(FrameLabel(s.number, nextPos)) << "\n";
+      if (nextPos >= 0 && index.Has(nextPos)) o << "next_pos = " << Quote(FrameLabel(s.number, nextPos)) << "\n";
       else o << "next_pos = " << nextPos << "\n";
     }
 
     const int32_t prevPos = f.Field32(fr::prevPos);
-    const int32_t defaultPrev = k == 0 ? -1 : s.frames[k - 1].position;
+    const int32_t defaultPrev = ctx.k == 0 ? -1 : ctx.prevInFile;
     if (prevPos != defaultPrev) {
-      if (prevPos >= 0 && s.FrameAt(prevPos) != nullptr) o << "back = " << Quote(FrameLabel(s.number, prevPos)) << "\n";
+      if (prevPos >= 0 && index.Has(prevPos)) o << "back = " << Quote(FrameLabel(s.number, prevPos)) << "\n";
       else if (prevPos == -1) o << "back = \"none\"\n";
       else o << "prev_pos = " << prevPos << "\n";
     }
 
     const int32_t chain = f.Field32(fr::nextHotKeyPos);
     int32_t defaultChain = 0;
-    if (k == 0 || IsHotKeyFrame(f))
-      for (size_t j = k + 1; j < s.frames.size(); ++j)
-        if (IsHotKeyFrame(s.frames[j])) {
-          defaultChain = s.frames[j].position;
-          break;
-        }
+    if (ctx.k == 0 || IsHotKeyFrame(f)) defaultChain = index.HotKeyFrameAfter(f.position);
     if (chain != defaultChain) {
-      if (chain > 0 && s.FrameAt(chain) != nullptr) o << "next_hotkey = " << Quote(FrameLabel(s.number, chain)) << "\n";
+      if (chain > 0 && index.Has(chain)) o << "next_hotkey = " << Quote(FrameLabel(s.number, chain)) << "\n";
       else if (chain == 0) o << "next_hotkey = \"none\"\n";
       else o << "next_hotkey_pos = " << chain << "\n";
     }
   }
 
-  void Menu(const SectionFile& s, const DecodedFrame& f, std::ostream& o) {
+  void Menu(const FrameContext& ctx, const DecodedFrame& f, std::ostream& o) {
+    const SectionRef& s = *ctx.file;
     const uint8_t* m = f.parts.menuRecord;
     const uint8_t type = f.Field(fr::frameType);
     o << "\n[section.frame.menu]\n";
@@ -521,7 +627,7 @@ class Writer {
       const int32_t target = Get32(m, at + mr::choiceTarget);
       bool targetSaid = false;
       const size_t keyPart = c.size();
-      if (action == 'S' && target >= 0 && s.FrameAt(target) != nullptr) {
+      if (action == 'S' && target >= 0 && ctx.index->Has(target)) {
         c += "go = " + Quote(FrameLabel(s.number, target)) + ", ";
         targetSaid = true;
       } else if (action == 'F' && target >= 0 && target <= 99) {
@@ -550,97 +656,36 @@ class Writer {
     }
   }
 
-  const RuntimeSet& set_;
-  const PatchMap& patches_;
+  const SetFiles& set_;
+  const std::vector<SectionIndex>& indexes_;
+  std::ostream& out_;
+  std::vector<std::string>& warnings_;
+  std::string presentationText_;
+  toml::table presentation_;
   // The screen before the frame being written, in file order.
   const std::array<uint8_t, 4000> blank_ = BlankScreen();
-  const std::array<uint8_t, 4000>* before_ = &blank_;
+  std::array<uint8_t, 4000> before_ = BlankScreen();
   bool first_ = true;
 };
-
-// Record bytes that hold positions or the screen data's layout: the builder
-// computes them, so they are compared through labels, not byte by byte.
-// Size fields that the frame's screen form does not read are carried as
-// they are.
-bool ComputedRecordByte(int off, uint8_t form) {
-  const bool sizeRead = off >= fr::screenDataSize && off <= fr::screenDataSize + 1 && form != 'B';
-  const bool runsRead = off >= fr::charRunCount && off <= fr::charRunCount + 1 && form != 'B' && form != 'C';
-  return off == fr::screenForm || sizeRead || runsRead || (off >= fr::nextPos && off < fr::nextPos + 4) ||
-         (off >= fr::prevPos && off < fr::prevPos + 4) || (off >= fr::nextHotKeyPos && off < fr::nextHotKeyPos + 4);
-}
-
-// Differences between the set and its rebuilt form that the named fields
-// did not carry; false when the frames do not even line up.
-bool Differences(const RuntimeSet& set, const std::vector<BuiltSection>& rebuilt, PatchMap& patches, std::vector<std::string>& warnings) {
-  bool clean = true;
-  for (size_t si = 0; si < set.sections.size() && si < rebuilt.size(); ++si) {
-    const SectionFile& s = set.sections[si];
-    SectionFile again;
-    again.bytes = rebuilt[si].bytes;
-    std::array<uint8_t, 4000> screen = BlankScreen();
-    WalkSection(again, screen);
-    if (again.frames.size() != s.frames.size()) {
-      warnings.push_back(s.path + ": the rebuilt file has " + std::to_string(again.frames.size()) + " frames, not " +
-                         std::to_string(s.frames.size()));
-      return false;
-    }
-    for (size_t k = 0; k < s.frames.size(); ++k) {
-      const DecodedFrame& a = s.frames[k];
-      const DecodedFrame& b = again.frames[k];
-      FramePatches& p = patches[{si, k}];
-      for (int off = 0; off < kFrameRecordSize; ++off)
-        if (!ComputedRecordByte(off, a.parts.record[fr::screenForm]) && a.parts.record[off] != b.parts.record[off]) {
-          p.record.push_back({off, a.parts.record[off]});
-          clean = false;
-        }
-      if (a.parts.hasMenuRecord) {
-        for (int off = 0; off < kMenuRecordSize; ++off) {
-          if (off < kMenuChoices * kChoiceSize && off % kChoiceSize >= mr::choiceTarget) {
-            const int at = off - off % kChoiceSize;
-            if (a.parts.menuRecord[at + mr::choiceAction] == 'S' && s.FrameAt(Get32(a.parts.menuRecord, at + mr::choiceTarget)))
-              continue;
-          }
-          if (a.parts.menuRecord[off] != b.parts.menuRecord[off]) {
-            p.menu.push_back({off, a.parts.menuRecord[off]});
-            clean = false;
-          }
-        }
-      }
-    }
-  }
-  return clean;
-}
 
 }  // namespace
 
 std::string FrameLabel(int section, int32_t position) { return "s" + std::to_string(section) + "-" + std::to_string(position); }
 
+bool UnbuildSet(const SetFiles& set, std::ostream& out, std::vector<std::string>& warnings, std::string& error) {
+  // Links are written as labels where a frame starts there: a first walk of
+  // each file finds where its frames start.
+  std::vector<SectionIndex> indexes(set.sections.size());
+  for (size_t i = 0; i < set.sections.size(); ++i)
+    if (!IndexSection(set.sections[i], indexes[i], error)) return false;
+  return Writer(set, indexes, out, warnings).Run(error);
+}
+
 std::string UnbuildSource(const RuntimeSet& set, std::vector<std::string>& warnings) {
-  for (const SectionFile& s : set.sections)
-    if (!s.stopReason.empty())
-      warnings.push_back(s.path + ": " + s.stopReason + " at position " + std::to_string(s.stopPosition) +
-                         "; the bytes after that frame are not taken apart");
-  PatchMap patches;
-  std::string source = Writer(set, patches).Run();
-  for (int round = 0; round < 2; ++round) {
-    BuildResult r = BuildSource(source, "the unbuilt source");
-    if (!r.ok()) {
-      warnings.push_back("the source does not build again: " + r.ErrorText());
-      return source;
-    }
-    PatchMap more;
-    if (Differences(set, r.sections, more, warnings)) return source;
-    if (round == 1) {
-      warnings.push_back("some fields could not be carried over exactly");
-      return source;
-    }
-    for (auto& [key, p] : more) {
-      patches[key].record.insert(patches[key].record.end(), p.record.begin(), p.record.end());
-      patches[key].menu.insert(patches[key].menu.end(), p.menu.begin(), p.menu.end());
-    }
-    source = Writer(set, patches).Run();
-  }
-  return source;
+  std::ostringstream out;
+  std::string error;
+  if (!UnbuildSet(FilesOf(set), out, warnings, error)) warnings.push_back(error);
+  return out.str();
 }
 
 int CommandUnbuild(const Args& args, std::ostream& out, std::ostream& err) {
@@ -658,16 +703,16 @@ int CommandUnbuild(const Args& args, std::ostream& out, std::ostream& err) {
     err << kUsage;
     return 2;
   }
-  RuntimeSet set;
+  SetFiles set;
   std::string error;
-  if (!LoadRuntimeSet(name, set, error)) {
+  if (!FindRuntimeSet(name, set, error)) {
     err << "loomer unbuild: " << error << "\n";
     return 2;
   }
   // A file without a first frame has nothing to take apart, and a source
   // made of it would not build: nothing is written.
-  for (const SectionFile& s : set.sections)
-    if (const std::string why = NoFirstFrame(static_cast<int64_t>(s.bytes.size())); !why.empty()) {
+  for (const SectionRef& s : set.sections)
+    if (const std::string why = NoFirstFrame(s.sizeBytes); !why.empty()) {
       err << "loomer unbuild: " << s.path << " at byte 0: " << why << "; nothing written\n";
       return 2;
     }
@@ -676,38 +721,41 @@ int CommandUnbuild(const Args& args, std::ostream& out, std::ostream& err) {
     std::error_code ec;
     const std::string file = std::filesystem::path(output).filename().string();
     bool sectionFile = file.size() >= 4 && file[file.size() - 4] == '.' && file[file.size() - 3] == '!';
-    for (const SectionFile& s : set.sections) sectionFile = sectionFile || std::filesystem::equivalent(output, s.path, ec);
+    for (const SectionRef& s : set.sections) sectionFile = sectionFile || std::filesystem::equivalent(output, s.path, ec);
     if (sectionFile) {
       err << "loomer unbuild: " << output << " is a section file name; write the source to a .toml file\n";
       return 2;
     }
   }
   std::vector<std::string> warnings;
-  const std::string source = UnbuildSource(set, warnings);
-  for (const std::string& w : warnings) err << "loomer unbuild: " << w << "\n";
   if (output.empty()) {
-    out << source;
-    return out ? 0 : 2;
+    const bool done = UnbuildSet(set, out, warnings, error);
+    for (const std::string& w : warnings) err << "loomer unbuild: " << w << "\n";
+    if (!done) err << "loomer unbuild: " << error << "\n";
+    return done && out ? 0 : 2;
   }
+  // Written beside its name and renamed when whole, so that a failure
+  // leaves no half source.
   const std::string tmp = output + ".part";
+  bool done = false;
+  int why = 0;
   {
     errno = 0;
     std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f << source;
+    done = f && UnbuildSet(set, f, warnings, error);
     f.close();
     if (!f) {
-      const int why = errno;
-      std::error_code ec;
-      std::filesystem::remove(tmp, ec);
-      err << "loomer unbuild: cannot write " << output << ": " << (why != 0 ? std::strerror(why) : "unknown error") << "\n";
-      return 2;
+      why = errno;
+      done = false;
+      if (error.empty()) error = std::string("cannot write ") + output + ": " + (why != 0 ? std::strerror(why) : "unknown error");
     }
   }
+  for (const std::string& w : warnings) err << "loomer unbuild: " << w << "\n";
   std::error_code ec;
-  std::filesystem::rename(tmp, output, ec);
-  if (ec) {
+  if (done) std::filesystem::rename(tmp, output, ec);
+  if (!done || ec) {
     std::filesystem::remove(tmp, ec);
-    err << "loomer unbuild: cannot write " << output << ": " << ec.message() << "\n";
+    err << "loomer unbuild: " << (done ? "cannot write " + output + ": " + ec.message() : error) << "\n";
     return 2;
   }
   out << "wrote " << output << "\n";

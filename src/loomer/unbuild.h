@@ -20,6 +20,11 @@ std::string UnbuildSource(const RuntimeSet& set, std::vector<std::string>& warni
 // colours blocks, and cells for characters no glyph stands for.
 void WriteScreenSource(const std::array<uint8_t, 4000>& screen, std::ostream& out);
 
+// The same for a set's files, read frame by frame and written to out as
+// they are taken apart; false with a message when a file cannot be read.
+struct SetFiles;
+bool UnbuildSet(const SetFiles& set, std::ostream& out, std::vector<std::string>& warnings, std::string& error);
+
 // The label unbuild gives the frame at a position of a section.
 std::string FrameLabel(int section, int32_t position);
 
