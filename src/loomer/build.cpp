@@ -2,6 +2,9 @@
 // the bytes of every section file.
 #include "loomer/build.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,9 +13,9 @@
 #include <set>
 #include <sstream>
 
-#include "loomer/file_kind.h"
 #include "loomer/names.h"
 #include "loomer/source_reading.h"
+#include "pc/host_files.h"
 #include "runfile/frame_decode.h"
 
 namespace loomer {
@@ -568,8 +571,13 @@ BuildResult BuildFile(const std::string& sourcePath, const std::string& dir) {
     return r;
   };
   // A directory would open and read as nothing, and a FIFO could hang.
-  if (const std::string why = NotARegularFile(sourcePath); !why.empty())
-    return trouble("cannot read the source: it " + why + "; give the .toml file");
+  {
+    std::string reason;
+    int err = 0;
+    const int fd = pc::OpenRegularFile(sourcePath, O_RDONLY, reason, err);
+    if (fd < 0) return trouble("cannot read the source: " + reason + "; give the .toml file");
+    ::close(fd);
+  }
   errno = 0;
   std::ifstream f(sourcePath, std::ios::binary);
   if (!f) return trouble("cannot read the source file: " + Reason(errno));

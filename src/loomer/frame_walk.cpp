@@ -1,10 +1,14 @@
 #include "loomer/frame_walk.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
+#include "pc/host_files.h"
 #include "runfile/format.h"
 
 namespace loomer {
@@ -24,21 +28,40 @@ const SectionRef* SetFiles::Section(int number) const {
 
 std::string SetFiles::FileNameFor(int32_t n) const { return runfile::SectionFileNameFor(base, n); }
 
+namespace {
+
+// Opens a section file that is there; -1 with the reason in words when it
+// cannot be read (a FIFO, a directory, a loop of links: never a wait).
+int OpenSection(const std::string& path, std::string& error) {
+  std::string reason;
+  int err = 0;
+  const int fd = pc::OpenRegularFile(path, O_RDONLY, reason, err);
+  if (fd < 0) error = path + ": " + reason;
+  return fd;
+}
+
+}  // namespace
+
 bool FindRuntimeSet(const std::string& name, SetFiles& set, std::string& error) {
-  namespace fs = std::filesystem;
   set = SetFiles{};
   const size_t dot = runfile::NameDotPlace(name);
   set.base = dot == std::string::npos ? name : name.substr(0, dot);
   for (int n = 0; n <= 99; ++n) {
     const std::string path = runfile::SectionFileNameFor(set.base, n);
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) continue;
-    const uintmax_t size = fs::file_size(path, ec);
-    if (ec) {
-      error = "cannot read " + path + ": " + ec.message();
+    // Only a name that is not there at all is a number the set skips; one
+    // that is there and cannot be read is told with its reason.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) continue;
+    const int fd = OpenSection(path, error);
+    if (fd < 0) return false;
+    struct stat opened {};
+    const bool sized = ::fstat(fd, &opened) == 0;
+    ::close(fd);
+    if (!sized) {
+      error = path + ": cannot be read";
       return false;
     }
-    set.sections.push_back({n, path, static_cast<int64_t>(size)});
+    set.sections.push_back({n, path, static_cast<int64_t>(opened.st_size)});
   }
   if (set.sections.empty()) {
     error = "no section file " + runfile::SectionFileNameFor(set.base, 0) + " (nor any other of the set) found";
@@ -59,10 +82,12 @@ FrameWalk::~FrameWalk() {
 }
 
 bool FrameWalk::Open(const SectionRef& section, std::string& error) {
-  errno = 0;
-  file_ = std::fopen(section.path.c_str(), "rb");
+  const int fd = OpenSection(section.path, error);
+  if (fd < 0) return false;
+  file_ = ::fdopen(fd, "rb");
   if (file_ == nullptr) {
-    error = "cannot read " + section.path + ": " + (errno != 0 ? std::strerror(errno) : "unknown error");
+    ::close(fd);
+    error = section.path + ": cannot be read";
     return false;
   }
   size_ = section.sizeBytes;

@@ -508,9 +508,9 @@ TEST(Build, ASourceThatIsNoFileIsNamedForWhatItIs) {
   const struct {
     std::string path;
     const char* says;
-  } kCases[] = {{dir.File("show.toml"), "cannot read the source: it is a directory"},
-                {dir.File("pipe.toml"), "cannot read the source: it is a FIFO"},
-                {dir.File("none.toml"), "cannot read the source: it does not exist"}};
+  } kCases[] = {{dir.File("show.toml"), "cannot read the source: is a directory"},
+                {dir.File("pipe.toml"), "cannot read the source: not a regular file (a FIFO)"},
+                {dir.File("none.toml"), "cannot read the source: not found"}};
   for (const auto& c : kCases) {
     loomer::BuildResult r = loomer::BuildFile(c.path, dir.File("out"));
     ASSERT_FALSE(r.ok()) << c.path;
