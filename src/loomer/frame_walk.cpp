@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "pc/dos_files.h"
 #include "pc/host_files.h"
 #include "runfile/format.h"
 
@@ -50,9 +51,13 @@ bool FindRuntimeSet(const std::string& name, SetFiles& set, std::string& error) 
     const std::string path = runfile::SectionFileNameFor(set.base, n);
     // Only a name that is not there at all is a number the set skips; one
     // that is there and cannot be read is told with its reason.
+    // The player's names: "\\" or "/", any case where the exact name is not
+    // there.
+    const std::string found = pc::HostPathOfName(path);
+    const std::string hostPath = found.empty() ? path : found;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) continue;
-    const int fd = OpenSection(path, error);
+    if (::stat(hostPath.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) continue;
+    const int fd = OpenSection(hostPath, error);
     if (fd < 0) return false;
     struct stat opened {};
     const bool sized = ::fstat(fd, &opened) == 0;
@@ -61,7 +66,7 @@ bool FindRuntimeSet(const std::string& name, SetFiles& set, std::string& error) 
       error = path + ": cannot be read";
       return false;
     }
-    set.sections.push_back({n, path, static_cast<int64_t>(opened.st_size)});
+    set.sections.push_back({n, path, static_cast<int64_t>(opened.st_size), hostPath == path ? "" : hostPath});
   }
   if (set.sections.empty()) {
     error = "no section file " + runfile::SectionFileNameFor(set.base, 0) + " (nor any other of the set) found";
@@ -73,7 +78,10 @@ bool FindRuntimeSet(const std::string& name, SetFiles& set, std::string& error) 
 SetFiles FilesOf(const RuntimeSet& set) {
   SetFiles files;
   files.base = set.base;
-  for (const SectionFile& s : set.sections) files.sections.push_back({s.number, s.path, static_cast<int64_t>(s.bytes.size())});
+  for (const SectionFile& s : set.sections) {
+    const std::string found = pc::HostPathOfName(s.path);
+    files.sections.push_back({s.number, s.path, static_cast<int64_t>(s.bytes.size()), found == s.path ? "" : found});
+  }
   return files;
 }
 
@@ -82,7 +90,7 @@ FrameWalk::~FrameWalk() {
 }
 
 bool FrameWalk::Open(const SectionRef& section, std::string& error) {
-  const int fd = OpenSection(section.path, error);
+  const int fd = OpenSection(section.OpenPath(), error);
   if (fd < 0) return false;
   file_ = ::fdopen(fd, "rb");
   if (file_ == nullptr) {

@@ -721,7 +721,7 @@ int CommandUnbuild(const Args& args, std::ostream& out, std::ostream& err) {
     std::error_code ec;
     const std::string file = std::filesystem::path(output).filename().string();
     bool sectionFile = file.size() >= 4 && file[file.size() - 4] == '.' && file[file.size() - 3] == '!';
-    for (const SectionRef& s : set.sections) sectionFile = sectionFile || std::filesystem::equivalent(output, s.path, ec);
+    for (const SectionRef& s : set.sections) sectionFile = sectionFile || std::filesystem::equivalent(output, s.OpenPath(), ec);
     if (sectionFile) {
       err << "loomer unbuild: " << output << " is a section file name; write the source to a .toml file\n";
       return 2;
