@@ -32,6 +32,7 @@
 #include "pc/video.h"
 #include "player/run_state.h"
 #include "player/startup.h"
+#include "runfile/format.h"
 
 extern char** environ;
 
@@ -63,8 +64,8 @@ const char kUsage[] =
     "  --drive-c DIR       DIR is drive C:, its root and current directory\n"
     "                      (default: C: is the host's root, its current\n"
     "                      directory the player's, so every name works)\n"
-    "  --start POS         the first section file's frames start at byte\n"
-    "                      position POS (see 'loomer list'), not at 0\n"
+    "  --start [N:]POS     play starts at byte position POS (see 'loomer list')\n"
+    "                      of the first section file, or of section file N\n"
     "  --window            the presentation in a window with the PC's font\n"
     "  --scale N           window pixels per PC pixel, 1 to 8 (default 2; --window)\n"
     "  --font FILE         a PSF console font for the window's glyphs (--window)\n"
@@ -119,6 +120,7 @@ struct HostChoice {
   bool window = false;
   WindowOptions windowOptions;
   int32_t startPos = 0;
+  int startSection = 0;
 };
 
 bool ParseCount(const std::string& text, int64_t limit, int64_t& value) {
@@ -135,7 +137,7 @@ bool ParseCount(const std::string& text, int64_t limit, int64_t& value) {
 // meet the damaged-frame box: said plainly instead, when the file is found
 // under its name as given (or NAME.!00).
 std::string StartPastEnd(const HostChoice& choice) {
-  if (choice.startPos == 0 || choice.machine.args.empty()) return "";
+  if ((choice.startPos == 0 && choice.startSection == 0) || choice.machine.args.empty()) return "";
   std::string name = choice.machine.args[0];
   std::error_code ec;
   const std::filesystem::path base = choice.machine.driveC.empty() ? "." : choice.machine.driveC;
@@ -148,6 +150,11 @@ std::string StartPastEnd(const HostChoice& choice) {
   if (size < 0 && std::filesystem::path(name).filename().string().find('.') == std::string::npos) {
     name += ".!00";
     size = sizeOf(name);
+  }
+  if (size >= 0 && choice.startSection > 0) {
+    name = runfile::SectionFileNameFor(name, choice.startSection);
+    size = sizeOf(name);
+    if (size < 0) return "--start names section file " + name + ", which cannot be found";
   }
   if (size < 0 || choice.startPos < size) return "";
   return "--start " + std::to_string(choice.startPos) + " lies past the end of " + name + " (" + std::to_string(size) +
@@ -272,7 +279,17 @@ int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
       if (!needCount(32768, n)) return kExitBadOption;
       choice.machine.emsKb = static_cast<uint32_t>(n);
     } else if (arg == "--start") {
-      if (!needCount(INT32_MAX, n)) return kExitBadOption;
+      // POS, or N:POS in section file N of the set.
+      std::string text;
+      if (!needValue(text)) return kExitBadOption;
+      const size_t colon = text.find(':');
+      int64_t section = 0;
+      if ((colon != std::string::npos && !ParseCount(text.substr(0, colon), 254, section)) ||
+          !ParseCount(colon == std::string::npos ? text : text.substr(colon + 1), INT32_MAX, n)) {
+        std::cerr << "lessonloom: option --start wants a position (POS, or N:POS in section file N), not '" << text << "'\n";
+        return kExitBadOption;
+      }
+      choice.startSection = static_cast<int>(section);
       choice.startPos = static_cast<int32_t>(n);
     } else if (arg == "--drive-c") {
       if (!needValue(choice.machine.driveC)) return kExitBadOption;
@@ -470,6 +487,7 @@ int main(int argc, char** argv) {
   pc::Boot(*host, choice.machine);
   ResetRunState();
   StartFramePos = choice.startPos;
+  StartSectionFile = static_cast<int16_t>(choice.startSection);
   int exitCode = 0;
   std::string reason = "end";
   bool endedByPlayer = false;

@@ -158,13 +158,19 @@ std::string PlayerProgram() {
   return "lessonloom";  // looked for on the PATH
 }
 
-std::vector<std::string> PlayerCommand(const PlayRequest& request, const std::string& name, StartPlace start,
+std::vector<std::string> PlayerCommand(const PlayRequest& request, const BuildResult& built, StartPlace start,
                                        const std::string& frameLog) {
   std::vector<std::string> argv{PlayerProgram()};
   argv.insert(argv.end(), request.hostOptions.begin(), request.hostOptions.end());
-  if (start.position != 0) {
+  // The player opens section file 00 for the presentation's settings and
+  // hot keys, then goes on in the section file of the start; a set without
+  // 00 is started on that file itself.
+  const bool fromFirstFile = built.framePositions.count(0) > 0;
+  const int fileNamed = fromFirstFile ? 0 : start.section;
+  if (start.position != 0 || start.section != fileNamed) {
     argv.push_back("--start");
-    argv.push_back(std::to_string(start.position));
+    argv.push_back((start.section != fileNamed ? std::to_string(start.section) + ":" : std::string()) +
+                   std::to_string(start.position));
   }
   if (!frameLog.empty()) {
     argv.push_back("--frame-log");
@@ -172,7 +178,7 @@ std::vector<std::string> PlayerCommand(const PlayRequest& request, const std::st
   }
   argv.push_back("--");
   // The player runs in the private folder, which is its drive C:.
-  argv.push_back(runfile::SectionFileNameFor(name, start.section));
+  argv.push_back(runfile::SectionFileNameFor(built.name, fileNamed));
   argv.push_back("L");  // a preview goes straight to the frames
   argv.insert(argv.end(), request.playerArgs.begin(), request.playerArgs.end());
   return argv;
@@ -309,7 +315,7 @@ int CommandPlay(const Args& args, std::ostream& out, std::ostream& err) {
     return 2;
   }
   err.flush();
-  const std::vector<std::string> argv = PlayerCommand(request, built.name, start, "");
+  const std::vector<std::string> argv = PlayerCommand(request, built, start, "");
   const int code = RunPlayerProcess(argv, folder.Path());
   if (code < 0) {
     err << "loomer play: cannot start the player " << argv[0] << "\n";

@@ -64,7 +64,7 @@ std::string PlayerProgram();
 
 // The player's command line for a built set, run in the folder it was
 // written to; frameLog "" for none.
-std::vector<std::string> PlayerCommand(const PlayRequest& request, const std::string& name, StartPlace start,
+std::vector<std::string> PlayerCommand(const PlayRequest& request, const BuildResult& built, StartPlace start,
                                        const std::string& frameLog);
 
 // Writes the build into folder, first removing the section files of earlier

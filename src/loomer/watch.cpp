@@ -186,7 +186,7 @@ class Session {
     goodInputs_ = good_.inputs;
     haveGood_ = true;
     lastStart_ = start;
-    child_ = StartPlayerProcess(PlayerCommand(request_, good_.name, start, frameLog_), folder_.Path());
+    child_ = StartPlayerProcess(PlayerCommand(request_, good_, start, frameLog_), folder_.Path());
     if (child_ < 0) ShowStatus("loomer play: cannot start the player");
     return true;
   }

@@ -19,6 +19,7 @@ uint8_t StartCursorStart = 6;
 uint8_t StartCursorEnd = 7;
 
 int32_t StartFramePos = 0;
+int16_t StartSectionFile = 0;
 int32_t CurrentFramePos = 0;
 bool FrameDamaged = false;
 bool FileLoopStarted = false;
@@ -73,6 +74,7 @@ void ResetRunState() {
   StartCursorStart = 6;
   StartCursorEnd = 7;
   StartFramePos = 0;
+  StartSectionFile = 0;
   CurrentFramePos = 0;
   FrameDamaged = false;
   FileLoopStarted = false;

@@ -45,6 +45,10 @@ extern uint8_t StartCursorEnd;
 // Where the first section run's frame loop starts (0 but when the host asks
 // for another frame, as an author previewing one does); taken once.
 extern int32_t StartFramePos;
+// The section file of the set that position is in (0: the file named); the
+// run opens the named file first for the settings and hot keys, then goes
+// on in that one as a section change would.
+extern int16_t StartSectionFile;
 
 // ---- the frame being handled ----
 extern int32_t CurrentFramePos;

@@ -51,6 +51,20 @@ void TakeFirstFrameSettings(uint8_t* record) {
   ApplyFirstFrameSettings(record);
 }
 
+// Goes on in section file n of the set instead of the one open, as a section
+// change does; false (with the problem box) when it does not open.
+bool OpenOtherSection(SectionRun& run, std::string& name, int16_t n) {
+  (void)RunFile.Close();  // an error from closing is of no interest here
+  name = runfile::SectionFileNameFor(name, n);
+  RunFile.Assign(name);
+  if (RunFile.Reset() != 0) {
+    ShowProblemBox('F');
+    return false;
+  }
+  run.SectionNumber = runfile::SectionNumberOf(name);
+  return true;
+}
+
 void GiveBackBuffers(SectionRun& run) {
   if (run.frameRecord != nullptr) pc::FreeMemPtr(run.frameRecord, kFrameRecordBytes);
   if (run.menuRecord != nullptr) pc::FreeMemPtr(run.menuRecord, kMenuRecordBytes);
@@ -150,20 +164,26 @@ void RunSection(std::string& name, bool& callerFlag) {
     // A run asked to start at another frame still takes the presentation's
     // settings from the first frame, as though play had passed it.
     int32_t startPos = 0;
-    if (firstFile && StartFramePos > 0) {
+    bool open = true;
+    if (firstFile && (StartFramePos > 0 || StartSectionFile > 0)) {
       startPos = StartFramePos;
+      const int16_t startFile = StartSectionFile;
       StartFramePos = 0;  // a repeated pass starts at the beginning
+      StartSectionFile = 0;
       TakeFirstFrameSettings(run.frameRecord);
+      if (startFile > 0) open = OpenOtherSection(run, name, startFile);
     }
-    if (SectionIsCached(run.SectionNumber)) {
+    if (!open) {
+      StopRequested = true;
+    } else if (SectionIsCached(run.SectionNumber)) {
       run.SectionsReady = true;
     } else {
       PreloadSection(run.SectionsReady);
     }
-    if (run.SectionsReady) {
+    if (open && run.SectionsReady) {
       RunFrameLoop(startPos);
       CurrentRun = &run;
-    } else {
+    } else if (open) {
       ShowShortageBox('H');
       if (firstFile) StopRequested = true;
     }

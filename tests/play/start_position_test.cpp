@@ -31,6 +31,19 @@ type = "S"
 key = "Enter"
 screen = "Last"
 next = "end"
+
+[[section]]
+number = 2
+[[section.frame]]
+label = "away"
+type = "A"
+screen = "Away"
+[[section.frame]]
+label = "away-end"
+type = "T"
+wait = 1
+screen = "Away end"
+next = "end"
 )";
 
 class StartPlay : public PlayTest {};
@@ -57,6 +70,22 @@ TEST_F(StartPlay, HotKeysAndTheExitKeyOfTheFirstFrameWork) {
   EXPECT_EQ(Road(r), (std::vector<std::string>{"last", "title"}));
 }
 
+TEST_F(StartPlay, InAnotherSectionFileTheFirstFilesSettingsHold) {
+  Build(kShow);
+  // F10 is the exit key only by the first file's first frame; repeat (the
+  // same) plays on from the section file that is open, as after a change of
+  // section file.
+  PlayerResult r = Play("Space +1500 F10", {Name(), "L"}, {"--start", "2:" + std::to_string(Pos("away-end"))});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  const std::vector<std::string> road = Road(r);
+  ASSERT_GE(road.size(), 2u);
+  EXPECT_EQ(road[0], "away-end@02");
+  EXPECT_EQ(road[1], "away@02");
+  r = Play("F10", {Name(), "L"}, {"--start", "2:0"});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(Road(r), (std::vector<std::string>{"away@02"}));
+}
+
 TEST_F(StartPlay, BadPositionsAreRefusedBeforePlay) {
   Build(kShow);
   const struct {
@@ -64,8 +93,10 @@ TEST_F(StartPlay, BadPositionsAreRefusedBeforePlay) {
     std::string says;
   } kCases[] = {
       {"100000", "lies past the end of START.!00"},
-      {"-5", "wants a whole number"},
-      {"x", "wants a whole number"},
+      {"-5", "wants a position"},
+      {"x", "wants a position"},
+      {"7:0", "names section file START.!07, which cannot be found"},
+      {"2:1000", "lies past the end of START.!02"},
   };
   for (const auto& c : kCases) {
     PlayerResult r = Play("", {Name(), "L"}, {"--start", c.value});
