@@ -40,6 +40,7 @@ namespace {
 
 constexpr int kExitBadOption = 64;
 constexpr int kExitNoTerminal = 68;
+constexpr int kExitNoDisplay = 69;
 constexpr int kExitHostFailure = 70;
 
 const char kUsage[] =
@@ -67,7 +68,9 @@ const char kUsage[] =
     "  --start [N:]POS     play starts at byte position POS (see 'loomer list')\n"
     "                      of the first section file, or of section file N\n"
     "  --window            the presentation in a window with the PC's font\n"
-    "  --scale N           window pixels per PC pixel, 1 to 8 (default 2; --window)\n"
+    "  --scale N           window pixels per PC pixel, 1 to 8 (default: the\n"
+    "                      largest that fits the display; --window)\n"
+    "  --fullscreen        the window in full screen (Alt-Enter toggles it)\n"
     "  --font FILE         a PSF console font for the window's glyphs (--window)\n"
     "  --mono              a monochrome adapter (video mode 7)\n"
     "  --no-sound          the speaker stays silent (on a terminal or in a window\n"
@@ -93,6 +96,7 @@ const char kUsage[] =
     "  66  too many parameters\n"
     "  67  too little memory to play on\n"
     "  68  not on a terminal, and neither --headless nor --window\n"
+    "  69  --window: no display to open a window on\n"
     "  70  the window or a picture option cannot be used (module, font)\n"
     "  130 interrupted (Ctrl-C); 128+N ended by signal N\n"
     "  the error number after an input/output failure\n";
@@ -217,6 +221,9 @@ int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
       choice.headless = true;
     } else if (arg == "--window") {
       choice.window = true;
+    } else if (arg == "--fullscreen") {
+      choice.windowOptions.fullscreen = true;
+      choice.window = true;
     } else if (arg == "--scale") {
       if (!needCount(kMaxWindowScale, n)) return kExitBadOption;
       if (n == 0) {
@@ -302,7 +309,7 @@ int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
       return kExitBadOption;
     }
     if (hasValue && (arg == "--headless" || arg == "--mono" || arg == "--no-sound" || arg == "--real-clock" ||
-                     arg == "--snapshots-png" || arg == "--window")) {
+                     arg == "--snapshots-png" || arg == "--window" || arg == "--fullscreen")) {
       std::cerr << "lessonloom: option " << arg << " takes no value\n";
       return kExitBadOption;
     }
@@ -441,7 +448,7 @@ int main(int argc, char** argv) {
     }
     if (!host) {
       std::cerr << "lessonloom: " << error << "\n";
-      return kExitHostFailure;
+      return error.rfind(kWindowNoDisplay, 0) == 0 ? kExitNoDisplay : kExitHostFailure;
     }
   } else if (!choice.headless && !choice.headlessOnlyOption) {
     // Nobody would see a run that fell back to the headless host: say so

@@ -45,6 +45,8 @@ class WindowHostTest : public ::testing::Test {
         .write(reinterpret_cast<const char*>(font.data()), static_cast<std::streamsize>(font.size()));
     options_.fontDirs = {fontDir_.string()};
     options_.frameMs = 0;
+    options_.scale = 2;
+    options_.requireVisible = false;  // the dummy driver shows nothing, as it should here
     for (int i = 0; i < 2000; ++i) {
       cells_[i * 2] = ' ';
       cells_[i * 2 + 1] = 0x07;
@@ -242,6 +244,38 @@ TEST_F(WindowHostTest, ClosingTheWindowEndsTheRunAndLeavesOnlyEsc) {
   EXPECT_EQ(host_->TakeKey(false), (pc::KeyStroke{27, 0}));
   host_->EndOfRun(130, "the window was closed");
   EXPECT_EQ(WindowOf(*host_), nullptr);
+}
+
+TEST_F(WindowHostTest, WhileACommandRunsTheWindowSaysSoInsteadOfTheLastScreen) {
+  options_.scale = 1;
+  Open();
+  for (int col = 1; col <= 80; ++col)
+    for (int row = 1; row <= 25; ++row) Put(col, row, ' ', 0x1F);
+  host_->Present(cells_, cursor_, 3);
+  ReadBack();
+  EXPECT_EQ(Shown(0, 0), kBlue);
+  host_->StepAside();
+  ReadBack();
+  EXPECT_EQ(Shown(0, 0), kBlack);  // the message's screen, not the blue one
+  host_->ComeBack();
+  ReadBack();
+  EXPECT_EQ(Shown(0, 0), kBlue);
+}
+
+TEST_F(WindowHostTest, AltEnterTogglesFullScreenAndIsNoKey) {
+  Open();
+  const auto full = [&] { return (SDL_GetWindowFlags(WindowOf(*host_)) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; };
+  EXPECT_FALSE(full());
+  PushKey(SDLK_RETURN, KMOD_LALT);
+  EXPECT_FALSE(host_->KeyReady());
+  EXPECT_TRUE(full());
+  PushKey(SDLK_RETURN, KMOD_RALT);
+  EXPECT_FALSE(host_->KeyReady());
+  EXPECT_FALSE(full());
+  // Enter alone still reaches the presentation.
+  PushKey(SDLK_RETURN);
+  EXPECT_TRUE(host_->KeyReady());
+  EXPECT_EQ(host_->TakeKey(false), (pc::KeyStroke{13, 0}));
 }
 
 TEST_F(WindowHostTest, KeysTypedWhileACommandRunsAreForNoOne) {

@@ -2,6 +2,8 @@
 // the cursor's scan lines in the 16-line cell, blinking and the letterbox.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "hosts/window/window_look.h"
 
 namespace winhost {
@@ -125,6 +127,35 @@ TEST(WindowLetterbox, KeepsTheScreensShapeCentred) {
       {-3, -3, {0, 0, 0, 0}},
   };
   for (const BoxCase& c : cases) EXPECT_EQ(Letterbox(c.w, c.h), c.box) << c.w << "x" << c.h;
+}
+
+TEST(WindowFit, TheLargestWholeScaleWithRoomForATitleBar) {
+  const struct {
+    int w, h, max, scale;
+  } kCases[] = {
+      {1366, 768, 8, 1},    // 800 rows would not fit
+      {1920, 1080, 8, 2},   // 1200 rows would not
+      {1920, 1248, 8, 3},   // just enough room
+      {1920, 1247, 8, 2},
+      {2560, 1600, 8, 3},
+      {7680, 4320, 8, 8},   // never past the largest
+      {7680, 4320, 4, 4},
+      {320, 200, 8, 1},     // not even 1 fits: 1 all the same
+  };
+  for (const auto& c : kCases) EXPECT_EQ(FitScale(c.w, c.h, c.max), c.scale) << c.w << "x" << c.h;
+}
+
+TEST(WindowAside, SaysACommandIsRunningAndWhereItsOutputIs) {
+  uint8_t cells[4000];
+  AsideScreen(cells);
+  std::string screen;
+  for (int i = 0; i < 2000; ++i) {
+    screen.push_back(static_cast<char>(cells[i * 2]));
+    if (i % 80 == 79) screen.push_back('\n');
+  }
+  EXPECT_NE(screen.find("A command is running."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("in the terminal"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("key"), std::string::npos) << screen;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <thread>
@@ -143,7 +144,9 @@ class WindowHost : public pc::Host {
   // started from; it cannot be drawn meanwhile, and its title says why.
   void StepAside() override {
     if (aside_ || window_ == nullptr) return;
-    Paint();
+    uint8_t aside[kCells * 2];
+    winhost::AsideScreen(aside);
+    PaintCells(aside, pc::CursorState{1, 1, 0x20, 0});
     SDL_SetWindowTitle(window_, kAsideTitle);
     aside_ = true;
     gIgnoreInterrupts = 1;
@@ -179,6 +182,8 @@ class WindowHost : public pc::Host {
   void CheckEnd();
   void PaintIfDue();
   void Paint();
+  void PaintCells(const uint8_t* cells, const pc::CursorState& cursor);
+  void ToggleFullscreen();
   int64_t NextWakeMs(int64_t latestMs);
   void Nap(int64_t untilMs);
   void Close();
@@ -212,19 +217,48 @@ bool WindowHost::Open(std::string& error) {
   const std::vector<std::string>& dirs =
       options_.fontDirs.empty() ? winhost::StandardFontDirs() : options_.fontDirs;
   if (!winhost::LoadPcFont(options_.fontPath, dirs, font_, error)) return false;
-  const int scale = std::clamp(options_.scale, 1, kMaxWindowScale);
+  // Without a display the video library may still start (on a driver that
+  // shows nothing), and the run would go on unseen for ever: refuse at once.
+  const char* namedDriver = std::getenv("SDL_VIDEODRIVER");
+  const bool driverNamed = namedDriver != nullptr && *namedDriver != 0;
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (options_.requireVisible && !driverNamed && (display == nullptr || *display == 0) &&
+      (wayland == nullptr || *wayland == 0)) {
+    error = std::string(kWindowNoDisplay) +
+            ": neither DISPLAY nor WAYLAND_DISPLAY is set (over ssh, try ssh -X; or play in the terminal)";
+    return false;
+  }
 
   // The host watches the signals itself, so that a command's Ctrl-C is
   // not taken for the viewer closing the window.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
+    error = std::string(kWindowNoDisplay) + ": " + SDL_GetError();
     return false;
   }
   videoStarted_ = true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (options_.requireVisible && driver != nullptr &&
+      (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0 ||
+       std::strcmp(driver, "evdev") == 0)) {
+    error = std::string(kWindowNoDisplay) + ": the video driver \"" + driver + "\" shows nothing";
+    Close();
+    return false;
+  }
+  // The largest whole-number scale that fits the display, unless asked.
+  int scale = options_.scale;
+  if (scale <= 0) {
+    SDL_Rect usable{0, 0, kScreenWidthPx * 2, kScreenHeightPx * 2 + winhost::kTitleBarAllowancePx};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    scale = winhost::FitScale(usable.w, usable.h, kMaxWindowScale);
+  }
+  scale = std::clamp(scale, 1, kMaxWindowScale);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidthPx * scale,
-                             kScreenHeightPx * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                             kScreenHeightPx * scale, flags);
   // No vertical sync: drawing must never hold up a wait.
   if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr && window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -249,6 +283,13 @@ void WindowHost::TakeEvents() {
   if (window_ == nullptr) return;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
+    // Alt-Enter is the window's own: full screen on and off, as PC
+    // emulators have it. The presentation never sees it.
+    if (event.type == SDL_KEYDOWN && (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) &&
+        (event.key.keysym.mod & KMOD_ALT) != 0) {
+      if (event.key.repeat == 0) ToggleFullscreen();
+      continue;
+    }
     const winhost::EventEffect effect = winhost::TakeEvent(event, keyState_, keys_);
     if (effect.breakRequested) breakPending_ = true;
     if (effect.closeRequested) closed_ = true;
@@ -279,13 +320,25 @@ void WindowHost::PaintIfDue() {
   if ((dirty_ || blinkChanged) && now - paintedAtMs_ >= options_.frameMs) Paint();
 }
 
+void WindowHost::ToggleFullscreen() {
+  if (window_ == nullptr) return;
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  dirty_ = true;
+}
+
 void WindowHost::Paint() {
   if (renderer_ == nullptr) return;
   const int64_t now = NowMs();
   paintedPhase_ = winhost::BlinkAt(now);
   paintedAtMs_ = now;
   dirty_ = false;
-  winhost::PaintScreen(cells_, cursor_, Mono(), paintedPhase_, font_, pixels_.data());
+  PaintCells(cells_, cursor_);
+}
+
+void WindowHost::PaintCells(const uint8_t* cells, const pc::CursorState& cursor) {
+  if (renderer_ == nullptr) return;
+  winhost::PaintScreen(cells, cursor, Mono(), paintedPhase_, font_, pixels_.data());
   SDL_UpdateTexture(texture_, nullptr, pixels_.data(), kScreenWidthPx * static_cast<int>(sizeof(uint32_t)));
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);

@@ -1,6 +1,7 @@
 #include "hosts/window/window_look.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace winhost {
 namespace {
@@ -76,6 +77,34 @@ int64_t NextBlinkChangeMs(int64_t nowMs) {
   const int64_t text = (nowMs / kTextBlinkHalfMs + 1) * kTextBlinkHalfMs;
   const int64_t cursor = (nowMs / kCursorBlinkHalfMs + 1) * kCursorBlinkHalfMs;
   return std::min(text, cursor);
+}
+
+int FitScale(int usableWidth, int usableHeight, int maxScale) {
+  int scale = maxScale;
+  while (scale > 1 &&
+         (kScreenWidthPx * scale > usableWidth || kScreenHeightPx * scale + kTitleBarAllowancePx > usableHeight))
+    --scale;
+  return scale;
+}
+
+void AsideScreen(uint8_t cells[4000]) {
+  for (int i = 0; i < 2000; ++i) {
+    cells[i * 2] = ' ';
+    cells[i * 2 + 1] = 0x07;
+  }
+  const char* const lines[] = {"A command is running.", "",
+                               "Its output and its questions are in the terminal", "the player was started from.",
+                               "", "The presentation goes on here when it ends."};
+  int row = 10;
+  for (const char* line : lines) {
+    const int length = static_cast<int>(std::strlen(line));
+    const int col = (80 - length) / 2;
+    for (int i = 0; i < length; ++i) {
+      cells[(row * 80 + col + i) * 2] = static_cast<uint8_t>(line[i]);
+      cells[(row * 80 + col + i) * 2 + 1] = row == 10 ? 0x0F : 0x07;
+    }
+    ++row;
+  }
 }
 
 PixelBox Letterbox(int outputWidth, int outputHeight) {

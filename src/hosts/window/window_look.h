@@ -80,4 +80,15 @@ struct PixelBox {
 };
 PixelBox Letterbox(int outputWidth, int outputHeight);
 
+// The largest whole-number scale (1 to maxScale) at which the 640x400
+// screen and room for the window's title bar fit the display's usable
+// area; 1 when not even that fits.
+int FitScale(int usableWidth, int usableHeight, int maxScale);
+constexpr int kTitleBarAllowancePx = 48;
+
+// What the window shows while a command runs: the command's output goes to
+// the terminal the player was started from, so the window says so instead
+// of showing the last screen (whose "press a key" would mislead).
+void AsideScreen(uint8_t cells[4000]);
+
 }  // namespace winhost

@@ -7,7 +7,14 @@
 
 struct WindowOptions {
   bool mono = false;     // monochrome attributes (video mode 7)
-  int scale = 2;         // window pixels per PC pixel at the start
+  // Window pixels per PC pixel at the start; 0: the largest whole number
+  // that fits the display's usable area.
+  int scale = 0;
+  bool fullscreen = false;  // start in full screen (Alt-Enter toggles)
+  // Refuse a display that shows nothing (no DISPLAY or WAYLAND_DISPLAY, a
+  // video driver such as "dummy"): a run nobody could see would go on for
+  // ever. Tests of the host itself in the dummy driver turn it off.
+  bool requireVisible = true;
   std::string fontPath;  // a PSF font to take glyphs from first, or empty
   std::vector<std::string> fontDirs;  // where to look for fonts; empty: the usual places
   // The shortest time between two paintings, so that a run of short waits
@@ -17,3 +24,7 @@ struct WindowOptions {
 };
 
 constexpr int kMaxWindowScale = 8;
+
+// How every "no display" failure of the window host begins, so that the
+// program can tell it from the others by its own exit code.
+inline constexpr char kWindowNoDisplay[] = "no display to open a window on";
