@@ -204,7 +204,9 @@ TEST_F(ProgramModules, EachOptionWithAndWithoutItsModule) {
       {{"--record-gif", "out.gif"}, kMissing, 70, "--record-gif cannot be used: the module lessonloom-pictures.so is missing", "out.gif", nullptr},
       {{"--snapshots", "snaps", "--snapshots-png"}, kWithModules, 0, "", "snaps/0001.png", "\x89PNG"},
       {{"--snapshots", "snaps", "--snapshots-png"}, kMissing, 70, "--snapshots-png cannot be used: the module lessonloom-pictures.so is missing", "snaps/0001.png", nullptr},
-      {{"--window", "--scale", "1"}, kWithModules, 0, "", "", nullptr},
+      // The module is there and its window host runs: in the dummy driver,
+      // which shows nothing, it refuses to play unseen.
+      {{"--window", "--scale", "1"}, kWithModules, 69, "no display to open a window on: the video driver \"dummy\" shows nothing", "", nullptr},
       {{"--window", "--scale", "1"}, kMissing, 70, "--window cannot be used: the module lessonloom-sdl.so is missing", "", nullptr},
       // Needing no media library, these work without any module.
       {{"--headless", "--record-audio", "out.wav"}, kMissing, 0, "", "out.wav", "RIFF"},
