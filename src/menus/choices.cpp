@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "pc/dos_files.h"
+#include "pc/machine.h"
 #include "pc/memory.h"
 #include "player/contexts.h"
 #include "player/frame_loop.h"
@@ -31,16 +32,25 @@ void BackTo(SectionRun* run, FrameLoop* loop) {
   CurrentLoop = loop;
 }
 
+// The menu is on view again after a stretch or a branch: observers (the
+// trace, the frame log of a preview) learn which frame shows.
+void NoteMenuAgain(int32_t menuPos) {
+  pc::Observe(pc::Note{"resume", {{"file", RunFile.name}}, {{"pos", menuPos}}});
+}
+
 void PlayStretch(SectionRun* run, FrameLoop* loop, int32_t target) {
+  const int32_t menuPos = CurrentFramePos;
   loop->position = target;
   RunFrameLoop(target);
   BackTo(run, loop);
+  NoteMenuAgain(menuPos);
   // A stop that ended only the stretch must not end the menu as well.
   run->SectionStop = false;
 }
 
 void PlayOtherFile(SectionRun* run, FrameLoop* loop, int32_t target) {
   const int32_t savedPos = loop->position;
+  const int32_t menuPos = CurrentFramePos;
   // A menu in a file that a branch is playing runs under BranchFileName
   // itself, which the nested run is about to take over: its own name is
   // kept here so that it opens its own file again, not the branch's.
@@ -57,6 +67,7 @@ void PlayOtherFile(SectionRun* run, FrameLoop* loop, int32_t target) {
   pc::MustSucceed(RunFile.Reset());
   loop->position = savedPos;
   run->SectionNumber = runfile::SectionNumberOf(*run->fileName);
+  NoteMenuAgain(menuPos);
 }
 
 }  // namespace

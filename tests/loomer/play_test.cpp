@@ -249,6 +249,33 @@ TEST(LoomerWatch, EverySaveRebuildsAndPlaysOnFromTheFrameShowing) {
   EXPECT_FALSE(term.AltScreen());
 }
 
+TEST(LoomerWatch, AMenuOnViewAgainAfterItsChoiceIsWherePlayGoesOn) {
+  auto menu = [](const std::string& version) {
+    return "[[section]]\n[[section.frame]]\nlabel = \"menu\"\ntype = \"M\"\nscreen = \"Menu " + version +
+           "\"\n[section.frame.menu]\nbox = [10, 5, 30, 7]\nchoices = [ { key = \"1\", go = \"inside\" } ]\n"
+           "[[section.frame]]\nlabel = \"inside\"\ntype = \"A\"\nscreen = \"Inside\"\nnext = \"stop\"\n";
+  };
+  TempDir dir;
+  dir.Write("show.toml", menu("v1"));
+  dir.Write("tmp/.keep", "");
+  std::filesystem::remove(dir.File("tmp/.keep"));
+  ptytest::PtyTerminal term(26, 80);
+  ASSERT_TRUE(term.Start({LL_LOOMER_PATH, "play", "show.toml", "--watch", "--no-sound"}, {"TMPDIR=" + dir.File("tmp")},
+                         dir.Path()));
+  ASSERT_TRUE(term.PumpUntil([&] { return term.RowText(0) == "Menu v1"; }, kTimeoutMs)) << term.RowText(0);
+  term.TypeText("1");
+  ASSERT_TRUE(term.PumpUntil([&] { return term.RowText(0) == "Inside"; }, kTimeoutMs)) << term.RowText(0);
+  term.TypeText(" ");
+  ASSERT_TRUE(term.PumpUntil([&] { return term.RowText(0) == "Menu v1"; }, kTimeoutMs)) << term.RowText(0);
+  term.PumpUntilQuiet(200, kTimeoutMs);
+  // The menu shows again from its own copy; the save plays on there, not at
+  // the last frame read.
+  SaveByRename(dir, menu("v2"));
+  ASSERT_TRUE(term.PumpUntil([&] { return term.RowText(0) == "Menu v2"; }, kTimeoutMs)) << term.RowText(0);
+  term.Signal(SIGTERM);
+  EXPECT_GE(term.WaitExit(kTimeoutMs), 0);
+}
+
 TEST(LoomerWatch, SavingAnArtFileTheSourceUsesRebuildsToo) {
   TempDir dir;
   dir.Write("pic.bin", std::string(2, '\0'));  // not yet whole rows: the first build fails

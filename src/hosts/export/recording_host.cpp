@@ -60,7 +60,7 @@ class RecordingHost : public pc::Host {
   void ComeBack() override { inner_->ComeBack(); }
   bool ChildUsesTerminal() override { return inner_->ChildUsesTerminal(); }
   void Observe(const pc::Note& note) override {
-    if (note.ev == "frame" && frameLog_.is_open()) LogFrame(note);
+    if ((note.ev == "frame" || note.ev == "resume") && frameLog_.is_open()) LogFrame(note);
     inner_->Observe(note);
   }
   void EndIfStopped() override { inner_->EndIfStopped(); }
