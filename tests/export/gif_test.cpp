@@ -102,6 +102,27 @@ TEST_F(GifRecorderTest, OnlyTheChangedRectangleIsStored) {
   EXPECT_EQ(exporttest::FirstDifference(Drawn(b), Canvas(gif_, 1)), "");
 }
 
+// Cells changed far apart: the frame's rectangle covers them all, and what
+// did not change in it (stored transparent) still shows as before.
+TEST_F(GifRecorderTest, ScatteredChangesLeaveTheRestOfTheirRectangleAsItWas) {
+  Screen a = Filled(' ', 0x1F);
+  for (int i = 0; i < 2000; ++i) a[i * 2] = static_cast<uint8_t>('A' + i % 26);
+  std::vector<std::pair<Screen, int64_t>> pictures = {{a, 0}};
+  Screen s = a;
+  for (int n = 1; n <= 6; ++n) {
+    for (int k = 0; k < 20; ++k) {
+      const int cell = (n * 733 + k * 1291) % 2000;
+      s[cell * 2] = static_cast<uint8_t>('0' + k % 10);
+      s[cell * 2 + 1] = static_cast<uint8_t>(0x20 + n * 0x11 + k);
+    }
+    pictures.push_back({s, n * 100});
+  }
+  Record(pictures, 1000);
+  ASSERT_EQ(gif_.frames.size(), pictures.size());
+  for (size_t i = 0; i < pictures.size(); ++i)
+    EXPECT_EQ(exporttest::FirstDifference(Drawn(pictures[i].first), Canvas(gif_, i)), "") << "frame " << i;
+}
+
 TEST_F(GifRecorderTest, APictureBackToTheOneWrittenBeforeStillCarriesItsTime) {
   const Screen a = Filled('a', 0x07), b = Filled('b', 0x70);
   Record({{a, 0}, {b, 1000}, {a, 1002}}, 2000);
@@ -118,11 +139,36 @@ TEST_F(GifRecorderTest, ALongWaitIsSplitIntoDelaysAFrameCanHold) {
   EXPECT_EQ(exporttest::FirstDifference(Drawn(a), Canvas(gif_, 1)), "");
 }
 
+// It shows for the shortest delay a viewer keeps, taken from the frame
+// before it.
 TEST_F(GifRecorderTest, TheLastPictureIsKeptEvenWhenItHasNoTime) {
   const Screen a = Filled('1', 0x07), b = Filled('2', 0x07);
   Record({{a, 0}, {b, 900}}, 900);
-  EXPECT_EQ(Delays(), (std::vector<int>{90, 0}));
+  EXPECT_EQ(Delays(), (std::vector<int>{88, 2}));
   EXPECT_EQ(exporttest::FirstDifference(Drawn(b), Canvas(gif_, 1)), "");
+}
+
+// A burst of pictures a millisecond apart (a transition's steps) becomes
+// frames of at least 2/100 s, each showing the last picture of its part of
+// the burst, and the time still adds up.
+TEST_F(GifRecorderTest, PicturesTooShortForAGifAreMergedWithThoseAfterThem) {
+  std::vector<std::pair<Screen, int64_t>> pictures = {{Filled('.', 0x07), 0}};
+  for (int step = 1; step <= 50; ++step) {
+    Screen s = Filled('.', 0x07);
+    for (int col = 0; col < step; ++col) s[col * 2] = 'W';
+    pictures.push_back({s, 1000 + step});
+  }
+  Record(pictures, 3000);
+  int total = 0;
+  for (size_t i = 0; i < gif_.frames.size(); ++i) {
+    EXPECT_GE(gif_.frames[i].delayCs, 2) << "frame " << i;
+    total += gif_.frames[i].delayCs;
+  }
+  EXPECT_EQ(total, 300);
+  // The burst's 50 ms in frames of 2/100 s (times to the nearest 1/100 s),
+  // the last one the last step, from 1040 ms on.
+  EXPECT_EQ(exporttest::FirstDifference(Drawn(pictures.back().first), Canvas(gif_, gif_.frames.size() - 1)), "");
+  EXPECT_EQ(Delays(), (std::vector<int>{100, 2, 2, 196}));
 }
 
 TEST(GifRecorderOpenTest, AnUnwritablePathIsAnError) {
@@ -213,6 +259,9 @@ TEST_P(GifPlaybackTest, FramesEqualTheSnapshotsAndDelaysAddUpToTheVirtualTime) {
 
   int64_t totalCs = 0;
   for (const auto& f : gif.frames) totalCs += f.delayCs;
+  // No frame is shorter than a viewer keeps (the typing's 15 ms pauses are
+  // merged).
+  for (size_t i = 0; i < gif.frames.size(); ++i) EXPECT_GE(gif.frames[i].delayCs, 2) << "frame " << i;
   EXPECT_EQ(exit->t, 13000);
   EXPECT_LE(std::abs(totalCs * 10 - exit->t), 10 * static_cast<int64_t>(gif.frames.size()));
   EXPECT_LE(std::abs(totalCs * 10 - exit->t), 5);

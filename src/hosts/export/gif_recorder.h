@@ -1,25 +1,24 @@
 // A playback as an animated GIF: every picture the host was handed, shown
-// for as long as it stayed, palette-indexed (the sixteen PC colours) and
-// stored as the change from the picture before. Played once; the last
-// picture stays.
+// for as long as it stayed (pictures too short for a GIF merged with those
+// after them, gif_timeline.h), and stored as the change from the picture
+// before: the changed rectangle, with a colour table of only the colours it
+// uses, and its unchanged pixels transparent where that makes it smaller.
+// Played once; the last picture stays.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "hosts/export/gif_timeline.h"
 #include "hosts/export/picture_recorder.h"
 #include "hosts/export/screen_raster.h"
 
 struct gdImageStruct;  // libgd's picture
 
 namespace exporthost {
-
-// GIF delays are centiseconds. The delay of a picture shown from startMs to
-// endMs, when the pictures before it took writtenCs in all: the end rounded
-// to the nearest centisecond less what is written, so rounding never adds
-// up over a long playback. 0 means the picture is replaced before it shows.
-int64_t DelayCs(int64_t writtenCs, int64_t endMs);
 
 // The longest delay one GIF frame can hold; a longer one is split.
 constexpr int64_t kMaxGifDelayCs = 65535;
@@ -41,7 +40,8 @@ class GifRecorder : public PictureRecorder {
   bool Finish(int64_t endMs) override;
 
  private:
-  void WritePending(int64_t endMs, bool last);
+  void Write(const std::vector<GifFrame>& frames);
+  void WriteFrame(const GifFrame& frame);
   void AddFrame(int64_t delayCs);
   void AddUnchangedFrame(int64_t delayCs);
 
@@ -51,8 +51,10 @@ class GifRecorder : public PictureRecorder {
   ::gdImageStruct* previous_ = nullptr;
   ::gdImageStruct* tiny_ = nullptr;
   bool havePrevious_ = false;
-  bool pending_ = false;
-  uint8_t pendingCells_[4000] = {};
+  GifTimeline timeline_;
+  // The pictures the timeline may still write, by number.
+  std::map<int, std::array<uint8_t, 4000>> pictures_;
+  int lastPicture_ = 0;
   int64_t writtenCs_ = 0;
   std::vector<uint8_t> pixels_;
   bool failed_ = false;
