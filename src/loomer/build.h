@@ -16,6 +16,13 @@
 
 namespace loomer {
 
+// The speeds a frame gets when its source gives an effect without
+// effect_speed, or typed text without typing_speed: steps of 6 ms (a side
+// wipe in 480 ms, an opening in 234 ms), and 51 ms a character (about 20 a
+// second).
+inline constexpr uint8_t kDefaultEffectSpeed = 93;
+inline constexpr uint8_t kDefaultTypingSpeed = 83;
+
 struct SourceError {
   std::string file;  // the source's name as given
   int line = 0;      // 1-based; 0 when the fault has no place in the text

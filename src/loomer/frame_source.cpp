@@ -1,6 +1,7 @@
 // Reading one [[section.frame]] table into its stored records.
 #include <cmath>
 
+#include "loomer/build.h"
 #include "loomer/names.h"
 #include "loomer/source_reading.h"
 
@@ -375,6 +376,11 @@ void ReadFrameFields(const toml::table& t, const SourceText& text, FrameDraft& d
     if (!code) Fail(*a.get(1), "the tone's " + std::to_string(ms) + " ms: no duration code lasts exactly that long " + DurationHint(ms));
     r[fr::pace] = *code;
   }
+  // Moderate speeds where the source leaves them out (0, what the file
+  // would hold otherwise, is the slowest of all).
+  if (r[fr::effect] != 0 && Find(t, "effect_speed") == nullptr) r[fr::effectSpeed] = kDefaultEffectSpeed;
+  if (GetBool(t, "typed", false) && d.hasText && Find(t, "typing_speed") == nullptr && Find(t, "tone") == nullptr)
+    r[fr::pace] = kDefaultTypingSpeed;
   if (const toml::node* tune = Find(t, "tune")) {
     if (type != 'P') Fail(*tune, "only 'P' frames play a tune");
     ReadTune(*tune, d);

@@ -417,7 +417,9 @@ class Writer {
       const bool letter = std::string("ABDHLRTVahv").find(static_cast<char>(r[fr::effect])) != std::string::npos;
       o << "effect = " << (letter ? CharOrNumber(r[fr::effect]) : std::to_string(r[fr::effect])) << "\n";
     }
-    if (r[fr::effectSpeed] != 0) o << "effect_speed = " << int(r[fr::effectSpeed]) << "\n";
+    // With an effect the speed is always written: a source that leaves it
+    // out gets loomer's moderate default, not the 0 stored here.
+    if (r[fr::effectSpeed] != 0 || r[fr::effect] != 0) o << "effect_speed = " << int(r[fr::effectSpeed]) << "\n";
     if (OnScreen(r[fr::cursorCol], r[fr::cursorRow]) && !(r[fr::cursorCol] == 1 && r[fr::cursorRow] == 1))
       o << "cursor = [" << int(r[fr::cursorCol]) << ", " << int(r[fr::cursorRow]) << "]\n";
     if (bit19(ff19::kCursorShape)) {
@@ -515,7 +517,9 @@ class Writer {
       else if (sound == kBellAfterFrame) o << "bell_when = \"after frame\"\n";
       else o << "sound_value = " << sound << "\n";
     }
-    if (!paceTaken && r[fr::pace] != 0) o << "typing_speed = " << int(r[fr::pace]) << "\n";
+    // Typed text always says its speed, for the same reason.
+    const bool typed = (r[fr::frameFlags41] & (1u << ff41::kTypeText)) != 0 && f.parts.hasText;
+    if (!paceTaken && (r[fr::pace] != 0 || typed)) o << "typing_speed = " << int(r[fr::pace]) << "\n";
   }
 
   void Tune(const DecodedFrame& f, std::ostream& o) {

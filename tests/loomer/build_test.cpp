@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "frames/display.h"
+#include "frames/signals.h"
 #include "loomer/build.h"
 #include "loomer/names.h"
 #include "runfile/frame_decode.h"
@@ -526,6 +528,46 @@ TEST(Build, ASourceFileNameThatCannotNameThePresentationIsRefused) {
   loomer::BuildResult r = loomer::BuildSource("[[section]]\n[[section.frame]]\ntype = \"A\"\n", "dir/my.show.toml");
   ASSERT_FALSE(r.ok());
   EXPECT_NE(r.ErrorText().find("its file name gives the name \"my.show\": the name holds a \".\""), std::string::npos) << r.ErrorText();
+}
+
+}  // namespace
+
+namespace {
+
+// The first frame's record byte at `offset`, as built from one frame's keys.
+int FirstFrameByte(const std::string& frameKeys, int offset) {
+  const loomer::BuildResult r = MustBuild("[[section]]\n[[section.frame]]\n" + frameKeys + "\n");
+  if (r.sections.empty()) return -1;
+  const std::vector<Decoded> frames = DecodeAll(r.sections[0].bytes);
+  if (frames.empty()) return -1;
+  return frames[0].parts.record[offset];
+}
+
+TEST(BuildDefaults, AnEffectOrTypedTextWithoutASpeedGetsAModerateOne) {
+  const struct {
+    const char* keys;
+    int effectSpeed;
+    int pace;
+  } kCases[] = {
+      {"type = \"A\"\neffect = \"L\"", loomer::kDefaultEffectSpeed, 0},
+      {"type = \"A\"\neffect = \"D\"\neffect_speed = 0", 0, 0},  // an explicit speed stands, 0 too
+      {"type = \"A\"\neffect = \"T\"\neffect_speed = 40", 40, 0},
+      {"type = \"A\"\neffect = \"none\"", 0, 0},
+      {"type = \"A\"", 0, 0},
+      {"type = \"A\"\ntext = \"Hello\"\ntyped = true", 0, loomer::kDefaultTypingSpeed},
+      {"type = \"A\"\ntext = \"Hello\"\ntyped = true\ntyping_speed = 0", 0, 0},
+      {"type = \"A\"\ntext = \"Hello\"\ntyped = true\ntyping_speed = 60", 0, 60},
+      {"type = \"A\"\ntext = \"Hello\"", 0, 0},  // not typed: the pace stays unused
+      {"type = \"A\"\ntyped = true", 0, 0},      // nothing to type
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(FirstFrameByte(c.keys, fr::effectSpeed), c.effectSpeed) << c.keys;
+    EXPECT_EQ(FirstFrameByte(c.keys, fr::pace), c.pace) << c.keys;
+  }
+  // The defaults are what the guide promises, as the player times them: a
+  // side wipe of about half a second, about 20 characters a second.
+  EXPECT_EQ(TransitionSteps('L') * StepDelayMs(loomer::kDefaultEffectSpeed), 480u);
+  EXPECT_EQ(TypingPauseMs(loomer::kDefaultTypingSpeed), 51u);
 }
 
 }  // namespace

@@ -286,4 +286,19 @@ TEST(RoundTrip, FuzzInputsThatDecode) {
   EXPECT_GT(tried, 10);
 }
 
+TEST(RoundTrip, SpeedsOfZeroStayZeroThoughTheBuilderDefaultsThem) {
+  TempDir dir;
+  const loomer::RuntimeSet original = BuildAndLoad(dir, R"(
+    [[section]]
+    [[section.frame]]
+    type = "A"
+    effect = "R"
+    effect_speed = 0
+    text = "typed slowly"
+    typed = true
+    typing_speed = 0
+  )", "SLOW");
+  ExpectRoundTrip(original, dir);
+}
+
 }  // namespace
