@@ -570,4 +570,17 @@ TEST(BuildDefaults, AnEffectOrTypedTextWithoutASpeedGetsAModerateOne) {
   EXPECT_EQ(TypingPauseMs(loomer::kDefaultTypingSpeed), 51u);
 }
 
+// A folder that cannot be made is named with the system's reason, and the
+// build says it could not write (never "Success").
+TEST(Build, AFolderThatCannotBeMadeIsNamedWithItsReason) {
+  TempDir dir;
+  dir.Write("plain", std::string("a file, not a folder"));
+  loomer::BuildResult r = loomer::BuildToDirectory("[[section]]\n[[section.frame]]\ntype = \"A\"\n", dir.File("plain/out"), "SHOW");
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(r.fileTrouble);
+  EXPECT_NE(r.ErrorText().find("cannot make the folder " + dir.File("plain/out") + ": Not a directory"), std::string::npos) << r.ErrorText();
+  EXPECT_EQ(r.ErrorText().find("Success"), std::string::npos) << r.ErrorText();
+  EXPECT_EQ(dir.Read("plain"), "a file, not a folder");
+}
+
 }  // namespace

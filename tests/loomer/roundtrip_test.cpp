@@ -302,3 +302,30 @@ TEST(RoundTrip, SpeedsOfZeroStayZeroThoughTheBuilderDefaultsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// What loomer built comes back byte for byte: every screen in its form,
+// every position where it was.
+TEST(RoundTrip, TheTourAndTheExampleComeBackByteForByte) {
+  for (const char* sample : {"/samples/demo/demo.toml", "/samples/example/example.toml"}) {
+    std::ifstream f(std::string(LL_SOURCE_DIR) + sample);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    TempDir dir;
+    const loomer::BuildResult first = loomer::BuildToDirectory(ss.str(), dir.Path(), "FIRST");
+    ASSERT_TRUE(first.ok()) << first.ErrorText();
+    std::vector<std::string> warnings;
+    const std::string source = loomer::UnbuildSource(loomertest::Load(dir.File("FIRST")), warnings);
+    EXPECT_TRUE(warnings.empty()) << sample << ": " << warnings.front();
+    const loomer::BuildResult again = loomer::BuildSource(source);
+    ASSERT_TRUE(again.ok()) << again.ErrorText();
+    ASSERT_EQ(again.sections.size(), first.sections.size()) << sample;
+    for (size_t i = 0; i < first.sections.size(); ++i) {
+      EXPECT_EQ(again.sections[i].number, first.sections[i].number) << sample;
+      EXPECT_TRUE(again.sections[i].bytes == first.sections[i].bytes) << sample << ", section " << first.sections[i].number;
+    }
+  }
+}
+
+}  // namespace
