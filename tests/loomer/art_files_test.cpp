@@ -142,6 +142,12 @@ TEST(ArtFiles, XBinRawAndCompressedGiveTheSamePicture) {
   EXPECT_EQ(withFont.cells, kXbCells);
   ASSERT_EQ(withFont.warnings.size(), 1u);
   EXPECT_NE(withFont.warnings[0].find("own font"), std::string::npos);
+  // Its own palette, before the picture: taken, with a warning.
+  loomer::ArtImage withPalette;
+  ASSERT_TRUE(loomer::DecodeXBin(XbHeader(1) + Bytes(48, 0x3F) + kXbCells, withPalette, error)) << error;
+  EXPECT_EQ(withPalette.cells, kXbCells);
+  ASSERT_EQ(withPalette.warnings.size(), 1u);
+  EXPECT_NE(withPalette.warnings[0].find("own palette"), std::string::npos);
 }
 
 TEST(ArtFiles, PicturesTheScreenCannotHoldAreRefused) {
