@@ -27,7 +27,7 @@ const char kPlayUsage[] = "Usage: loomer play SOURCE [--start LABEL] [--watch] [
 // private folder, so they are made absolute here.
 bool TakesPath(const std::string& option) {
   static const char* const kWithPath[] = {"--keys-file", "--snapshots", "--dump-screen", "--trace", "--font",
-                                          "--record-audio", "--record-cast", "--record-gif"};
+                                          "--record-audio", "--record-cast", "--record-gif", "--frame-log"};
   for (const char* o : kWithPath)
     if (option == o) return true;
   return false;
@@ -45,7 +45,7 @@ bool TakesValue(const std::string& option) {
   static const char* const kWithValue[] = {"--keys",      "--keys-file",    "--snapshots",          "--dump-screen",
                                            "--trace",     "--max-time",     "--heap-kb",            "--ems-kb",
                                            "--drive-c",   "--scale",        "--font",               "--record-audio",
-                                           "--record-cast", "--record-gif", "--picture-cell-width", "--picture-scale"};
+                                           "--record-cast", "--record-gif", "--picture-cell-width", "--picture-scale", "--frame-log"};
   for (const char* o : kWithValue)
     if (option == o) return true;
   return false;

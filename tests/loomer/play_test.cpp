@@ -151,6 +151,41 @@ TEST(LoomerCheck, ASourceIsCheckedAsItBuilds) {
   EXPECT_TRUE(Empty(dir.File("tmp")));
 }
 
+TEST(LoomerPlay, TheCommandLineIsSortedIntoLoomersAndThePlayers) {
+  const std::string here = std::filesystem::current_path().string();
+  const struct {
+    loomer::Args args;
+    std::string error;  // "" when taken
+    std::string source, label;
+    bool watch;
+    std::vector<std::string> host, player;
+  } kCases[] = {
+      {{"s.toml"}, "", "s.toml", "", false, {}, {}},
+      {{"--keys", "Enter Esc", "s.toml", "--start", "menu", "--watch"}, "", "s.toml", "menu", true, {"--keys", "Enter Esc"}, {}},
+      {{"s.toml", "--trace", "t.jsonl", "--snapshots=shots", "--headless"}, "", "s.toml", "", false,
+       {"--trace", here + "/t.jsonl", "--snapshots=" + here + "/shots", "--headless"}, {}},
+      {{"s.toml", "--start=x", "--", "R", "5"}, "", "s.toml", "x", false, {}, {"R", "5"}},
+      {{"s.toml", "--drive-c", "d"}, "--drive-c cannot be used", "", "", false, {}, {}},
+      {{"s.toml", "other.toml"}, "unexpected argument \"other.toml\"", "", "", false, {}, {}},
+      {{"s.toml", "--start"}, "--start needs a frame's label", "", "", false, {}, {}},
+      {{"--watch"}, "no source named", "", "", false, {}, {}},
+  };
+  for (const auto& c : kCases) {
+    loomer::PlayRequest r;
+    const std::string error = loomer::ParsePlayArgs(c.args, r);
+    if (!c.error.empty()) {
+      EXPECT_NE(error.find(c.error), std::string::npos) << c.args[0] << ": " << error;
+      continue;
+    }
+    EXPECT_EQ(error, "") << c.args[0];
+    EXPECT_EQ(r.source, c.source);
+    EXPECT_EQ(r.startLabel, c.label);
+    EXPECT_EQ(r.watch, c.watch);
+    EXPECT_EQ(r.hostOptions, c.host);
+    EXPECT_EQ(r.playerArgs, c.player);
+  }
+}
+
 TEST(LoomerPlay, ARebuiltFrameIsFoundByLabelOrPlace) {
   auto build = [](const std::string& src) { return loomer::BuildSource(src, "x.toml"); };
   const loomer::BuildResult before = build(Show("v1"));
