@@ -11,8 +11,9 @@
 // frames to follow, bytes 2..5 a position; the rest is the section file.
 //
 // The section file lives in memory (an anonymous memory file, opened through
-// /proc/self/fd as drive C:), and every buffer is kept from one input to the
-// next: an input costs the read itself and little else.
+// /proc/self/fd as drive C:), the machine is built once and every buffer is
+// kept from one input to the next: an input costs the read itself and
+// little else.
 #include <fcntl.h>
 #include <sanitizer/asan_interface.h>
 #include <stdlib.h>
@@ -123,13 +124,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const MemoryFile& section = SectionFile();
   Fill(section, file, fileSize);
 
+  // The machine is built once; an input changes only its memory (the heap
+  // and FrameScreen), which is made anew for each one.
   static QuietHost host;
+  static const bool booted = [] {
+    pc::MachineConfig config;
+    config.emsKb = 0;  // nothing here swaps
+    config.driveC = "/proc/self/fd";
+    pc::Boot(host, config);
+    return true;
+  }();
+  (void)booted;
   ResetRunState();
-  pc::MachineConfig config;
-  config.heapKb = heapKb;
-  config.emsKb = 0;  // nothing here swaps
-  config.driveC = "/proc/self/fd";
-  pc::Boot(host, config);
+  pc::InitMemory(heapKb);
 
   // Exactly sized buffers off the image, so that an overrun is caught; kept
   // from one input to the next.
@@ -168,7 +175,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const runfile::FrameDecodeResult r = runfile::DecodeFrame(source, parts, screen);
   if (r.frameBytes < runfile::kFrameRecordSize || parts.text.size() > runfile::kMaxTextLength) abort();
 
-  pc::PowerOff();
   CurrentRun = nullptr;
   return 0;
 }

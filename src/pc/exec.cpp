@@ -60,11 +60,12 @@ bool IsFcbSeparator(uint8_t c) { return std::strchr(":.;,=+", c) != nullptr && c
 // The memory a started program takes over: everything above the player's
 // block. Filled with a sequence that no saved range would match by chance.
 void GiveMemoryToChild() {
-  Addr from = kPspAddr + static_cast<Addr>(BlockParagraphs()) * 16;
+  const Addr from = kPspAddr + static_cast<Addr>(BlockParagraphs()) * 16;
   uint32_t x = S().fillSeed;
+  uint8_t* const image = Image();
   for (Addr a = from; a < kImageSize; ++a) {
     x = x * 1664525u + 1013904223u;
-    Image()[a] = static_cast<uint8_t>(x >> 24);
+    image[a] = static_cast<uint8_t>(x >> 24);
   }
   S().fillSeed = x;
 }
