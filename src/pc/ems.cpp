@@ -38,7 +38,9 @@ struct Manager {
   uint16_t freePages = 0;
   std::map<uint16_t, HandleRecord> handles;
   std::array<Mapping, kEmsPhysicalPages> mapped{};
-  std::vector<uint8_t> frame = std::vector<uint8_t>(kEmsPageBytes * kEmsPhysicalPages, 0);
+  // The page frame, made when first looked at: most runs never use it, and
+  // 64 KB cleared at every start would cost more than all the rest of it.
+  std::vector<uint8_t> frame;
   std::set<uint16_t> openDevices;
   uint16_t nextDevice = kFirstDeviceHandle;
   EmsSwitches switches;
@@ -50,7 +52,13 @@ Manager& M() {
   return manager;
 }
 
-uint8_t* FramePage(int physical) { return M().frame.data() + static_cast<size_t>(physical) * kEmsPageBytes; }
+uint8_t* Frame() {
+  std::vector<uint8_t>& frame = M().frame;
+  if (frame.empty()) frame.assign(static_cast<size_t>(kEmsPageBytes) * kEmsPhysicalPages, 0);
+  return frame.data();
+}
+
+uint8_t* FramePage(int physical) { return Frame() + static_cast<size_t>(physical) * kEmsPageBytes; }
 
 // Writes what physical page p shows back to the logical page mapped there.
 void WriteBack(int physical) {
@@ -193,7 +201,7 @@ int EmsRestorePageMap(uint16_t handle) {
 
 uint8_t* EmsFrame(uint16_t segment) {
   if (!M().present || segment != kEmsFrameSegment) return nullptr;
-  return M().frame.data();
+  return Frame();
 }
 
 int DosOpenDevice(const std::string& name, OpenMode mode, uint16_t& handle) {

@@ -78,9 +78,9 @@ std::string Joined(const std::vector<std::string>& names) {
 
 TEST(MediaModuleLinks, TheProgramStartsWithoutAnyMediaLibrary) {
   const std::vector<std::string> needed = NeededLibraries(LL_PLAYER_PATH);
-  // What every run needs is there, so the list was read.
-  EXPECT_TRUE(AnyContains(needed, "libstdc++")) << Joined(needed);
-  EXPECT_TRUE(AnyContains(needed, "libncursesw")) << Joined(needed);
+  // What every run needs is there, so the list was read (the C++ run time
+  // and ncursesw may be inside the program itself).
+  EXPECT_TRUE(AnyContains(needed, "libc.so")) << Joined(needed);
   for (const char* media : {"SDL2", "libgd", "ansilove", "libz.", "X11", "wayland", "pulse", "heif", "png"})
     EXPECT_FALSE(AnyContains(needed, media)) << media << " in " << Joined(needed);
 }
