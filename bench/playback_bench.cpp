@@ -4,8 +4,9 @@
 //   - run-length frames (every cell new, stored as runs of 6 characters and
 //     20 attributes, the tour's usual size);
 //   - the baseline: copying 4,000 bytes per frame out of the full-screen
-//     presentation's section file, mapped into memory. tools/run-bench
-//     prints each playback figure as its ratio to this one.
+//     presentation's section file, mapped into memory;
+//   - each playback against the baseline, pass for pass, as the ratio of
+//     their costs a frame (ratio_to_copy).
 // Also: start-up to the first frame on screen, in process.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -161,47 +163,95 @@ BENCHMARK(BM_PlaybackRunLengthFrames)->Unit(benchmark::kMillisecond);
 // The floor playback is measured against: per pass, the full-screen
 // presentation's section file is opened and mapped, as a player that did
 // nothing but show its screens would, and for each frame 4,000 bytes are
-// copied from where its screen data lies.
-void BM_CopyBaseline(benchmark::State& state) {
+// copied from where its screen data lies. Frames copied per pass.
+struct CopyFloor {
+  std::string path;
+  std::vector<size_t> offsets;
+  bool ok = false;
+};
+
+const CopyFloor& Floor() {
+  static CopyFloor floor;
+  if (floor.ok || !floor.path.empty()) return floor;
   const Presentation& p = Built(false);
   loomer::RuntimeSet set;
   std::string error;
-  if (!p.ok || !loomer::LoadRuntimeSet(p.dir + "/BENCH", set, error) || set.sections.empty()) {
+  if (!p.ok || !loomer::LoadRuntimeSet(p.dir + "/BENCH", set, error) || set.sections.empty()) return floor;
+  floor.path = set.sections[0].path;
+  for (const loomer::DecodedFrame& f : set.sections[0].frames)
+    floor.offsets.push_back(static_cast<size_t>(f.position + f.result.partsBytes));
+  floor.ok = true;
+  return floor;
+}
+
+int64_t CopyOnce(const CopyFloor& floor) {
+  static uint8_t screen[4000];
+  const int fd = ::open(floor.path.c_str(), O_RDONLY);
+  struct stat st{};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) < sizeof screen) {
+    if (fd >= 0) ::close(fd);
+    return 0;
+  }
+  const size_t size = static_cast<size_t>(st.st_size);
+  void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (mapped == MAP_FAILED) return 0;
+  const auto* bytes = static_cast<const uint8_t*>(mapped);
+  for (size_t at : floor.offsets) {
+    std::memcpy(screen, bytes + std::min(at, size - sizeof screen), sizeof screen);
+    benchmark::DoNotOptimize(screen);
+    benchmark::ClobberMemory();
+  }
+  ::munmap(mapped, size);
+  return static_cast<int64_t>(floor.offsets.size());
+}
+
+void BM_CopyBaseline(benchmark::State& state) {
+  const CopyFloor& floor = Floor();
+  if (!floor.ok) {
     state.SkipWithError("the presentation could not be built");
     return;
   }
-  std::vector<size_t> offsets;
-  for (const loomer::DecodedFrame& f : set.sections[0].frames)
-    offsets.push_back(static_cast<size_t>(f.position + f.result.partsBytes));
-  const std::string path = set.sections[0].path;
-  static uint8_t screen[4000];
   int64_t frames = 0;
-  for (auto _ : state) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    struct stat st{};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) < sizeof screen) {
-      state.SkipWithError("the section file cannot be opened");
-      return;
-    }
-    const size_t size = static_cast<size_t>(st.st_size);
-    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (mapped == MAP_FAILED) {
-      state.SkipWithError("the section file cannot be mapped");
-      return;
-    }
-    const auto* bytes = static_cast<const uint8_t*>(mapped);
-    for (size_t at : offsets) {
-      std::memcpy(screen, bytes + std::min(at, size - sizeof screen), sizeof screen);
-      benchmark::DoNotOptimize(screen);
-      benchmark::ClobberMemory();
-    }
-    ::munmap(mapped, size);
-    frames += static_cast<int64_t>(offsets.size());
-  }
+  for (auto _ : state) frames += CopyOnce(floor);
   state.SetItemsProcessed(frames);
 }
 BENCHMARK(BM_CopyBaseline)->Unit(benchmark::kMicrosecond);
+
+// Playback and the copy floor taken turn about, pass for pass, so that both
+// see the same machine (a busy one slows them alike): the ratio of their
+// costs a frame is the figure to hold (at most 3 for full screens, 4 for
+// run-length screens).
+void PlaybackAgainstFloor(benchmark::State& state, bool runLength) {
+  const Presentation& p = Built(runLength);
+  const CopyFloor& floor = Floor();
+  if (!p.ok || !floor.ok) {
+    state.SkipWithError("the presentation could not be built");
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  Clock::duration playing{}, copying{};
+  int64_t played = 0, copied = 0;
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    played += PlayOnce(p.dir);
+    const Clock::time_point t1 = Clock::now();
+    copied += CopyOnce(floor);
+    copying += Clock::now() - t1;
+    playing += t1 - t0;
+  }
+  const double playNsPerFrame = std::chrono::duration<double, std::nano>(playing).count() / static_cast<double>(played);
+  const double copyNsPerFrame = std::chrono::duration<double, std::nano>(copying).count() / static_cast<double>(copied);
+  state.counters["play_frames_per_s"] = 1e9 / playNsPerFrame;
+  state.counters["copy_frames_per_s"] = 1e9 / copyNsPerFrame;
+  state.counters["ratio_to_copy"] = playNsPerFrame / copyNsPerFrame;
+}
+
+void BM_FullScreenAgainstCopy(benchmark::State& state) { PlaybackAgainstFloor(state, false); }
+BENCHMARK(BM_FullScreenAgainstCopy)->Unit(benchmark::kMillisecond);
+
+void BM_RunLengthAgainstCopy(benchmark::State& state) { PlaybackAgainstFloor(state, true); }
+BENCHMARK(BM_RunLengthAgainstCopy)->Unit(benchmark::kMillisecond);
 
 // From boot to the first frame on screen and waiting for a key.
 void BM_StartToFirstFrame(benchmark::State& state) {
