@@ -11,7 +11,7 @@ JOBS ?= $(shell nproc)
 PACKAGES := cmake ninja-build g++ clang pkg-config libgtest-dev libvterm-dev libncurses-dev \
   libtomlplusplus-dev libcli11-dev libbenchmark-dev libsdl2-dev libansilove-dev libgd-dev \
   libclang-rt-14-dev llvm-14 console-setup-linux ansilove asciinema strace \
-  xvfb x11-utils xdotool imagemagick matchbox-window-manager
+  xvfb x11-utils xdotool imagemagick matchbox-window-manager hyperfine
 
 .PHONY: all deps build test play fuzz fuzz-coverage bench clean
 
