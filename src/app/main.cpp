@@ -78,7 +78,7 @@ const char kUsage[] =
     "  --record-audio FILE.wav  everything the speaker played, in the run's time\n"
     "  --record-cast FILE.cast  the playback as an asciicast (asciinema) recording\n"
     "  --record-gif FILE.gif    headless: the playback as an animated GIF\n"
-    "  --frame-log FILE    each frame read, as a line 'FILE POSITION'\n"
+    "  --frame-log FILE    the frame last read, as one line 'FILE POSITION'\n"
     "  --snapshots-png     headless: each snapshot also as DIR/NNNN.png\n"
     "  --picture-cell-width 8|9  pixels per character cell in pictures (default 8)\n"
     "  --picture-scale N   pictures N times larger, 1 to 8 (default 1)\n"

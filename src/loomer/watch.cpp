@@ -96,21 +96,15 @@ bool Readable(int fd, int timeoutMs) {
   return poll(&p, 1, timeoutMs) > 0 && (p.revents & POLLIN) != 0;
 }
 
-// The last frame the player logged: its section and position.
+// The frame the player last logged: its section and position.
 std::optional<StartPlace> LastFrame(const std::string& log) {
   std::ifstream f(log);
-  std::string file, last;
+  std::string file;
   int64_t pos = -1;
-  bool any = false;
-  StartPlace place;
-  while (f >> file >> pos) {
-    const std::string number = runfile::SectionNumberOf(file);
-    if (number.size() != 2 || pos < 0) continue;
-    place = StartPlace{std::atoi(number.c_str()), static_cast<int32_t>(pos)};
-    any = true;
-  }
-  if (!any) return std::nullopt;
-  return place;
+  if (!(f >> file >> pos)) return std::nullopt;
+  const std::string number = runfile::SectionNumberOf(file);
+  if (number.size() != 2 || pos < 0) return std::nullopt;
+  return StartPlace{std::atoi(number.c_str()), static_cast<int32_t>(pos)};
 }
 
 class Session {

@@ -86,6 +86,17 @@ TEST_F(StartPlay, InAnotherSectionFileTheFirstFilesSettingsHold) {
   EXPECT_EQ(Road(r), (std::vector<std::string>{"away@02"}));
 }
 
+TEST_F(StartPlay, TheFrameLogHoldsTheFrameLastRead) {
+  Build(kShow);
+  // Three frames read, the last of them waiting when the run ends.
+  PlayerResult r = Play("+2500 F10", {Name(), "L"}, {"--frame-log", dir_.File("frames.log")});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  const std::string log = dir_.Read("frames.log");
+  EXPECT_EQ(log.substr(0, log.find(' ')), "START.!00");
+  EXPECT_EQ(std::atoi(log.c_str() + log.find(' ')), Pos("last")) << log;
+  EXPECT_EQ(log.size(), 97u);  // one line, written over in place
+}
+
 TEST_F(StartPlay, BadPositionsAreRefusedBeforePlay) {
   Build(kShow);
   const struct {

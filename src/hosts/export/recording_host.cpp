@@ -11,6 +11,7 @@ namespace exporthost {
 namespace {
 
 constexpr uint8_t kMonoVideoMode = 7;
+constexpr size_t kFrameLogLine = 96;  // blanks after a shorter line cover a longer one before it
 
 class RecordingHost : public pc::Host {
  public:
@@ -83,8 +84,12 @@ class RecordingHost : public pc::Host {
       if (key == "file") file = value;
     for (const auto& [key, value] : note.numbers)
       if (key == "pos") pos = value;
-    // Flushed at once: the reader looks while play goes on.
-    frameLog_ << file << " " << pos << "\n" << std::flush;
+    // One line, written over in place and flushed at once: the reader looks
+    // while play goes on, and frames that go round fast never grow the file.
+    std::string line = file + " " + std::to_string(pos);
+    if (line.size() < kFrameLogLine) line.resize(kFrameLogLine, ' ');
+    frameLog_.seekp(0);
+    frameLog_ << line << "\n" << std::flush;
   }
 
   std::unique_ptr<pc::Host> inner_;

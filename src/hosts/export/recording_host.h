@@ -17,8 +17,9 @@ namespace exporthost {
 struct RecordingOptions {
   std::string gifPath;   // "" for none
   std::string castPath;  // "" for none
-  // Each frame read, as a line "FILE POSITION", written as play reaches it
-  // (what loomer's watch reads to restart at the frame showing); "" for none.
+  // The frame last read (or the menu on view again), as one line "FILE
+  // POSITION" written over as play goes on (what loomer's watch reads to
+  // restart at the frame showing); "" for none.
   std::string frameLogPath;
   PictureOptions picture;
   // Starts the GIF recording (the picture module's recorder): nullptr with
