@@ -7,13 +7,18 @@ FUZZ_BUILD ?= build/fuzz
 FUZZ_COVERAGE_BUILD ?= build/fuzz-coverage
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+DESTDIR ?=
 
 PACKAGES := cmake ninja-build g++ clang pkg-config libgtest-dev libvterm-dev libncurses-dev \
   libtomlplusplus-dev libcli11-dev libbenchmark-dev libsdl2-dev libansilove-dev libgd-dev \
   libclang-rt-14-dev llvm-14 console-setup-linux ansilove asciinema strace \
   xvfb x11-utils xdotool imagemagick matchbox-window-manager hyperfine
+# Manual pages, the icon, the package and its checks, the completions' shells.
+PACKAGES += scdoc librsvg2-bin gzip dpkg-dev lintian man-db desktop-file-utils shared-mime-info \
+  libglib2.0-bin bash-completion zsh fish
 
-.PHONY: all deps build test play fuzz fuzz-coverage bench clean
+.PHONY: all deps build test play fuzz fuzz-coverage bench clean install deb package-test
 
 all: build
 
@@ -31,6 +36,7 @@ test: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	./tools/package-test $(BUILD)
 	@if [ -x tools/run-fuzz ]; then $(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_SECONDS); fi
 
 fuzz: deps
@@ -53,6 +59,19 @@ bench: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	./tools/run-bench $(BUILD)
+
+# make install [PREFIX=/usr/local] [DESTDIR=staging folder]
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package, in $(BUILD)/package/lessonloom_VERSION_ARCH.deb
+deb: build
+	cd $(BUILD) && cpack -G DEB
+
+# Installs into a staging folder and uses the installed copy; builds and
+# checks the package. Everything stays inside $(BUILD).
+package-test: build
+	./tools/package-test $(BUILD)
 
 clean:
 	rm -rf build

@@ -23,8 +23,10 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/sound/sound_host.h"
 #include "hosts/terminal/terminal_host.h"
+#include "hosts/modules/install_dirs.h"
 #include "hosts/modules/media_modules.h"
 #include "hosts/window/window_options.h"
+#include "lessonloom_version.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/stop_signals.h"
@@ -45,6 +47,7 @@ constexpr int kExitHostFailure = 70;
 
 const char kUsage[] =
     "usage: lessonloom [options] RUNTIMEFILE [R] [L] [SECONDS]\n"
+    "       lessonloom [options] --tour [R] [L] [SECONDS]\n"
     "\n"
     "Plays a presentation. With no runtime file the player asks for one.\n"
     "\n"
@@ -82,6 +85,7 @@ const char kUsage[] =
     "  --snapshots-png     headless: each snapshot also as DIR/NNNN.png\n"
     "  --picture-cell-width 8|9  pixels per character cell in pictures (default 8)\n"
     "  --picture-scale N   pictures N times larger, 1 to 8 (default 1)\n"
+    "  --tour              play the bundled tour (from wherever it is installed)\n"
     "  --help, --version\n"
     "\n"
     "Exit codes:\n"
@@ -125,6 +129,7 @@ struct HostChoice {
   WindowOptions windowOptions;
   int32_t startPos = 0;
   int startSection = 0;
+  bool tour = false;
 };
 
 bool ParseCount(const std::string& text, int64_t limit, int64_t& value) {
@@ -215,7 +220,7 @@ int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
       std::cout << kUsage;
       return 0;
     } else if (arg == "--version") {
-      std::cout << "lessonloom 0.1.0\n";
+      std::cout << "lessonloom " << lessonloom::kVersion << "\n";
       return 0;
     } else if (arg == "--headless") {
       choice.headless = true;
@@ -224,6 +229,8 @@ int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
     } else if (arg == "--fullscreen") {
       choice.windowOptions.fullscreen = true;
       choice.window = true;
+    } else if (arg == "--tour") {
+      choice.tour = true;
     } else if (arg == "--scale") {
       if (!needCount(kMaxWindowScale, n)) return kExitBadOption;
       if (n == 0) {
@@ -309,7 +316,8 @@ int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
       return kExitBadOption;
     }
     if (hasValue && (arg == "--headless" || arg == "--mono" || arg == "--no-sound" || arg == "--real-clock" ||
-                     arg == "--snapshots-png" || arg == "--window" || arg == "--fullscreen")) {
+                     arg == "--snapshots-png" || arg == "--window" || arg == "--fullscreen" ||
+                     arg == "--tour")) {
       std::cerr << "lessonloom: option " << arg << " takes no value\n";
       return kExitBadOption;
     }
@@ -331,6 +339,30 @@ int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
     std::cerr << "lessonloom: option --snapshots-png needs --snapshots DIR\n";
     return kExitBadOption;
   }
+  return -1;
+}
+
+// The bundled tour is played from its own folder as drive C:, so that it
+// plays the same from any current directory; its command frame runs through
+// the tour's own interpreter unless the viewer has one in COMSPEC.
+int ChooseTour(HostChoice& choice) {
+  if (!choice.tour) return -1;
+  if (!choice.machine.driveC.empty()) {
+    std::cerr << "lessonloom: --tour plays from the tour's own folder; it does not take --drive-c\n";
+    return kExitBadOption;
+  }
+  const std::string dir = media::TourDir();
+  if (dir.empty()) {
+    std::cerr << "lessonloom: the bundled tour is not installed beside this program\n";
+    return kExitBadOption;
+  }
+  choice.machine.driveC = dir;
+  choice.machine.args.insert(choice.machine.args.begin(), media::kTourName);
+  bool hasComspec = false;
+  for (const auto& [name, value] : choice.machine.environment) hasComspec = hasComspec || name == "COMSPEC";
+  // Named on drive C:, which is the tour's folder: a short name, whatever the
+  // folder (the command line keeps only 63 characters of COMSPEC).
+  if (!hasComspec) choice.machine.environment.emplace_back("COMSPEC", std::string("C:\\") + media::kTourInterpreter);
   return -1;
 }
 
@@ -435,6 +467,7 @@ int main(int argc, char** argv) {
     if (eq == std::string::npos || eq == 0) continue;
     choice.machine.environment.emplace_back(entry.substr(0, eq), entry.substr(eq + 1));
   }
+  if (int code = ChooseTour(choice); code >= 0) return code;
 
   std::unique_ptr<pc::Host> host;
   const bool onTerminal = ::isatty(0) && ::isatty(1);

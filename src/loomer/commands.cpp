@@ -6,6 +6,7 @@
 #include "loomer/check.h"
 #include "loomer/export_png.h"
 #include "loomer/frame_walk.h"
+#include "lessonloom_version.h"
 
 namespace loomer {
 namespace {
@@ -42,7 +43,7 @@ void Usage(std::ostream& o) {
   o << "loomer: builds, lists and checks Lessonloom runtime files.\n\nUsage:\n";
   for (const Command& c : kCommands) o << "  " << c.usage << "\n      " << c.summary << "\n";
   o << "\nNAME is a runtime file set: NAME.!00 (or any one of its section files).\n"
-       "Run 'loomer COMMAND --help' for one command.\n";
+       "Run 'loomer COMMAND --help' for one command, 'loomer --version' for the version.\n";
 }
 
 }  // namespace
@@ -54,6 +55,10 @@ int RunLoomer(const Args& args, std::ostream& out, std::ostream& err) {
   }
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     Usage(out);
+    return 0;
+  }
+  if (args[0] == "--version") {
+    out << "loomer " << lessonloom::kVersion << "\n";
     return 0;
   }
   for (const Command& c : kCommands) {

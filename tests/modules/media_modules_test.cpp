@@ -98,24 +98,31 @@ TEST(MediaModuleLinks, EachModuleCarriesItsOwnLibraries) {
 
 // ---- where modules are looked for
 
-TEST(ModuleSearchDirs, TheVariableAloneElseTheProgramsDirectoryThenTheBuilds) {
+TEST(ModuleSearchDirs, TheVariableAloneElseTheProgramsDirectoryTheInstalledOneThenTheBuilds) {
+  const char* kLib = "../lib/lessonloom";
   const struct {
     const char* variable;
     const char* exePath;
+    const char* installRelative;
     const char* buildDir;
     std::vector<std::string> dirs;
   } kCases[] = {
-      {nullptr, "/opt/ll/bin/lessonloom", "/b/src", {"/opt/ll/bin", "/b/src"}},
-      {"", "/opt/ll/bin/lessonloom", "/b/src", {"/opt/ll/bin", "/b/src"}},
-      {"/mods", "/opt/ll/bin/lessonloom", "/b/src", {"/mods"}},
-      {nullptr, "/b/src/lessonloom", "/b/src", {"/b/src"}},
-      {nullptr, "", "/b/src", {"/b/src"}},
-      {nullptr, "/lessonloom", "", {"/"}},
-      {nullptr, "", "", {}},
+      {nullptr, "/opt/ll/bin/lessonloom", kLib, "/b/src", {"/opt/ll/bin", "/opt/ll/lib/lessonloom", "/b/src"}},
+      {"", "/opt/ll/bin/lessonloom", kLib, "/b/src", {"/opt/ll/bin", "/opt/ll/lib/lessonloom", "/b/src"}},
+      {"/mods", "/opt/ll/bin/lessonloom", kLib, "/b/src", {"/mods"}},
+      {nullptr, "/opt/ll/bin/lessonloom", "", "/b/src", {"/opt/ll/bin", "/b/src"}},
+      {nullptr, "/b/src/lessonloom", kLib, "/b/src", {"/b/src", "/b/lib/lessonloom"}},
+      {nullptr, "/b/src/lessonloom", "../src", "/b/src", {"/b/src"}},
+      {nullptr, "/usr/bin/lessonloom", "../lib/lessonloom/", "", {"/usr/bin", "/usr/lib/lessonloom"}},
+      {nullptr, "", kLib, "/b/src", {"/b/src"}},
+      {nullptr, "/lessonloom", "", "", {"/"}},
+      {nullptr, "/lessonloom", "lib", "", {"/", "/lib"}},
+      {nullptr, "", "", "", {}},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(std::string(c.variable ? c.variable : "(unset)") + " " + c.exePath + " " + c.buildDir);
-    EXPECT_EQ(media::ModuleSearchDirs(c.variable, c.exePath, c.buildDir), c.dirs);
+    SCOPED_TRACE(std::string(c.variable ? c.variable : "(unset)") + " " + c.exePath + " " + c.installRelative +
+                 " " + c.buildDir);
+    EXPECT_EQ(media::ModuleSearchDirs(c.variable, c.exePath, c.installRelative, c.buildDir), c.dirs);
   }
 }
 

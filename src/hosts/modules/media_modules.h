@@ -54,9 +54,11 @@ constexpr char kModuleDirVariable[] = "LESSONLOOM_MODULE_DIR";
 
 // Where modules are looked for, in order: the variable's directory alone
 // when it is set (not empty); else the program's own directory (exePath's),
-// then the directory the build put the modules in. Repeats are dropped.
+// the installed module directory (installRelative from the program's
+// directory, e.g. "../lib/lessonloom"), then the directory the build put the
+// modules in. Repeats are dropped.
 std::vector<std::string> ModuleSearchDirs(const char* variableDir, const std::string& exePath,
-                                          const std::string& buildDir);
+                                          const std::string& installRelative, const std::string& buildDir);
 
 // The program's side. The module is opened on the first call and kept for
 // the rest of the run; every call gives the same answer. nullptr with a

@@ -6,22 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "hosts/modules/install_dirs.h"
 #include "hosts/modules/media_modules.h"
 
 #ifndef LL_MODULE_BUILD_DIR
 #define LL_MODULE_BUILD_DIR ""
 #endif
+#ifndef LL_MODULE_INSTALL_DIR
+#define LL_MODULE_INSTALL_DIR ""
+#endif
 
 namespace media {
 namespace {
-
-std::string ExePath() {
-  std::string path(4096, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-  if (n <= 0 || static_cast<size_t>(n) >= path.size()) return "";
-  path.resize(static_cast<size_t>(n));
-  return path;
-}
 
 template <typename Table>
 struct Loaded {
@@ -34,7 +30,7 @@ struct Loaded {
 template <typename Table>
 Loaded<Table> Load(const char* file, const char* entry) {
   Loaded<Table> loaded;
-  const std::vector<std::string> dirs = ModuleSearchDirs(std::getenv(kModuleDirVariable), ExePath(), LL_MODULE_BUILD_DIR);
+  const std::vector<std::string> dirs = ModuleSearchDirs(std::getenv(kModuleDirVariable), ProgramPath(), LL_MODULE_INSTALL_DIR, LL_MODULE_BUILD_DIR);
   std::string lookedIn;
   for (const std::string& dir : dirs) {
     const std::string path = dir + "/" + file;
@@ -71,12 +67,18 @@ Loaded<Table> Load(const char* file, const char* entry) {
 }  // namespace
 
 std::vector<std::string> ModuleSearchDirs(const char* variableDir, const std::string& exePath,
-                                          const std::string& buildDir) {
+                                          const std::string& installRelative, const std::string& buildDir) {
   if (variableDir != nullptr && *variableDir != '\0') return {variableDir};
   std::vector<std::string> dirs;
-  const size_t slash = exePath.rfind('/');
-  if (slash != std::string::npos) dirs.push_back(slash == 0 ? "/" : exePath.substr(0, slash));
-  if (!buildDir.empty() && (dirs.empty() || dirs[0] != buildDir)) dirs.push_back(buildDir);
+  auto add = [&dirs](const std::string& dir) {
+    if (dir.empty()) return;
+    for (const std::string& d : dirs)
+      if (d == dir) return;
+    dirs.push_back(dir);
+  };
+  add(InstalledDir(exePath, "."));
+  add(InstalledDir(exePath, installRelative));
+  add(buildDir);
   return dirs;
 }
 

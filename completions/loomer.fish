@@ -1,0 +1,43 @@
+# fish completion for loomer. Runtime files are offered by name: NAME for
+# NAME.!00.
+
+function __loomer_runtime_files
+    set -l token (commandline -ct)
+    for f in $token*.!00
+        string replace -r '\.!00$' '' -- $f
+    end
+    __fish_complete_directories $token
+end
+
+function __loomer_source_files
+    set -l token (commandline -ct)
+    for f in $token*.toml
+        echo $f
+    end
+    __fish_complete_directories $token
+end
+
+set -l __loomer_commands build unbuild list check export help
+
+complete -c loomer -f
+complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -l help -d 'show the commands'
+complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -l version -d 'show the version'
+complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a build -d 'build a source file into NAME.!00, NAME.!01, ...'
+complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a unbuild -d 'take a runtime file set apart into a source file'
+complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a list -d 'show every frame of every section file as a table'
+complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a check -d 'find what would make the player stop or misbehave'
+complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a export -d "every frame's screen as a PNG picture"
+complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a help -d 'show the commands'
+
+complete -c loomer -n "__fish_seen_subcommand_from $__loomer_commands" -l help -d "show the command's use"
+complete -c loomer -n '__fish_seen_subcommand_from build' -a '(__loomer_source_files)'
+complete -c loomer -n '__fish_seen_subcommand_from build' -s o -l output -x -a '(__fish_complete_directories)' -d 'the directory to write to'
+complete -c loomer -n '__fish_seen_subcommand_from unbuild list check' -a '(__loomer_runtime_files)'
+complete -c loomer -n '__fish_seen_subcommand_from unbuild' -s o -l output -r -F -d 'the source file to write'
+complete -c loomer -n '__fish_seen_subcommand_from list' -l screens -d "every frame's screen, decoded"
+complete -c loomer -n '__fish_seen_subcommand_from export; and not __fish_seen_subcommand_from png' -a png -d 'PNG pictures'
+complete -c loomer -n '__fish_seen_subcommand_from png' -a '(__loomer_runtime_files)'
+complete -c loomer -n '__fish_seen_subcommand_from export' -s o -l output -x -a '(__fish_complete_directories)' -d 'the directory to write to'
+complete -c loomer -n '__fish_seen_subcommand_from export' -l cell-width -x -a '8 9' -d 'pixels per character cell'
+complete -c loomer -n '__fish_seen_subcommand_from export' -l scale -x -d 'pictures N times larger'
+complete -c loomer -n '__fish_seen_subcommand_from export' -l mono -d 'as on a monochrome adapter'

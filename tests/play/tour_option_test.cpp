@@ -1,0 +1,99 @@
+// --tour: the bundled tour, played from its own folder whatever the current
+// directory, with its own command interpreter unless the viewer has one.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/player_run.h"
+
+namespace {
+
+// COMSPEC set (or unset, for "") for one run, and put back afterwards.
+PlayerResult RunWithComspec(const std::string& comspec, PlayerRun run) {
+  const char* old = std::getenv("COMSPEC");
+  const std::string saved = old ? old : "";
+  if (comspec.empty()) {
+    unsetenv("COMSPEC");
+  } else {
+    setenv("COMSPEC", comspec.c_str(), 1);
+  }
+  PlayerResult r = RunPlayer(run);
+  if (old) {
+    setenv("COMSPEC", saved.c_str(), 1);
+  } else {
+    unsetenv("COMSPEC");
+  }
+  return r;
+}
+
+// Into the tour, its command frame (6), past the frame after it, then the
+// goodbye (8).
+constexpr char kToTheCommand[] = "Space Enter 6 Space Space 8";
+
+TEST(TourOption, PlaysTheTourFromAnyDirectoryThroughItsOwnInterpreter) {
+  TempDir elsewhere;
+  PlayerRun run;
+  run.workDir = elsewhere.Path();
+  run.keys = kToTheCommand;
+  run.hostOptions = {"--tour"};
+  const PlayerResult r = RunWithComspec("", run);
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  const TraceEvent* first = r.First("frame");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->Str("file"), "DEMO.!00");
+  const TraceEvent* exec = r.First("exec");
+  ASSERT_NE(exec, nullptr);
+  EXPECT_EQ(exec->Num("result"), 0) << exec->Str("program");
+  EXPECT_NE(r.stdoutText.find("Hello from a command"), std::string::npos) << r.stdoutText;
+  EXPECT_EQ(r.Count("box"), 0);
+  // The run wrote nothing where it was started.
+  EXPECT_FALSE(elsewhere.Exists("!@$%^.()"));
+}
+
+TEST(TourOption, TheViewersComspecRunsTheCommandInstead) {
+  TempDir dir;
+  dir.Write("mine.sh", "#!/bin/sh\necho \"$2\" > \"" + dir.File("ran.txt") + "\"\n");
+  chmod(dir.File("mine.sh").c_str(), 0755);
+  PlayerRun run;
+  run.workDir = dir.Path();
+  run.keys = kToTheCommand;
+  run.hostOptions = {"--tour"};
+  const PlayerResult r = RunWithComspec(dir.File("mine.sh"), run);
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_NE(dir.Read("ran.txt").find("echo Hello from a command"), std::string::npos);
+  EXPECT_EQ(r.stdoutText.find("Hello from a command"), std::string::npos) << "the tour's interpreter ran too";
+}
+
+TEST(TourOption, TakesThePlayersParametersButNotAnotherDriveC) {
+  PlayerRun run;
+  run.hostOptions = {"--tour", "--max-time", "20000"};
+  const PlayerResult plain = RunWithComspec("", run);
+  run.hostOptions = {"--tour", "--max-time", "20000", "L", "1"};  // no logo; every frame one second
+  PlayerResult r = RunWithComspec("", run);
+  const std::vector<TraceEvent> plainFrames = plain.Events("frame");
+  const std::vector<TraceEvent> frames = r.Events("frame");
+  ASSERT_GE(plainFrames.size(), 2u);
+  ASSERT_GE(frames.size(), 2u) << r.stderrText;
+  // The logo panel holds the first frame back; without it the frame comes
+  // at once. The title waits four seconds, or one with automatic advance.
+  EXPECT_GT(plainFrames[0].t, 0);
+  EXPECT_EQ(frames[0].t, 0);
+  EXPECT_GT(plainFrames[1].t - plainFrames[0].t, 4000);
+  EXPECT_LT(frames[1].t - frames[0].t, 2000);
+
+  TempDir dir;
+  run.hostOptions = {"--drive-c", dir.Path(), "--tour"};
+  r = RunWithComspec("", run);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.stderrText.find("--drive-c"), std::string::npos) << r.stderrText;
+
+  run.hostOptions = {"--tour=yes"};
+  r = RunWithComspec("", run);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.stderrText.find("takes no value"), std::string::npos) << r.stderrText;
+}
+
+}  // namespace
