@@ -101,7 +101,8 @@ const char kUsage[] =
     "  67  too little memory to play on\n"
     "  68  not on a terminal, and neither --headless nor --window\n"
     "  69  --window: no display to open a window on\n"
-    "  70  the window or a picture option cannot be used (module, font)\n"
+    "  70  the window, a picture option or --tour cannot be used (module, font,\n"
+    "      tour not installed)\n"
     "  130 interrupted (Ctrl-C); 128+N ended by signal N\n"
     "  the error number after an input/output failure\n";
 
@@ -354,7 +355,7 @@ int ChooseTour(HostChoice& choice) {
   const std::string dir = media::TourDir();
   if (dir.empty()) {
     std::cerr << "lessonloom: the bundled tour is not installed beside this program\n";
-    return kExitBadOption;
+    return kExitHostFailure;
   }
   choice.machine.driveC = dir;
   choice.machine.args.insert(choice.machine.args.begin(), media::kTourName);

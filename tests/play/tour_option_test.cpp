@@ -87,12 +87,12 @@ TEST(TourOption, TakesThePlayersParametersButNotAnotherDriveC) {
   TempDir dir;
   run.hostOptions = {"--drive-c", dir.Path(), "--tour"};
   r = RunWithComspec("", run);
-  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.exitCode, 64);
   EXPECT_NE(r.stderrText.find("--drive-c"), std::string::npos) << r.stderrText;
 
   run.hostOptions = {"--tour=yes"};
   r = RunWithComspec("", run);
-  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.exitCode, 64);
   EXPECT_NE(r.stderrText.find("takes no value"), std::string::npos) << r.stderrText;
 }
 
