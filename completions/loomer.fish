@@ -1,13 +1,10 @@
 # fish completion for loomer. Runtime files are offered by name: NAME for
 # NAME.!00.
 
-function __loomer_runtime_files
-    set -l token (commandline -ct)
-    for f in $token*.!00
-        string replace -r '\.!00$' '' -- $f
-    end
-    __fish_complete_directories $token
-end
+# Runtime file names come from lessonloom's completion, installed beside
+# this one.
+functions -q __lessonloom_runtime_files
+or source (status dirname)/lessonloom.fish
 
 function __loomer_source_files
     set -l token (commandline -ct)
@@ -32,11 +29,11 @@ complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a he
 complete -c loomer -n "__fish_seen_subcommand_from $__loomer_commands" -l help -d "show the command's use"
 complete -c loomer -n '__fish_seen_subcommand_from build' -a '(__loomer_source_files)'
 complete -c loomer -n '__fish_seen_subcommand_from build' -s o -l output -x -a '(__fish_complete_directories)' -d 'the directory to write to'
-complete -c loomer -n '__fish_seen_subcommand_from unbuild list check' -a '(__loomer_runtime_files)'
+complete -c loomer -n '__fish_seen_subcommand_from unbuild list check' -a '(__lessonloom_runtime_files)'
 complete -c loomer -n '__fish_seen_subcommand_from unbuild' -s o -l output -r -F -d 'the source file to write'
 complete -c loomer -n '__fish_seen_subcommand_from list' -l screens -d "every frame's screen, decoded"
 complete -c loomer -n '__fish_seen_subcommand_from export; and not __fish_seen_subcommand_from png' -a png -d 'PNG pictures'
-complete -c loomer -n '__fish_seen_subcommand_from png' -a '(__loomer_runtime_files)'
+complete -c loomer -n '__fish_seen_subcommand_from png' -a '(__lessonloom_runtime_files)'
 complete -c loomer -n '__fish_seen_subcommand_from export' -s o -l output -x -a '(__fish_complete_directories)' -d 'the directory to write to'
 complete -c loomer -n '__fish_seen_subcommand_from export' -l cell-width -x -a '8 9' -d 'pixels per character cell'
 complete -c loomer -n '__fish_seen_subcommand_from export' -l scale -x -d 'pictures N times larger'

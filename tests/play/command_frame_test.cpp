@@ -87,25 +87,13 @@ class CommandFrameTest : public ::testing::TestWithParam<const char*> {
   }
 
   PlayerResult Play(const std::string& comspec, const std::vector<std::string>& hostOptions) {
-    const char* old = getenv("COMSPEC");
-    const std::string saved = old ? old : "";
-    if (comspec.empty()) {
-      unsetenv("COMSPEC");
-    } else {
-      setenv("COMSPEC", comspec.c_str(), 1);
-    }
+    const ScopedVariable variable("COMSPEC", comspec.empty() ? nullptr : comspec.c_str());
     PlayerRun run;
     run.workDir = dir.Path();
     run.keys = "Enter";
     run.hostOptions = hostOptions;
     run.playerArgs = {"CMDS", "L"};
-    PlayerResult r = RunPlayer(run);
-    if (old) {
-      setenv("COMSPEC", saved.c_str(), 1);
-    } else {
-      unsetenv("COMSPEC");
-    }
-    return r;
+    return RunPlayer(run);
   }
 };
 

@@ -2,7 +2,6 @@
 // directory, with its own command interpreter unless the viewer has one.
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,22 +10,10 @@
 
 namespace {
 
-// COMSPEC set (or unset, for "") for one run, and put back afterwards.
-PlayerResult RunWithComspec(const std::string& comspec, PlayerRun run) {
-  const char* old = std::getenv("COMSPEC");
-  const std::string saved = old ? old : "";
-  if (comspec.empty()) {
-    unsetenv("COMSPEC");
-  } else {
-    setenv("COMSPEC", comspec.c_str(), 1);
-  }
-  PlayerResult r = RunPlayer(run);
-  if (old) {
-    setenv("COMSPEC", saved.c_str(), 1);
-  } else {
-    unsetenv("COMSPEC");
-  }
-  return r;
+// COMSPEC set (or unset, for "") for one run.
+PlayerResult RunWithComspec(const std::string& comspec, const PlayerRun& run) {
+  const ScopedVariable variable("COMSPEC", comspec.empty() ? nullptr : comspec.c_str());
+  return RunPlayer(run);
 }
 
 // Into the tour, its command frame (6), past the frame after it, then the

@@ -18,6 +18,22 @@
 
 #include "hosts/headless/trace.h"
 
+// An environment variable set (or, for nullptr, unset) while the object
+// lives, and put back as it was when it goes: the player runs get the
+// test's environment.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value);
+  ~ScopedVariable();
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  std::string name_;
+  bool had_ = false;
+  std::string old_;
+};
+
 // A directory under /tmp, removed with everything in it when the object
 // goes.
 class TempDir {
