@@ -114,3 +114,19 @@ install(CODE "
 # the file type of a runtime file's first section.
 install(FILES ${CMAKE_SOURCE_DIR}/desktop/lessonloom.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/desktop/lessonloom.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+
+# Installed straight onto this system (no DESTDIR, as a package's files are
+# staged), the file manager learns the new file type and entry at once; a
+# package leaves this to the system's own triggers.
+install(CODE "
+  if(\"\$ENV{DESTDIR}\" STREQUAL \"\")
+    find_program(ll_update_mime update-mime-database)
+    find_program(ll_update_desktop update-desktop-database)
+    if(ll_update_mime)
+      execute_process(COMMAND \${ll_update_mime} \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/mime\")
+    endif()
+    if(ll_update_desktop)
+      execute_process(COMMAND \${ll_update_desktop} -q \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")
+    endif()
+  endif()
+")
