@@ -50,6 +50,16 @@ _lessonloom_dirs()
     COMPREPLY+=($(compgen -d -- "$1"))
 }
 
+# The player's options that take a value (in the next word).
+_lessonloom_value_options=' --keys --keys-file --snapshots --dump-screen --trace --max-time
+    --heap-kb --ems-kb --drive-c --start --scale --font --record-audio --record-cast
+    --record-gif --frame-log --picture-cell-width --picture-scale '
+
+_lessonloom_takes_value()
+{
+    [[ $1 == --* && ${_lessonloom_value_options//$'\n'/ } == *" $1 "* ]]
+}
+
 _lessonloom()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=
@@ -57,12 +67,12 @@ _lessonloom()
     COMPREPLY=()
 
     local options='--headless --keys --keys-file --snapshots --dump-screen --trace
-        --max-time --real-clock --heap-kb --ems-kb --drive-c --window --scale
-        --font --mono --no-sound --record-audio --record-cast --record-gif
+        --max-time --real-clock --heap-kb --ems-kb --drive-c --start --window --scale
+        --font --mono --no-sound --record-audio --record-cast --record-gif --frame-log
         --snapshots-png --picture-cell-width --picture-scale --tour --help --version'
 
     case $prev in
-        --keys | --max-time | --heap-kb | --ems-kb | --picture-scale)
+        --keys | --max-time | --heap-kb | --ems-kb | --picture-scale | --start)
             return ;;
         --scale)
             COMPREPLY=($(compgen -W '1 2 3 4 5 6 7 8' -- "$cur")); return ;;
@@ -70,7 +80,7 @@ _lessonloom()
             COMPREPLY=($(compgen -W '8 9' -- "$cur")); return ;;
         --snapshots | --drive-c)
             _lessonloom_dirs "$cur"; return ;;
-        --keys-file | --dump-screen | --trace)
+        --keys-file | --dump-screen | --trace | --frame-log)
             _lessonloom_any_file "$cur"; return ;;
         --font)
             _lessonloom_files_ending "$cur" .psf .psf.gz .psfu .psfu.gz; return ;;
@@ -87,12 +97,12 @@ _lessonloom()
     local i word named=
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
+        if _lessonloom_takes_value "$word"; then
+            ((i++))
+            continue
+        fi
         case $word in
             --tour) named=1 ;;
-            --keys | --keys-file | --snapshots | --dump-screen | --trace | --max-time | \
-            --heap-kb | --ems-kb | --drive-c | --scale | --font | --record-audio | \
-            --record-cast | --record-gif | --picture-cell-width | --picture-scale)
-                ((i++)) ;;
             -*) ;;
             *) named=1 ;;
         esac
@@ -112,7 +122,7 @@ _loomer()
     local cur=${COMP_WORDS[COMP_CWORD]} prev=
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
-    local commands='build unbuild list check export help'
+    local commands='build unbuild play list check export help'
 
     if ((COMP_CWORD == 1)); then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
@@ -146,11 +156,28 @@ _loomer()
             else
                 _lessonloom_runtime_files "$cur"
             fi ;;
+        play)
+            # loomer's own options and every option of the player.
+            if [[ $prev == --start ]]; then
+                return
+            elif [[ $cur == -* ]]; then
+                _lessonloom
+                COMPREPLY+=($(compgen -W '--watch' -- "$cur"))
+            elif _lessonloom_takes_value "$prev"; then
+                _lessonloom
+            else
+                _lessonloom_files_ending "$cur" .toml
+            fi ;;
         list)
             if [[ $cur == -* ]]; then
                 COMPREPLY=($(compgen -W '--screens --help' -- "$cur"))
             else
+                # A set by name, or a source (folders are offered once).
                 _lessonloom_runtime_files "$cur"
+                local f IFS=$'\n'
+                for f in $(compgen -f -- "$cur"); do
+                    [[ ${f,,} == *.toml ]] && COMPREPLY+=("$f")
+                done
             fi ;;
         check)
             if [[ $cur == -* ]]; then

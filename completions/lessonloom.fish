@@ -23,7 +23,7 @@ function __lessonloom_needs_file
             case --tour
                 return 1
             case --keys --keys-file --snapshots --dump-screen --trace --max-time --heap-kb --ems-kb \
-                --drive-c --scale --font --record-audio --record-cast --record-gif \
+                --drive-c --start --scale --font --record-audio --record-cast --record-gif --frame-log \
                 --picture-cell-width --picture-scale
                 set skip 1
             case '-*'
@@ -49,6 +49,7 @@ complete -c lessonloom -l real-clock -d 'headless, but waits take real time'
 complete -c lessonloom -l heap-kb -x -d 'size of the heap (at most 560)'
 complete -c lessonloom -l ems-kb -x -d 'expanded memory (0 for none)'
 complete -c lessonloom -l drive-c -x -a '(__fish_complete_directories)' -d 'the directory that is drive C:'
+complete -c lessonloom -l start -x -d "the first section file's frames start at byte position POS"
 complete -c lessonloom -l window -d 'the presentation in a window'
 complete -c lessonloom -l scale -x -a '1 2 3 4 5 6 7 8' -d 'window pixels per PC pixel'
 complete -c lessonloom -l font -r -F -d 'a PSF console font for the window'
@@ -57,6 +58,7 @@ complete -c lessonloom -l no-sound -d 'the speaker stays silent'
 complete -c lessonloom -l record-audio -r -F -d 'everything the speaker played (WAV)'
 complete -c lessonloom -l record-cast -r -F -d 'the playback as an asciicast recording'
 complete -c lessonloom -l record-gif -r -F -d 'headless: the playback as an animated GIF'
+complete -c lessonloom -l frame-log -r -F -d 'each frame read, as a line FILE POSITION'
 complete -c lessonloom -l snapshots-png -d 'headless: each snapshot also as a PNG'
 complete -c lessonloom -l picture-cell-width -x -a '8 9' -d 'pixels per character cell in pictures'
 complete -c lessonloom -l picture-scale -x -a '1 2 3 4 5 6 7 8' -d 'pictures N times larger'

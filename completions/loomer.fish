@@ -14,13 +14,14 @@ function __loomer_source_files
     __fish_complete_directories $token
 end
 
-set -l __loomer_commands build unbuild list check export help
+set -l __loomer_commands build unbuild play list check export help
 
 complete -c loomer -f
 complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -l help -d 'show the commands'
 complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -l version -d 'show the version'
 complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a build -d 'build a source file into NAME.!00, NAME.!01, ...'
 complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a unbuild -d 'take a runtime file set apart into a source file'
+complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a play -d 'build into a private folder and play'
 complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a list -d 'show every frame of every section file as a table'
 complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a check -d 'find what would make the player stop or misbehave'
 complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a export -d "every frame's screen as a PNG picture"
@@ -30,6 +31,12 @@ complete -c loomer -n "__fish_seen_subcommand_from $__loomer_commands" -l help -
 complete -c loomer -n '__fish_seen_subcommand_from build' -a '(__loomer_source_files)'
 complete -c loomer -n '__fish_seen_subcommand_from build' -s o -l output -x -a '(__fish_complete_directories)' -d 'the directory to write to'
 complete -c loomer -n '__fish_seen_subcommand_from unbuild list check' -a '(__lessonloom_runtime_files)'
+complete -c loomer -n '__fish_seen_subcommand_from list play' -a '(__loomer_source_files)'
+complete -c loomer -n '__fish_seen_subcommand_from play' -l start -x -d 'begin at the frame with this label'
+complete -c loomer -n '__fish_seen_subcommand_from play' -l watch -d 'build and play again after every save'
+# Every option of the player, named as its --help names them.
+complete -c loomer -n '__fish_seen_subcommand_from play; and string match -q -- "-*" (commandline -ct)' \
+    -a '(lessonloom --help 2>/dev/null | string match -ar -- "--[a-z][a-z0-9-]*" | sort -u)'
 complete -c loomer -n '__fish_seen_subcommand_from unbuild' -s o -l output -r -F -d 'the source file to write'
 complete -c loomer -n '__fish_seen_subcommand_from list' -l screens -d "every frame's screen, decoded"
 complete -c loomer -n '__fish_seen_subcommand_from export; and not __fish_seen_subcommand_from png' -a png -d 'PNG pictures'

@@ -143,6 +143,30 @@ bool ParseCount(const std::string& text, int64_t limit, int64_t& value) {
   return value <= limit;
 }
 
+// The bundled tour is played from its own folder as drive C:, so that it
+// plays the same from any current directory; its command frame runs through
+// the tour's own interpreter unless the viewer has one in COMSPEC.
+int ChooseTour(HostChoice& choice) {
+  if (!choice.tour) return -1;
+  if (!choice.machine.driveC.empty()) {
+    std::cerr << "lessonloom: --tour plays from the tour's own folder; it does not take --drive-c\n";
+    return kExitBadOption;
+  }
+  const std::string dir = media::TourDir();
+  if (dir.empty()) {
+    std::cerr << "lessonloom: the bundled tour is not installed beside this program\n";
+    return kExitHostFailure;
+  }
+  choice.machine.driveC = dir;
+  choice.machine.args.insert(choice.machine.args.begin(), media::kTourName);
+  // Named on drive C:, which is the tour's folder: a short name, whatever the
+  // folder (the command line keeps only 63 characters of COMSPEC). The rest
+  // of the environment joins it later.
+  if (std::getenv("COMSPEC") == nullptr)
+    choice.machine.environment.emplace_back("COMSPEC", std::string("C:\\") + media::kTourInterpreter);
+  return -1;
+}
+
 // A start position at or past the end of the first section file could only
 // meet the damaged-frame box: said plainly instead, when the file is found
 // under its name as given (or NAME.!00).
@@ -324,6 +348,7 @@ int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
     }
   }
   for (; i < argc; ++i) choice.machine.args.emplace_back(argv[i]);
+  if (int code = ChooseTour(choice); code >= 0) return code;
   if (const std::string bad = StartPastEnd(choice); !bad.empty()) {
     std::cerr << "lessonloom: " << bad << "\n";
     return kExitBadOption;
@@ -340,30 +365,6 @@ int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
     std::cerr << "lessonloom: option --snapshots-png needs --snapshots DIR\n";
     return kExitBadOption;
   }
-  return -1;
-}
-
-// The bundled tour is played from its own folder as drive C:, so that it
-// plays the same from any current directory; its command frame runs through
-// the tour's own interpreter unless the viewer has one in COMSPEC.
-int ChooseTour(HostChoice& choice) {
-  if (!choice.tour) return -1;
-  if (!choice.machine.driveC.empty()) {
-    std::cerr << "lessonloom: --tour plays from the tour's own folder; it does not take --drive-c\n";
-    return kExitBadOption;
-  }
-  const std::string dir = media::TourDir();
-  if (dir.empty()) {
-    std::cerr << "lessonloom: the bundled tour is not installed beside this program\n";
-    return kExitHostFailure;
-  }
-  choice.machine.driveC = dir;
-  choice.machine.args.insert(choice.machine.args.begin(), media::kTourName);
-  bool hasComspec = false;
-  for (const auto& [name, value] : choice.machine.environment) hasComspec = hasComspec || name == "COMSPEC";
-  // Named on drive C:, which is the tour's folder: a short name, whatever the
-  // folder (the command line keeps only 63 characters of COMSPEC).
-  if (!hasComspec) choice.machine.environment.emplace_back("COMSPEC", std::string("C:\\") + media::kTourInterpreter);
   return -1;
 }
 
@@ -468,7 +469,6 @@ int main(int argc, char** argv) {
     if (eq == std::string::npos || eq == 0) continue;
     choice.machine.environment.emplace_back(entry.substr(0, eq), entry.substr(eq + 1));
   }
-  if (int code = ChooseTour(choice); code >= 0) return code;
 
   std::unique_ptr<pc::Host> host;
   const bool onTerminal = ::isatty(0) && ::isatty(1);
