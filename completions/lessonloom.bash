@@ -53,7 +53,7 @@ _lessonloom_dirs()
 # The player's options that take a value (in the next word).
 _lessonloom_value_options=' --keys --keys-file --snapshots --dump-screen --trace --max-time
     --heap-kb --ems-kb --drive-c --start --scale --font --record-audio --record-cast
-    --record-gif --frame-log --picture-cell-width --picture-scale '
+    --record-gif --frame-log --picture-cell-width --picture-scale --open '
 
 _lessonloom_takes_value()
 {
@@ -69,7 +69,7 @@ _lessonloom()
     local options='--headless --keys --keys-file --snapshots --dump-screen --trace
         --max-time --real-clock --heap-kb --ems-kb --drive-c --start --window --scale
         --font --mono --no-sound --record-audio --record-cast --record-gif --frame-log
-        --snapshots-png --picture-cell-width --picture-scale --tour --help --version'
+        --snapshots-png --picture-cell-width --picture-scale --tour --open --help --version'
 
     case $prev in
         --keys | --max-time | --heap-kb | --ems-kb | --picture-scale | --start)
@@ -90,6 +90,8 @@ _lessonloom()
             _lessonloom_files_ending "$cur" .cast; return ;;
         --record-gif)
             _lessonloom_files_ending "$cur" .gif; return ;;
+        --open)
+            _lessonloom_files_ending "$cur" .!00; return ;;
     esac
 
     # Once the runtime file is named (or --tour stands for it), the
@@ -97,15 +99,12 @@ _lessonloom()
     local i word named=
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
+        [[ $word == --tour || $word == --open ]] && named=1
         if _lessonloom_takes_value "$word"; then
             ((i++))
-            continue
+        elif [[ $word != -* ]]; then
+            named=1
         fi
-        case $word in
-            --tour) named=1 ;;
-            -*) ;;
-            *) named=1 ;;
-        esac
     done
 
     if [[ $cur == -* ]]; then

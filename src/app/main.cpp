@@ -48,6 +48,7 @@ constexpr int kExitHostFailure = 70;
 const char kUsage[] =
     "usage: lessonloom [options] RUNTIMEFILE [R] [L] [SECONDS]\n"
     "       lessonloom [options] --tour [R] [L] [SECONDS]\n"
+    "       lessonloom [options] --open PATH/NAME.!00 [R] [L] [SECONDS]\n"
     "\n"
     "Plays a presentation. With no runtime file the player asks for one.\n"
     "\n"
@@ -86,6 +87,8 @@ const char kUsage[] =
     "  --picture-cell-width 8|9  pixels per character cell in pictures (default 8)\n"
     "  --picture-scale N   pictures N times larger, 1 to 8 (default 1)\n"
     "  --tour              play the bundled tour (from wherever it is installed)\n"
+    "  --open FILE         play the runtime file FILE from its own folder, which is\n"
+    "                      drive C: (any path, however long)\n"
     "  --help, --version\n"
     "\n"
     "Exit codes:\n"
@@ -131,6 +134,7 @@ struct HostChoice {
   int32_t startPos = 0;
   int startSection = 0;
   bool tour = false;
+  std::string openPath;  // --open FILE
 };
 
 bool ParseCount(const std::string& text, int64_t limit, int64_t& value) {
@@ -143,27 +147,47 @@ bool ParseCount(const std::string& text, int64_t limit, int64_t& value) {
   return value <= limit;
 }
 
-// The bundled tour is played from its own folder as drive C:, so that it
-// plays the same from any current directory; its command frame runs through
-// the tour's own interpreter unless the viewer has one in COMSPEC.
-int ChooseTour(HostChoice& choice) {
-  if (!choice.tour) return -1;
-  if (!choice.machine.driveC.empty()) {
-    std::cerr << "lessonloom: --tour plays from the tour's own folder; it does not take --drive-c\n";
+// --tour and --open play a presentation from its own folder, which is then
+// drive C: (its root and current directory): the player is given the file's
+// own name, however long the path to it (a file manager gives absolute
+// paths; the player's command line keeps 80 characters of a name), and the
+// presentation finds its files as it would in its own directory.
+int ChooseOwnFolder(HostChoice& choice) {
+  if (!choice.tour && choice.openPath.empty()) return -1;
+  const char* option = choice.tour ? "--tour" : "--open";
+  if (choice.tour && !choice.openPath.empty()) {
+    std::cerr << "lessonloom: --tour and --open each name the presentation; give one of them\n";
     return kExitBadOption;
   }
-  const std::string dir = media::TourDir();
-  if (dir.empty()) {
-    std::cerr << "lessonloom: the bundled tour is not installed beside this program\n";
-    return kExitHostFailure;
+  if (!choice.machine.driveC.empty()) {
+    std::cerr << "lessonloom: " << option << " plays from the presentation's own folder; it does not take --drive-c\n";
+    return kExitBadOption;
+  }
+  std::string dir, name;
+  if (choice.tour) {
+    dir = media::TourDir();
+    if (dir.empty()) {
+      std::cerr << "lessonloom: the bundled tour is not installed beside this program\n";
+      return kExitHostFailure;
+    }
+    name = media::kTourName;
+    // Named on drive C:, which is the tour's folder: a short name, whatever
+    // the folder (the command line keeps only 63 characters of COMSPEC). The
+    // rest of the environment joins it later.
+    if (std::getenv("COMSPEC") == nullptr)
+      choice.machine.environment.emplace_back("COMSPEC", std::string("C:\\") + media::kTourInterpreter);
+  } else {
+    std::error_code ec;
+    const std::filesystem::path path = std::filesystem::absolute(choice.openPath, ec).lexically_normal();
+    name = path.filename().string();
+    if (ec || name.empty()) {
+      std::cerr << "lessonloom: --open wants a runtime file, not '" << choice.openPath << "'\n";
+      return kExitBadOption;
+    }
+    dir = path.parent_path().string();
   }
   choice.machine.driveC = dir;
-  choice.machine.args.insert(choice.machine.args.begin(), media::kTourName);
-  // Named on drive C:, which is the tour's folder: a short name, whatever the
-  // folder (the command line keeps only 63 characters of COMSPEC). The rest
-  // of the environment joins it later.
-  if (std::getenv("COMSPEC") == nullptr)
-    choice.machine.environment.emplace_back("COMSPEC", std::string("C:\\") + media::kTourInterpreter);
+  choice.machine.args.insert(choice.machine.args.begin(), name);
   return -1;
 }
 
@@ -256,6 +280,12 @@ int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
       choice.window = true;
     } else if (arg == "--tour") {
       choice.tour = true;
+    } else if (arg == "--open") {
+      if (!needValue(choice.openPath)) return kExitBadOption;
+      if (choice.openPath.empty()) {
+        std::cerr << "lessonloom: option --open needs a runtime file\n";
+        return kExitBadOption;
+      }
     } else if (arg == "--scale") {
       if (!needCount(kMaxWindowScale, n)) return kExitBadOption;
       if (n == 0) {
@@ -348,7 +378,7 @@ int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
     }
   }
   for (; i < argc; ++i) choice.machine.args.emplace_back(argv[i]);
-  if (int code = ChooseTour(choice); code >= 0) return code;
+  if (int code = ChooseOwnFolder(choice); code >= 0) return code;
   if (const std::string bad = StartPastEnd(choice); !bad.empty()) {
     std::cerr << "lessonloom: " << bad << "\n";
     return kExitBadOption;

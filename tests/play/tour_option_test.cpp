@@ -1,11 +1,13 @@
-// --tour: the bundled tour, played from its own folder whatever the current
-// directory, with its own command interpreter unless the viewer has one.
+// --tour and --open: a presentation played from its own folder whatever the
+// current directory; the tour with its own command interpreter unless the
+// viewer has one.
 #include <sys/stat.h>
 
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "loomer/build.h"
 #include "support/player_run.h"
 
 namespace {
@@ -81,6 +83,79 @@ TEST(TourOption, TakesThePlayersParametersButNotAnotherDriveC) {
   r = RunWithComspec("", run);
   EXPECT_EQ(r.exitCode, 64);
   EXPECT_NE(r.stderrText.find("takes no value"), std::string::npos) << r.stderrText;
+}
+
+// Two section files: the first leads to the second, which ends the show.
+constexpr char kTwoFiles[] = R"(
+  [presentation]
+  name = "SHOW"
+  [[section]]
+  [[section.frame]]
+  type = "T"
+  wait = 1
+  next = { section = 1 }
+  screen = "first"
+  [[section]]
+  number = 1
+  [[section.frame]]
+  type = "T"
+  wait = 1
+  screen = "second"
+)";
+
+TEST(OpenOption, PlaysAFileFromItsOwnFolderHoweverLongThePath) {
+  TempDir top;
+  // Longer than the 80 characters the player's command line keeps of a name.
+  const std::string folder = "a-folder-with-a-long-name/and-another-one-below-it/and-a-third-one-to-be-sure";
+  const std::string dir = top.File(folder);
+  top.Write(folder + "/.keep", "");
+  const loomer::BuildResult built = loomer::BuildToDirectory(kTwoFiles, dir);
+  ASSERT_TRUE(built.ok()) << built.ErrorText();
+  ASSERT_GT((dir + "/SHOW.!00").size(), 80u);
+
+  TempDir elsewhere;
+  const struct {
+    std::string workDir;
+    std::string open;
+  } kCases[] = {
+      {elsewhere.Path(), dir + "/SHOW.!00"},      // absolute, as a file manager gives it
+      {top.Path(), folder + "/SHOW.!00"},         // relative to the current directory
+      {top.Path(), "./" + folder + "/../" + folder.substr(folder.rfind('/') + 1) + "/SHOW.!00"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.open);
+    PlayerRun run;
+    run.workDir = c.workDir;
+    run.hostOptions = {"--open", c.open};
+    const PlayerResult r = RunPlayer(run);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    const std::vector<TraceEvent> frames = r.Events("frame");
+    ASSERT_EQ(frames.size(), 2u) << r.stderrText;
+    EXPECT_EQ(frames[0].Str("file"), "SHOW.!00");
+    EXPECT_EQ(frames[1].Str("file"), "SHOW.!01");
+  }
+}
+
+TEST(OpenOption, RefusesWhatWouldNameTheShowTwiceOrNothing) {
+  TempDir dir;
+  const struct {
+    std::vector<std::string> options;
+    const char* mentions;
+  } kCases[] = {
+      {{"--open", dir.File("SHOW.!00"), "--tour"}, "give one"},
+      {{"--drive-c", dir.Path(), "--open", dir.File("SHOW.!00")}, "--drive-c"},
+      {{"--open", "/"}, "wants a runtime file"},
+      {{"--open="}, "needs a runtime file"},
+      {{"--open"}, "needs a value"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.options[0] + " " + (c.options.size() > 1 ? c.options[1] : ""));
+    PlayerRun run;
+    run.hostOptions = c.options;
+    const PlayerResult r = RunPlayer(run);
+    EXPECT_EQ(r.exitCode, 64);
+    EXPECT_NE(r.stderrText.find(c.mentions), std::string::npos) << r.stderrText;
+  }
 }
 
 }  // namespace
