@@ -121,7 +121,7 @@ _loomer()
     local cur=${COMP_WORDS[COMP_CWORD]} prev=
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
-    local commands='build unbuild play list check export help'
+    local commands='build unbuild play import new list check export help'
 
     if ((COMP_CWORD == 1)); then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
@@ -132,7 +132,7 @@ _loomer()
     case $prev in
         -o | --output)
             case $command in
-                unbuild) _lessonloom_files_ending "$cur" .toml ;;
+                unbuild | import) _lessonloom_files_ending "$cur" .toml ;;
                 *) _lessonloom_dirs "$cur" ;;
             esac
             return ;;
@@ -167,9 +167,10 @@ _loomer()
             else
                 _lessonloom_files_ending "$cur" .toml
             fi ;;
-        list)
+        list | check)
             if [[ $cur == -* ]]; then
-                COMPREPLY=($(compgen -W '--screens --help' -- "$cur"))
+                [[ $command == list ]] && COMPREPLY=($(compgen -W '--screens' -- "$cur"))
+                COMPREPLY+=($(compgen -W '--help' -- "$cur"))
             else
                 # A set by name, or a source (folders are offered once).
                 _lessonloom_runtime_files "$cur"
@@ -178,11 +179,17 @@ _loomer()
                     [[ ${f,,} == *.toml ]] && COMPREPLY+=("$f")
                 done
             fi ;;
-        check)
+        import)
+            if [[ $cur == -* ]]; then
+                COMPREPLY=($(compgen -W '-o --output --help' -- "$cur"))
+            else
+                _lessonloom_files_ending "$cur" .ans .bin .xb
+            fi ;;
+        new)
             if [[ $cur == -* ]]; then
                 COMPREPLY=($(compgen -W '--help' -- "$cur"))
             else
-                _lessonloom_runtime_files "$cur"
+                _lessonloom_dirs "$cur"
             fi ;;
         export)
             if ((COMP_CWORD == 2)); then

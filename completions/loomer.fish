@@ -6,15 +6,18 @@
 functions -q __lessonloom_runtime_files
 or source (status dirname)/lessonloom.fish
 
-function __loomer_source_files
+# Files whose names end in one of the given suffixes (any case), and folders.
+function __loomer_files_ending
     set -l token (commandline -ct)
-    for f in $token*.toml
-        echo $f
+    for f in $token*
+        if test -f $f; and string match -qi -r -- '('(string join '|' (string escape --style=regex -- $argv))')$' $f
+            echo $f
+        end
     end
     __fish_complete_directories $token
 end
 
-set -l __loomer_commands build unbuild play list check export help
+set -l __loomer_commands build unbuild play import new list check export help
 
 complete -c loomer -f
 complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -l help -d 'show the commands'
@@ -22,16 +25,21 @@ complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -l ve
 complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a build -d 'build a source file into NAME.!00, NAME.!01, ...'
 complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a unbuild -d 'take a runtime file set apart into a source file'
 complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a play -d 'build into a private folder and play'
+complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a import -d "an art file's picture as a frame's source"
+complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a new -d 'write a small starter presentation into a folder'
 complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a list -d 'show every frame of every section file as a table'
 complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a check -d 'find what would make the player stop or misbehave'
 complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a export -d "every frame's screen as a PNG picture"
 complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a help -d 'show the commands'
 
 complete -c loomer -n "__fish_seen_subcommand_from $__loomer_commands" -l help -d "show the command's use"
-complete -c loomer -n '__fish_seen_subcommand_from build' -a '(__loomer_source_files)'
+complete -c loomer -n '__fish_seen_subcommand_from build' -a '(__loomer_files_ending .toml)'
 complete -c loomer -n '__fish_seen_subcommand_from build' -s o -l output -x -a '(__fish_complete_directories)' -d 'the directory to write to'
 complete -c loomer -n '__fish_seen_subcommand_from unbuild list check' -a '(__lessonloom_runtime_files)'
-complete -c loomer -n '__fish_seen_subcommand_from list play' -a '(__loomer_source_files)'
+complete -c loomer -n '__fish_seen_subcommand_from list check play' -a '(__loomer_files_ending .toml)'
+complete -c loomer -n '__fish_seen_subcommand_from import' -a '(__loomer_files_ending .ans .bin .xb)'
+complete -c loomer -n '__fish_seen_subcommand_from import' -s o -l output -r -F -d 'the source file to write'
+complete -c loomer -n '__fish_seen_subcommand_from new' -a '(__fish_complete_directories)'
 complete -c loomer -n '__fish_seen_subcommand_from play' -l start -x -d 'begin at the frame with this label'
 complete -c loomer -n '__fish_seen_subcommand_from play' -l watch -d 'build and play again after every save'
 # Every option of the player, named as its --help names them.
