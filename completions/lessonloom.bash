@@ -67,7 +67,7 @@ _lessonloom()
     COMPREPLY=()
 
     local options='--headless --keys --keys-file --snapshots --dump-screen --trace
-        --max-time --real-clock --heap-kb --ems-kb --drive-c --start --window --scale
+        --max-time --real-clock --heap-kb --ems-kb --drive-c --start --window --fullscreen --scale
         --font --mono --no-sound --record-audio --record-cast --record-gif --frame-log
         --snapshots-png --picture-cell-width --picture-scale --tour --open --help --version'
 

@@ -51,6 +51,7 @@ complete -c lessonloom -l ems-kb -x -d 'expanded memory (0 for none)'
 complete -c lessonloom -l drive-c -x -a '(__fish_complete_directories)' -d 'the directory that is drive C:'
 complete -c lessonloom -l start -x -d "the first section file's frames start at byte position POS"
 complete -c lessonloom -l window -d 'the presentation in a window'
+complete -c lessonloom -l fullscreen -d 'the window in full screen (Alt-Enter toggles it)'
 complete -c lessonloom -l scale -x -a '1 2 3 4 5 6 7 8' -d 'window pixels per PC pixel'
 complete -c lessonloom -l font -r -F -d 'a PSF console font for the window'
 complete -c lessonloom -l mono -d 'a monochrome adapter'
