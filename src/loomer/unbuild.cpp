@@ -75,14 +75,59 @@ std::string LegendLetter(size_t i) {
   return out;
 }
 
+// A rectangle of one colour, written as a fill: one line where the colour
+// grid would take a letter a cell on every row it covers.
+struct ColourFill {
+  int left, top, right, bottom;
+  uint8_t attr;
+};
+constexpr int kFillCells = 48;  // below this a fill's line is longer than the letters
+
+// Rectangles of one colour other than `common`, from the top left, each as
+// wide and then as deep as its colour goes. `under` is left with each
+// cell's colour as attr and the fills make it.
+std::vector<ColourFill> ColourFills(const std::array<uint8_t, 4000>& s, uint8_t common, std::array<uint8_t, 2000>& under) {
+  auto attr = [&](int col, int row) { return s[CellOffset(col, row) + 1]; };
+  std::array<bool, 2000> covered{};
+  under.fill(common);
+  std::vector<ColourFill> fills;
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col) {
+      const uint8_t a = attr(col, row);
+      if (a == common || covered[(row - 1) * 80 + col - 1]) continue;
+      int right = col;
+      while (right < 80 && attr(right + 1, row) == a && !covered[(row - 1) * 80 + right]) ++right;
+      int bottom = row;
+      for (bool whole = true; whole && bottom < 25;) {
+        for (int c = col; c <= right && whole; ++c) whole = attr(c, bottom + 1) == a && !covered[bottom * 80 + c - 1];
+        if (whole) ++bottom;
+      }
+      if ((right - col + 1) * (bottom - row + 1) < kFillCells) continue;
+      fills.push_back({col, row, right, bottom, a});
+      for (int r = row; r <= bottom; ++r)
+        for (int c = col; c <= right; ++c) {
+          covered[(r - 1) * 80 + c - 1] = true;
+          under[(r - 1) * 80 + c - 1] = a;
+        }
+    }
+  return fills;
+}
+
 void WriteScreen(const std::array<uint8_t, 4000>& s, std::ostream& o) {
   int counts[256] = {};
   for (int i = 0; i < 2000; ++i) ++counts[s[i * 2 + 1]];
   const int common = static_cast<int>(std::max_element(counts, counts + 256) - counts);
+  std::array<uint8_t, 2000> under{};
+  const std::vector<ColourFill> fills = ColourFills(s, static_cast<uint8_t>(common), under);
+  // The grid's letters are for the cells that attr and the fills leave in
+  // another colour, the most used first.
+  int gridCounts[256] = {};
+  for (int i = 0; i < 2000; ++i)
+    if (s[i * 2 + 1] != under[i]) ++gridCounts[s[i * 2 + 1]];
   std::vector<int> order;
   for (int a = 0; a < 256; ++a)
-    if (counts[a] > 0 && a != common) order.push_back(a);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return counts[a] > counts[b]; });
+    if (gridCounts[a] > 0) order.push_back(a);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return gridCounts[a] > gridCounts[b]; });
   std::map<int, std::string> letterOf;
   for (size_t i = 0; i < order.size(); ++i) letterOf[order[i]] = LegendLetter(i);
 
@@ -97,11 +142,17 @@ void WriteScreen(const std::array<uint8_t, 4000>& s, std::ostream& o) {
         text[row - 1] += ' ';
         cells.push_back("[" + std::to_string(col) + ", " + std::to_string(row) + ", " + std::to_string(ch) + ", " + std::to_string(attr) + "]");
       }
-      colours[row - 1] += attr == common ? std::string(" ") : letterOf[attr];
+      colours[row - 1] += attr == under[(row - 1) * 80 + col - 1] ? std::string(" ") : letterOf[attr];
     }
   TrimGrid(text);
   TrimGrid(colours);
   o << "attr = " << Quote(ColourName(static_cast<uint8_t>(common))) << "\n";
+  if (!fills.empty()) {
+    o << "fill = [\n";
+    for (const ColourFill& f : fills)
+      o << "  { rect = [" << f.left << ", " << f.top << ", " << f.right << ", " << f.bottom << "], attr = " << Quote(ColourName(f.attr)) << " },\n";
+    o << "]\n";
+  }
   if (!letterOf.empty()) {
     o << "legend = {";
     bool first = true;
