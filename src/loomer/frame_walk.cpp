@@ -172,11 +172,6 @@ int32_t SectionIndex::NextHotKeyPos(int32_t position) const {
   return it != hotKeyLinks.end() && it->first == position ? it->second : 0;
 }
 
-int32_t SectionIndex::HotKeyFrameAfter(int32_t position) const {
-  auto it = std::upper_bound(hotKeyFrames.begin(), hotKeyFrames.end(), position);
-  return it == hotKeyFrames.end() ? 0 : *it;
-}
-
 bool IndexSection(const SectionRef& section, SectionIndex& index, std::string& error) {
   index = SectionIndex{};
   FrameWalk walk;

@@ -84,8 +84,6 @@ struct SectionIndex {
   bool Has(int32_t position) const;
   // The nextHotKeyPos of the frame at position (0 when it has none).
   int32_t NextHotKeyPos(int32_t position) const;
-  // The first hot-key frame after position, 0 when there is none.
-  int32_t HotKeyFrameAfter(int32_t position) const;
 };
 
 // Walks one file for its index. False with a message when it cannot be read.

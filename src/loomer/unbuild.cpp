@@ -354,6 +354,10 @@ class Writer {
         warnings_.push_back(s.path + ": " + walk.stopReason + " at position " + std::to_string(walk.stopPosition) +
                             "; the bytes after that frame are not taken apart");
     }
+    if (!fault_.empty()) {
+      error = fault_;
+      return false;
+    }
     return static_cast<bool>(out_);
   }
 
@@ -367,7 +371,8 @@ class Writer {
     FramePatches patches;
     std::string error;
     if (!ReadBack(ctx, f, text.str(), patches, error)) {
-      warnings_.push_back(ctx.file->path + " at position " + std::to_string(f.position) + ": " + error);
+      // A source that would not build the same is not a result to hand on.
+      if (fault_.empty()) fault_ = ctx.file->path + " at position " + std::to_string(f.position) + ": " + error;
     } else if (!patches.record.empty() || !patches.menu.empty()) {
       text.str("");
       Frame(ctx, f, patches, text);
@@ -456,6 +461,17 @@ class Writer {
     return f.Field(fr::hotKeyKind) == 'N' || f.Field(fr::hotKeyKind) == 'R';
   }
 
+  // The builder takes 20 hot keys a section: later hot-key frames are
+  // written by their raw bytes, and the chain's defaults keep to the 20.
+  static std::vector<int32_t> NamedHotKeys(const FrameContext& ctx) {
+    const std::vector<int32_t>& all = ctx.index->hotKeyFrames;
+    return std::vector<int32_t>(all.begin(), all.begin() + std::min<size_t>(all.size(), kMaxHotKeys));
+  }
+  static bool IsNamedHotKeyFrame(const FrameContext& ctx, const DecodedFrame& f) {
+    const std::vector<int32_t> named = NamedHotKeys(ctx);
+    return IsHotKeyFrame(f) && std::binary_search(named.begin(), named.end(), f.position);
+  }
+
   void Frame(const FrameContext& ctx, const DecodedFrame& f, const FramePatches& patches, std::ostream& o) {
     const SectionRef& s = *ctx.file;
     const uint8_t type = f.Field(fr::frameType);
@@ -496,9 +512,12 @@ class Writer {
     if (r[fr::matchAnyCase] == 1) o << "any_case = true\n";
     Signal(f, o);
     if (type == 'P') Tune(f, o);
-    if (IsHotKeyFrame(f)) {
+    if (IsNamedHotKeyFrame(ctx, f)) {
       o << "hotkey = " << KeyOfPair(r[fr::hotKeyChar], r[fr::hotKeyScan]) << "\n";
       if (r[fr::hotKeyKind] == 'R') o << "hotkey_action = \"subprogram\"\n";
+    } else if (IsHotKeyFrame(f)) {
+      o << "hotkey_kind = " << int(r[fr::hotKeyKind]) << "\nhotkey_char = " << int(r[fr::hotKeyChar]) << "\nhotkey_scan = "
+        << int(r[fr::hotKeyScan]) << "\n";
     }
     if (f.parts.hasHotKeyExtra) {
       o << "hotkey_extra = [";
@@ -627,7 +646,11 @@ class Writer {
 
     const int32_t chain = f.Field32(fr::nextHotKeyPos);
     int32_t defaultChain = 0;
-    if (ctx.k == 0 || IsHotKeyFrame(f)) defaultChain = index.HotKeyFrameAfter(f.position);
+    if (ctx.k == 0 || IsNamedHotKeyFrame(ctx, f)) {
+      const std::vector<int32_t> named = NamedHotKeys(ctx);
+      auto after = std::upper_bound(named.begin(), named.end(), f.position);
+      defaultChain = after == named.end() ? 0 : *after;
+    }
     if (chain != defaultChain) {
       if (chain > 0 && index.Has(chain)) o << "next_hotkey = " << Quote(FrameLabel(s.number, chain)) << "\n";
       else if (chain == 0) o << "next_hotkey = \"none\"\n";
@@ -716,6 +739,7 @@ class Writer {
   std::ostream& out_;
   std::vector<std::string>& warnings_;
   std::string presentationText_;
+  std::string fault_;  // the first frame whose source does not read back the same
   toml::table presentation_;
   // The screen before the frame being written, in file order.
   const std::array<uint8_t, 4000> blank_ = BlankScreen();

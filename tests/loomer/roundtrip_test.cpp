@@ -329,3 +329,25 @@ TEST(RoundTrip, TheTourAndTheExampleComeBackByteForByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// More hot-key frames than the builder takes in a section: those past the
+// 20th come back by their bytes, and the chain runs through all of them.
+TEST(RoundTrip, MoreHotKeysThanASectionTakes) {
+  fw::Section s;
+  std::vector<int32_t> pos;
+  for (int i = 0; i < 23; ++i)
+    pos.push_back(s.Add(fw::Frame('T').Set("hotKeyKind", i % 5 == 4 ? 'R' : 'N').Set("hotKeyChar", 'A' + i)));
+  for (int i = 0; i < 23; ++i)
+    s.Patch32(pos[i] + runfile::fr::nextHotKeyPos, i + 1 < 23 ? pos[i + 1] : 0);
+  TempDir dir;
+  const loomer::RuntimeSet original = WriteAndLoad(dir, "HOT", {{0, s.Data()}});
+  ExpectRoundTrip(original, dir);
+  std::vector<std::string> warnings;
+  const loomer::BuildResult again = loomer::BuildSource(loomer::UnbuildSource(original, warnings));
+  ASSERT_TRUE(again.ok()) << again.ErrorText();
+  EXPECT_TRUE(again.sections[0].bytes == s.Data());
+}
+
+}  // namespace
