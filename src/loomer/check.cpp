@@ -45,7 +45,7 @@ class Checker {
       }
       if (!walk.stopReason.empty()) {
         if (f.result.damaged) Add(FindingKind::kDamagedScreen, walk.stopPosition, DamageText(f) + "; the player stops here with its damaged-file box");
-        else Add(FindingKind::kTruncatedFrame, walk.stopPosition, "the frame runs past the end of the file");
+        else Add(FindingKind::kTruncatedFrame, walk.stopPosition, walk.stopReason);
       }
       HotKeyChain(s);
     }

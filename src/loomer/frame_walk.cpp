@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstring>
 
@@ -132,13 +133,20 @@ void FrameWalk::Read(int64_t position, uint8_t* destination, int count) {
 
 bool FrameWalk::Next(DecodedFrame& f, std::array<uint8_t, 4000>& screen) {
   if (file_ == nullptr || stopped_ || next_ >= size_) return false;
+  if (next_ > INT32_MAX) {
+    // Positions are 32-bit: no link of the file can lead here.
+    stopReason = "the file goes on past the 2 GB that positions reach";
+    stopPosition = INT32_MAX;
+    stopped_ = true;
+    return false;
+  }
   f = DecodedFrame{};
   f.position = static_cast<int32_t>(next_);
   int64_t at = next_;
   std::vector<uint8_t> bytes;
   const runfile::ByteSource source = runfile::ByteSource::Viewing([&](uint8_t* scratch, int count) {
     const uint8_t* taken = scratch;
-    if (at >= windowStart_ && at + count <= windowStart_ + windowBytes_) taken = window_.data() + (at - windowStart_);
+    if (at >= windowStart_ && at + count <= std::min(windowStart_ + windowBytes_, size_)) taken = window_.data() + (at - windowStart_);
     else Read(at, scratch, count);
     const int64_t real = std::max<int64_t>(0, std::min<int64_t>(count, size_ - at));
     bytes.insert(bytes.end(), taken, taken + real);
