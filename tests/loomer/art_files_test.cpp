@@ -82,6 +82,18 @@ TEST(ArtFiles, AnsiEscapesColoursCursorAndWrapAsArtEditorsWriteThem) {
   EXPECT_EQ(Cell(art, 6, 5).first, ' ');
 }
 
+TEST(ArtFiles, AFullLineAndItsLineBreakAreOneRow) {
+  // Editors end a row of 80 characters with a line break or without one;
+  // both give the same picture.
+  loomer::ArtImage with, without;
+  std::string error;
+  ASSERT_TRUE(loomer::DecodeAnsi(B(std::string(80, 'a') + "\r\nb"), with, error)) << error;
+  ASSERT_TRUE(loomer::DecodeAnsi(B(std::string(80, 'a') + "b"), without, error)) << error;
+  EXPECT_EQ(with.height, 2);
+  EXPECT_EQ(Cell(with, 1, 2).first, 'b');
+  EXPECT_EQ(with.cells, without.cells);
+}
+
 TEST(ArtFiles, TheSauceRecordGivesTheWidthAndIsNotDrawn) {
   loomer::ArtImage art;
   std::string error;
