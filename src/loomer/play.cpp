@@ -69,7 +69,7 @@ std::string ParsePlayArgs(const Args& args, PlayRequest& request) {
     } else if (a == "--watch") {
       request.watch = true;
     } else if (a == "--drive-c" || a.rfind("--drive-c=", 0) == 0) {
-      return "--drive-c cannot be used: drive C: of a preview is the private folder it is built in";
+      return "--drive-c cannot be used: the player of a preview runs in the private folder it is built in";
     } else if (!a.empty() && a[0] == '-') {
       const size_t eq = a.find('=');
       const std::string option = a.substr(0, eq);
@@ -177,7 +177,7 @@ std::vector<std::string> PlayerCommand(const PlayRequest& request, const BuildRe
     argv.push_back(frameLog);
   }
   argv.push_back("--");
-  // The player runs in the private folder, which is its drive C:.
+  // The player runs in the private folder, where the name is found.
   argv.push_back(runfile::SectionFileNameFor(built.name, fileNamed));
   argv.push_back("L");  // a preview goes straight to the frames
   argv.insert(argv.end(), request.playerArgs.begin(), request.playerArgs.end());

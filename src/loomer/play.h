@@ -71,7 +71,7 @@ std::vector<std::string> PlayerCommand(const PlayRequest& request, const BuildRe
 // builds. "" or the message.
 std::string WriteBuild(const std::string& folder, const BuildResult& built);
 
-// Starts the player in folder (its drive C:); the process id, or -1. A
+// Starts the player in folder (its current directory); the process id, or -1. A
 // player that cannot be started ends with code 127.
 pid_t StartPlayerProcess(const std::vector<std::string>& argv, const std::string& folder);
 // Reads and builds the source.
