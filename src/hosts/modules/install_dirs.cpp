@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #ifndef LL_TOUR_INSTALL_DIR
 #define LL_TOUR_INSTALL_DIR ""

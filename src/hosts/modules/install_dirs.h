@@ -5,7 +5,6 @@
 // folders the build made.
 #pragma once
 #include <string>
-#include <vector>
 
 namespace media {
 
