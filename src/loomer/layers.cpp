@@ -100,7 +100,13 @@ const ArtImage& ArtCache::Get(const toml::node& node, const std::string& name) {
   std::error_code ec;
   inputs_.push_back(key);  // watched even when it cannot be read yet
   if (ArtKindOf(key) == ArtKind::kNone) Fail(node, "the art file " + key + ": an art file is .ans, .bin or .xb");
-  if (!fs::exists(path, ec)) Fail(node, "the art file " + key + " does not exist");
+  if (!fs::exists(path, ec)) {
+    // A misspelt name is answered with the art file of the folder it is near.
+    std::vector<std::string> near;
+    for (const fs::directory_entry& e : fs::directory_iterator(path.parent_path().empty() ? "." : path.parent_path(), ec))
+      if (ArtKindOf(e.path().filename().string()) != ArtKind::kNone) near.push_back(e.path().filename().string());
+    Fail(node, "the art file " + key + " does not exist" + DidYouMean(path.filename().string(), near));
+  }
   if (fs::is_directory(path, ec)) Fail(node, "the art file " + key + " is a folder");
   auto image = std::make_shared<ArtImage>();
   std::string error;

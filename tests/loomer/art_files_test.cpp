@@ -228,6 +228,7 @@ TEST(ArtFiles, AMissingOrUnfitArtFileIsAnErrorAtItsKeyAndNothingIsWritten) {
   TempDir dir;
   dir.Write("wide.bin", Bytes(200, 0) + Sauce(5, 50, 0));
   dir.Write("folder.ans/x", "");
+  dir.Write("title.ans", "x");
   const struct {
     std::string key;
     std::string says;
@@ -236,6 +237,7 @@ TEST(ArtFiles, AMissingOrUnfitArtFileIsAnErrorAtItsKeyAndNothingIsWritten) {
       {"screen_file = \"wide.bin\"", "show.toml:4:15: the art file " + dir.File("wide.bin") + ": the picture is 100 columns wide"},
       {"screen_file = \"folder.ans\"", "is a folder"},
       {"screen_file = \"pic.png\"", "an art file is .ans, .bin or .xb"},
+      {"screen_file = \"titel.ans\"", "titel.ans does not exist (did you mean \"title.ans\"?)"},
       {"screen = \"x\"\nscreen_file = \"wide.bin\"", "give \"screen\" or \"screen_file\", not both"},
   };
   for (const auto& c : kCases) {
