@@ -53,7 +53,7 @@ _lessonloom_dirs()
 # The player's options that take a value (in the next word).
 _lessonloom_value_options=' --keys --keys-file --snapshots --dump-screen --trace --max-time
     --heap-kb --ems-kb --drive-c --start --scale --font --record-audio --record-cast
-    --record-gif --frame-log --picture-cell-width --picture-scale --open '
+    --record-gif --frame-log --picture-cell-width --picture-scale '
 
 _lessonloom_takes_value()
 {
@@ -90,8 +90,6 @@ _lessonloom()
             _lessonloom_files_ending "$cur" .cast; return ;;
         --record-gif)
             _lessonloom_files_ending "$cur" .gif; return ;;
-        --open)
-            _lessonloom_files_ending "$cur" .!00; return ;;
     esac
 
     # Once the runtime file is named (or --tour stands for it), the
@@ -99,7 +97,7 @@ _lessonloom()
     local i word named=
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
-        [[ $word == --tour || $word == --open ]] && named=1
+        [[ $word == --tour ]] && named=1
         if _lessonloom_takes_value "$word"; then
             ((i++))
         elif [[ $word != -* ]]; then

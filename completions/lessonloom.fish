@@ -20,7 +20,7 @@ function __lessonloom_needs_file
             continue
         end
         switch $w
-            case --tour --open
+            case --tour
                 return 1
             case --keys --keys-file --snapshots --dump-screen --trace --max-time --heap-kb --ems-kb \
                 --drive-c --start --scale --font --record-audio --record-cast --record-gif --frame-log \
@@ -64,6 +64,6 @@ complete -c lessonloom -l snapshots-png -d 'headless: each snapshot also as a PN
 complete -c lessonloom -l picture-cell-width -x -a '8 9' -d 'pixels per character cell in pictures'
 complete -c lessonloom -l picture-scale -x -a '1 2 3 4 5 6 7 8' -d 'pictures N times larger'
 complete -c lessonloom -l tour -d 'play the bundled tour'
-complete -c lessonloom -l open -r -F -d 'play a runtime file from its own folder'
+complete -c lessonloom -l open -d 'play the runtime file from its own folder'
 complete -c lessonloom -l help -d 'show the options'
 complete -c lessonloom -l version -d 'show the version'

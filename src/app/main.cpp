@@ -87,7 +87,7 @@ const char kUsage[] =
     "  --picture-cell-width 8|9  pixels per character cell in pictures (default 8)\n"
     "  --picture-scale N   pictures N times larger, 1 to 8 (default 1)\n"
     "  --tour              play the bundled tour (from wherever it is installed)\n"
-    "  --open FILE         play the runtime file FILE from its own folder, which is\n"
+    "  --open              the runtime file is played from its own folder, which is\n"
     "                      drive C: (any path, however long)\n"
     "  --help, --version\n"
     "\n"
@@ -134,7 +134,7 @@ struct HostChoice {
   int32_t startPos = 0;
   int startSection = 0;
   bool tour = false;
-  std::string openPath;  // --open FILE
+  bool open = false;
 };
 
 bool ParseCount(const std::string& text, int64_t limit, int64_t& value) {
@@ -151,11 +151,13 @@ bool ParseCount(const std::string& text, int64_t limit, int64_t& value) {
 // drive C: (its root and current directory): the player is given the file's
 // own name, however long the path to it (a file manager gives absolute
 // paths; the player's command line keeps 80 characters of a name), and the
-// presentation finds its files as it would in its own directory.
+// presentation finds its files as it would in its own directory. --open
+// without a runtime file (a desktop entry started without one) asks for the
+// name as the player does.
 int ChooseOwnFolder(HostChoice& choice) {
-  if (!choice.tour && choice.openPath.empty()) return -1;
+  if (!choice.tour && !(choice.open && !choice.machine.args.empty())) return -1;
   const char* option = choice.tour ? "--tour" : "--open";
-  if (choice.tour && !choice.openPath.empty()) {
+  if (choice.tour && choice.open) {
     std::cerr << "lessonloom: --tour and --open each name the presentation; give one of them\n";
     return kExitBadOption;
   }
@@ -177,14 +179,16 @@ int ChooseOwnFolder(HostChoice& choice) {
     if (std::getenv("COMSPEC") == nullptr)
       choice.machine.environment.emplace_back("COMSPEC", std::string("C:\\") + media::kTourInterpreter);
   } else {
+    const std::string given = choice.machine.args[0];
     std::error_code ec;
-    const std::filesystem::path path = std::filesystem::absolute(choice.openPath, ec).lexically_normal();
+    const std::filesystem::path path = std::filesystem::absolute(given, ec).lexically_normal();
     name = path.filename().string();
     if (ec || name.empty()) {
-      std::cerr << "lessonloom: --open wants a runtime file, not '" << choice.openPath << "'\n";
+      std::cerr << "lessonloom: --open wants a runtime file, not '" << given << "'\n";
       return kExitBadOption;
     }
     dir = path.parent_path().string();
+    choice.machine.args.erase(choice.machine.args.begin());
   }
   choice.machine.driveC = dir;
   choice.machine.args.insert(choice.machine.args.begin(), name);
@@ -281,11 +285,7 @@ int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
     } else if (arg == "--tour") {
       choice.tour = true;
     } else if (arg == "--open") {
-      if (!needValue(choice.openPath)) return kExitBadOption;
-      if (choice.openPath.empty()) {
-        std::cerr << "lessonloom: option --open needs a runtime file\n";
-        return kExitBadOption;
-      }
+      choice.open = true;
     } else if (arg == "--scale") {
       if (!needCount(kMaxWindowScale, n)) return kExitBadOption;
       if (n == 0) {
@@ -372,7 +372,7 @@ int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
     }
     if (hasValue && (arg == "--headless" || arg == "--mono" || arg == "--no-sound" || arg == "--real-clock" ||
                      arg == "--snapshots-png" || arg == "--window" || arg == "--fullscreen" ||
-                     arg == "--tour")) {
+                     arg == "--tour" || arg == "--open")) {
       std::cerr << "lessonloom: option " << arg << " takes no value\n";
       return kExitBadOption;
     }

@@ -126,7 +126,8 @@ TEST(OpenOption, PlaysAFileFromItsOwnFolderHoweverLongThePath) {
     SCOPED_TRACE(c.open);
     PlayerRun run;
     run.workDir = c.workDir;
-    run.hostOptions = {"--open", c.open};
+    run.hostOptions = {"--open"};
+    run.playerArgs = {c.open, "L"};
     const PlayerResult r = RunPlayer(run);
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     const std::vector<TraceEvent> frames = r.Events("frame");
@@ -140,22 +141,35 @@ TEST(OpenOption, RefusesWhatWouldNameTheShowTwiceOrNothing) {
   TempDir dir;
   const struct {
     std::vector<std::string> options;
+    std::vector<std::string> playerArgs;
     const char* mentions;
   } kCases[] = {
-      {{"--open", dir.File("SHOW.!00"), "--tour"}, "give one"},
-      {{"--drive-c", dir.Path(), "--open", dir.File("SHOW.!00")}, "--drive-c"},
-      {{"--open", "/"}, "wants a runtime file"},
-      {{"--open="}, "needs a runtime file"},
-      {{"--open"}, "needs a value"},
+      {{"--open", "--tour"}, {dir.File("SHOW.!00")}, "give one"},
+      {{"--drive-c", dir.Path(), "--open"}, {dir.File("SHOW.!00")}, "--drive-c"},
+      {{"--open"}, {"/"}, "wants a runtime file"},
+      {{"--open=yes"}, {dir.File("SHOW.!00")}, "takes no value"},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.options[0] + " " + (c.options.size() > 1 ? c.options[1] : ""));
+    SCOPED_TRACE(c.options[0] + " " + c.playerArgs[0]);
     PlayerRun run;
     run.hostOptions = c.options;
+    run.playerArgs = c.playerArgs;
     const PlayerResult r = RunPlayer(run);
     EXPECT_EQ(r.exitCode, 64);
     EXPECT_NE(r.stderrText.find(c.mentions), std::string::npos) << r.stderrText;
   }
+}
+
+// A desktop entry started from the menu, without a file, gives --open
+// alone: the player asks for the name, as it does with no parameters.
+TEST(OpenOption, WithoutAFileAsksForTheName) {
+  PlayerRun run;
+  run.keys = "\"NOPE\" Enter";
+  run.hostOptions = {"--open"};
+  const PlayerResult r = RunPlayer(run);
+  ASSERT_FALSE(r.snapshots.empty()) << r.stderrText;
+  EXPECT_NE(r.snapshots[0].text.find("Lessonloom runtime file name:"), std::string::npos) << r.snapshots[0].text;
+  EXPECT_EQ(r.exitCode, 2) << r.stderrText;  // NOPE is not there
 }
 
 }  // namespace
