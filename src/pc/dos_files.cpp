@@ -329,6 +329,25 @@ int DosRead(uint16_t handle, void* buffer, uint32_t count, uint32_t& got) {
   return 0;
 }
 
+int DosReadAt(uint16_t handle, int32_t position, void* buffer, uint32_t count, uint32_t& got) {
+  got = 0;
+  if (IsDevice(handle)) return 0;
+  OpenFile* file = FileOf(handle);
+  if (file == nullptr) return kInvalidHandle;
+  if (position < 0) return kSeekError;
+  auto* out = static_cast<uint8_t*>(buffer);
+  while (got < count) {
+    const ssize_t n = ::pread(file->fd, out + got, count - got, static_cast<off_t>(position) + got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return DosErrorOf(errno, kReadFault);
+    }
+    if (n == 0) break;
+    got += static_cast<uint32_t>(n);
+  }
+  return 0;
+}
+
 int DosWrite(uint16_t handle, const void* buffer, uint32_t count, uint32_t& written) {
   written = 0;
   if (IsDevice(handle)) {
@@ -470,6 +489,12 @@ int RecordFile::BlockRead(void* buffer, uint32_t count, uint32_t& got) {
   got = 0;
   if (!open) return kFileNotOpen;
   return DosRead(handle, buffer, count, got);
+}
+
+int RecordFile::BlockReadAt(int32_t position, void* buffer, uint32_t count, uint32_t& got) {
+  got = 0;
+  if (!open) return kFileNotOpen;
+  return DosReadAt(handle, position, buffer, count, got);
 }
 
 int RecordFile::BlockWrite(const void* buffer, uint32_t count, uint32_t& written) {

@@ -21,6 +21,9 @@ constexpr uint8_t kAttrNormal = 0x00;
 int DosOpen(const std::string& name, OpenMode mode, uint16_t& handle);
 int DosCreate(const std::string& name, uint8_t attributes, uint16_t& handle);
 int DosRead(uint16_t handle, void* buffer, uint32_t count, uint32_t& got);
+// Reads at `position` and leaves the file's position where it was: a seek
+// and a read in one call.
+int DosReadAt(uint16_t handle, int32_t position, void* buffer, uint32_t count, uint32_t& got);
 int DosWrite(uint16_t handle, const void* buffer, uint32_t count, uint32_t& written);
 int DosSeek(uint16_t handle, int32_t position);  // from the start
 int DosTell(uint16_t handle, int32_t& position);
@@ -58,6 +61,8 @@ struct RecordFile {
   int Close();
   int Seek(int32_t position);
   int BlockRead(void* buffer, uint32_t count, uint32_t& got);
+  // BlockRead at `position`, the file's position left as it was.
+  int BlockReadAt(int32_t position, void* buffer, uint32_t count, uint32_t& got);
   int BlockWrite(const void* buffer, uint32_t count, uint32_t& written);
   bool Eof();
   int32_t FilePos();

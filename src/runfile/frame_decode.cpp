@@ -59,7 +59,7 @@ void FillRuns(const uint8_t* runs, int32_t count, RunPass& pass, uint8_t* screen
 // woven into the screen once all runs are in: far fewer stores than one a
 // cell, every other byte.
 constexpr int32_t kCells = kScreenCols * kScreenRows;
-constexpr int32_t kLineSlack = 32;  // a run's wide stores may reach past it
+constexpr int32_t kLineSlack = 16;  // a run's wide stores may reach past it
 
 struct LinePass {
   int32_t start;  // cell index of the block's first cell
@@ -87,12 +87,13 @@ void LayRuns(const uint8_t* runs, int32_t count, LinePass& pass, ScreenDecodeRes
       room = 0;
       continue;
     }
-    const uint64_t pattern = run[0] * 0x0101010101010101ull;
-    // Most runs are short: 32 bytes of stores cover them, and the stores of
-    // the next run write over what they put past the run's end (a repeat of
-    // 0 moves nothing on, so its stores are written over too).
-    for (int k = 0; k < 32; k += 8) std::memcpy(at + k, &pattern, 8);
-    for (int32_t k = 32; k < repeat; k += 8) std::memcpy(at + k, &pattern, 8);
+    const uint64_t eight = run[0] * 0x0101010101010101ull;
+    const uint64_t pattern[2] = {eight, eight};
+    // Most runs are short: one 16-byte store covers them, and the stores of
+    // the next run write over what it put past the run's end (a repeat of 0
+    // moves nothing on, so its store is written over too).
+    std::memcpy(at, pattern, 16);
+    for (int32_t k = 16; k < repeat; k += 16) std::memcpy(at + k, pattern, 16);
     at += repeat;
     room -= repeat;
   }
@@ -226,16 +227,19 @@ BarOptions BarOptionsOf(uint8_t hOptions) {
 }
 
 void DecodeFrameParts(const ByteSource& source, FrameParts& parts) {
-  // Cleared in place: a fresh record assigned over it would be made and
+  // Cleared in place, and only the parts the frame before had (the others
+  // are zeros still): a fresh record assigned over it would be made and
   // copied, once a frame.
+  if (parts.hasMenuRecord) std::memset(parts.menuRecord, 0, sizeof parts.menuRecord);
+  if (parts.hasItemPlaces) std::memset(parts.itemPlaces, 0, sizeof parts.itemPlaces);
+  if (parts.hasTune) {
+    std::memset(parts.tuneFrequencies, 0, sizeof parts.tuneFrequencies);
+    std::memset(parts.tuneDurations, 0, sizeof parts.tuneDurations);
+  }
+  if (parts.hasHotKeyExtra) std::memset(parts.hotKeyExtra, 0, sizeof parts.hotKeyExtra);
   parts.hasText = parts.hasMenuRecord = parts.hasItemPlaces = parts.hasTune = parts.hasHotKeyExtra = false;
   parts.text.clear();
   parts.textBytes = 0;
-  std::memset(parts.menuRecord, 0, sizeof parts.menuRecord);
-  std::memset(parts.itemPlaces, 0, sizeof parts.itemPlaces);
-  std::memset(parts.tuneFrequencies, 0, sizeof parts.tuneFrequencies);
-  std::memset(parts.tuneDurations, 0, sizeof parts.tuneDurations);
-  std::memset(parts.hotKeyExtra, 0, sizeof parts.hotKeyExtra);
   source(parts.record, kFrameRecordSize);
   const uint8_t frameType = parts.record[fr::frameType];
   const uint8_t textLength = parts.record[fr::textLength];

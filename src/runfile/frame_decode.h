@@ -90,8 +90,10 @@ constexpr bool OnScreen(int col, int row) {
 }
 
 // Everything of a frame before its screen data, as stored (the menu record
-// keeps its hOptions as stored; see BarOptionsOf). DecodeFrameParts clears
-// it field by field: a field added here is cleared there too.
+// keeps its hOptions as stored; see BarOptionsOf). A part's bytes are zeros
+// while its flag is false: DecodeFrameParts clears it field by field, the
+// bytes of only the parts it had (a field added here is cleared there too),
+// so a caller does not write into a part it was not given.
 struct FrameParts {
   uint8_t record[kFrameRecordSize] = {};
   bool hasText = false;

@@ -23,6 +23,15 @@ const std::string& RunningSectionNumber() {
   return CurrentRun != nullptr ? CurrentRun->SectionNumber : kNone;
 }
 
+// Section numbers are two characters: compared in place, as this runs for
+// every read.
+bool SameSection(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 // Entries in use, never more than the table holds.
 int EntriesInUse() { return std::clamp<int>(SectionCount, 0, kEntries); }
 
@@ -46,11 +55,13 @@ void ClearEntries() {
   SectionCount = 0;
 }
 
-// Seeks RunFile to the block and reads what comes; a short read (the end of
-// the file) leaves the rest of the buffer as it was. Errors are not reported.
+// Reads the block of RunFile and what comes; a short read (the end of the
+// file) leaves the rest of the buffer as it was. Errors are not reported.
+// One call, where a seek and a read would be two: nothing reads RunFile
+// from where a block load leaves it (every sequential read seeks first).
 uint32_t LoadBlock(SectionCacheEntry& entry, int32_t block) {
   uint32_t got = 0;
-  if (RunFile.Seek(block * runfile::kBlockSize) == 0) RunFile.BlockRead(entry.buffer, runfile::kBlockSize, got);
+  RunFile.BlockReadAt(block * runfile::kBlockSize, entry.buffer, runfile::kBlockSize, got);
   return got;
 }
 
@@ -93,7 +104,7 @@ int FindBlock(int32_t position) {
   const std::string& section = RunningSectionNumber();
   for (int i = 1; i <= EntriesInUse(); ++i) {
     const SectionCacheEntry& entry = SectionCache[i];
-    if (entry.blockNumber == block && entry.sectionNumber == section && entry.buffer != nullptr) return i;
+    if (entry.blockNumber == block && SameSection(entry.sectionNumber, section) && entry.buffer != nullptr) return i;
   }
   int chosen = EntriesInUse() > 0 ? LeastRecentlyUsed() : 0;
   bool fresh = false;
