@@ -194,6 +194,31 @@ TEST_F(DosFilesTest, RecordFileReadsAsTheRunTimeDoes) {
   EXPECT_TRUE(f.Eof());
 }
 
+// A read at a place: what lies there, short at the end, nothing past it,
+// and the file's own position where it was.
+TEST_F(DosFilesTest, RecordFileReadsAtAPlaceLeavingItsPosition) {
+  pc::RecordFile f;
+  f.Assign("demo.!00");
+  ASSERT_EQ(f.Reset(), 0);
+  char buf[8] = {};
+  uint32_t got = 0;
+  ASSERT_EQ(f.Seek(2), 0);
+  struct Case {
+    int32_t at;
+    uint32_t count;
+    int error;
+    std::string bytes;
+  };
+  const Case cases[] = {{8, 4, 0, "zero"}, {8, 8, 0, "zero"}, {0, 7, 0, "section"}, {12, 4, 0, ""}, {-1, 4, 25, ""}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(f.BlockReadAt(c.at, buf, c.count, got), c.error) << c.at;
+    EXPECT_EQ(std::string(buf, got), c.bytes) << c.at;
+    EXPECT_EQ(f.FilePos(), 2) << c.at;
+  }
+  EXPECT_EQ(f.Close(), 0);
+  EXPECT_EQ(f.BlockReadAt(0, buf, 1, got), 103);
+}
+
 TEST_F(DosFilesTest, RecordFileOpensReadOnly) {
   pc::RecordFile f;
   f.Assign("DEMO.!00");
