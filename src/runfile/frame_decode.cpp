@@ -59,7 +59,7 @@ void FillRuns(const uint8_t* runs, int32_t count, RunPass& pass, uint8_t* screen
 // woven into the screen once all runs are in: far fewer stores than one a
 // cell, every other byte.
 constexpr int32_t kCells = kScreenCols * kScreenRows;
-constexpr int32_t kLineSlack = 16;  // a run's wide stores may reach past it
+constexpr int32_t kLineSlack = 32;  // a run's wide stores may reach past it
 
 struct LinePass {
   int32_t start;  // cell index of the block's first cell
@@ -93,7 +93,8 @@ void LayRuns(const uint8_t* runs, int32_t count, LinePass& pass, ScreenDecodeRes
     // the next run write over what it put past the run's end (a repeat of 0
     // moves nothing on, so its store is written over too).
     std::memcpy(at, pattern, 16);
-    for (int32_t k = 16; k < repeat; k += 16) std::memcpy(at + k, pattern, 16);
+    std::memcpy(at + 16, pattern, 16);
+    for (int32_t k = 32; k < repeat; k += 16) std::memcpy(at + k, pattern, 16);
     at += repeat;
     room -= repeat;
   }
