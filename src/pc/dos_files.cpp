@@ -311,14 +311,16 @@ int DosCreate(const std::string& name, uint8_t attributes, uint16_t& handle) {
   return 0;
 }
 
-int DosRead(uint16_t handle, void* buffer, uint32_t count, uint32_t& got) {
-  got = 0;
-  if (IsDevice(handle)) return 0;  // the standard devices give no input here
-  OpenFile* file = FileOf(handle);
-  if (file == nullptr) return kInvalidHandle;
+namespace {
+
+// Reads until `count` bytes or the end of the file: from the file's position
+// (which moves on), or from `position` when it is not below 0 (the file's
+// position left where it was).
+int ReadWhole(int fd, int64_t position, void* buffer, uint32_t count, uint32_t& got) {
   auto* out = static_cast<uint8_t*>(buffer);
   while (got < count) {
-    const ssize_t n = ::read(file->fd, out + got, count - got);
+    const ssize_t n = position < 0 ? ::read(fd, out + got, count - got)
+                                   : ::pread(fd, out + got, count - got, static_cast<off_t>(position + got));
     if (n < 0) {
       if (errno == EINTR) continue;
       return DosErrorOf(errno, kReadFault);
@@ -329,23 +331,23 @@ int DosRead(uint16_t handle, void* buffer, uint32_t count, uint32_t& got) {
   return 0;
 }
 
+}  // namespace
+
+int DosRead(uint16_t handle, void* buffer, uint32_t count, uint32_t& got) {
+  got = 0;
+  if (IsDevice(handle)) return 0;  // the standard devices give no input here
+  OpenFile* file = FileOf(handle);
+  if (file == nullptr) return kInvalidHandle;
+  return ReadWhole(file->fd, -1, buffer, count, got);
+}
+
 int DosReadAt(uint16_t handle, int32_t position, void* buffer, uint32_t count, uint32_t& got) {
   got = 0;
   if (IsDevice(handle)) return 0;
   OpenFile* file = FileOf(handle);
   if (file == nullptr) return kInvalidHandle;
   if (position < 0) return kSeekError;
-  auto* out = static_cast<uint8_t*>(buffer);
-  while (got < count) {
-    const ssize_t n = ::pread(file->fd, out + got, count - got, static_cast<off_t>(position) + got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return DosErrorOf(errno, kReadFault);
-    }
-    if (n == 0) break;
-    got += static_cast<uint32_t>(n);
-  }
-  return 0;
+  return ReadWhole(file->fd, position, buffer, count, got);
 }
 
 int DosWrite(uint16_t handle, const void* buffer, uint32_t count, uint32_t& written) {

@@ -89,9 +89,9 @@ void LayRuns(const uint8_t* runs, int32_t count, LinePass& pass, ScreenDecodeRes
     }
     const uint64_t eight = run[0] * 0x0101010101010101ull;
     const uint64_t pattern[2] = {eight, eight};
-    // Most runs are short: one 16-byte store covers them, and the stores of
-    // the next run write over what it put past the run's end (a repeat of 0
-    // moves nothing on, so its store is written over too).
+    // Most runs are short: two 16-byte stores cover them, and the stores of
+    // the next run write over what they put past the run's end (a repeat of
+    // 0 moves nothing on, so its stores are written over too).
     std::memcpy(at, pattern, 16);
     std::memcpy(at + 16, pattern, 16);
     for (int32_t k = 32; k < repeat; k += 16) std::memcpy(at + k, pattern, 16);
