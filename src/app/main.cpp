@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/play_run.h"
 #include "hosts/export/recording_host.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/sound/sound_host.h"
@@ -32,7 +33,6 @@
 #include "pc/stop_signals.h"
 #include "pc/system.h"
 #include "pc/video.h"
-#include "player/run_state.h"
 #include "player/startup.h"
 #include "runfile/format.h"
 
@@ -43,7 +43,6 @@ namespace {
 constexpr int kExitBadOption = 64;
 constexpr int kExitNoTerminal = 68;
 constexpr int kExitNoDisplay = 69;
-constexpr int kExitHostFailure = 70;
 
 const char kUsage[] =
     "usage: lessonloom [options] RUNTIMEFILE [R] [L] [SECONDS]\n"
@@ -472,20 +471,6 @@ void CatchStopSignals() {
   for (int signal : pc::kStopSignals) sigaction(signal, &action, nullptr);
 }
 
-// The run's own exit handlers, each given its chance even when one of them
-// ends the run again (the last such end decides the exit code).
-void RunExitChain(int& exitCode, std::string& reason) {
-  for (;;) {
-    try {
-      pc::RunExitHandlers();
-      return;
-    } catch (const pc::RunEnded& ended) {
-      exitCode = ended.exitCode;
-      reason = ended.reason;
-    }
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -556,33 +541,10 @@ int main(int argc, char** argv) {
   }
 
   pc::Boot(*host, choice.machine);
-  ResetRunState();
-  StartFramePos = choice.startPos;
-  StartSectionFile = static_cast<int16_t>(choice.startSection);
-  int exitCode = 0;
-  std::string reason = "end";
-  bool endedByPlayer = false;
-  try {
-    try {
-      exitCode = PlayerMain();
-      // A signal that came after the host's last call ends the run as any
-      // other does (128 + the signal), not as the player's own end.
-      host->EndIfStopped();
-      endedByPlayer = true;
-      reason = exitCode == 0 ? "end" : PlayerEndLine();
-      const std::string playerReason = reason;
-      RunExitChain(exitCode, reason);
-      endedByPlayer = reason == playerReason;  // an exit handler may end the run its own way
-    } catch (const pc::RunEnded& ended) {
-      endedByPlayer = false;
-      exitCode = ended.exitCode;
-      reason = ended.reason;
-      if (ended.runExitHandlers) RunExitChain(exitCode, reason);
-    }
-  } catch (const std::exception& failure) {
-    exitCode = kExitHostFailure;
-    reason = std::string("internal failure: ") + failure.what();
-  }
+  const RunOutcome outcome = PlayBootedMachine({choice.startPos, static_cast<int16_t>(choice.startSection)});
+  const int exitCode = outcome.exitCode;
+  const std::string& reason = outcome.reason;
+  const bool endedByPlayer = outcome.endedByPlayer;
   pc::PresentScreen();
   host->EndOfRun(exitCode, reason);
   pc::PowerOff();

@@ -259,3 +259,97 @@ TEST(HeadlessStop, ASignalNoCallTookUpEndsTheRunWhenTheProgramAsks) {
 }
 
 }  // namespace
+// An embedding's own clock and keyboard (the web page): waits sleep on its
+// clock, and keys pressed on its keyboard follow the script's.
+struct FakeWorld {
+  int64_t nowUs = 0;
+  std::vector<int64_t> sleeps;
+  int keysToType = 1;
+  HeadlessHost* host = nullptr;
+
+  RealTimeHooks Hooks() {
+    RealTimeHooks hooks;
+    hooks.nowUs = [this] { return nowUs; };
+    hooks.sleepUntilUs = [this](int64_t untilUs) {
+      sleeps.push_back(untilUs);
+      nowUs = untilUs;
+    };
+    hooks.awaitKey = [this](int64_t untilUs) {
+      if (keysToType == 0) {
+        nowUs = untilUs;
+        return false;
+      }
+      --keysToType;
+      nowUs += 7000;
+      host->Press({'z', 0});
+      return true;
+    };
+    return hooks;
+  }
+};
+
+TEST(HeadlessRealTimeHooks, WaitsSleepOnTheEmbeddingsClockToTheMicrosecond) {
+  FakeWorld world;
+  HeadlessOptions options;
+  options.realClock = true;
+  options.realTime = world.Hooks();
+  HeadlessHost host(options);
+  world.nowUs = 1234;
+  host.WaitUntilUs(81234);
+  EXPECT_EQ(host.NowUs(), 81234);
+  // In slices, so that a stop request is seen during a long wait.
+  EXPECT_EQ(world.sleeps, (std::vector<int64_t>{51234, 81234}));
+  EXPECT_EQ(host.NowMs(), 81);
+}
+
+TEST(HeadlessRealTimeHooks, LiveKeysFollowTheScriptAndAreTraced) {
+  FakeWorld world;
+  HeadlessOptions options;
+  options.realClock = true;
+  options.keys = {ScriptKey{{'a', 0}, -1}};
+  options.realTime = world.Hooks();
+  HeadlessHost host(options);
+  world.host = &host;
+  EXPECT_EQ(host.TakeKey(false), (pc::KeyStroke{'a', 0}));
+  EXPECT_EQ(host.TakeKey(false), (pc::KeyStroke{'z', 0}));  // typed while the player waited
+  int keys = 0, waits = 0;
+  for (const TraceEvent& e : host.Trace()) {
+    keys += e.ev == "key";
+    waits += e.ev == "wait_key";
+  }
+  EXPECT_EQ(keys, 2);
+  EXPECT_EQ(waits, 2);
+}
+
+TEST(HeadlessRealTimeHooks, WaitingForALiveKeyEndsAtTheTimeLimit) {
+  FakeWorld world;
+  world.keysToType = 0;
+  HeadlessOptions options;
+  options.realClock = true;
+  options.maxTimeMs = 120;
+  options.realTime = world.Hooks();
+  HeadlessHost host(options);
+  world.host = &host;
+  try {
+    host.TakeKey(false);
+    FAIL() << "the wait did not end";
+  } catch (const pc::RunEnded& ended) {
+    EXPECT_EQ(ended.exitCode, kExitTimeLimit);
+  }
+  EXPECT_EQ(world.nowUs, 120000);
+}
+
+TEST(HeadlessRealTimeHooks, WithoutALiveKeyboardAUsedUpScriptStillEndsTheRun) {
+  FakeWorld world;
+  HeadlessOptions options;
+  options.realClock = true;
+  options.realTime = world.Hooks();
+  options.realTime.awaitKey = nullptr;
+  HeadlessHost host(options);
+  try {
+    host.TakeKey(false);
+    FAIL() << "the run did not end";
+  } catch (const pc::RunEnded& ended) {
+    EXPECT_EQ(ended.exitCode, kExitKeysUsedUp);
+  }
+}

@@ -86,6 +86,7 @@ void HeadlessHost::AddCursor(TraceEvent& event) const {
 
 int64_t HeadlessHost::NowMs() {
   if (!options_.realClock) return nowMs_;
+  if (options_.realTime.nowUs) return options_.realTime.nowUs() / 1000;
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
 }
 
@@ -108,7 +109,7 @@ void HeadlessHost::AdvanceTo(int64_t ms) {
   EndIfStopRequested();
   if (options_.realClock) {
     while (NowMs() < target) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(std::min(kSleepSliceMs, target - NowMs())));
+      SleepUntilUs(std::min(NowUs() + kSleepSliceMs * 1000, target * 1000));
       EndIfStopRequested();
     }
   } else if (target > nowMs_) {
@@ -124,6 +125,7 @@ void HeadlessHost::WaitUntil(int64_t deadlineMs) {
 
 int64_t HeadlessHost::NowUs() {
   if (!options_.realClock) return nowMs_ * 1000;
+  if (options_.realTime.nowUs) return options_.realTime.nowUs();
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count();
 }
 
@@ -140,11 +142,19 @@ void HeadlessHost::WaitUntilUs(int64_t deadlineUs) {
   pollsWithoutTime_ = 0;
   EndIfStopRequested();
   for (int64_t now = NowUs(); now < targetUs; now = NowUs()) {
-    const auto slice = std::chrono::microseconds(std::min(kSleepSliceMs * 1000, targetUs - now));
-    std::this_thread::sleep_until(std::chrono::steady_clock::now() + slice);
+    SleepUntilUs(std::min(now + kSleepSliceMs * 1000, targetUs));
     EndIfStopRequested();
   }
   if (deadlineUs > limitUs) EndForLimit();
+}
+
+void HeadlessHost::SleepUntilUs(int64_t untilUs) {
+  if (options_.realTime.sleepUntilUs) {
+    options_.realTime.sleepUntilUs(untilUs);
+    return;
+  }
+  const int64_t now = NowUs();
+  if (untilUs > now) std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::microseconds(untilUs - now));
 }
 
 void HeadlessHost::ReleaseDueKeys() {
@@ -185,7 +195,12 @@ pc::KeyStroke HeadlessHost::TakeKey(bool lineInput) {
       AddCursor(wait);
       Record(std::move(wait));
     }
-    if (nextKey_ >= options_.keys.size()) throw pc::RunEnded{kExitKeysUsedUp, "key script used up", true};
+    if (nextKey_ >= options_.keys.size()) {
+      AwaitLiveKey();
+      key = buffer_.front();
+      buffer_.pop_front();
+      return RecordKey(key);
+    }
     const ScriptKey& next = options_.keys[nextKey_];
     if (next.afterMs >= 0) {
       const int64_t due = lastPressMs_ + next.afterMs;
@@ -197,11 +212,26 @@ pc::KeyStroke HeadlessHost::TakeKey(bool lineInput) {
     ++nextKey_;
     key = next.key;
   }
+  return RecordKey(key);
+}
+
+pc::KeyStroke HeadlessHost::RecordKey(pc::KeyStroke key) {
   TraceEvent read{NowMs(), "key", {}, {}, {}};
   read.numbers.emplace_back("char", key.ch);
   read.numbers.emplace_back("scan", key.scan);
   Record(std::move(read));
   return key;
+}
+
+void HeadlessHost::AwaitLiveKey() {
+  if (!options_.realClock || !options_.realTime.awaitKey)
+    throw pc::RunEnded{kExitKeysUsedUp, "key script used up", true};
+  const int64_t limitUs = options_.maxTimeMs >= 0 ? options_.maxTimeMs * 1000 : std::numeric_limits<int64_t>::max();
+  while (buffer_.empty()) {
+    EndIfStopRequested();
+    const int64_t untilUs = std::min(NowUs() + kSleepSliceMs * 1000, limitUs);
+    if (!options_.realTime.awaitKey(untilUs) && NowUs() >= limitUs) EndForLimit();
+  }
 }
 
 void HeadlessHost::ToneOn(uint32_t freqHz) {

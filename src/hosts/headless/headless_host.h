@@ -36,6 +36,17 @@ constexpr int kExitTimeLimit = 4;
 
 struct Snapshot;
 
+// A real clock and a live keyboard of the embedding's own (the web page),
+// used instead of the thread's clock and sleeps when set.
+struct RealTimeHooks {
+  std::function<int64_t()> nowUs;                // microseconds since the run began
+  std::function<void(int64_t untilUs)> sleepUntilUs;  // gives the thread back meanwhile
+  // Called when the player waits for a key, none is pressed and the script
+  // is used up: returns true once a key has been pressed (Press), false at
+  // untilUs. Unset: a script used up ends the run.
+  std::function<bool(int64_t untilUs)> awaitKey;
+};
+
 struct HeadlessOptions {
   std::vector<ScriptKey> keys;
   std::string snapshotDir;     // DIR/NNNN.bin and DIR/NNNN.txt; "" for none
@@ -43,6 +54,7 @@ struct HeadlessOptions {
   std::string tracePath;       // JSON lines; "" for none
   int64_t maxTimeMs = -1;      // below 0: no limit
   bool realClock = false;      // real time instead of virtual (benchmarks)
+  RealTimeHooks realTime;      // with realClock: whose clock and keyboard
   // Keep every trace event in memory for Trace() (in-process tests). The
   // program writes its trace to a file only, so a long run does not grow.
   bool keepTrace = true;
@@ -92,6 +104,10 @@ class HeadlessHost : public pc::Host {
   void EndIfStopped() override { EndIfStopRequested(); }
   void EndOfRun(int exitCode, const std::string& reason) override;
 
+  // A key pressed on a live keyboard (RealTimeHooks::awaitKey), taken after
+  // the keys pressed before it.
+  void Press(pc::KeyStroke key) { buffer_.push_back(key); }
+
   // Asks the running host to end the run at its next wait or key request
   // (exit code 128 + signal). Safe to call from a signal handler.
   static void RequestStop(int signal);
@@ -113,6 +129,9 @@ class HeadlessHost : public pc::Host {
   void AddCursor(TraceEvent& event) const;
   [[noreturn]] void EndForLimit();
   void EndIfStopRequested();
+  void SleepUntilUs(int64_t untilUs);
+  void AwaitLiveKey();  // the script is used up: a key of the live keyboard
+  pc::KeyStroke RecordKey(pc::KeyStroke key);
 
   HeadlessOptions options_;
   std::string error_;

@@ -1,0 +1,56 @@
+#include "app/play_run.h"
+
+#include <exception>
+
+#include "pc/machine.h"
+#include "pc/system.h"
+#include "player/run_state.h"
+#include "player/startup.h"
+
+namespace {
+
+// The run's own exit handlers, each given its chance even when one of them
+// ends the run again (the last such end decides the exit code).
+void RunExitChain(int& exitCode, std::string& reason) {
+  for (;;) {
+    try {
+      pc::RunExitHandlers();
+      return;
+    } catch (const pc::RunEnded& ended) {
+      exitCode = ended.exitCode;
+      reason = ended.reason;
+    }
+  }
+}
+
+}  // namespace
+
+RunOutcome PlayBootedMachine(const RunStart& start) {
+  ResetRunState();
+  StartFramePos = start.framePos;
+  StartSectionFile = start.sectionFile;
+  RunOutcome outcome;
+  try {
+    try {
+      outcome.exitCode = PlayerMain();
+      // A signal that came after the host's last call ends the run as any
+      // other does (128 + the signal), not as the player's own end.
+      pc::AttachedHost().EndIfStopped();
+      outcome.endedByPlayer = true;
+      outcome.reason = outcome.exitCode == 0 ? "end" : PlayerEndLine();
+      const std::string playerReason = outcome.reason;
+      RunExitChain(outcome.exitCode, outcome.reason);
+      // An exit handler may end the run its own way.
+      outcome.endedByPlayer = outcome.reason == playerReason;
+    } catch (const pc::RunEnded& ended) {
+      outcome.endedByPlayer = false;
+      outcome.exitCode = ended.exitCode;
+      outcome.reason = ended.reason;
+      if (ended.runExitHandlers) RunExitChain(outcome.exitCode, outcome.reason);
+    }
+  } catch (const std::exception& failure) {
+    outcome.exitCode = kExitHostFailure;
+    outcome.reason = std::string("internal failure: ") + failure.what();
+  }
+  return outcome;
+}
