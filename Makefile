@@ -5,6 +5,10 @@ BUILD ?= build/release
 ASAN_BUILD ?= build/asan
 FUZZ_BUILD ?= build/fuzz
 FUZZ_COVERAGE_BUILD ?= build/fuzz-coverage
+WEB_BUILD ?= build/web
+# Debian's Emscripten runs on the system's Node.js, which finds Debian's
+# acorn only through NODE_PATH.
+WEB_ENV := NODE_PATH=/usr/share/nodejs
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
@@ -17,8 +21,10 @@ PACKAGES := cmake ninja-build g++ clang pkg-config libgtest-dev libvterm-dev lib
 # Manual pages, the icon, the package and its checks, the completions' shells.
 PACKAGES += scdoc librsvg2-bin gzip dpkg-dev lintian man-db desktop-file-utils shared-mime-info \
   libglib2.0-bin bash-completion zsh fish
+# The web page: Emscripten on the system's Node.js, and Chromium for its tests.
+PACKAGES += emscripten node-acorn nodejs chromium
 
-.PHONY: all deps build test play fuzz fuzz-coverage bench clean install deb package-test
+.PHONY: all deps build web test play fuzz fuzz-coverage bench clean install deb package-test
 
 all: build
 
@@ -29,10 +35,26 @@ build: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The web page (player.html) in $(WEB_BUILD): the PC's font table from the
+# native build, then the page with Emscripten.
+web: build
+	@mkdir -p $(WEB_BUILD)
+	@$(BUILD)/src/pc_font_table $(WEB_BUILD)/pc_font.inc.new
+	@cmake -E copy_if_different $(WEB_BUILD)/pc_font.inc.new $(WEB_BUILD)/pc_font.inc
+	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DLL_WEB_FONT_INC=$(abspath $(WEB_BUILD))/pc_font.inc >/dev/null
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# The web page's tests run when Emscripten is there to build it.
+WEB_TESTS = $(shell command -v emcmake >/dev/null && command -v chromium >/dev/null && echo ON || echo OFF)
+
 test: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLL_WEB_TESTS=$(WEB_TESTS) \
+	  -DLL_WEB_BUILD_DIR=$(abspath $(WEB_BUILD)) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLL_SANITIZE=ON -DLL_BENCH=OFF >/dev/null
+	@if [ "$(WEB_TESTS)" = ON ]; then $(MAKE) --no-print-directory web; fi
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLL_SANITIZE=ON -DLL_BENCH=OFF \
+	  -DLL_WEB_BUILD_DIR=$(abspath $(WEB_BUILD)) >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)

@@ -37,6 +37,9 @@ const Command kCommands[] = {
      "0 no problems, 1 problems found, 2 the set could not be read"},
     {"export", "loomer export png NAME [-o DIR] [--cell-width 8|9] [--scale N] [--mono]",
      "every frame's screen, in file order, as a PNG picture", CommandExport},
+    {"export", "loomer export html NAME -o FILE [--repeat] [--no-logo] [--advance SECONDS] [--mono]",
+     "the presentation and the web player in one self-contained page (--player: the player alone)",
+     CommandExport},
 };
 
 void Usage(std::ostream& o) {
@@ -66,8 +69,12 @@ int RunLoomer(const Args& args, std::ostream& out, std::ostream& err) {
     Args rest(args.begin() + 1, args.end());
     for (const std::string& a : rest)
       if (a == "--help" || a == "-h") {
-        out << "Usage: " << c.usage << "\n  " << c.summary << "\n";
-        if (*c.exits != 0) out << "Exit codes: " << c.exits << "\n";
+        // Every form of the command (export has one per kind of file).
+        for (const Command& form : kCommands) {
+          if (args[0] != form.name) continue;
+          out << "Usage: " << form.usage << "\n  " << form.summary << "\n";
+          if (*form.exits != 0) out << "Exit codes: " << form.exits << "\n";
+        }
         return 0;
       }
     return c.run(rest, out, err);

@@ -5,6 +5,7 @@
 
 #include "hosts/export/recording_host.h"
 #include "hosts/modules/media_modules.h"
+#include "loomer/export_html.h"
 #include "loomer/frame_walk.h"
 
 namespace loomer {
@@ -72,8 +73,9 @@ bool ExportSetPngs(const SetFiles& set, const std::string& dir, const PngExportO
 }
 
 int CommandExport(const Args& args, std::ostream& out, std::ostream& err) {
+  if (!args.empty() && args[0] == "html") return CommandExportHtml(Args(args.begin() + 1, args.end()), out, err);
   if (args.empty() || args[0] != "png") {
-    err << "loomer export: the only form is png\n" << kExportUsage;
+    err << "loomer export: the forms are png and html\n" << kExportUsage;
     return 2;
   }
   std::string name, dir = ".";

@@ -1,0 +1,105 @@
+#include "hosts/web/web_host.h"
+
+#include <algorithm>
+
+#include "hosts/sound/square_wave.h"
+#include "hosts/web/web_bridge.h"
+#include "hosts/window/console_font.h"
+#include "hosts/window/screen_paint.h"
+#include "hosts/window/window_look.h"
+
+namespace webhost {
+namespace {
+
+// The PC's font, taken from the console font when the page was built.
+const winhost::PcFont& EmbeddedFont() {
+  static const winhost::PcFont font = [] {
+    static const uint8_t kRows[256 * winhost::kGlyphHeight] = {
+#include "pc_font.inc"
+    };
+    winhost::PcFont f;
+    for (int code = 0; code < 256; ++code) {
+      std::copy(kRows + code * winhost::kGlyphHeight, kRows + (code + 1) * winhost::kGlyphHeight, f.rows[code]);
+      f.present[code] = true;
+    }
+    return f;
+  }();
+  return font;
+}
+
+HeadlessOptions InnerOptions(const WebOptions& options) {
+  HeadlessOptions headless;
+  headless.keys = options.keys;
+  headless.maxTimeMs = options.maxTimeMs;
+  headless.keepTrace = true;  // the page is given the whole trace at the end
+  headless.realClock = !options.virtualClock;
+  if (headless.realClock) {
+    headless.realTime.nowUs = [] { return static_cast<int64_t>(ll_page_now_us()); };
+    headless.realTime.sleepUntilUs = [](int64_t untilUs) { ll_page_sleep_until(static_cast<double>(untilUs)); };
+    // Keys given in the URL are the whole of an automated run; without
+    // them the viewer types.
+    if (!options.hasKeys)
+      headless.realTime.awaitKey = [](int64_t untilUs) { return ll_page_await_key(static_cast<double>(untilUs)) != 0; };
+  }
+  return headless;
+}
+
+}  // namespace
+
+WebHost::WebHost(const WebOptions& options)
+    : inner_(std::make_unique<HeadlessHost>(InnerOptions(options))), mono_(options.mono) {
+  for (size_t i = 0; i < cells_.size(); i += 2) {
+    cells_[i] = ' ';
+    cells_[i + 1] = 0x07;
+  }
+}
+
+void WebHost::Present(const uint8_t* cells, const pc::CursorState& cursor, uint8_t videoMode) {
+  inner_->Present(cells, cursor, videoMode);
+  if (std::equal(cells_.begin(), cells_.end(), cells) && cursor.col == cursor_.col && cursor.row == cursor_.row &&
+      cursor.startLine == cursor_.startLine && cursor.endLine == cursor_.endLine)
+    return;
+  std::copy(cells, cells + cells_.size(), cells_.begin());
+  cursor_ = cursor;
+  ll_page_screen_changed();
+}
+
+void WebHost::ToneOn(uint32_t freqHz) {
+  ll_page_tone(static_cast<int>(freqHz));
+  inner_->ToneOn(freqHz);
+}
+
+void WebHost::ToneOff() {
+  ll_page_tone(0);
+  inner_->ToneOff();
+}
+
+void WebHost::Bell() {
+  ll_page_bell(static_cast<int>(sound::kBellFreqHz), sound::kBellMs);
+  inner_->Bell();
+}
+
+void WebHost::EndOfRun(int exitCode, const std::string& reason) {
+  if (ended_) return;
+  ended_ = true;
+  ll_page_tone(0);
+  inner_->EndOfRun(exitCode, reason);
+  const std::string hex = HexOfCells(inner_->LastPresented().data(), inner_->LastPresented().size());
+  const std::string trace = TraceText(inner_->Trace());
+  ll_page_ended(exitCode, hex.c_str(), trace.c_str());
+}
+
+const uint32_t* WebHost::Paint(int64_t pageMs) {
+  static uint32_t pixels[winhost::kScreenWidthPx * winhost::kScreenHeightPx];
+  winhost::PaintScreen(cells_.data(), cursor_, mono_, winhost::BlinkAt(pageMs), EmbeddedFont(), pixels);
+  // The canvas wants its bytes red, green, blue, alpha.
+  for (uint32_t& p : pixels) p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+  return pixels;
+}
+
+int64_t WebHost::NextBlinkChangeMs(int64_t pageMs) const {
+  if (!winhost::AnythingBlinks(cells_.data(), cursor_, mono_)) return -1;
+  return winhost::NextBlinkChangeMs(pageMs);
+}
+
+}  // namespace webhost

@@ -1,0 +1,54 @@
+// The web host: the presentation on a canvas in a browser page. It wraps a
+// headless host, which keeps the clock (virtual, or the page's own real
+// clock), the keys (a script from the URL, then the page's keyboard) and
+// the trace, so that a page run leaves the very same trace as the headless
+// program; on top it paints video memory and sounds the speaker through
+// the page (web_bridge.js).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "hosts/headless/headless_host.h"
+#include "hosts/web/web_options.h"
+#include "pc/host.h"
+
+namespace webhost {
+
+class WebHost : public pc::Host {
+ public:
+  explicit WebHost(const WebOptions& options);
+
+  void Present(const uint8_t* cells, const pc::CursorState& cursor, uint8_t videoMode) override;
+  bool KeyReady() override { return inner_->KeyReady(); }
+  pc::KeyStroke TakeKey(bool lineInput) override { return inner_->TakeKey(lineInput); }
+  int64_t NowMs() override { return inner_->NowMs(); }
+  void WaitUntil(int64_t deadlineMs) override { inner_->WaitUntil(deadlineMs); }
+  int64_t NowUs() override { return inner_->NowUs(); }
+  void WaitUntilUs(int64_t deadlineUs) override { inner_->WaitUntilUs(deadlineUs); }
+  void ToneOn(uint32_t freqHz) override;
+  void ToneOff() override;
+  void Bell() override;
+  void StepAside() override {}
+  void ComeBack() override {}
+  void Observe(const pc::Note& note) override { inner_->Observe(note); }
+  void EndOfRun(int exitCode, const std::string& reason) override;
+
+  // A key of the page's keyboard (or its on-screen keys).
+  void Press(pc::KeyStroke key) { inner_->Press(key); }
+
+  // The last screen presented, painted (RGBA, 640x400) at the page's time.
+  const uint32_t* Paint(int64_t pageMs);
+  // When the picture next changes by itself (blinking), or -1 for never.
+  int64_t NextBlinkChangeMs(int64_t pageMs) const;
+
+ private:
+  std::unique_ptr<HeadlessHost> inner_;
+  bool mono_ = false;
+  std::array<uint8_t, 4000> cells_{};
+  pc::CursorState cursor_;
+  bool ended_ = false;
+};
+
+}  // namespace webhost
