@@ -275,8 +275,24 @@ var Module = (function () {
   context.fillStyle = "#000";
   context.fillRect(0, 0, SCREEN_W, SCREEN_H);
 
+  // The player's code: WebAssembly, deflated, in base64 in the page itself.
+  function instantiateWasm(imports, receiveInstance) {
+    var packed = decodeBase64(document.getElementById("lessonloom-code").textContent.trim());
+    var stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream("deflate-raw"));
+    new Response(stream).arrayBuffer()
+      .then(function (code) { return WebAssembly.instantiate(code, imports); })
+      .then(function (result) { receiveInstance(result.instance); })
+      .catch(function (error) {
+        console.error("lessonloom: the player cannot start in this browser: " + error);
+        message.textContent = "The player cannot start in this browser: " + error;
+        picker.classList.add("shown");
+      });
+    return {};
+  }
+
   return {
     noInitialRun: true,
+    instantiateWasm: instantiateWasm,
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
     onRuntimeInitialized: function () {

@@ -58,6 +58,8 @@ EMSCRIPTEN_KEEPALIVE int ll_web_run(const char* query, const char* commandLine, 
   options.mono = options.mono || mono != 0;
   pc::MachineConfig machine;
   machine.mono = options.mono;
+  if (options.heapKb >= 0) machine.heapKb = static_cast<uint32_t>(options.heapKb);
+  if (options.emsKb >= 0) machine.emsKb = static_cast<uint32_t>(options.emsKb);
   machine.driveC = kShowDirectory;
   machine.args = Lines(commandLine);
   // A browser has no command interpreter: no COMSPEC, so command frames

@@ -2,10 +2,14 @@
 
 #include <map>
 
+#include "pc/memory.h"
 #include "runfile/format.h"
 
 namespace webhost {
 namespace {
+
+// As the program's --ems-kb takes it.
+constexpr int64_t kMaxEmsKb = 32768;
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -26,7 +30,7 @@ bool ParseFlag(const std::string& value, bool& out) {
   return false;
 }
 
-bool ParseMilliseconds(const std::string& value, int64_t& out) {
+bool ParseCount(const std::string& value, int64_t& out) {
   if (value.empty() || value.size() > 12) return false;
   int64_t n = 0;
   for (char c : value) {
@@ -83,9 +87,16 @@ WebOptions ParseQuery(const std::string& query) {
     } else if (name == "mono") {
       if (!ParseFlag(value, options.mono)) bad("wants 1 or 0, not '" + value + "'");
     } else if (name == "max_time") {
-      if (!ParseMilliseconds(value, options.maxTimeMs)) bad("wants a whole number of milliseconds, not '" + value + "'");
+      if (!ParseCount(value, options.maxTimeMs)) bad("wants a whole number of milliseconds, not '" + value + "'");
+    } else if (name == "heap_kb" || name == "ems_kb") {
+      const int64_t limit = name == "heap_kb" ? pc::kMaxHeapKb : kMaxEmsKb;
+      int64_t kb = 0;
+      if (!ParseCount(value, kb) || kb > limit)
+        bad("wants a whole number from 0 to " + std::to_string(limit) + ", not '" + value + "'");
+      else
+        (name == "heap_kb" ? options.heapKb : options.emsKb) = kb;
     } else {
-      bad("unknown (known: keys, virtual, max_time, mono)");
+      bad("unknown (known: keys, virtual, max_time, mono, heap_kb, ems_kb)");
     }
   }
   return options;

@@ -1,0 +1,184 @@
+// Drives pages in headless Chromium through the DevTools protocol (over a
+// pipe, so no port and no package): opens each case's URL, clicks and
+// presses keys as real input events, waits (bounded) for the page to say
+// the run has ended, and reads what it left on <body>.
+//
+//   node page_driver.js CASES.json RESULTS_DIR
+//
+// CASES.json: {"chromium": PATH, "parallel": N, "cases": [{"url": URL,
+//   "timeoutMs": MS, "actions": [ACTION, ...]}, ...]}
+// ACTION: {"waitFor": JS expression} | {"click": true} | {"key": {key,
+//   code, keyCode, modifiers, text}} (modifiers: Alt 1, Ctrl 2, Shift 8) |
+//   {"files": [PATH, ...]} (picked in the page's file input).
+// RESULTS_DIR/N.FIELD for case N (from 0): exit, screen, trace,
+//   first-frame-ms, message (the page's message line), requests (every URL
+//   the page asked for, one a line), console (its messages, one a line),
+//   error (when the case did not finish).
+"use strict";
+const { spawn } = require("child_process");
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+
+const [casesPath, resultsDir] = process.argv.slice(2);
+const spec = JSON.parse(fs.readFileSync(casesPath, "utf8"));
+
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), "lessonloom-chromium-"));
+const flags = [
+  "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+  "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
+  "--remote-debugging-pipe", "--autoplay-policy=no-user-gesture-required",
+  // Pages that are not in front keep their timers: real-time cases time them.
+  "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+  "--disable-backgrounding-occluded-windows", "--allow-file-access-from-files",
+];
+// Chromium's sandbox cannot start as root; only then is it turned off.
+if (process.geteuid && process.geteuid() === 0) flags.push("--no-sandbox");
+flags.push("about:blank");
+const browser = spawn(spec.chromium, flags, { stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"] });
+let browserErrors = "";
+browser.stderr.on("data", (chunk) => { browserErrors = (browserErrors + chunk).slice(-4000); });
+
+let nextId = 1;
+const pending = new Map();
+const listeners = new Map();  // sessionId -> function(method, params)
+let inbox = "";
+browser.stdio[4].on("data", (chunk) => {
+  inbox += chunk.toString("utf8");
+  let end;
+  while ((end = inbox.indexOf("\0")) >= 0) {
+    const message = JSON.parse(inbox.slice(0, end));
+    inbox = inbox.slice(end + 1);
+    if (message.id && pending.has(message.id)) {
+      const { resolve, reject } = pending.get(message.id);
+      pending.delete(message.id);
+      if (message.error) reject(new Error(JSON.stringify(message.error)));
+      else resolve(message.result);
+    } else if (message.method && listeners.has(message.sessionId)) {
+      listeners.get(message.sessionId)(message.method, message.params);
+    }
+  }
+});
+function send(method, params, sessionId) {
+  const id = nextId++;
+  const message = { id, method, params: params || {} };
+  if (sessionId) message.sessionId = sessionId;
+  browser.stdio[3].write(JSON.stringify(message) + "\0");
+  return new Promise((resolve, reject) => pending.set(id, { resolve, reject }));
+}
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function evaluate(session, expression) {
+  const result = await send("Runtime.evaluate", { expression, returnByValue: true }, session);
+  return result.result ? result.result.value : undefined;
+}
+
+async function waitFor(session, expression, untilMs) {
+  while (Date.now() < untilMs) {
+    if (await evaluate(session, expression)) return true;
+    await pause(20);
+  }
+  return false;
+}
+
+async function runCase(item) {
+  const result = { requests: [], console: [] };
+  const { targetId } = await send("Target.createTarget", { url: "about:blank" });
+  const { sessionId } = await send("Target.attachToTarget", { targetId, flatten: true });
+  listeners.set(sessionId, (method, params) => {
+    if (method === "Network.requestWillBeSent") result.requests.push(params.request.url);
+    if (method === "Runtime.consoleAPICalled")
+      result.console.push(params.type + ": " + params.args.map((a) => (a.value !== undefined ? a.value : a.description)).join(" "));
+    if (method === "Runtime.exceptionThrown") result.console.push("exception: " + JSON.stringify(params.exceptionDetails));
+  });
+  try {
+    await send("Network.enable", {}, sessionId);
+    await send("Runtime.enable", {}, sessionId);
+    await send("Page.enable", {}, sessionId);
+    const untilMs = Date.now() + (item.timeoutMs || 60000);
+    await send("Page.navigate", { url: item.url }, sessionId);
+    for (const action of item.actions || []) {
+      if (action.waitFor !== undefined) {
+        if (!(await waitFor(sessionId, action.waitFor, untilMs))) throw new Error("never came: " + action.waitFor);
+      } else if (action.click) {
+        for (const type of ["mousePressed", "mouseReleased"])
+          await send("Input.dispatchMouseEvent", { type, x: 20, y: 20, button: "left", clickCount: 1 }, sessionId);
+      } else if (action.files) {
+        await send("DOM.enable", {}, sessionId);
+        const input = await send("Runtime.evaluate", { expression: "document.getElementById('files')" }, sessionId);
+        await send("DOM.setFileInputFiles", { files: action.files, objectId: input.result.objectId }, sessionId);
+      } else if (action.key) {
+        const k = action.key;
+        const base = { key: k.key, code: k.code, windowsVirtualKeyCode: k.keyCode || 0, modifiers: k.modifiers || 0 };
+        await send("Input.dispatchKeyEvent", Object.assign({ type: k.text ? "keyDown" : "rawKeyDown", text: k.text || "" }, base), sessionId);
+        await send("Input.dispatchKeyEvent", Object.assign({ type: "keyUp" }, base), sessionId);
+      }
+    }
+    if (!(await waitFor(sessionId, "document.title === 'lessonloom: ended'", untilMs)))
+      throw new Error("the run did not end in " + (item.timeoutMs || 60000) + " ms");
+    const body = await evaluate(sessionId, `(() => { const b = document.body; return {
+      exit: Number(b.getAttribute("data-exit")), screen: b.getAttribute("data-screen"),
+      trace: b.getAttribute("data-trace"), firstFrameMs: Number(b.getAttribute("data-first-frame-ms")),
+      title: document.title, message: document.getElementById("message").textContent }; })()`);
+    Object.assign(result, body);
+  } catch (error) {
+    result.error = String(error.message || error);
+    try {
+      result.message = await evaluate(sessionId, "document.getElementById('message') && document.getElementById('message').textContent");
+    } catch (ignored) { /* the page is gone */ }
+  }
+  listeners.delete(sessionId);
+  await send("Target.closeTarget", { targetId }).catch(() => {});
+  return result;
+}
+
+async function main() {
+  const results = new Array(spec.cases.length);
+  let next = 0;
+  async function worker() {
+    while (next < spec.cases.length) {
+      const index = next++;
+      results[index] = await runCase(spec.cases[index]);
+    }
+  }
+  const workers = [];
+  for (let i = 0; i < Math.max(1, spec.parallel || 1); ++i) workers.push(worker());
+  await Promise.all(workers);
+  fs.mkdirSync(resultsDir, { recursive: true });
+  results.forEach((r, i) => {
+    const put = (field, value) => fs.writeFileSync(path.join(resultsDir, i + "." + field), value === undefined || value === null ? "" : String(value));
+    put("exit", r.exit);
+    put("screen", r.screen);
+    put("trace", r.trace);
+    put("first-frame-ms", r.firstFrameMs);
+    put("message", r.message);
+    put("requests", r.requests.join("\n"));
+    put("console", r.console.join("\n"));
+    put("error", r.error);
+  });
+}
+
+const watchdog = setTimeout(() => {
+  console.error("page_driver: gave up; the browser said:\n" + browserErrors);
+  process.exit(3);
+}, spec.totalTimeoutMs || 600000);
+let closing = false;
+browser.on("exit", (code) => {
+  if (closing) {
+    fs.rmSync(profile, { recursive: true, force: true });
+    return;
+  }
+  console.error("page_driver: the browser ended (" + code + "):\n" + browserErrors);
+  process.exit(3);
+});
+main()
+  .then(() => {
+    clearTimeout(watchdog);
+    closing = true;
+    send("Browser.close").catch(() => browser.kill());
+  })
+  .catch((error) => {
+    console.error("page_driver: " + (error.stack || error) + "\n" + browserErrors);
+    browser.kill();
+    process.exit(3);
+  });
