@@ -234,7 +234,11 @@ int RunChild(const std::string& hostPath, const std::vector<std::string>& argume
   // reaches everything it started and nothing else; on the terminal the
   // player stands in front of, the group stands there while it runs.
   const bool foreground = terminal && isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
+#ifdef __GLIBC__
   if (foreground) posix_spawn_file_actions_addtcsetpgrp_np(&actions, STDIN_FILENO);
+#else
+  (void)foreground;  // the call is the GNU C library's; elsewhere the group stays behind
+#endif
   sigset_t stop;
   sigset_t old;
   sigemptyset(&stop);

@@ -50,7 +50,7 @@ TEST(ExportHtmlShow, GoesInTheirPlaceInThePage) {
   EXPECT_NE(error.find("not a Lessonloom player page"), std::string::npos);
 }
 
-int Run(const Args& args, std::string& out, std::string& err) {
+int RunCommand(const Args& args, std::string& out, std::string& err) {
   std::ostringstream o, e;
   const int code = RunLoomer(args, o, e);
   out = o.str();
@@ -64,7 +64,7 @@ TEST(ExportHtmlCommand, WritesThePageWithTheSetsFiles) {
   dir.Write("SHOW.!00", std::string("abc"));
   dir.Write("SHOW.!01", std::string("de"));
   std::string out, err;
-  ASSERT_EQ(Run({"export", "html", dir.File("SHOW"), "-o", dir.File("show.html"), "--page", dir.File("player.html"),
+  ASSERT_EQ(RunCommand({"export", "html", dir.File("SHOW"), "-o", dir.File("show.html"), "--page", dir.File("player.html"),
                  "--no-logo"},
                 out, err),
             0)
@@ -72,7 +72,7 @@ TEST(ExportHtmlCommand, WritesThePageWithTheSetsFiles) {
   const std::string page = dir.Read("show.html");
   EXPECT_NE(page.find("[\"SHOW.!00\",\"YWJj\"],[\"SHOW.!01\",\"ZGU=\"]"), std::string::npos) << page;
   EXPECT_NE(page.find("\"params\":[\"L\"]"), std::string::npos) << page;
-  ASSERT_EQ(Run({"export", "html", "--player", "-o", dir.File("alone.html"), "--page", dir.File("player.html")}, out,
+  ASSERT_EQ(RunCommand({"export", "html", "--player", "-o", dir.File("alone.html"), "--page", dir.File("player.html")}, out,
                 err),
             0)
       << err;
@@ -98,7 +98,7 @@ TEST_P(BadExports, AreRefusedWithAMessage) {
     args.push_back(a == "PAGE" ? dir.File("player.html") : a == "OTHER" ? dir.File("other.html")
                    : a == "SET" ? dir.File("SHOW") : a == "OUT" ? dir.File("out.html") : a);
   std::string out, err;
-  EXPECT_EQ(Run(args, out, err), GetParam().code);
+  EXPECT_EQ(RunCommand(args, out, err), GetParam().code);
   EXPECT_NE(err.find(GetParam().said), std::string::npos) << err;
   EXPECT_FALSE(dir.Exists("out.html"));
 }

@@ -105,8 +105,8 @@ TEST(WebResults, ScreenIsLowerCaseHexOfEveryByte) {
 }
 
 TEST(WebResults, TraceIsTheHeadlessHostsJsonLines) {
-  TraceEvent key{1200, "key", {}, {{"char", 13}, {"scan", 0}}};
-  TraceEvent exit{1300, "exit", {{"reason", "end"}}, {{"code", 0}}};
+  TraceEvent key{1200, "key", {}, {{"char", 13}, {"scan", 0}}, {}};
+  TraceEvent exit{1300, "exit", {{"reason", "end"}}, {{"code", 0}}, {}};
   EXPECT_EQ(TraceText({key, exit}), TraceLine(key) + "\n" + TraceLine(exit) + "\n");
 }
 
