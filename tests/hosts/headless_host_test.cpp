@@ -302,6 +302,17 @@ TEST(HeadlessRealTimeHooks, WaitsSleepOnTheEmbeddingsClockToTheMicrosecond) {
   EXPECT_EQ(host.NowMs(), 81);
 }
 
+TEST(HeadlessRealTimeHooks, AnEmbeddingThatWakesItselfSleepsInLongerSlices) {
+  FakeWorld world;
+  HeadlessOptions options;
+  options.realClock = true;
+  options.realTime = world.Hooks();
+  options.realTime.longestSleepUs = 1000000;
+  HeadlessHost host(options);
+  host.WaitUntilUs(2500000);
+  EXPECT_EQ(world.sleeps, (std::vector<int64_t>{1000000, 2000000, 2500000}));
+}
+
 TEST(HeadlessRealTimeHooks, LiveKeysFollowTheScriptAndAreTraced) {
   FakeWorld world;
   HeadlessOptions options;

@@ -161,5 +161,28 @@ TEST_F(Painting, AnythingBlinksWhenAnAttributeOrTheCursorDoes) {
   EXPECT_FALSE(AnythingBlinks(cells_, cursor_, false));
 }
 
+TEST_F(Painting, OneCellRepaintedIsWhatAWholeRepaintGivesThere) {
+  Put(3, 2, 'A', 0x1E);
+  Put(4, 2, 'A', 0x4F);
+  cursor_ = pc::CursorState{3, 2, 6, 7};
+  Paint(false, BlinkPhase{true, true});
+  const BlinkPhase off{true, false};
+  // The cursor's blink, cell by cell: only the cursor's cell changes.
+  std::vector<uint32_t> whole(pixels_.size());
+  PaintScreen(cells_, cursor_, false, off, font_, whole.data());
+  PaintCellAndCursor(cells_, cursor_, false, off, font_, pixels_.data(), 1 * 80 + 2);
+  EXPECT_TRUE(pixels_ == whole);
+  // A cell without the cursor is drawn without it; outside the screen nothing is.
+  std::vector<uint32_t> before = pixels_;
+  PaintCellAndCursor(cells_, cursor_, false, BlinkPhase{true, true}, font_, pixels_.data(), 1 * 80 + 3);
+  EXPECT_TRUE(pixels_ == before);
+  PaintCellAndCursor(cells_, cursor_, false, BlinkPhase{true, true}, font_, pixels_.data(), 2000);
+  EXPECT_TRUE(pixels_ == before);
+  PaintCellAndCursor(cells_, cursor_, false, BlinkPhase{true, true}, font_, pixels_.data(), 1 * 80 + 2);
+  const CursorRows rows = CursorRowsFor(6, 7, false);
+  ASSERT_TRUE(rows.shown);
+  EXPECT_TRUE(LineIs(3, 2, rows.top, kYellow) && LineIs(3, 2, rows.bottom, kYellow));
+}
+
 }  // namespace
 }  // namespace winhost

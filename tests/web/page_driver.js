@@ -6,59 +6,68 @@
 //   node page_driver.js CASES.json RESULTS_DIR
 //
 // CASES.json: {"chromium": PATH, "parallel": N, "cases": [{"url": URL,
-//   "timeoutMs": MS, "actions": [ACTION, ...]}, ...]}
+//   "timeoutMs": MS, "actions": [ACTION, ...], "until": JS expression}]}
+//   (until: what ends the case; default: the page says the run has ended)
 // ACTION: {"waitFor": JS expression} | {"click": true} | {"key": {key,
 //   code, keyCode, modifiers, text}} (modifiers: Alt 1, Ctrl 2, Shift 8) |
-//   {"files": [PATH, ...]} (picked in the page's file input).
+//   {"files": [PATH, ...]} (picked in the page's file input) |
+//   {"busyMs": MS} (how long the page's renderer was busy in the next MS) |
+//   {"pause": MS} | {"screenshot": PATH} (the page as a PNG picture).
 // RESULTS_DIR/N.FIELD for case N (from 0): exit, screen, trace,
 //   first-frame-ms, message (the page's message line), requests (every URL
 //   the page asked for, one a line), console (its messages, one a line),
-//   error (when the case did not finish).
+//   busy-ms, error (when the case did not finish).
+//
+// Required as a module (the benchmarks), it gives runCases(spec).
 "use strict";
 const { spawn } = require("child_process");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
 
-const [casesPath, resultsDir] = process.argv.slice(2);
-const spec = JSON.parse(fs.readFileSync(casesPath, "utf8"));
-
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), "lessonloom-chromium-"));
-const flags = [
-  "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-  "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
-  "--remote-debugging-pipe", "--autoplay-policy=no-user-gesture-required",
-  // Pages that are not in front keep their timers: real-time cases time them.
-  "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
-  "--disable-backgrounding-occluded-windows", "--allow-file-access-from-files",
-];
-// Chromium's sandbox cannot start as root; only then is it turned off.
-if (process.geteuid && process.geteuid() === 0) flags.push("--no-sandbox");
-flags.push("about:blank");
-const browser = spawn(spec.chromium, flags, { stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"] });
+let spec = null;
+let browser = null;
+let profile = null;
 let browserErrors = "";
-browser.stderr.on("data", (chunk) => { browserErrors = (browserErrors + chunk).slice(-4000); });
+
+function openBrowser() {
+  profile = fs.mkdtempSync(path.join(os.tmpdir(), "lessonloom-chromium-"));
+  const flags = [
+    "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+    "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
+    "--remote-debugging-pipe", "--autoplay-policy=no-user-gesture-required",
+    // Pages that are not in front keep their timers: real-time cases time them.
+    "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+    "--disable-backgrounding-occluded-windows", "--allow-file-access-from-files",
+  ];
+  // Chromium's sandbox cannot start as root; only then is it turned off.
+  if (process.geteuid && process.geteuid() === 0) flags.push("--no-sandbox");
+  flags.push("about:blank");
+  browser = spawn(spec.chromium, flags, { stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"] });
+  browser.stderr.on("data", (chunk) => { browserErrors = (browserErrors + chunk).slice(-4000); });
+
+  browser.stdio[4].on("data", (chunk) => {
+    inbox += chunk.toString("utf8");
+    let end;
+    while ((end = inbox.indexOf("\0")) >= 0) {
+      const message = JSON.parse(inbox.slice(0, end));
+      inbox = inbox.slice(end + 1);
+      if (message.id && pending.has(message.id)) {
+        const { resolve, reject } = pending.get(message.id);
+        pending.delete(message.id);
+        if (message.error) reject(new Error(JSON.stringify(message.error)));
+        else resolve(message.result);
+      } else if (message.method && listeners.has(message.sessionId)) {
+        listeners.get(message.sessionId)(message.method, message.params);
+      }
+    }
+  });
+}
 
 let nextId = 1;
 const pending = new Map();
 const listeners = new Map();  // sessionId -> function(method, params)
 let inbox = "";
-browser.stdio[4].on("data", (chunk) => {
-  inbox += chunk.toString("utf8");
-  let end;
-  while ((end = inbox.indexOf("\0")) >= 0) {
-    const message = JSON.parse(inbox.slice(0, end));
-    inbox = inbox.slice(end + 1);
-    if (message.id && pending.has(message.id)) {
-      const { resolve, reject } = pending.get(message.id);
-      pending.delete(message.id);
-      if (message.error) reject(new Error(JSON.stringify(message.error)));
-      else resolve(message.result);
-    } else if (message.method && listeners.has(message.sessionId)) {
-      listeners.get(message.sessionId)(message.method, message.params);
-    }
-  }
-});
 function send(method, params, sessionId) {
   const id = nextId++;
   const message = { id, method, params: params || {} };
@@ -103,6 +112,18 @@ async function runCase(item) {
       } else if (action.click) {
         for (const type of ["mousePressed", "mouseReleased"])
           await send("Input.dispatchMouseEvent", { type, x: 20, y: 20, button: "left", clickCount: 1 }, sessionId);
+      } else if (action.pause) {
+        await pause(action.pause);
+      } else if (action.screenshot) {
+        const shot = await send("Page.captureScreenshot", { format: "png" }, sessionId);
+        fs.writeFileSync(action.screenshot, Buffer.from(shot.data, "base64"));
+      } else if (action.busyMs) {
+        await send("Performance.enable", {}, sessionId);
+        const busy = async () => (await send("Performance.getMetrics", {}, sessionId)).metrics
+          .filter((m) => m.name === "TaskDuration")[0].value;
+        const before = await busy();
+        await pause(action.busyMs);
+        result.busyMs = Math.round((await busy() - before) * 1000);
       } else if (action.files) {
         await send("DOM.enable", {}, sessionId);
         const input = await send("Runtime.evaluate", { expression: "document.getElementById('files')" }, sessionId);
@@ -114,8 +135,9 @@ async function runCase(item) {
         await send("Input.dispatchKeyEvent", Object.assign({ type: "keyUp" }, base), sessionId);
       }
     }
-    if (!(await waitFor(sessionId, "document.title === 'lessonloom: ended'", untilMs)))
-      throw new Error("the run did not end in " + (item.timeoutMs || 60000) + " ms");
+    const until = item.until || "document.title === 'lessonloom: ended'";
+    if (!(await waitFor(sessionId, until, untilMs)))
+      throw new Error("never came in " + (item.timeoutMs || 60000) + " ms: " + until);
     const body = await evaluate(sessionId, `(() => { const b = document.body; return {
       exit: Number(b.getAttribute("data-exit")), screen: b.getAttribute("data-screen"),
       trace: b.getAttribute("data-trace"), firstFrameMs: Number(b.getAttribute("data-first-frame-ms")),
@@ -132,7 +154,23 @@ async function runCase(item) {
   return result;
 }
 
-async function main() {
+// Plays the cases in one browser; their results in order.
+async function runCases(cases) {
+  spec = cases;
+  openBrowser();
+  const watchdog = setTimeout(() => {
+    console.error("page_driver: gave up; the browser said:\n" + browserErrors);
+    process.exit(3);
+  }, spec.totalTimeoutMs || 600000);
+  let closing = false;
+  browser.on("exit", (code) => {
+    if (closing) {
+      fs.rmSync(profile, { recursive: true, force: true });
+      return;
+    }
+    console.error("page_driver: the browser ended (" + code + "):\n" + browserErrors);
+    process.exit(3);
+  });
   const results = new Array(spec.cases.length);
   let next = 0;
   async function worker() {
@@ -144,6 +182,13 @@ async function main() {
   const workers = [];
   for (let i = 0; i < Math.max(1, spec.parallel || 1); ++i) workers.push(worker());
   await Promise.all(workers);
+  clearTimeout(watchdog);
+  closing = true;
+  await send("Browser.close").catch(() => browser.kill());
+  return results;
+}
+
+function writeResults(results, resultsDir) {
   fs.mkdirSync(resultsDir, { recursive: true });
   results.forEach((r, i) => {
     const put = (field, value) => fs.writeFileSync(path.join(resultsDir, i + "." + field), value === undefined || value === null ? "" : String(value));
@@ -154,31 +199,20 @@ async function main() {
     put("message", r.message);
     put("requests", r.requests.join("\n"));
     put("console", r.console.join("\n"));
+    put("busy-ms", r.busyMs);
     put("error", r.error);
   });
 }
 
-const watchdog = setTimeout(() => {
-  console.error("page_driver: gave up; the browser said:\n" + browserErrors);
-  process.exit(3);
-}, spec.totalTimeoutMs || 600000);
-let closing = false;
-browser.on("exit", (code) => {
-  if (closing) {
-    fs.rmSync(profile, { recursive: true, force: true });
-    return;
-  }
-  console.error("page_driver: the browser ended (" + code + "):\n" + browserErrors);
-  process.exit(3);
-});
-main()
-  .then(() => {
-    clearTimeout(watchdog);
-    closing = true;
-    send("Browser.close").catch(() => browser.kill());
-  })
-  .catch((error) => {
-    console.error("page_driver: " + (error.stack || error) + "\n" + browserErrors);
-    browser.kill();
-    process.exit(3);
-  });
+module.exports = { runCases };
+
+if (require.main === module) {
+  const [casesPath, resultsDir] = process.argv.slice(2);
+  runCases(JSON.parse(fs.readFileSync(casesPath, "utf8")))
+    .then((results) => writeResults(results, resultsDir))
+    .catch((error) => {
+      console.error("page_driver: " + (error.stack || error) + "\n" + browserErrors);
+      if (browser) browser.kill();
+      process.exit(3);
+    });
+}

@@ -380,7 +380,7 @@ name = "TIMED"
 type = "T"
 wait = 0.5
 effect = "D"
-effect_speed = 2
+effect_speed = 1
 screen = '''
 dissolve
 '''
@@ -389,7 +389,7 @@ dissolve
 type = "T"
 wait = 0.3
 effect = "L"
-effect_speed = 8
+effect_speed = 3
 screen = '''
 from the left
 '''
@@ -398,7 +398,7 @@ from the left
 type = "T"
 wait = 0.3
 effect = "V"
-effect_speed = 10
+effect_speed = 4
 screen = '''
 vertical
 '''

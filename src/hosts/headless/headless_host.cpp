@@ -109,7 +109,7 @@ void HeadlessHost::AdvanceTo(int64_t ms) {
   EndIfStopRequested();
   if (options_.realClock) {
     while (NowMs() < target) {
-      SleepUntilUs(std::min(NowUs() + kSleepSliceMs * 1000, target * 1000));
+      SleepUntilUs(std::min(NowUs() + SliceUs(), target * 1000));
       EndIfStopRequested();
     }
   } else if (target > nowMs_) {
@@ -142,10 +142,14 @@ void HeadlessHost::WaitUntilUs(int64_t deadlineUs) {
   pollsWithoutTime_ = 0;
   EndIfStopRequested();
   for (int64_t now = NowUs(); now < targetUs; now = NowUs()) {
-    SleepUntilUs(std::min(now + kSleepSliceMs * 1000, targetUs));
+    SleepUntilUs(std::min(now + SliceUs(), targetUs));
     EndIfStopRequested();
   }
   if (deadlineUs > limitUs) EndForLimit();
+}
+
+int64_t HeadlessHost::SliceUs() const {
+  return options_.realTime.longestSleepUs > 0 ? options_.realTime.longestSleepUs : kSleepSliceMs * 1000;
 }
 
 void HeadlessHost::SleepUntilUs(int64_t untilUs) {
@@ -229,7 +233,7 @@ void HeadlessHost::AwaitLiveKey() {
   const int64_t limitUs = options_.maxTimeMs >= 0 ? options_.maxTimeMs * 1000 : std::numeric_limits<int64_t>::max();
   while (buffer_.empty()) {
     EndIfStopRequested();
-    const int64_t untilUs = std::min(NowUs() + kSleepSliceMs * 1000, limitUs);
+    const int64_t untilUs = std::min(NowUs() + SliceUs(), limitUs);
     if (!options_.realTime.awaitKey(untilUs) && NowUs() >= limitUs) EndForLimit();
   }
 }

@@ -45,6 +45,10 @@ struct RealTimeHooks {
   // is used up: returns true once a key has been pressed (Press), false at
   // untilUs. Unset: a script used up ends the run.
   std::function<bool(int64_t untilUs)> awaitKey;
+  // The longest sleep or key wait before the host looks for a stop request
+  // again; 0: the host's own slice. An embedding that wakes its waits
+  // itself when a stop is asked for can wait longer, and wakes less often.
+  int64_t longestSleepUs = 0;
 };
 
 struct HeadlessOptions {
@@ -130,6 +134,7 @@ class HeadlessHost : public pc::Host {
   [[noreturn]] void EndForLimit();
   void EndIfStopRequested();
   void SleepUntilUs(int64_t untilUs);
+  int64_t SliceUs() const;
   void AwaitLiveKey();  // the script is used up: a key of the live keyboard
   pc::KeyStroke RecordKey(pc::KeyStroke key);
 

@@ -13,11 +13,19 @@ var Module = (function () {
   var loadStartMs = 0;
   var firstPaintDone = false;
 
-  // ---- the run's clock: held still until the viewer's first click or key
+  // ---- the run's clock: held still from the first wait that is long
+  // enough to look at (or a key wait) until the viewer's first click or key,
+  // so that nothing is missed behind the start notice; the start-up's short
+  // waits before it run on.
   var clockStartMs = performance.now();
   var heldSinceMs = null;
   var heldTotalMs = 0;
+  var awaitingViewer = false;
   var whenReleased = [];  // waits that began while the clock was held
+
+  function holdIfAwaitingViewer() {
+    if (awaitingViewer && heldSinceMs === null) heldSinceMs = performance.now();
+  }
 
   function clockMs() {
     var now = heldSinceMs !== null ? heldSinceMs : performance.now();
@@ -25,10 +33,12 @@ var Module = (function () {
   }
 
   function release() {
+    if (!awaitingViewer) return;
+    awaitingViewer = false;
+    notice.style.display = "none";
     if (heldSinceMs === null) return;
     heldTotalMs += performance.now() - heldSinceMs;
     heldSinceMs = null;
-    notice.style.display = "none";
     var waiting = whenReleased;
     whenReleased = [];
     waiting.forEach(function (go) { go(); });
@@ -49,6 +59,7 @@ var Module = (function () {
   function awaitKey(untilUs, wakeUp) {
     var timer = null;
     function arm() {
+      holdIfAwaitingViewer();
       if (heldSinceMs !== null) { whenReleased.push(arm); return; }
       var leftMs = untilUs / 1000 - clockMs();
       timer = setTimeout(function () { keyWaiter = null; wakeUp(0); }, Math.max(0, Math.ceil(leftMs)));
@@ -60,19 +71,28 @@ var Module = (function () {
 
   // ---- the picture: painted at the next animation frame after a change,
   // and when the blinking changes it
-  var paintPending = false, blinkTimer = null;
+  var paintPending = false, blinkTimer = null, screenDirty = false;
   function schedulePaint() {
     if (paintPending) return;
     paintPending = true;
     requestAnimationFrame(paint);
   }
+  function screenChanged() {
+    screenDirty = true;
+    schedulePaint();
+  }
   function paint() {
     paintPending = false;
     var pageMs = performance.now();
-    var at = Module._ll_web_paint(pageMs);
+    // When only the cursor blinks, only its cell has changed.
+    var cell = screenDirty ? -1 : Module._ll_web_cursor_only_blink_cell();
+    screenDirty = false;
+    var at = Module._ll_web_paint(pageMs, cell);
     if (!at) return;
     var bytes = new Uint8ClampedArray(Module.HEAPU8.buffer, at, SCREEN_W * SCREEN_H * 4);
-    context.putImageData(new ImageData(bytes, SCREEN_W, SCREEN_H), 0, 0);
+    var picture = new ImageData(bytes, SCREEN_W, SCREEN_H);
+    if (cell >= 0) context.putImageData(picture, 0, 0, (cell % 80) * 8, Math.floor(cell / 80) * 16, 8, 16);
+    else context.putImageData(picture, 0, 0);
     if (!firstPaintDone) {
       firstPaintDone = true;
       document.body.setAttribute("data-first-frame-ms", String(Math.round(performance.now() - loadStartMs)));
@@ -165,7 +185,7 @@ var Module = (function () {
   }
   function gesture() {
     startAudio();
-    if (heldSinceMs !== null) { release(); return true; }
+    if (awaitingViewer) { release(); return true; }
     return false;
   }
   window.addEventListener("keydown", function (event) {
@@ -304,17 +324,16 @@ var Module = (function () {
       nowUs: function () { return clockMs() * 1000; },
       sleepUntil: sleepUntil,
       awaitKey: awaitKey,
-      screenChanged: schedulePaint,
+      screenChanged: screenChanged,
+      longWait: holdIfAwaitingViewer,
       tone: tone,
       bell: bell,
       begin: function (waitsForViewer) {
         clockStartMs = performance.now();
         heldTotalMs = 0;
         heldSinceMs = null;
-        if (waitsForViewer && !audio) {
-          heldSinceMs = clockStartMs;
-          notice.style.display = "flex";
-        }
+        awaitingViewer = waitsForViewer && !audio;
+        if (awaitingViewer) notice.style.display = "flex";
       },
       ended: function (exitCode, screenHex, trace) {
         running = false;
@@ -323,7 +342,7 @@ var Module = (function () {
         document.body.setAttribute("data-trace", trace);
         document.body.setAttribute("data-exit", String(exitCode));
         document.title = "lessonloom: ended";
-        schedulePaint();
+        screenChanged();
       },
     },
   };

@@ -11,6 +11,9 @@ double ll_page_now_us();
 void ll_page_sleep_until(double untilUs);
 // Waiting: returns 1 once a key has been pressed, 0 at untilUs.
 int ll_page_await_key(double untilUs);
+// A wait long enough to look at the screen begins: the first one is where
+// the clock is held for the start notice.
+void ll_page_long_wait();
 // The screen changed: paint it at the next animation frame.
 void ll_page_screen_changed();
 void ll_page_tone(int freqHz);  // 0: off

@@ -9,6 +9,7 @@ mergeInto(LibraryManager.library, {
     return Asyncify.handleSleep(function (wakeUp) { Module.page.awaitKey(untilUs, wakeUp); });
   },
   ll_page_screen_changed: function () { Module.page.screenChanged(); },
+  ll_page_long_wait: function () { Module.page.longWait(); },
   ll_page_tone: function (freqHz) { Module.page.tone(freqHz); },
   ll_page_bell: function (freqHz, durationMs) { Module.page.bell(freqHz, durationMs); },
   ll_page_begin: function (waitsForViewer) { Module.page.begin(waitsForViewer !== 0); },

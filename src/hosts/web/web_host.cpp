@@ -11,6 +11,12 @@
 namespace webhost {
 namespace {
 
+// A wait this long shows a screen worth looking at: the page holds the
+// clock at the first one until the viewer starts the show (the start-up's
+// short waits before it go by).
+constexpr int64_t kLongWaitUs = 500 * 1000;
+constexpr int64_t kLongestPageWaitUs = 10 * 1000 * 1000;
+
 // The PC's font, taken from the console font when the page was built.
 const winhost::PcFont& EmbeddedFont() {
   static const winhost::PcFont font = [] {
@@ -36,6 +42,9 @@ HeadlessOptions InnerOptions(const WebOptions& options) {
   if (headless.realClock) {
     headless.realTime.nowUs = [] { return static_cast<int64_t>(ll_page_now_us()); };
     headless.realTime.sleepUntilUs = [](int64_t untilUs) { ll_page_sleep_until(static_cast<double>(untilUs)); };
+    // A stop (Ctrl-C, Ctrl-Break) comes with a key, and every key wakes
+    // the wait: a waiting presentation need not wake on its own.
+    headless.realTime.longestSleepUs = kLongestPageWaitUs;
     // Keys given in the URL are the whole of an automated run; without
     // them the viewer types.
     if (!options.hasKeys)
@@ -64,6 +73,16 @@ void WebHost::Present(const uint8_t* cells, const pc::CursorState& cursor, uint8
   ll_page_screen_changed();
 }
 
+void WebHost::WaitUntil(int64_t deadlineMs) {
+  if (deadlineMs * 1000 - inner_->NowUs() >= kLongWaitUs) ll_page_long_wait();
+  inner_->WaitUntil(deadlineMs);
+}
+
+void WebHost::WaitUntilUs(int64_t deadlineUs) {
+  if (deadlineUs - inner_->NowUs() >= kLongWaitUs) ll_page_long_wait();
+  inner_->WaitUntilUs(deadlineUs);
+}
+
 void WebHost::ToneOn(uint32_t freqHz) {
   ll_page_tone(static_cast<int>(freqHz));
   inner_->ToneOn(freqHz);
@@ -89,17 +108,38 @@ void WebHost::EndOfRun(int exitCode, const std::string& reason) {
   ll_page_ended(exitCode, hex.c_str(), trace.c_str());
 }
 
-const uint32_t* WebHost::Paint(int64_t pageMs) {
+const uint32_t* WebHost::Paint(int64_t pageMs, int onlyCell) {
   static uint32_t pixels[winhost::kScreenWidthPx * winhost::kScreenHeightPx];
-  winhost::PaintScreen(cells_.data(), cursor_, mono_, winhost::BlinkAt(pageMs), EmbeddedFont(), pixels);
   // The canvas wants its bytes red, green, blue, alpha.
-  for (uint32_t& p : pixels) p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+  auto toCanvas = [](uint32_t& p) { p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16); };
+  const winhost::BlinkPhase phase = winhost::BlinkAt(pageMs);
+  if (onlyCell < 0 || onlyCell >= winhost::kCols * winhost::kRows) {
+    winhost::PaintScreen(cells_.data(), cursor_, mono_, phase, EmbeddedFont(), pixels);
+    for (uint32_t& p : pixels) toCanvas(p);
+    return pixels;
+  }
+  winhost::PaintCellAndCursor(cells_.data(), cursor_, mono_, phase, EmbeddedFont(), pixels, onlyCell);
+  uint32_t* topLeft = pixels + (onlyCell / winhost::kCols) * winhost::kCellLines * winhost::kScreenWidthPx +
+                      (onlyCell % winhost::kCols) * winhost::kGlyphWidth;
+  for (int line = 0; line < winhost::kCellLines; ++line)
+    for (int x = 0; x < winhost::kGlyphWidth; ++x) toCanvas(topLeft[line * winhost::kScreenWidthPx + x]);
   return pixels;
 }
 
 int64_t WebHost::NextBlinkChangeMs(int64_t pageMs) const {
   if (!winhost::AnythingBlinks(cells_.data(), cursor_, mono_)) return -1;
   return winhost::NextBlinkChangeMs(pageMs);
+}
+
+}  // namespace webhost
+
+namespace webhost {
+
+int WebHost::CursorOnlyBlinkCell() const {
+  for (size_t i = 1; i < cells_.size(); i += 2)
+    if (cells_[i] & 0x80) return -1;
+  if (cursor_.col < 1 || cursor_.col > winhost::kCols || cursor_.row < 1 || cursor_.row > winhost::kRows) return -1;
+  return (cursor_.row - 1) * winhost::kCols + (cursor_.col - 1);
 }
 
 }  // namespace webhost

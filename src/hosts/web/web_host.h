@@ -24,9 +24,9 @@ class WebHost : public pc::Host {
   bool KeyReady() override { return inner_->KeyReady(); }
   pc::KeyStroke TakeKey(bool lineInput) override { return inner_->TakeKey(lineInput); }
   int64_t NowMs() override { return inner_->NowMs(); }
-  void WaitUntil(int64_t deadlineMs) override { inner_->WaitUntil(deadlineMs); }
+  void WaitUntil(int64_t deadlineMs) override;
   int64_t NowUs() override { return inner_->NowUs(); }
-  void WaitUntilUs(int64_t deadlineUs) override { inner_->WaitUntilUs(deadlineUs); }
+  void WaitUntilUs(int64_t deadlineUs) override;
   void ToneOn(uint32_t freqHz) override;
   void ToneOff() override;
   void Bell() override;
@@ -38,10 +38,14 @@ class WebHost : public pc::Host {
   // A key of the page's keyboard (or its on-screen keys).
   void Press(pc::KeyStroke key) { inner_->Press(key); }
 
-  // The last screen presented, painted (RGBA, 640x400) at the page's time.
-  const uint32_t* Paint(int64_t pageMs);
+  // The last screen presented, painted (RGBA, 640x400) at the page's time;
+  // with onlyCell (from 0) that cell alone (see CursorOnlyBlinkCell).
+  const uint32_t* Paint(int64_t pageMs, int onlyCell = -1);
   // When the picture next changes by itself (blinking), or -1 for never.
   int64_t NextBlinkChangeMs(int64_t pageMs) const;
+  // The one cell (row * 80 + column, from 0) that blinking changes when
+  // only the cursor blinks, else -1: the page then puts only that cell.
+  int CursorOnlyBlinkCell() const;
 
  private:
   std::unique_ptr<HeadlessHost> inner_;

@@ -102,10 +102,16 @@ EMSCRIPTEN_KEEPALIVE int ll_web_press() {
   return 1;
 }
 
-// The screen as RGBA pixels (640x400) at the page's time.
-EMSCRIPTEN_KEEPALIVE const uint32_t* ll_web_paint(double pageMs) {
+// The screen as RGBA pixels (640x400) at the page's time; with onlyCell
+// from 0, that cell alone is painted again.
+EMSCRIPTEN_KEEPALIVE const uint32_t* ll_web_paint(double pageMs, int onlyCell) {
   webhost::WebHost* host = gRun.get();
-  return host ? host->Paint(static_cast<int64_t>(pageMs)) : nullptr;
+  return host ? host->Paint(static_cast<int64_t>(pageMs), onlyCell) : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE int ll_web_cursor_only_blink_cell() {
+  webhost::WebHost* host = gRun.get();
+  return host ? host->CursorOnlyBlinkCell() : -1;
 }
 
 EMSCRIPTEN_KEEPALIVE double ll_web_next_blink(double pageMs) {

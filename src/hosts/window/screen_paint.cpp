@@ -7,9 +7,14 @@ bool CursorOnScreen(const pc::CursorState& cursor) {
   return cursor.col >= 1 && cursor.col <= kCols && cursor.row >= 1 && cursor.row <= kRows;
 }
 
-void PaintCell(uint8_t ch, const CellPaint& paint, const PcFont& font, uint32_t* topLeft) {
+// Cell `index` (row * 80 + column) with its glyph and colours.
+void PaintCellAt(const uint8_t* cells, int index, bool mono, BlinkPhase phase, const PcFont& font,
+                 uint32_t* pixels) {
+  const CellPaint paint = PaintFor(cells[index * 2 + 1], mono, phase.textVisible);
   const uint32_t fg = PaletteArgb(paint.fg);
   const uint32_t bg = PaletteArgb(paint.bg);
+  const uint8_t ch = cells[index * 2];
+  uint32_t* topLeft = pixels + (index / kCols) * kCellLines * kScreenWidthPx + (index % kCols) * kGlyphWidth;
   for (int line = 0; line < kCellLines; ++line) {
     uint8_t bits = paint.glyph ? font.rows[ch][line] : 0;
     if (paint.underline && line == kUnderlineRow) bits = 0xFF;
@@ -18,17 +23,9 @@ void PaintCell(uint8_t ch, const CellPaint& paint, const PcFont& font, uint32_t*
   }
 }
 
-}  // namespace
-
-void PaintScreen(const uint8_t* cells, const pc::CursorState& cursor, bool mono, BlinkPhase phase,
-                 const PcFont& font, uint32_t* pixels) {
-  for (int row = 0; row < kRows; ++row) {
-    for (int col = 0; col < kCols; ++col) {
-      const int index = row * kCols + col;
-      const CellPaint paint = PaintFor(cells[index * 2 + 1], mono, phase.textVisible);
-      PaintCell(cells[index * 2], paint, font, pixels + row * kCellLines * kScreenWidthPx + col * kGlyphWidth);
-    }
-  }
+// The cursor over its cell, in the foreground colour of the cell.
+void PaintCursor(const uint8_t* cells, const pc::CursorState& cursor, bool mono, BlinkPhase phase,
+                 uint32_t* pixels) {
   const CursorRows rows = CursorRowsFor(cursor.startLine, cursor.endLine, mono);
   if (!rows.shown || !phase.cursorVisible || !CursorOnScreen(cursor)) return;
   const int index = (cursor.row - 1) * kCols + (cursor.col - 1);
@@ -38,6 +35,22 @@ void PaintScreen(const uint8_t* cells, const pc::CursorState& cursor, bool mono,
   uint32_t* topLeft = pixels + (cursor.row - 1) * kCellLines * kScreenWidthPx + (cursor.col - 1) * kGlyphWidth;
   for (int line = rows.top; line <= rows.bottom; ++line)
     for (int x = 0; x < kGlyphWidth; ++x) topLeft[line * kScreenWidthPx + x] = colour;
+}
+
+}  // namespace
+
+void PaintScreen(const uint8_t* cells, const pc::CursorState& cursor, bool mono, BlinkPhase phase,
+                 const PcFont& font, uint32_t* pixels) {
+  for (int index = 0; index < kCols * kRows; ++index) PaintCellAt(cells, index, mono, phase, font, pixels);
+  PaintCursor(cells, cursor, mono, phase, pixels);
+}
+
+void PaintCellAndCursor(const uint8_t* cells, const pc::CursorState& cursor, bool mono, BlinkPhase phase,
+                        const PcFont& font, uint32_t* pixels, int index) {
+  if (index < 0 || index >= kCols * kRows) return;
+  PaintCellAt(cells, index, mono, phase, font, pixels);
+  if (CursorOnScreen(cursor) && (cursor.row - 1) * kCols + (cursor.col - 1) == index)
+    PaintCursor(cells, cursor, mono, phase, pixels);
 }
 
 bool AnythingBlinks(const uint8_t* cells, const pc::CursorState& cursor, bool mono) {

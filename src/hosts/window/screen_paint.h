@@ -16,6 +16,11 @@ namespace winhost {
 void PaintScreen(const uint8_t* cells, const pc::CursorState& cursor, bool mono, BlinkPhase phase,
                  const PcFont& font, uint32_t* pixels);
 
+// Draws only cell `index` (row * 80 + column, from 0) and the cursor when
+// it stands there: all that a blink of the cursor alone changes.
+void PaintCellAndCursor(const uint8_t* cells, const pc::CursorState& cursor, bool mono, BlinkPhase phase,
+                        const PcFont& font, uint32_t* pixels, int index);
+
 // True when anything on the screen blinks: a blinking attribute, or a
 // visible cursor.
 bool AnythingBlinks(const uint8_t* cells, const pc::CursorState& cursor, bool mono);
