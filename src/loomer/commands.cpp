@@ -51,6 +51,16 @@ void Usage(std::ostream& o) {
 
 }  // namespace
 
+bool ParseSmallNumber(const std::string& text, int& value) {
+  if (text.empty() || text.size() > 3) return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return true;
+}
+
 int RunLoomer(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) {
     Usage(err);

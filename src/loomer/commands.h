@@ -12,6 +12,9 @@ using Args = std::vector<std::string>;
 
 int RunLoomer(const Args& args, std::ostream& out, std::ostream& err);
 
+// A whole number of one to three digits, as the commands' options take them.
+bool ParseSmallNumber(const std::string& text, int& value);
+
 int CommandBuild(const Args& args, std::ostream& out, std::ostream& err);
 int CommandUnbuild(const Args& args, std::ostream& out, std::ostream& err);
 int CommandList(const Args& args, std::ostream& out, std::ostream& err);

@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "hosts/headless/trace.h"
 #include "loomer/runtime_set.h"
 
 namespace loomer {
@@ -19,34 +21,20 @@ constexpr char kUsage[] =
     "Usage: loomer export html NAME -o FILE [--repeat] [--no-logo] [--advance SECONDS] [--mono] [--page PLAYER]\n"
     "       loomer export html --player -o FILE [--page PLAYER]\n";
 
-// A JSON string of printable ASCII (file names are DOS names); anything
-// else, and "<", is escaped.
+// A JSON string as the trace writes it, with "<", ">" and "&" escaped too,
+// so that it can stand inside a script element.
 std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x7F || c == '<' || c == '>' || c == '&') {
+  std::string out;
+  for (char c : TraceJsonString(text)) {
+    if (c == '<' || c == '>' || c == '&') {
       char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(c));
       out += escape;
     } else {
-      out += static_cast<char>(c);
+      out += c;
     }
   }
-  return out + "\"";
-}
-
-// Seconds of automatic advance, as the player takes them: 0 to 99.
-bool ParseSeconds(const std::string& text, int& seconds) {
-  if (text.empty() || text.size() > 2) return false;
-  seconds = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    seconds = seconds * 10 + (c - '0');
-  }
-  return true;
+  return out;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
@@ -146,7 +134,7 @@ int CommandExportHtml(const Args& args, std::ostream& out, std::ostream& err) {
     } else if (a == "--advance") {
       std::string v;
       int n = 0;
-      if (!value(v) || !ParseSeconds(v, n)) {
+      if (!value(v) || !ParseSmallNumber(v, n) || n > 99) {
         err << "loomer export html: --advance needs a number of seconds from 0 to 99\n" << kUsage;
         return 2;
       }

@@ -16,16 +16,6 @@ constexpr const char* kExportUsage =
 constexpr uint8_t kMonoVideoMode = 7;
 constexpr uint8_t kColourVideoMode = 3;
 
-bool ParseSmallNumber(const std::string& text, int& value) {
-  if (text.empty() || text.size() > 3) return false;
-  value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string PictureFileName(const std::string& setName, int section, int32_t position) {

@@ -149,6 +149,12 @@ std::vector<int64_t> TraceEvent::List(const std::string& field) const {
   return {};
 }
 
+std::string TraceJsonString(const std::string& text) {
+  std::string out;
+  AppendJsonString(out, text);
+  return out;
+}
+
 std::string TraceLine(const TraceEvent& event) {
   std::string out = "{\"t\":" + std::to_string(event.t) + ",\"ev\":";
   AppendJsonString(out, event.ev);

@@ -24,6 +24,9 @@ struct TraceEvent {
   std::vector<int64_t> List(const std::string& field) const;
 };
 
+// A JSON string (quotes included) as the trace writes its fields.
+std::string TraceJsonString(const std::string& text);
+
 // The event as one JSON object (no line end).
 std::string TraceLine(const TraceEvent& event);
 
