@@ -33,6 +33,7 @@ class WebHost : public pc::Host {
   void StepAside() override {}
   void ComeBack() override {}
   void Observe(const pc::Note& note) override { inner_->Observe(note); }
+  void EndIfStopped() override { inner_->EndIfStopped(); }
   void EndOfRun(int exitCode, const std::string& reason) override;
 
   // A key of the page's keyboard (or its on-screen keys).
