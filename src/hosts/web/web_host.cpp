@@ -131,10 +131,6 @@ int64_t WebHost::NextBlinkChangeMs(int64_t pageMs) const {
   return winhost::NextBlinkChangeMs(pageMs);
 }
 
-}  // namespace webhost
-
-namespace webhost {
-
 int WebHost::CursorOnlyBlinkCell() const {
   for (size_t i = 1; i < cells_.size(); i += 2)
     if (cells_[i] & 0x80) return -1;
