@@ -139,3 +139,7 @@ install(CODE "
     endif()
   endif()
 ")
+
+# The web player page, when it has been built (make web): loomer export html
+# finds it in the package's data folder beside an installed loomer.
+install(FILES ${LL_WEB_BUILD_DIR}/player.html DESTINATION ${LL_INSTALL_PKGDATADIR} OPTIONAL)

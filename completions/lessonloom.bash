@@ -191,9 +191,9 @@ _loomer()
             fi ;;
         export)
             if ((COMP_CWORD == 2)); then
-                COMPREPLY=($(compgen -W 'png --help' -- "$cur"))
+                COMPREPLY=($(compgen -W 'png html --help' -- "$cur"))
             elif [[ $cur == -* ]]; then
-                COMPREPLY=($(compgen -W '-o --output --cell-width --scale --mono --help' -- "$cur"))
+                COMPREPLY=($(compgen -W '-o --output --cell-width --scale --mono --repeat --no-logo --advance --player --page --help' -- "$cur"))
             else
                 _lessonloom_runtime_files "$cur"
             fi ;;
