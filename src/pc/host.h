@@ -4,6 +4,7 @@
 // only the pc/ layer calls it.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 #include <utility>
@@ -72,6 +73,11 @@ class Host {
   // True when a child program may read the terminal (a host that steps aside
   // for it); otherwise the child's standard input is /dev/null.
   virtual bool ChildUsesTerminal() { return false; }
+
+  // Tells `listener` each time the host begins to hold the presentation
+  // still (a terminal too small to show it: the clock stops) and lets it go
+  // on, so that a wrapper sounding the speaker can silence it meanwhile.
+  virtual void WatchHold(std::function<void(bool held)> listener) { (void)listener; }
 
   // Something worth recording happened (box shown, frame read, command run).
   virtual void Observe(const Note& note) { (void)note; }

@@ -252,6 +252,44 @@ TEST(SoundHost, WithoutAnAudioDevicePlayGoesOnSilentlyAndQuietly) {
   EXPECT_EQ(clock->bells, 1);
 }
 
+TEST(SoundHost, ATonePlayingWhileTheHostHoldsIsSilencedUntilPlayGoesOn) {
+  // The live output and a host that holds when the test says so.
+  struct Live : LiveOutput {
+    std::vector<int>* heard;
+    explicit Live(std::vector<int>* h) : heard(h) {}
+    void ToneOn(uint32_t freqHz) override { heard->push_back(static_cast<int>(freqHz)); }
+    void ToneOff() override { heard->push_back(0); }
+    void Bell() override {}
+  };
+  class HoldingHost : public ClockHost {
+   public:
+    void WatchHold(std::function<void(bool)> l) override { listener = std::move(l); }
+    std::function<void(bool)> listener;
+  };
+  std::vector<int> heard;
+  auto inner = std::make_unique<HoldingHost>();
+  HoldingHost* holding = inner.get();
+  SoundOptions options;
+  options.live = true;
+  options.openLive = [&heard]() -> std::unique_ptr<LiveOutput> { return std::make_unique<Live>(&heard); };
+  std::unique_ptr<pc::Host> host = WithSound(std::move(inner), options);
+  ASSERT_TRUE(holding->listener);
+  holding->listener(true);  // nothing sounds: nothing to silence
+  holding->listener(false);
+  EXPECT_EQ(heard, std::vector<int>{});
+  host->ToneOn(440);
+  holding->listener(true);
+  holding->listener(false);
+  host->ToneOff();
+  holding->listener(true);
+  holding->listener(false);
+  EXPECT_EQ(heard, (std::vector<int>{440, 0, 440, 0}));
+  // The presentation's own tone events reach the host inside untouched.
+  EXPECT_EQ(holding->tones, (std::vector<int>{440, 0}));
+  host->EndOfRun(0, "end");
+  EXPECT_FALSE(holding->listener);  // let go at the end
+}
+
 TEST(SoundHost, TellsWhetherTheChildGetsTheTerminal) {
   // What the host inside says, whatever it is.
   class TerminalLike : public ClockHost {

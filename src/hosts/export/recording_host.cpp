@@ -60,6 +60,7 @@ class RecordingHost : public pc::Host {
   void StepAside() override { inner_->StepAside(); }
   void ComeBack() override { inner_->ComeBack(); }
   bool ChildUsesTerminal() override { return inner_->ChildUsesTerminal(); }
+  void WatchHold(std::function<void(bool held)> listener) override { inner_->WatchHold(std::move(listener)); }
   void Observe(const pc::Note& note) override {
     if ((note.ev == "frame" || note.ev == "resume") && frameLog_.is_open()) LogFrame(note);
     inner_->Observe(note);

@@ -13,6 +13,15 @@ class SoundHost : public pc::Host {
   SoundHost(std::unique_ptr<pc::Host> inner, const SoundOptions& options)
       : inner_(std::move(inner)), wavPath_(options.recordWavPath) {
     if (options.live && options.openLive) live_ = options.openLive();
+    // A tone held with the presentation would sound on and on: it is
+    // silenced while the host holds, and sounds again when play goes on.
+    if (live_) inner_->WatchHold([this](bool held) {
+      if (!live_ || toneHz_ == 0) return;
+      if (held)
+        live_->ToneOff();
+      else
+        live_->ToneOn(toneHz_);
+    });
   }
 
   void Present(const uint8_t* cells, const pc::CursorState& cursor, uint8_t videoMode) override {
@@ -26,11 +35,13 @@ class SoundHost : public pc::Host {
   void WaitUntilUs(int64_t deadlineUs) override { inner_->WaitUntilUs(deadlineUs); }
 
   void ToneOn(uint32_t freqHz) override {
+    toneHz_ = freqHz;
     if (live_) live_->ToneOn(freqHz);
     if (!wavPath_.empty()) recording_.ToneOn(inner_->NowMs(), freqHz);
     inner_->ToneOn(freqHz);
   }
   void ToneOff() override {
+    toneHz_ = 0;
     if (live_) live_->ToneOff();
     if (!wavPath_.empty()) recording_.ToneOff(inner_->NowMs());
     inner_->ToneOff();
@@ -50,6 +61,7 @@ class SoundHost : public pc::Host {
   void ComeBack() override { inner_->ComeBack(); }
   bool ChildUsesTerminal() override { return inner_->ChildUsesTerminal(); }
   void Observe(const pc::Note& note) override { inner_->Observe(note); }
+  void WatchHold(std::function<void(bool held)> listener) override { inner_->WatchHold(std::move(listener)); }
   void EndIfStopped() override { inner_->EndIfStopped(); }
 
   void EndOfRun(int exitCode, const std::string& reason) override {
@@ -57,6 +69,7 @@ class SoundHost : public pc::Host {
     ended_ = true;
     const int64_t endMs = inner_->NowMs();
     live_.reset();
+    inner_->WatchHold(nullptr);
     inner_->EndOfRun(exitCode, reason);
     // After the host has given the terminal back, so a complaint can be seen.
     if (!wavPath_.empty() &&
@@ -70,6 +83,7 @@ class SoundHost : public pc::Host {
   std::unique_ptr<LiveOutput> live_;
   ToneRecording recording_;
   bool ended_ = false;
+  uint32_t toneHz_ = 0;  // the tone sounding now, 0 for none
 };
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <cwchar>
 #include <deque>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -198,6 +199,8 @@ class TerminalHost : public pc::Host {
 
   void EndOfRun(int, const std::string&) override { GiveBack(!hungUp_); }
 
+  void WatchHold(std::function<void(bool held)> listener) override { holdListener_ = std::move(listener); }
+
  private:
   bool Mono() const { return options_.mono || videoMode_ == 7; }
 
@@ -240,6 +243,7 @@ class TerminalHost : public pc::Host {
   bool tooSmall_ = false;   // the presentation is held (its clock too)
   int64_t holdFromUs_ = 0;  // real time the hold began
   int64_t heldUs_ = 0;      // real time spent in earlier holds
+  std::function<void(bool)> holdListener_;
   pc::CursorState cursor_;
   uint8_t videoMode_ = 3;
 
@@ -460,6 +464,7 @@ void TerminalHost::CheckSize() {
     if (!tooSmall_) {
       tooSmall_ = true;
       holdFromUs_ = RealUs();
+      if (holdListener_) holdListener_(true);
     }
     ShowTooSmall();
     return;
@@ -467,6 +472,7 @@ void TerminalHost::CheckSize() {
   if (tooSmall_) {
     tooSmall_ = false;
     heldUs_ += RealUs() - holdFromUs_;
+    if (holdListener_) holdListener_(false);
   }
   style_.originRow = (LINES - kRows) / 2;
   style_.originCol = (COLS - kCols) / 2;
