@@ -212,6 +212,17 @@ TEST(TerminalPlayer, TooSmallATerminalIsAskedToGrowAndHoldsThePresentationStill)
   EXPECT_EQ(ExitStatusAfter(term), 0);
 }
 
+TEST(TerminalPlayer, ASignalWhileHeldEndsTheRunAtOnce) {
+  TempDir dir;
+  BuildHeldShow(dir, 60);
+  ptytest::PtyTerminal term(24, 80);
+  ASSERT_TRUE(term.Start({LL_PLAYER_PATH, "--no-sound", "HOLD", "L"}, {}, dir.Path()));
+  ASSERT_TRUE(term.PumpUntil([&] { return Shows(term, "Please make it larger"); }, kTimeoutMs)) << ScreenText(term);
+  term.Signal(SIGTERM);
+  EXPECT_EQ(ExitStatusAfter(term), 143);
+  EXPECT_EQ(term.Modes().c_lflag, term.StartModes().c_lflag);
+}
+
 TEST(TerminalPlayer, KeysTypedWhileTooSmallAreKeptForLater) {
   TempDir dir;
   BuildHeldShow(dir, 60);  // only the kept key can end the first frame soon

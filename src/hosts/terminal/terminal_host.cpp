@@ -101,7 +101,7 @@ class TerminalHost : public pc::Host {
   bool KeyReady() override {
     ReadInput();
     CheckSignals();
-    return !tooSmall_ && !keys_.empty();
+    return !Holding() && !keys_.empty();
   }
 
   pc::KeyStroke TakeKey(bool) override {
@@ -109,7 +109,7 @@ class TerminalHost : public pc::Host {
     for (;;) {
       ReadInput();
       CheckSignals();
-      if (tooSmall_) {
+      if (Holding()) {
         WaitForHold();
         continue;
       }
@@ -136,7 +136,7 @@ class TerminalHost : public pc::Host {
     for (;;) {
       ReadInput();
       CheckSignals();
-      if (tooSmall_) {
+      if (Holding()) {
         WaitForHold();
         continue;
       }
@@ -212,6 +212,9 @@ class TerminalHost : public pc::Host {
   void Flush();
   void ShowTooSmall();
   bool Fits() const { return LINES >= kRows && COLS >= kCols; }
+  // Held while too small, but never on the way out of a run that is
+  // ending (a signal, a terminal gone): that must not wait for a resize.
+  bool Holding() const { return tooSmall_ && !hungUp_ && !endRequested_; }
   int64_t RealUs() const;
   void CheckSize();
   void WaitForHold();
