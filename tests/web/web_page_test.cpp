@@ -227,6 +227,20 @@ TEST_F(WebPage, TheRunCorpusPlaysAsOnTheHeadlessHost) {
     const std::vector<std::string> headlessTrace = TraceLines(references[i].trace);
     EXPECT_TRUE(pageTrace == headlessTrace) << FirstDifference(pageTrace, headlessTrace);
   }
+
+  // The tour's command frame: a page has no COMSPEC, so it runs nothing
+  // and play goes on to the frames after it.
+  const size_t walk = std::find(names.begin(), names.end(), "tour-walk") - names.begin();
+  ASSERT_LT(walk, names.size());
+  const std::vector<TraceEvent> events = ParseTraceText(results[walk].trace);
+  const auto command = std::find_if(events.begin(), events.end(),
+                                    [](const TraceEvent& e) { return e.ev == "frame" && e.Str("type") == "R"; });
+  ASSERT_NE(command, events.end());
+  ASSERT_LT(command + 2, events.end());
+  EXPECT_EQ((command + 1)->ev, "exec");
+  EXPECT_EQ((command + 1)->Str("program", "?"), "");
+  EXPECT_EQ((command + 2)->ev, "frame");
+  EXPECT_EQ(results[walk].exitCode, 0);
 }
 
 TEST_F(WebPage, TheExportedTourFetchesNothingAndWarnsOfUnknownOptions) {
