@@ -162,6 +162,24 @@ TEST(WindowPlayer, OpensAtTheLargestWholeScaleThatFitsTheDisplayUnlessAsked) {
   }
 }
 
+// Polls until every pixel shows its colour (the window paints some time
+// after it is mapped or resized, longer on a busy machine), for 20 s at the
+// most; gives the pixels as they were last seen.
+struct Expected {
+  int x, y;
+  const char* colour;
+};
+std::string PixelsOnceTheyShow(const XvfbDisplay& display, const OnXvfb& player, const std::vector<Expected>& pixels) {
+  std::string seen, wanted;
+  for (const Expected& p : pixels) wanted += std::string(p.colour) + " ";
+  for (int tries = 0; tries < 200 && seen != wanted; ++tries) {
+    if (tries > 0) display.Run("sleep 0.1");
+    seen.clear();
+    for (const Expected& p : pixels) seen += player.Pixel(p.x, p.y) + " ";
+  }
+  return seen;
+}
+
 TEST(WindowPlayer, AResizedWindowKeepsTheScreensShapeWithBlackBars) {
   TempDir dir;
   BuildBlueShow(dir);
@@ -169,19 +187,13 @@ TEST(WindowPlayer, AResizedWindowKeepsTheScreensShapeWithBlackBars) {
   ASSERT_TRUE(display.Started());
   OnXvfb player(display, dir, {"--window", "BLUE", "L"});
   ASSERT_FALSE(player.Window().empty());
-  EXPECT_EQ(player.Pixel(320, 390), "srgb(0,0,170)");
+  EXPECT_EQ(PixelsOnceTheyShow(display, player, {{320, 390, "srgb(0,0,170)"}}), "srgb(0,0,170) ");
   display.Run("xdotool windowsize " + player.Window() + " 1000 400");
   // The 640x400 picture stands in the middle, black bars beside it.
-  std::string bar, middle;
-  for (int tries = 0; tries < 50 && (bar != "srgb(0,0,0)" || middle != "srgb(0,0,170)"); ++tries) {
-    bar = player.Pixel(90, 390);
-    middle = player.Pixel(500, 390);
-  }
+  const std::vector<Expected> letterbox = {
+      {90, 390, "srgb(0,0,0)"}, {500, 390, "srgb(0,0,170)"}, {181, 390, "srgb(0,0,170)"}, {178, 390, "srgb(0,0,0)"}};
+  EXPECT_EQ(PixelsOnceTheyShow(display, player, letterbox), "srgb(0,0,0) srgb(0,0,170) srgb(0,0,170) srgb(0,0,0) ");
   EXPECT_EQ(player.Size(), "1000x400");
-  EXPECT_EQ(bar, "srgb(0,0,0)");
-  EXPECT_EQ(middle, "srgb(0,0,170)");
-  EXPECT_EQ(player.Pixel(181, 390), "srgb(0,0,170)");
-  EXPECT_EQ(player.Pixel(178, 390), "srgb(0,0,0)");
 }
 
 bool FullScreen(const XvfbDisplay& display, const OnXvfb& player) {
