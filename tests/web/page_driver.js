@@ -12,11 +12,16 @@
 //   code, keyCode, modifiers, text}} (modifiers: Alt 1, Ctrl 2, Shift 8) |
 //   {"files": [PATH, ...]} (picked in the page's file input) |
 //   {"busyMs": MS} (how long the page's renderer was busy in the next MS) |
-//   {"pause": MS} | {"screenshot": PATH} (the page as a PNG picture).
+//   {"pause": MS} | {"screenshot": PATH} (the page as a PNG picture) |
+//   {"clickOn": CSS selector, "clicks": 1 or 2} (a real click, or a double
+//   click, at the middle of that element) |
+//   {"record": JS expression} (its value, as JSON, one more line of records).
+// A case's "touch": true makes the page a touch screen's (a coarse pointer)
+// from before it loads; "beforeLoad": JS runs in the page before its own.
 // RESULTS_DIR/N.FIELD for case N (from 0): exit, screen, trace,
 //   first-frame-ms, message (the page's message line), requests (every URL
 //   the page asked for, one a line), console (its messages, one a line),
-//   busy-ms, error (when the case did not finish).
+//   busy-ms, records, error (when the case did not finish).
 //
 // Required as a module (the benchmarks), it gives runCases(spec).
 "use strict";
@@ -91,7 +96,7 @@ async function waitFor(session, expression, untilMs) {
 }
 
 async function runCase(item) {
-  const result = { requests: [], console: [] };
+  const result = { requests: [], console: [], records: [] };
   const { targetId } = await send("Target.createTarget", { url: "about:blank" });
   const { sessionId } = await send("Target.attachToTarget", { targetId, flatten: true });
   listeners.set(sessionId, (method, params) => {
@@ -104,6 +109,8 @@ async function runCase(item) {
     await send("Network.enable", {}, sessionId);
     await send("Runtime.enable", {}, sessionId);
     await send("Page.enable", {}, sessionId);
+    if (item.touch) await send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 1 }, sessionId);
+    if (item.beforeLoad) await send("Page.addScriptToEvaluateOnNewDocument", { source: item.beforeLoad }, sessionId);
     const untilMs = Date.now() + (item.timeoutMs || 60000);
     await send("Page.navigate", { url: item.url }, sessionId);
     for (const action of item.actions || []) {
@@ -112,6 +119,15 @@ async function runCase(item) {
       } else if (action.click) {
         for (const type of ["mousePressed", "mouseReleased"])
           await send("Input.dispatchMouseEvent", { type, x: 20, y: 20, button: "left", clickCount: 1 }, sessionId);
+      } else if (action.clickOn) {
+        const at = await evaluate(sessionId, `(() => { const e = document.querySelector(${JSON.stringify(action.clickOn)});
+          if (!e) return null; const r = e.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
+        if (!at) throw new Error("no element " + action.clickOn);
+        for (let clickCount = 1; clickCount <= (action.clicks || 1); ++clickCount)
+          for (const type of ["mousePressed", "mouseReleased"])
+            await send("Input.dispatchMouseEvent", { type, x: at.x, y: at.y, button: "left", clickCount }, sessionId);
+      } else if (action.record !== undefined) {
+        result.records.push(JSON.stringify(await evaluate(sessionId, action.record)));
       } else if (action.pause) {
         await pause(action.pause);
       } else if (action.screenshot) {
@@ -200,6 +216,7 @@ function writeResults(results, resultsDir) {
     put("requests", r.requests.join("\n"));
     put("console", r.console.join("\n"));
     put("busy-ms", r.busyMs);
+    put("records", r.records.join("\n"));
     put("error", r.error);
   });
 }

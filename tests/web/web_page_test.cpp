@@ -3,7 +3,11 @@
 // the hostile hand-made presentations) plays on the virtual clock with the
 // same exit code, final screen and trace as the headless program; the
 // exported page fetches nothing; real keyboard events reach the
-// presentation as the PC's pairs; files picked on the player page play,
+// presentation as the PC's pairs, and so do taps on the touch key row,
+// which the Keys button hides and shows; the Full screen button and a double
+// click take the page to full screen and back; the mute button silences
+// the page's output while the trace keeps the sound; files picked on the
+// player page play,
 // and files that are no presentation are named; a real-time run keeps the
 // timing of transitions and tunes.
 #include <gtest/gtest.h>
@@ -69,11 +73,14 @@ struct PageCase {
   std::string url;
   std::string actions = "[]";  // the driver's actions, as JSON
   int timeoutMs = 60000;
+  bool touch = false;      // a touch screen's page (a coarse pointer)
+  std::string beforeLoad{};  // JS run in the page before its own
+  std::string until{};       // what ends the case (default: the run has ended)
 };
 
 struct PageResult {
   int exitCode = -1;
-  std::string screen, trace, message, requests, console, error;
+  std::string screen, trace, message, requests, console, records, error;
   int firstFrameMs = -1;
 };
 
@@ -83,7 +90,10 @@ std::vector<PageResult> RunPages(const std::vector<PageCase>& cases, int paralle
   std::string json = "{\"chromium\":\"/usr/bin/chromium\",\"parallel\":" + std::to_string(parallel) + ",\"cases\":[";
   for (size_t i = 0; i < cases.size(); ++i)
     json += (i ? "," : "") + std::string("{\"url\":") + JsonString(cases[i].url) +
-            ",\"timeoutMs\":" + std::to_string(cases[i].timeoutMs) + ",\"actions\":" + cases[i].actions + "}";
+            ",\"timeoutMs\":" + std::to_string(cases[i].timeoutMs) + ",\"actions\":" + cases[i].actions +
+            (cases[i].touch ? ",\"touch\":true" : "") +
+            (cases[i].beforeLoad.empty() ? "" : ",\"beforeLoad\":" + JsonString(cases[i].beforeLoad)) +
+            (cases[i].until.empty() ? "" : ",\"until\":" + JsonString(cases[i].until)) + "}";
   json += "]}";
   dir.Write("cases.json", json);
   const std::string command = "node " LL_PAGE_DRIVER_PATH " " + dir.File("cases.json") + " " + dir.File("results") +
@@ -102,6 +112,7 @@ std::vector<PageResult> RunPages(const std::vector<PageCase>& cases, int paralle
     r.message = field("message");
     r.requests = field("requests");
     r.console = field("console");
+    r.records = field("records");
     r.error = field("error");
     const std::string first = field("first-frame-ms");
     r.firstFrameMs = first.empty() ? -1 : std::atoi(first.c_str());
@@ -332,6 +343,170 @@ TEST_F(WebPage, RealKeyboardEventsReachThePresentationAsThePcsPairs) {
   const auto expectedPairs = KeyPairs(expected.trace);
   ASSERT_EQ(static_cast<int>(expectedPairs.size()), count);
   EXPECT_EQ(KeyPairs(ParseTraceText(results[0].trace)), expectedPairs);
+}
+
+// What the headless program reads of a key script on the key frames.
+PlayerResult RunKeyFrames(const loomer::BuildResult& built, const std::string& script) {
+  TempDir run;
+  for (size_t i = 0; i < built.sections.size(); ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s.!%02zu", built.name.c_str(), i);
+    run.Write(name, built.sections[i].bytes);
+  }
+  PlayerRun reference;
+  reference.workDir = run.Path();
+  reference.keys = script;
+  reference.playerArgs = {built.name, "L"};
+  return RunPlayer(reference);
+}
+
+// The action that clicks (or double clicks) the element `selector`.
+std::string ClickOn(const std::string& selector, int clicks = 1) {
+  return "{\"clickOn\":" + JsonString(selector) + ",\"clicks\":" + std::to_string(clicks) + "}";
+}
+std::string Record(const std::string& expression) { return "{\"record\":" + JsonString(expression) + "}"; }
+std::string WaitFor(const std::string& expression) { return "{\"waitFor\":" + JsonString(expression) + "}"; }
+constexpr char kNoticeShown[] = "getComputedStyle(document.getElementById('notice')).display === 'flex'";
+constexpr char kNoticeGone[] = "getComputedStyle(document.getElementById('notice')).display === 'none'";
+constexpr char kRowShown[] = "getComputedStyle(document.getElementById('keys')).display";
+
+TEST_F(WebPage, TheTouchKeyRowTapsReachThePresentationAsThePcsPairs) {
+  REQUIRE_WEB_PAGE();
+  // The row's keys in the page's order, tapped in another order.
+  const std::vector<std::string> row = {"Esc", "Enter", "Left", "Up", "Down", "Right", "F1", "F2",
+                                        "F3",  "F4",    "F5",   "F6", "F7",   "F8",    "F9", "F10"};
+  // Esc, last, ends the run.
+  const std::vector<std::string> taps = {"F10", "Down", "F1", "Enter", "Right", "F5", "Up", "F2",
+                                         "Left", "F9",  "F3", "F8",    "F4",    "F7", "F6", "Esc"};
+  auto button = [&](const std::string& name) {
+    const size_t at = std::find(row.begin(), row.end(), name) - row.begin();
+    return "#keys button:nth-child(" + std::to_string(at + 1) + ")";
+  };
+  const loomer::BuildResult built = loomer::BuildSource(KeyFramesSource(static_cast<int>(taps.size())));
+  ASSERT_TRUE(built.ok()) << built.ErrorText();
+  TempDir dir;
+  WritePage(dir.File("row.html"), ShowOf(built, true));
+
+  // On a touch screen the row is there from the start; the tap that starts
+  // the run is not one of its keys; the Keys button hides and shows the
+  // row, and is no key either.
+  std::string actions = "[" + WaitFor(kNoticeShown) + "," + Record(kRowShown) + "," + ClickOn(button("Esc")) + "," +
+                        WaitFor(kNoticeGone) + "," + ClickOn("#togglekeys") + "," + Record(kRowShown) + "," +
+                        ClickOn("#togglekeys") + "," + Record(kRowShown);
+  std::string script;
+  for (const std::string& name : taps) {
+    actions += "," + ClickOn(button(name));
+    script += (script.empty() ? "" : " ") + name;
+  }
+  actions += "]";
+  PageCase touch{FileUrl(dir.File("row.html")) + "?max_time=60000", actions};
+  touch.touch = true;
+  // With a mouse the row waits for the Keys button.
+  PageCase mouse{FileUrl(dir.File("row.html")), "[" + WaitFor(kNoticeShown) + "," + Record(kRowShown) + "," +
+                                                    ClickOn("#togglekeys") + "," + Record(kRowShown) + "]"};
+  mouse.until = "true";
+  const auto results = RunPages({touch, mouse}, 2);
+  ASSERT_EQ(results[0].error, "") << results[0].console;
+  EXPECT_EQ(results[0].records, "\"flex\"\n\"none\"\n\"flex\"");
+  ASSERT_EQ(results[1].error, "") << results[1].console;
+  EXPECT_EQ(results[1].records, "\"none\"\n\"flex\"");
+
+  const PlayerResult expected = RunKeyFrames(built, script);
+  EXPECT_EQ(results[0].exitCode, expected.exitCode);
+  const auto expectedPairs = KeyPairs(expected.trace);
+  ASSERT_EQ(expectedPairs.size(), taps.size());
+  EXPECT_EQ(KeyPairs(ParseTraceText(results[0].trace)), expectedPairs);
+}
+
+TEST_F(WebPage, FullScreenComesOnAButtonOrADoubleClickAndGoesOnTheSecond) {
+  REQUIRE_WEB_PAGE();
+  const loomer::BuildResult built = loomer::BuildSource(KeyFramesSource(1));
+  ASSERT_TRUE(built.ok()) << built.ErrorText();
+  TempDir dir;
+  WritePage(dir.File("full.html"), ShowOf(built, true));
+  struct Way {
+    const char* name;
+    const char* selector;
+    int clicks;
+  };
+  const Way ways[] = {{"button", "#fullscreen", 1}, {"double click", "#screen", 2}};
+  std::vector<PageCase> cases;
+  for (const Way& way : ways) {
+    // Full screen keeps the page's buttons and key row in sight.
+    PageCase c{FileUrl(dir.File("full.html")),
+               "[" + WaitFor(kNoticeShown) + ",{\"click\":true}," + WaitFor(kNoticeGone) + "," +
+                   ClickOn(way.selector, way.clicks) + "," + WaitFor("document.fullscreenElement !== null") + "," +
+                   Record("['fullscreen', 'togglekeys', 'keys'].map((id) => "
+                          "document.fullscreenElement.contains(document.getElementById(id)))") +
+                   "," + ClickOn(way.selector, way.clicks) + "]"};
+    c.until = "document.fullscreenElement === null";
+    c.timeoutMs = 20000;
+    cases.push_back(c);
+  }
+  // One page at a time: only the page in front may have the screen.
+  const auto results = RunPages(cases, 1);
+  for (size_t i = 0; i < std::size(ways); ++i) {
+    SCOPED_TRACE(ways[i].name);
+    EXPECT_EQ(results[i].error, "") << results[i].console;
+    EXPECT_EQ(results[i].records, "[true,true,true]");
+  }
+}
+
+constexpr char kToneSource[] = R"(
+[presentation]
+name = "TONE"
+
+[[section]]
+
+[[section.frame]]
+type = "A"
+screen = '''
+press a key
+'''
+
+[[section.frame]]
+type = "P"
+tune = [['C4', 100], ['E4', 100], ['rest', 50], ['G4', 100]]
+screen = '''
+a tune
+'''
+)";
+
+TEST_F(WebPage, TheMuteButtonSilencesTheOutputAndTheTraceKeepsTheSound) {
+  REQUIRE_WEB_PAGE();
+  const loomer::BuildResult built = loomer::BuildSource(kToneSource);
+  ASSERT_TRUE(built.ok()) << built.ErrorText();
+  TempDir dir;
+  WritePage(dir.File("tone.html"), ShowOf(built, true));
+  // The gain nodes the page sends to the speakers, seen from outside.
+  PageCase c{FileUrl(dir.File("tone.html")) + "?max_time=60000"};
+  c.timeoutMs = 20000;
+  c.beforeLoad = "window.llOutputs = []; const connect = AudioNode.prototype.connect;"
+                 "AudioNode.prototype.connect = function (to) {"
+                 "  if (to instanceof AudioDestinationNode) window.llOutputs.push(this);"
+                 "  return connect.apply(this, arguments); };";
+  const std::string state = "document.getElementById('mute').textContent + ' ' + window.llOutputs.length + ' ' +"
+                            "(window.llOutputs.length && window.llOutputs[0].gain.value > 0 ? 'sounding' : 'silent')";
+  c.actions = "[" + WaitFor(kNoticeShown) + ",{\"click\":true}," + WaitFor(kNoticeGone) + "," + Record(state) + "," +
+              ClickOn("#mute") + "," + Record(state) + ",{\"key\":{\"key\":\"Enter\",\"code\":\"Enter\","
+              "\"keyCode\":13,\"text\":\"\\r\"}}," + WaitFor("document.title === 'lessonloom: ended'") + "," +
+              ClickOn("#mute") + "," + Record(state) + "]";
+  const auto results = RunPages({c}, 1);
+  ASSERT_EQ(results[0].error, "") << results[0].console;
+  EXPECT_EQ(results[0].records, "\"Sound: on 1 sounding\"\n\"Sound: off 1 silent\"\n\"Sound: on 1 sounding\"");
+
+  // The trace while muted: every event the headless program has, the
+  // tune's sound among them.
+  const PlayerResult expected = RunKeyFrames(built, "Enter");
+  auto kinds = [](const std::vector<TraceEvent>& events) {
+    std::vector<std::string> out;
+    for (const TraceEvent& e : events) out.push_back(e.ev);
+    return out;
+  };
+  const std::vector<std::string> want = kinds(expected.trace);
+  EXPECT_GE(std::count(want.begin(), want.end(), "sound"), 3);
+  EXPECT_EQ(kinds(ParseTraceText(results[0].trace)), want);
+  EXPECT_EQ(results[0].exitCode, expected.exitCode);
 }
 
 TEST_F(WebPage, ThePlayerPagePlaysPickedFilesAndNamesStrangers) {

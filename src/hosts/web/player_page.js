@@ -113,10 +113,12 @@ var Module = (function () {
   window.addEventListener("resize", fit);
   document.addEventListener("fullscreenchange", fit);
 
+  // The whole page goes full screen, so that its buttons (the way back) and
+  // the key row stay in sight.
   function fullScreen() {
-    var stage = canvas.parentElement;
+    var page = document.documentElement;
     if (document.fullscreenElement) document.exitFullscreen();
-    else if (stage.requestFullscreen) stage.requestFullscreen();
+    else if (page.requestFullscreen) page.requestFullscreen();
   }
   document.getElementById("fullscreen").addEventListener("click", fullScreen);
   canvas.addEventListener("dblclick", fullScreen);
@@ -205,8 +207,16 @@ var Module = (function () {
       keyArrived();
     }
   }, true);
+  // A clicked button keeps no focus: the keyboard's keys go on to the
+  // presentation (on a button they would be lost, Enter pressing it again).
+  [document.getElementById("bar"), keyRow].forEach(function (buttons) {
+    buttons.addEventListener("click", function () { canvas.focus(); });
+  });
   document.addEventListener("pointerdown", function (event) {
     if (event.target && event.target.tagName === "INPUT") return;
+    // The row's keys start the show themselves, on their click: the tap that
+    // starts it is not one of the show's keys.
+    if (keyRow.contains(event.target)) return;
     gesture();
   });
 
