@@ -32,7 +32,7 @@ const Command kCommands[] = {
     {"new", "loomer new NAME", "write a small starter presentation into the folder NAME", CommandNew,
      "0 written, 2 a NAME that exists already or cannot be a runtime file's name, or files not written"},
     {"list", "loomer list NAME|SOURCE.toml [--screens]", "show every frame of every section file as a table (of a source: with labels)", CommandList,
-     "0 listed, 2 the set could not be read"},
+     "0 listed, 1 an error in the source, 2 the set or the source could not be read"},
     {"check", "loomer check NAME|SOURCE.toml", "find what would make the player stop or misbehave", CommandCheck,
      "0 no problems, 1 problems found, 2 the set could not be read"},
     {"export", "loomer export png NAME [-o DIR] [--cell-width 8|9] [--scale N] [--mono]",
