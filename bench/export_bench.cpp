@@ -6,11 +6,11 @@
 // GIF recording takes for every picture.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "hosts/export/screen_raster.h"
 #include "loomer/build.h"
@@ -21,8 +21,8 @@ namespace {
 
 constexpr int kFrames = 100;
 
-const char* const kColours[] = {"yellow on blue", "white on red", "black on cyan", "light green on black",
-                                "light grey on magenta", "brown on green"};
+const char* const kColours[] = {"yellow on blue",       "white on red",          "black on cyan",
+                                "light green on black", "light grey on magenta", "brown on green"};
 
 // Frame i: 25 full rows of text over two colour bands, each screen new.
 std::string FrameSource(int i) {
@@ -97,8 +97,8 @@ void BM_AnsiloveCommand100Screens(benchmark::State& state) {
   for (auto _ : state) {
     for (int n = 0; n < kFrames; ++n) {
       const std::string command = "/usr/bin/ansilove -q -t bin -c 80 -f 80x25 -b " + bits + " -o '" + s.dir +
-                                  "/theirs/" + std::to_string(n) + ".png' '" + s.dir + "/screens/" +
-                                  std::to_string(n) + ".bin' >/dev/null 2>&1";
+                                  "/theirs/" + std::to_string(n) + ".png' '" + s.dir + "/screens/" + std::to_string(n) +
+                                  ".bin' >/dev/null 2>&1";
       if (std::system(command.c_str()) != 0) {
         state.SkipWithError("the ansilove command failed");
         return;

@@ -33,8 +33,8 @@ namespace {
 
 constexpr int kFrames = 400;
 
-const char* const kColours[] = {"yellow on blue", "white on red", "black on cyan", "light green on black",
-                                "light grey on magenta", "brown on green"};
+const char* const kColours[] = {"yellow on blue",       "white on red",          "black on cyan",
+                                "light green on black", "light grey on magenta", "brown on green"};
 const char kLegend[] = "abcdef";
 
 std::string FrameHead(int i, int count) {
@@ -187,7 +187,7 @@ const CopyFloor& Floor() {
 int64_t CopyOnce(const CopyFloor& floor) {
   static uint8_t screen[4000];
   const int fd = ::open(floor.path.c_str(), O_RDONLY);
-  struct stat st{};
+  struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) < sizeof screen) {
     if (fd >= 0) ::close(fd);
     return 0;
@@ -258,10 +258,10 @@ void BM_StartToFirstFrame(benchmark::State& state) {
   static std::string dir;
   if (dir.empty()) {
     dir = (std::filesystem::temp_directory_path() / ("ll_first_frame_bench_" + std::to_string(::getpid()))).string();
-    const loomer::BuildResult built =
-        loomer::BuildToDirectory("[presentation]\nname = \"BENCH\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\n"
-                                 "screen = \"The first frame\"\n",
-                                 dir);
+    const loomer::BuildResult built = loomer::BuildToDirectory(
+        "[presentation]\nname = \"BENCH\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\n"
+        "screen = \"The first frame\"\n",
+        dir);
     if (!built.ok()) {
       state.SkipWithError("the presentation could not be built");
       return;

@@ -47,9 +47,9 @@ void BM_Transition(benchmark::State& state, uint8_t effect, uint8_t speed) {
   const double nominalMs = DelaySteps(effect) * static_cast<double>(StepDelayMs(speed));
   state.counters["nominal_ms"] = nominalMs;
   // Real milliseconds per run divided by nominal ones: 1.0 is exact.
-  state.counters["per_nominal"] = benchmark::Counter(
-      nominalMs > 0 ? static_cast<double>(state.iterations()) * nominalMs / 1000.0 : 0.0,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_nominal"] =
+      benchmark::Counter(nominalMs > 0 ? static_cast<double>(state.iterations()) * nominalMs / 1000.0 : 0.0,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 
   CurrentRun = nullptr;
   pc::PowerOff();
@@ -63,8 +63,7 @@ void BM_Transition(benchmark::State& state, uint8_t effect, uint8_t speed) {
     int iterations;
   };
   // At speed 0 a side wipe is nearly 8 seconds: one run is enough.
-  const Run runs[] = {{'L', 89, 3}, {'L', 98, 3}, {'L', 0, 1}, {'A', 89, 3},
-                      {'A', 98, 3}, {'D', 89, 3}, {'D', 98, 3}};
+  const Run runs[] = {{'L', 89, 3}, {'L', 98, 3}, {'L', 0, 1}, {'A', 89, 3}, {'A', 98, 3}, {'D', 89, 3}, {'D', 98, 3}};
   for (const Run& r : runs) {
     const std::string name = std::string("Transition/") + r.effect + "/speed" + std::to_string(r.speed);
     benchmark::RegisterBenchmark(name.c_str(), BM_Transition, static_cast<uint8_t>(r.effect), r.speed)

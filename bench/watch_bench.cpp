@@ -46,7 +46,8 @@ void Save(const fs::path& dir, int version) {
 bool WaitFor(int master, std::string& seen, const std::string& marker, int timeoutMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (seen.find(marker) == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
     if (left <= 0) return false;
     pollfd p{master, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;

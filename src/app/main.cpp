@@ -22,10 +22,10 @@
 #include "app/play_run.h"
 #include "hosts/export/recording_host.h"
 #include "hosts/headless/headless_host.h"
-#include "hosts/sound/sound_host.h"
-#include "hosts/terminal/terminal_host.h"
 #include "hosts/modules/install_dirs.h"
 #include "hosts/modules/media_modules.h"
+#include "hosts/sound/sound_host.h"
+#include "hosts/terminal/terminal_host.h"
 #include "hosts/window/window_options.h"
 #include "lessonloom_version.h"
 #include "pc/machine.h"
@@ -261,8 +261,8 @@ int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
       std::string text;
       if (!needValue(text)) return false;
       if (!ParseCount(text, limit, out)) {
-        std::cerr << "lessonloom: option " << arg << " wants a whole number from 0 to " << limit << ", not '"
-                  << text << "'\n";
+        std::cerr << "lessonloom: option " << arg << " wants a whole number from 0 to " << limit << ", not '" << text
+                  << "'\n";
         return false;
       }
       return true;
@@ -354,7 +354,8 @@ int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
       int64_t section = 0;
       if ((colon != std::string::npos && !ParseCount(text.substr(0, colon), 254, section)) ||
           !ParseCount(colon == std::string::npos ? text : text.substr(colon + 1), INT32_MAX, n)) {
-        std::cerr << "lessonloom: option --start wants a position (POS, or N:POS in section file N), not '" << text << "'\n";
+        std::cerr << "lessonloom: option --start wants a position (POS, or N:POS in section file N), not '" << text
+                  << "'\n";
         return kExitBadOption;
       }
       choice.startSection = static_cast<int>(section);
@@ -370,8 +371,8 @@ int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
       return kExitBadOption;
     }
     if (hasValue && (arg == "--headless" || arg == "--mono" || arg == "--no-sound" || arg == "--real-clock" ||
-                     arg == "--snapshots-png" || arg == "--window" || arg == "--fullscreen" ||
-                     arg == "--tour" || arg == "--open")) {
+                     arg == "--snapshots-png" || arg == "--window" || arg == "--fullscreen" || arg == "--tour" ||
+                     arg == "--open")) {
       std::cerr << "lessonloom: option " << arg << " takes no value\n";
       return kExitBadOption;
     }

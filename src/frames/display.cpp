@@ -87,10 +87,16 @@ void Dissolve(uint8_t effectSpeed) {
 
 TransitionKind TransitionKindOf(uint8_t effect) {
   switch (effect) {
-    case 'A': case 'V': case 'H': return TransitionKind::Opening;
-    case 'L': case 'R': return TransitionKind::SideWipe;
-    case 'T': case 'B': return TransitionKind::EdgeWipe;
-    case 'a': case 'v': case 'h': return TransitionKind::Closing;
+    case 'A':
+    case 'V':
+    case 'H': return TransitionKind::Opening;
+    case 'L':
+    case 'R': return TransitionKind::SideWipe;
+    case 'T':
+    case 'B': return TransitionKind::EdgeWipe;
+    case 'a':
+    case 'v':
+    case 'h': return TransitionKind::Closing;
     case 'D': return TransitionKind::Dissolve;
     default: return TransitionKind::None;
   }
@@ -137,11 +143,17 @@ bool AdvanceTransition(uint8_t effect, int step, TransitionWindow& w) {
       }
       return true;
     case TransitionKind::SideWipe:
-      if (effect == 'L') w.right += 1; else w.left -= 1;
+      if (effect == 'L')
+        w.right += 1;
+      else
+        w.left -= 1;
       return true;
     case TransitionKind::EdgeWipe:
       if (step % 3 != 0) return false;
-      if (effect == 'T') w.bottom += 1; else w.top -= 1;
+      if (effect == 'T')
+        w.bottom += 1;
+      else
+        w.top -= 1;
       return true;
     case TransitionKind::Closing:
       if (effect != 'v') {
@@ -154,8 +166,7 @@ bool AdvanceTransition(uint8_t effect, int step, TransitionWindow& w) {
       }
       return true;
     case TransitionKind::Dissolve:
-    case TransitionKind::None:
-      break;
+    case TransitionKind::None: break;
   }
   return false;
 }
@@ -183,7 +194,10 @@ void ShowFrameScreen() {
   for (int step = 1; step <= steps; ++step) {
     const bool copies = AdvanceTransition(effect, step, w);
     if (copies) {
-      if (kind == TransitionKind::Closing) CopyEdges(effect, w); else CopyRect(w);
+      if (kind == TransitionKind::Closing)
+        CopyEdges(effect, w);
+      else
+        CopyRect(w);
     }
     StepDelay(effectSpeed);
   }

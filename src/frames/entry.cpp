@@ -57,9 +57,7 @@ void PlaceCursor(const EntryRun& e, int row) { pc::SetCursorPos(e.fieldCol + e.e
 void CarryOutStep(EntryRun& e, uint8_t code) {
   switch (code) {
     case kEnterStep:
-    case kEnterStepAlt:
-      e.finished = true;
-      break;
+    case kEnterStepAlt: e.finished = true; break;
     case kUpStep:
       if (e.fieldRow > 1) --e.fieldRow;
       break;
@@ -83,8 +81,7 @@ void CarryOutStep(EntryRun& e, uint8_t code) {
         ShowEditText(e.fieldCol, static_cast<uint8_t>(pc::CursorRow()), e.edit.text);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   PlaceCursor(e, e.fieldRow);
 }
@@ -121,11 +118,15 @@ bool EntryKeyMatches(uint8_t code, uint8_t key, uint8_t scan, bool matchAnyCase)
 
 bool IsEntryStepCode(uint8_t code) {
   switch (code) {
-    case kEnterStep: case kEnterStepAlt: case kUpStep: case kDownStep:
-    case kRightStep: case kLeftStep: case kDelStep: case kBackspaceStep:
-      return true;
-    default:
-      return false;
+    case kEnterStep:
+    case kEnterStepAlt:
+    case kUpStep:
+    case kDownStep:
+    case kRightStep:
+    case kLeftStep:
+    case kDelStep:
+    case kBackspaceStep: return true;
+    default: return false;
   }
 }
 
@@ -195,7 +196,8 @@ void RunEntryFrame() {
   const uint8_t editMode = RecordByte(fr::editMode);
   e.fieldCol = RecordByte(fr::cursorCol);
   e.fieldRow = RecordByte(fr::cursorRow);
-  if (editMode == 'E' || editMode == 'I') e.edit.text = FieldOnScreen(e.fieldCol, e.fieldRow, RecordByte(fr::fieldLength));
+  if (editMode == 'E' || editMode == 'I')
+    e.edit.text = FieldOnScreen(e.fieldCol, e.fieldRow, RecordByte(fr::fieldLength));
   const bool matchAnyCase = RecordByte(fr::matchAnyCase) != 0;
   // The script is copied: a subprogram run from a hot key reads other
   // frames' texts into FrameText.
@@ -210,7 +212,10 @@ void RunEntryFrame() {
       const uint8_t scan = key == 0 ? pc::ReadKey() : 0;
       if (KeyClickOn) KeyClick();
       if (EntryKeyMatches(code, key, scan, matchAnyCase)) {
-        if (IsEntryStepCode(code)) CarryOutStep(e, code); else CarryOutChar(e, code);
+        if (IsEntryStepCode(code))
+          CarryOutStep(e, code);
+        else
+          CarryOutChar(e, code);
         accepted = true;
       } else {
         const int col = pc::CursorCol();

@@ -92,10 +92,18 @@ void TypeFrameText() {
     const int x = pc::WhereX();
     const int y = pc::WhereY();
     switch (ch) {
-      case 24: if (y > 1) pc::GotoXY(x, y - 1); break;
-      case 25: if (y < 25) pc::GotoXY(x, y + 1); break;
-      case 26: if (x < 80) pc::GotoXY(x + 1, y); break;
-      case 27: if (x > 1) pc::GotoXY(x - 1, y); break;
+      case 24:
+        if (y > 1) pc::GotoXY(x, y - 1);
+        break;
+      case 25:
+        if (y < 25) pc::GotoXY(x, y + 1);
+        break;
+      case 26:
+        if (x < 80) pc::GotoXY(x + 1, y);
+        break;
+      case 27:
+        if (x > 1) pc::GotoXY(x - 1, y);
+        break;
       default:
         if (ch >= 32 && x <= 80) {
           const uint8_t col = static_cast<uint8_t>(x);

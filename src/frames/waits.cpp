@@ -47,15 +47,18 @@ TimedWait TimedWaitFor(bool autoAdvance, uint16_t autoSeconds, uint8_t waitSecon
   TimedWait w{waitSeconds, waitTenths};
   if (delayedBell) {
     // The bell's second has been waited already.
-    if (w.seconds == 0) w.tenths = 0; else w.seconds -= 1;
+    if (w.seconds == 0)
+      w.tenths = 0;
+    else
+      w.seconds -= 1;
   }
   return w;
 }
 
 void WaitTimed() {
   const uint8_t* rec = CurrentRun != nullptr ? CurrentRun->frameRecord : nullptr;
-  const TimedWait w = TimedWaitFor(AutoAdvance, AutoSeconds, RecordByte(fr::waitSeconds),
-                                   RecordByte(fr::waitTenths), SignalIsDelayedBell(rec));
+  const TimedWait w = TimedWaitFor(AutoAdvance, AutoSeconds, RecordByte(fr::waitSeconds), RecordByte(fr::waitTenths),
+                                   SignalIsDelayedBell(rec));
   // The tenths give a short pause of their own in milliseconds before the
   // timed part, and count again as 100 ms periods below.
   if (w.tenths > 0) pc::Delay(w.tenths);

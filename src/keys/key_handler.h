@@ -9,5 +9,5 @@ bool HotKeyMatches(uint8_t key, uint8_t scan, uint8_t entryKey, uint8_t entrySca
 void LoadHotKeys();
 bool FindHotKey(uint8_t key, uint8_t scan, int32_t& target, bool& isSubprogram);
 bool IsExitKey(uint8_t key, uint8_t scan);
-void HandleFrameKey(uint8_t key, uint8_t scan, char frameType, int32_t escBackTarget,
-                    bool& hotKeyTaken, bool& escPressed);
+void HandleFrameKey(uint8_t key, uint8_t scan, char frameType, int32_t escBackTarget, bool& hotKeyTaken,
+                    bool& escPressed);

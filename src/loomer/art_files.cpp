@@ -23,9 +23,7 @@ constexpr int kEmulatorRows = 200;
 constexpr size_t kSauceSize = 128;
 constexpr uint8_t kEndOfFile = 0x1A;
 
-uint16_t Get16(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-}
+uint16_t Get16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
 
 bool CheckSize(int width, int height, ArtImage& out, std::string& error) {
   if (width > kMaxCols) {
@@ -76,8 +74,9 @@ SauceRecord ReadSauce(const std::vector<uint8_t>& bytes) {
       // A comment block of 64-byte lines may stand before the record.
       const size_t comments = bytes[at + 104];
       const size_t block = 5 + 64 * comments;
-      if (comments > 0 && end >= block && std::equal(bytes.begin() + static_cast<long>(end - block),
-                                                     bytes.begin() + static_cast<long>(end - block) + 5, "COMNT"))
+      if (comments > 0 && end >= block &&
+          std::equal(bytes.begin() + static_cast<long>(end - block), bytes.begin() + static_cast<long>(end - block) + 5,
+                     "COMNT"))
         end -= block;
       if (end > 0 && bytes[end - 1] == kEndOfFile) --end;
       s.dataSize = end;
@@ -101,13 +100,19 @@ bool DecodeAnsi(const std::vector<uint8_t>& bytes, ArtImage& out, std::string& e
     // Art editors save and restore the cursor with CSI s and CSI u; the
     // emulator knows the same as ESC 7 and ESC 8.
     if (b == 0x1B && i + 2 < sauce.dataSize && bytes[i + 1] == '[' && (bytes[i + 2] == 's' || bytes[i + 2] == 'u')) {
-      utf8 += bytes[i + 2] == 's' ? "\x1b" "7" : "\x1b" "8";
+      utf8 += bytes[i + 2] == 's' ? "\x1b"
+                                    "7"
+                                  : "\x1b"
+                                    "8";
       i += 2;
       continue;
     }
-    if (b == 0x1B || b == '\r' || b == '\n' || b == '\b' || b == '\t') utf8 += static_cast<char>(b);
-    else if (b >= 0x20 && b < 0x7F) utf8 += static_cast<char>(b);
-    else utf8 += pc::Cp437ToUtf8(b);  // the PC draws these codes as glyphs
+    if (b == 0x1B || b == '\r' || b == '\n' || b == '\b' || b == '\t')
+      utf8 += static_cast<char>(b);
+    else if (b >= 0x20 && b < 0x7F)
+      utf8 += static_cast<char>(b);
+    else
+      utf8 += pc::Cp437ToUtf8(b);  // the PC draws these codes as glyphs
   }
 
   VTerm* vt = vterm_new(kEmulatorRows, width);

@@ -24,9 +24,9 @@ struct SauceRecord {
   bool present = false;
   uint8_t dataType = 0;
   uint8_t fileType = 0;
-  uint16_t info1 = 0;  // ANSI: width in characters
-  uint16_t info2 = 0;  // ANSI: number of lines
-  uint8_t flags = 0;   // bit 0: bright backgrounds instead of blinking
+  uint16_t info1 = 0;   // ANSI: width in characters
+  uint16_t info2 = 0;   // ANSI: number of lines
+  uint8_t flags = 0;    // bit 0: bright backgrounds instead of blinking
   size_t dataSize = 0;  // bytes of art before the record
 };
 SauceRecord ReadSauce(const std::vector<uint8_t>& bytes);

@@ -42,8 +42,10 @@ void ApplyPresentation(const toml::table* p, uint8_t* record) {
   if (p != nullptr) {
     if (const toml::node* k = Find(*p, "exit_key")) {
       const pc::KeyStroke key = KeyOf(*k);
-      if (key.ch == 27) exitCode = 0;  // 0 is how the file says Esc
-      else if (key.ch != 0) exitCode = UpperKey(key.ch);
+      if (key.ch == 27)
+        exitCode = 0;  // 0 is how the file says Esc
+      else if (key.ch != 0)
+        exitCode = UpperKey(key.ch);
       else {
         exitCode = key.scan;
         show |= 1u << show::kExitKeyExtended;
@@ -81,15 +83,17 @@ namespace {
 void RegionHoldsTheChanges(const FrameDraft& d, const uint8_t* before) {
   const ScreenRegion& r = *d.storeRegion;
   if (before == nullptr && (r.left != 1 || r.top != 1 || r.right != 80 || r.bottom != 25))
-    Fail(*Find(*d.table, "region"), "without a base the frame stores its whole screen, so its region is [1, 1, 80, 25]; "
-                                    "give base = \"previous\" (or a label) to store the changes in a smaller one");
+    Fail(*Find(*d.table, "region"),
+         "without a base the frame stores its whole screen, so its region is [1, 1, 80, 25]; "
+         "give base = \"previous\" (or a label) to store the changes in a smaller one");
   for (int row = 1; row <= 25; ++row)
     for (int col = 1; col <= 80; ++col) {
       const int o = CellOffset(col, row);
       const bool changed = before == nullptr || before[o] != d.screen[o] || before[o + 1] != d.screen[o + 1];
       if (changed && (col < r.left || col > r.right || row < r.top || row > r.bottom))
-        Fail(*Find(*d.table, "region"), "the cell at column " + std::to_string(col) + ", row " + std::to_string(row) +
-                                            " changes but lies outside the region, so it would never be shown: widen the region to hold it");
+        Fail(*Find(*d.table, "region"),
+             "the cell at column " + std::to_string(col) + ", row " + std::to_string(row) +
+                 " changes but lies outside the region, so it would never be shown: widen the region to hold it");
     }
 }
 
@@ -110,8 +114,10 @@ void StoreFrameScreen(const ScreenImage* start, FrameDraft& d) {
 
 void StoreNextFile(bool lastInSection, FrameDraft& d) {
   uint8_t* r = d.record;
-  if (d.next.kind == LinkSpec::kEnd || (d.next.kind == LinkSpec::kDefault && lastInSection)) r[fr::nextFile] = kNextFileEnd;
-  else if (d.next.kind == LinkSpec::kSection) r[fr::nextFile] = static_cast<uint8_t>(d.next.section);
+  if (d.next.kind == LinkSpec::kEnd || (d.next.kind == LinkSpec::kDefault && lastInSection))
+    r[fr::nextFile] = kNextFileEnd;
+  else if (d.next.kind == LinkSpec::kSection)
+    r[fr::nextFile] = static_cast<uint8_t>(d.next.section);
   if (const toml::node* nf = Find(*d.table, "next_file")) r[fr::nextFile] = ByteOf(*nf, "\"next_file\"");
 }
 
@@ -132,7 +138,8 @@ class Builder {
     bool namedInSource = false;
     if (const toml::node* p = Find(root, "presentation")) {
       presentation = &TableOf(*p, "[presentation]");
-      CheckKeys(*presentation, {"name", "exit_key", "repeat", "key_click", "auto_advance", "page_mode", "esc_leaves", "esc_returns"},
+      CheckKeys(*presentation,
+                {"name", "exit_key", "repeat", "key_click", "auto_advance", "page_mode", "esc_leaves", "esc_returns"},
                 "[presentation]");
       if (auto n = GetString(*presentation, "name")) {
         std::string bytes, error;
@@ -145,8 +152,9 @@ class Builder {
     }
     if (!namedInSource)
       if (const std::string problem = PresentationNameProblem(out.name); !problem.empty())
-        FailAt(0, 0, "the source names no presentation, and its file name gives the name \"" + NameSource(out.name) +
-                         "\": " + problem + "; give the name in [presentation] as name = \"...\"");
+        FailAt(0, 0,
+               "the source names no presentation, and its file name gives the name \"" + NameSource(out.name) +
+                   "\": " + problem + "; give the name in [presentation] as name = \"...\"");
     name_ = out.name;
     if (const toml::node* d = Find(root, "defaults")) presentationDefaults_ = &ReadDefaults(*d, "[defaults]");
     ReadLayers(root);
@@ -162,7 +170,8 @@ class Builder {
     Links();
     Emit(out);
     for (const auto& [node, message] : art_.Warnings())
-      out.warnings.push_back({sourceName_, static_cast<int>(node->source().begin.line), static_cast<int>(node->source().begin.column), message});
+      out.warnings.push_back({sourceName_, static_cast<int>(node->source().begin.line),
+                              static_cast<int>(node->source().begin.column), message});
   }
 
  private:
@@ -239,7 +248,8 @@ class Builder {
       const toml::table& st = TableOf(node, "a section");
       CheckKeys(st, {"number", "defaults", "frame"}, "a section");
       const toml::table* sectionDefaults = nullptr;
-      if (const toml::node* dn = Find(st, "defaults")) sectionDefaults = &ReadDefaults(*dn, "a section's [section.defaults]");
+      if (const toml::node* dn = Find(st, "defaults"))
+        sectionDefaults = &ReadDefaults(*dn, "a section's [section.defaults]");
       SectionDraft sd;
       sd.where = &node;
       sd.number = nextNumber;
@@ -264,7 +274,8 @@ class Builder {
           if (labels_.count(d.label)) {
             const toml::node* first = Find(*frames_[labels_[d.label]].table, "label");
             Fail(*Find(*d.table, "label"), "the label \"" + d.label + "\" is given twice (first on line " +
-                                               std::to_string(first->source().begin.line) + "); labels name one frame each");
+                                               std::to_string(first->source().begin.line) +
+                                               "); labels name one frame each");
           }
           labels_[d.label] = static_cast<int>(frames_.size());
         }
@@ -287,10 +298,11 @@ class Builder {
     if (it == labels_.end()) Fail(*where, "unknown label \"" + label + "\"" + LabelHint(label));
     const FrameDraft& f = frames_[it->second];
     if (f.sectionIndex != sectionIndex)
-      Fail(*where, "the label \"" + label + "\" is in section " + std::to_string(sections_[f.sectionIndex].number) +
-                       "; positions lead only to frames of the same section file: another file is reached with { section = " +
-                       std::to_string(sections_[f.sectionIndex].number) + " } (in a choice: section = " +
-                       std::to_string(sections_[f.sectionIndex].number) + "), which starts at its first frame");
+      Fail(*where,
+           "the label \"" + label + "\" is in section " + std::to_string(sections_[f.sectionIndex].number) +
+               "; positions lead only to frames of the same section file: another file is reached with { section = " +
+               std::to_string(sections_[f.sectionIndex].number) + " } (in a choice: section = " +
+               std::to_string(sections_[f.sectionIndex].number) + "), which starts at its first frame");
     return it->second;
   }
 
@@ -364,23 +376,19 @@ class Builder {
           case LinkSpec::kLabel:
             Put32(r, fr::nextPos, frames_[LabelInSection(d.next.label, sectionIndex, d.next.where)].position);
             break;
-          case LinkSpec::kEnd:
-            Put32(r, fr::nextPos, -1);
-            break;
-          case LinkSpec::kStop:
-            Put32(r, fr::nextPos, -1);
-            break;
-          case LinkSpec::kSection:
-            Put32(r, fr::nextPos, -1);
-            break;
-          case LinkSpec::kNone:
-            break;
+          case LinkSpec::kEnd: Put32(r, fr::nextPos, -1); break;
+          case LinkSpec::kStop: Put32(r, fr::nextPos, -1); break;
+          case LinkSpec::kSection: Put32(r, fr::nextPos, -1); break;
+          case LinkSpec::kNone: break;
         }
         StoreNextFile(k + 1 == s.frames.size(), d);
         // The frame Backspace goes back to.
-        if (d.back.kind == LinkSpec::kLabel) Put32(r, fr::prevPos, frames_[LabelInSection(d.back.label, sectionIndex, d.back.where)].position);
-        else if (d.back.kind == LinkSpec::kNone || k == 0) Put32(r, fr::prevPos, -1);
-        else Put32(r, fr::prevPos, frames_[s.frames[k - 1]].position);
+        if (d.back.kind == LinkSpec::kLabel)
+          Put32(r, fr::prevPos, frames_[LabelInSection(d.back.label, sectionIndex, d.back.where)].position);
+        else if (d.back.kind == LinkSpec::kNone || k == 0)
+          Put32(r, fr::prevPos, -1);
+        else
+          Put32(r, fr::prevPos, frames_[s.frames[k - 1]].position);
         // The hot-key chain: from the first frame, and from each hot-key frame,
         // to the next hot-key frame after it.
         int32_t chain = 0;
@@ -390,20 +398,26 @@ class Builder {
               chain = frames_[s.frames[j]].position;
               break;
             }
-        if (d.nextHotKey.kind == LinkSpec::kLabel) chain = frames_[LabelInSection(d.nextHotKey.label, sectionIndex, d.nextHotKey.where)].position;
-        else if (d.nextHotKey.kind == LinkSpec::kNone) chain = 0;
+        if (d.nextHotKey.kind == LinkSpec::kLabel)
+          chain = frames_[LabelInSection(d.nextHotKey.label, sectionIndex, d.nextHotKey.where)].position;
+        else if (d.nextHotKey.kind == LinkSpec::kNone)
+          chain = 0;
         Put32(r, fr::nextHotKeyPos, chain);
         for (const ChoiceLink& c : d.choiceLinks)
-          Put32(d.menu, mr::Choice(c.entry) + mr::choiceTarget, frames_[LabelInSection(c.label, sectionIndex, c.where)].position);
+          Put32(d.menu, mr::Choice(c.entry) + mr::choiceTarget,
+                frames_[LabelInSection(c.label, sectionIndex, c.where)].position);
         if (d.rawNextPos) Put32(r, fr::nextPos, *d.rawNextPos);
         if (d.rawPrevPos) Put32(r, fr::prevPos, *d.rawPrevPos);
         if (d.rawNextHotKeyPos) Put32(r, fr::nextHotKeyPos, *d.rawNextHotKeyPos);
         const struct {
           const LinkSpec* link;
           int offset;
-        } kLabelled[] = {{&d.rawNextPosLabel, fr::nextPos}, {&d.rawPrevPosLabel, fr::prevPos}, {&d.rawNextHotKeyPosLabel, fr::nextHotKeyPos}};
+        } kLabelled[] = {{&d.rawNextPosLabel, fr::nextPos},
+                         {&d.rawPrevPosLabel, fr::prevPos},
+                         {&d.rawNextHotKeyPosLabel, fr::nextHotKeyPos}};
         for (const auto& l : kLabelled)
-          if (l.link->kind == LinkSpec::kLabel) Put32(r, l.offset, frames_[LabelInSection(l.link->label, sectionIndex, l.link->where)].position);
+          if (l.link->kind == LinkSpec::kLabel)
+            Put32(r, l.offset, frames_[LabelInSection(l.link->label, sectionIndex, l.link->where)].position);
         for (auto [off, v] : d.recordPatches) r[off] = v;
         for (auto [off, v] : d.menuPatches) d.menu[off] = v;
       }
@@ -480,9 +494,12 @@ BuildResult BuildSource(const std::string& sourceText, const std::string& source
     std::string message(e.description());
     // Screens of DOS prompts are full of backslashes.
     if (message.find("escape sequence") != std::string::npos)
-      message += " (in a \"...\" or \"\"\"...\"\"\" string a backslash starts an escape; write screens and texts with backslashes "
-                 "in '...' or ''' blocks, where it stands for itself)";
-    out.errors.push_back({sourceName, static_cast<int>(e.source().begin.line), static_cast<int>(e.source().begin.column), message});
+      message +=
+          " (in a \"...\" or \"\"\"...\"\"\" string a backslash starts an escape; write screens and texts with "
+          "backslashes "
+          "in '...' or ''' blocks, where it stands for itself)";
+    out.errors.push_back(
+        {sourceName, static_cast<int>(e.source().begin.line), static_cast<int>(e.source().begin.column), message});
   } catch (const SourceFault& f) {
     out.errors.push_back({sourceName, f.line, f.column, f.message});
   }
@@ -504,7 +521,8 @@ std::string WriteFile(const std::filesystem::path& path, const std::vector<uint8
   const int writeError = put == bytes.size() ? 0 : (errno != 0 ? errno : EIO);
   errno = 0;
   const bool closed = std::fclose(f) == 0;
-  if (writeError != 0 || !closed) return "cannot write " + path.string() + ": " + Reason(writeError != 0 ? writeError : errno);
+  if (writeError != 0 || !closed)
+    return "cannot write " + path.string() + ": " + Reason(writeError != 0 ? writeError : errno);
   return "";
 }
 

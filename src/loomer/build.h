@@ -38,9 +38,9 @@ struct BuiltSection {
 };
 
 struct BuildResult {
-  std::vector<SourceError> errors;  // empty when the build succeeded
+  std::vector<SourceError> errors;    // empty when the build succeeded
   std::vector<SourceError> warnings;  // built all the same (an art file's own font, say)
-  std::string name;                 // NAME of the files
+  std::string name;                   // NAME of the files
   std::vector<BuiltSection> sections;
   // Position of every labelled frame: label -> (section number, position).
   std::map<std::string, std::pair<int, int32_t>> labels;

@@ -44,8 +44,11 @@ class Checker {
         Frame(f);
       }
       if (!walk.stopReason.empty()) {
-        if (f.result.damaged) Add(FindingKind::kDamagedScreen, walk.stopPosition, DamageText(f) + "; the player stops here with its damaged-file box");
-        else Add(FindingKind::kTruncatedFrame, walk.stopPosition, walk.stopReason);
+        if (f.result.damaged)
+          Add(FindingKind::kDamagedScreen, walk.stopPosition,
+              DamageText(f) + "; the player stops here with its damaged-file box");
+        else
+          Add(FindingKind::kTruncatedFrame, walk.stopPosition, walk.stopReason);
       }
       HotKeyChain(s);
     }
@@ -61,7 +64,9 @@ class Checker {
 
   static std::string DamageText(const DecodedFrame& f) {
     const uint8_t form = f.Field(fr::screenForm);
-    if (form == 'C') return "damaged screen data: a cell list of " + std::to_string(f.Field16(fr::screenDataSize)) + " cells (0 to 4000)";
+    if (form == 'C')
+      return "damaged screen data: a cell list of " + std::to_string(f.Field16(fr::screenDataSize)) +
+             " cells (0 to 4000)";
     std::string b;
     for (size_t i = 0; i < 4 && i < f.screenBytes.size(); ++i) b += (i ? "," : "") + std::to_string(f.screenBytes[i]);
     return std::string("damaged screen data: ") + (form == 'B' ? "block rows" : "run-length block") + " bounds " + b;
@@ -71,8 +76,10 @@ class Checker {
 
   void Position(const DecodedFrame& f, int32_t target, const char* what) {
     if (FrameExists(target)) return;
-    std::string m = std::string(what) + " leads to position " + std::to_string(target) + ", where no frame record starts";
-    if (!index_.stopReason.empty() && target > index_.stopPosition) m += " (the file could be read only up to position " + std::to_string(index_.stopPosition) + ")";
+    std::string m =
+        std::string(what) + " leads to position " + std::to_string(target) + ", where no frame record starts";
+    if (!index_.stopReason.empty() && target > index_.stopPosition)
+      m += " (the file could be read only up to position " + std::to_string(index_.stopPosition) + ")";
     Add(FindingKind::kNoFrameAtPosition, f.position, m);
   }
 
@@ -100,22 +107,27 @@ class Checker {
     const uint8_t type = f.Field(fr::frameType);
     if (f.result.damaged) return;  // told once, where the walk stopped
     if (f.result.cellsDropped > 0)
-      Add(FindingKind::kCellsOffScreen, f.position, "the screen data places " + std::to_string(f.result.cellsDropped) + " cells outside the 80 x 25 screen");
+      Add(FindingKind::kCellsOffScreen, f.position,
+          "the screen data places " + std::to_string(f.result.cellsDropped) + " cells outside the 80 x 25 screen");
     // Where play goes next.
     const uint8_t nextFile = f.Field(fr::nextFile);
     const bool menu = HasMenuRecord(type);
     if (nextFile == 0 || menu) {
       if (f.Field32(fr::nextPos) >= 0 && nextFile == 0) Position(f, f.Field32(fr::nextPos), "nextPos");
     }
-    if (nextFile != 0 && nextFile != kNextFileEnd && !menu) SectionNamed(f, nextFile, "nextFile " + std::to_string(nextFile));
+    if (nextFile != 0 && nextFile != kNextFileEnd && !menu)
+      SectionNamed(f, nextFile, "nextFile " + std::to_string(nextFile));
     if (f.Field32(fr::prevPos) >= 0) Position(f, f.Field32(fr::prevPos), "prevPos");
     if (f.parts.hasText && f.Field(fr::textLength) > kMaxTextLength)
-      Add(FindingKind::kTextTooLong, f.position, "the text is " + std::to_string(f.Field(fr::textLength)) + " characters long; the player keeps the first 80");
+      Add(FindingKind::kTextTooLong, f.position,
+          "the text is " + std::to_string(f.Field(fr::textLength)) + " characters long; the player keeps the first 80");
     if (type == 'S' && f.Field(fr::waitKeyChar) == 0 && f.Field(fr::waitKeyScan) == 0)
       Add(FindingKind::kUnreachableKey, f.position,
-          "the 'S' frame waits for no key a viewer can press (character 0, scan code 0): only a hot key, the exit key or Esc leaves it");
+          "the 'S' frame waits for no key a viewer can press (character 0, scan code 0): only a hot key, the exit key "
+          "or Esc leaves it");
     if (type == 'P' && f.Field(fr::pace) > kTuneNotes)
-      Add(FindingKind::kTuneTooLong, f.position, "the tune has " + std::to_string(f.Field(fr::pace)) + " notes; the player plays the first 65");
+      Add(FindingKind::kTuneTooLong, f.position,
+          "the tune has " + std::to_string(f.Field(fr::pace)) + " notes; the player plays the first 65");
     if (menu) Menu(f, type);
   }
 
@@ -130,8 +142,9 @@ class Checker {
       if (top < 1 || bottom > 25 || left < 1 || right > 80 || rows < 1 || right - left < 2) {
         // The bar keeps to the rows that have an entry and are on the screen.
         const int barRows = MenuItemCount(static_cast<uint8_t>(top), static_cast<uint8_t>(bottom));
-        std::string m = "the menu box " + std::to_string(left) + "," + std::to_string(top) + " to " + std::to_string(right) + "," +
-                        std::to_string(bottom) + " does not hold its rows on the screen; ";
+        std::string m = "the menu box " + std::to_string(left) + "," + std::to_string(top) + " to " +
+                        std::to_string(right) + "," + std::to_string(bottom) +
+                        " does not hold its rows on the screen; ";
         if (top + 1 > 25)
           m += "the bar is never seen";
         else
@@ -153,12 +166,17 @@ class Checker {
       const int items = BarItemCount(m);
       if (items == 0)
         Add(FindingKind::kBarMenuNoItems, f.position,
-            "the horizontal menu has no items: the highlight stays on item 1, where Enter carries out whatever entry 1 holds");
-      if (top < 1 || top > 25) Add(FindingKind::kMenuOffScreen, f.position, "the menu row " + std::to_string(top) + " lies outside the screen; no highlight is seen");
+            "the horizontal menu has no items: the highlight stays on item 1, where Enter carries out whatever entry 1 "
+            "holds");
+      if (top < 1 || top > 25)
+        Add(FindingKind::kMenuOffScreen, f.position,
+            "the menu row " + std::to_string(top) + " lies outside the screen; no highlight is seen");
       for (int i = 1; i <= items && i <= kItemPlaces; ++i) {
         const int start = f.parts.itemPlaces[(i - 1) * 2], width = f.parts.itemPlaces[(i - 1) * 2 + 1];
         if (start < 1 || start + width - 1 > 80)
-          Add(FindingKind::kMenuOffScreen, f.position, "item " + std::to_string(i) + " (column " + std::to_string(start) + ", width " + std::to_string(width) + ") lies outside the screen");
+          Add(FindingKind::kMenuOffScreen, f.position,
+              "item " + std::to_string(i) + " (column " + std::to_string(start) + ", width " + std::to_string(width) +
+                  ") lies outside the screen");
       }
       // Only 20 items have a place on the row.
       for (int i = kItemPlaces + 1; i <= kMenuChoices; ++i)
@@ -174,8 +192,10 @@ class Checker {
       for (int j = 1; j < i; ++j)
         if (m[mr::Choice(j) + mr::choiceKey] == key) {
           Add(FindingKind::kUnreachableKey, f.position,
-              "choice " + std::to_string(i) + " has the key of choice " + std::to_string(j) + ", which that key always takes" +
-                  (type == 'K' ? std::string("; choice ") + std::to_string(i) + " can never be taken" : std::string("; only the bar reaches choice ") + std::to_string(i)));
+              "choice " + std::to_string(i) + " has the key of choice " + std::to_string(j) +
+                  ", which that key always takes" +
+                  (type == 'K' ? std::string("; choice ") + std::to_string(i) + " can never be taken"
+                               : std::string("; only the bar reaches choice ") + std::to_string(i)));
           break;
         }
     }
@@ -199,15 +219,19 @@ class Checker {
       // The player takes its hot keys from the first file it plays, which is
       // NAME.!00 unless the viewer names another.
       Add(FindingKind::kHotKeyOutsideFirstFile, 0,
-          "this file has hot keys, but the player takes hot keys only from the file it starts with (normally section 00): they do nothing here");
+          "this file has hot keys, but the player takes hot keys only from the file it starts with (normally section "
+          "00): they do nothing here");
     }
     while (pos > 0) {
       if (!seen.insert(pos).second) {
-        Add(FindingKind::kHotKeyChainLoop, from, "the hot-key chain comes back to position " + std::to_string(pos) + ", which it passed already; the player stops reading the chain there");
+        Add(FindingKind::kHotKeyChainLoop, from,
+            "the hot-key chain comes back to position " + std::to_string(pos) +
+                ", which it passed already; the player stops reading the chain there");
         return;
       }
       if (!index_.Has(pos)) {
-        Add(FindingKind::kNoFrameAtPosition, from, "nextHotKeyPos leads to position " + std::to_string(pos) + ", where no frame record starts");
+        Add(FindingKind::kNoFrameAtPosition, from,
+            "nextHotKeyPos leads to position " + std::to_string(pos) + ", where no frame record starts");
         return;
       }
       ++count;
@@ -215,7 +239,9 @@ class Checker {
       pos = index_.NextHotKeyPos(pos);
     }
     if (count > kMaxHotKeys)
-      Add(FindingKind::kTooManyHotKeys, 0, "the hot-key chain holds " + std::to_string(count) + " hot keys; the player keeps the first 20 and stops reading at the 21st");
+      Add(FindingKind::kTooManyHotKeys, 0,
+          "the hot-key chain holds " + std::to_string(count) +
+              " hot keys; the player keeps the first 20 and stops reading at the 21st");
   }
 
   const SetFiles& set_;
@@ -230,10 +256,12 @@ class Checker {
 std::string NoFirstFrame(int64_t sizeBytes) {
   using runfile::kFrameRecordSize;
   if (sizeBytes == 0)
-    return "the file is empty: the player reads its first frame from nothing and stops with its \"may be corrupted\" box";
+    return "the file is empty: the player reads its first frame from nothing and stops with its \"may be corrupted\" "
+           "box";
   if (sizeBytes < kFrameRecordSize)
     return "the file holds " + std::to_string(sizeBytes) + (sizeBytes == 1 ? " byte" : " bytes") +
-           ", less than the 55 of one frame record: the player reads its first frame past the end of the file and stops with its "
+           ", less than the 55 of one frame record: the player reads its first frame past the end of the file and "
+           "stops with its "
            "\"may be corrupted\" box";
   return "";
 }
@@ -288,8 +316,10 @@ int CommandCheck(const Args& args, std::ostream& out, std::ostream& err) {
     out << line << "\n";
   }
   out << set.sections.size() << " section files, " << frames << " frames: "
-      << (findings.empty() ? std::string("no problems found")
-                         : std::to_string(findings.size()) + (findings.size() == 1 ? " problem found" : " problems found")) << "\n";
+      << (findings.empty()
+              ? std::string("no problems found")
+              : std::to_string(findings.size()) + (findings.size() == 1 ? " problem found" : " problems found"))
+      << "\n";
   return findings.empty() ? 0 : 1;
 }
 

@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
+#include "lessonloom_version.h"
 #include "loomer/build.h"
 #include "loomer/check.h"
 #include "loomer/export_png.h"
 #include "loomer/frame_walk.h"
-#include "lessonloom_version.h"
 
 namespace loomer {
 namespace {
@@ -21,25 +21,29 @@ struct Command {
 
 const Command kCommands[] = {
     {"build", "loomer build SOURCE [-o DIR]", "build a source file into NAME.!00, NAME.!01, ...", CommandBuild,
-     "0 built (warnings tell what check finds), 1 an error in the source, 2 the source could not be read or the files not written"},
-    {"unbuild", "loomer unbuild NAME [-o SOURCE]", "take a runtime file set apart into a source file (standard output without -o)",
-     CommandUnbuild, "0 written, 2 the set could not be read, holds a file without a first frame, or the source not written"},
+     "0 built (warnings tell what check finds), 1 an error in the source, 2 the source could not be read or the files "
+     "not written"},
+    {"unbuild", "loomer unbuild NAME [-o SOURCE]",
+     "take a runtime file set apart into a source file (standard output without -o)", CommandUnbuild,
+     "0 written, 2 the set could not be read, holds a file without a first frame, or the source not written"},
     {"play", "loomer play SOURCE [--start LABEL] [--watch] [player options...] [-- R SECONDS]",
      "build into a private folder and play (--watch: again after every save, at the frame showing)", CommandPlay,
-     "the player's exit code; 1 an error in the source, 2 wrong arguments, an unknown label, or a source that cannot be read"},
-    {"import", "loomer import FILE.ans|FILE.bin|FILE.xb -o SOURCE.toml", "an art file's picture as a frame's source, to edit as text",
-     CommandImport, "0 written, 2 the art file could not be read or taken, or the source not written"},
+     "the player's exit code; 1 an error in the source, 2 wrong arguments, an unknown label, or a source that cannot "
+     "be read"},
+    {"import", "loomer import FILE.ans|FILE.bin|FILE.xb -o SOURCE.toml",
+     "an art file's picture as a frame's source, to edit as text", CommandImport,
+     "0 written, 2 the art file could not be read or taken, or the source not written"},
     {"new", "loomer new NAME", "write a small starter presentation into the folder NAME", CommandNew,
      "0 written, 2 a NAME that exists already or cannot be a runtime file's name, or files not written"},
-    {"list", "loomer list NAME|SOURCE.toml [--screens]", "show every frame of every section file as a table (of a source: with labels)", CommandList,
+    {"list", "loomer list NAME|SOURCE.toml [--screens]",
+     "show every frame of every section file as a table (of a source: with labels)", CommandList,
      "0 listed, 1 an error in the source, 2 the set or the source could not be read"},
     {"check", "loomer check NAME|SOURCE.toml", "find what would make the player stop or misbehave", CommandCheck,
      "0 no problems, 1 problems found, 2 the set could not be read"},
     {"export", "loomer export png NAME [-o DIR] [--cell-width 8|9] [--scale N] [--mono]",
      "every frame's screen, in file order, as a PNG picture", CommandExport},
     {"export", "loomer export html NAME -o FILE [--repeat] [--no-logo] [--advance SECONDS] [--mono]",
-     "the presentation and the web player in one self-contained page (--player: the player alone)",
-     CommandExport},
+     "the presentation and the web player in one self-contained page (--player: the player alone)", CommandExport},
 };
 
 void Usage(std::ostream& o) {
@@ -121,7 +125,8 @@ int CommandBuild(const Args& args, std::ostream& out, std::ostream& err) {
   }
   for (const SourceError& w : r.warnings) err << "warning: " << w.Text() << "\n";
   for (const BuiltSection& s : r.sections)
-    out << "wrote " << r.name << ".!" << (s.number < 10 ? "0" : "") << s.number << " (" << s.bytes.size() << " bytes)\n";
+    out << "wrote " << r.name << ".!" << (s.number < 10 ? "0" : "") << s.number << " (" << s.bytes.size()
+        << " bytes)\n";
   // What check would say of the new files is worth telling at once; the
   // files are written all the same, since a test may want them so.
   if (r.name.size() > 8) err << "warning: the name " << r.name << " is longer than the 8 characters of a DOS name\n";
@@ -135,7 +140,9 @@ int CommandBuild(const Args& args, std::ostream& out, std::ostream& err) {
     for (const SectionRef& f : set.sections) {
       bool built = false;
       for (const BuiltSection& s : r.sections) built = built || s.number == f.number;
-      if (!built) err << "warning: " << f.path << " is not part of this build (left from an earlier one?); the player can still reach it\n";
+      if (!built)
+        err << "warning: " << f.path
+            << " is not part of this build (left from an earlier one?); the player can still reach it\n";
     }
     std::vector<Finding> findings;
     size_t frames = 0;

@@ -78,8 +78,8 @@ std::string ShowJson(const HtmlShow& show) {
   std::string files;
   for (const auto& [name, bytes] : show.files)
     files += (files.empty() ? "[" : ",[") + JsonString(name) + ",\"" + Base64(bytes) + "\"]";
-  return "{\"name\":" + JsonString(show.name) + ",\"params\":[" + params + "],\"mono\":" +
-         (show.mono ? "true" : "false") + ",\"files\":[" + files + "]}";
+  return "{\"name\":" + JsonString(show.name) + ",\"params\":[" + params +
+         "],\"mono\":" + (show.mono ? "true" : "false") + ",\"files\":[" + files + "]}";
 }
 
 bool EmbedShow(const std::string& playerPage, const HtmlShow& show, std::string& page, std::string& error) {
@@ -172,7 +172,8 @@ int CommandExportHtml(const Args& args, std::ostream& out, std::ostream& err) {
   }
   if (playerPage.empty()) {
     err << "loomer export html: the web player page was not found (build it with 'make web', or name it with "
-           "--page); looked for:" << tried << "\n";
+           "--page); looked for:"
+        << tried << "\n";
     return 1;
   }
 

@@ -14,10 +14,10 @@
 namespace loomer {
 
 struct HtmlShow {
-  std::string name;  // what the player is started with
+  std::string name;                                                 // what the player is started with
   std::vector<std::pair<std::string, std::vector<uint8_t>>> files;  // section files: name, bytes
-  bool repeat = false;      // the player's R
-  bool noLogo = false;      // the player's L
+  bool repeat = false;                                              // the player's R
+  bool noLogo = false;                                              // the player's L
   int advanceSeconds = -1;  // the player's automatic advance, 0..99; below 0 none
   bool mono = false;        // the monochrome adapter
 };

@@ -11,8 +11,7 @@
 namespace loomer {
 namespace {
 
-constexpr const char* kExportUsage =
-    "Usage: loomer export png NAME [-o DIR] [--cell-width 8|9] [--scale N] [--mono]\n";
+constexpr const char* kExportUsage = "Usage: loomer export png NAME [-o DIR] [--cell-width 8|9] [--scale N] [--mono]\n";
 constexpr uint8_t kMonoVideoMode = 7;
 constexpr uint8_t kColourVideoMode = 3;
 

@@ -11,8 +11,10 @@ namespace {
 using namespace runfile;
 
 void SetBit(uint8_t* record, int offset, int bit, bool on) {
-  if (on) record[offset] = static_cast<uint8_t>(record[offset] | (1u << bit));
-  else record[offset] = static_cast<uint8_t>(record[offset] & ~(1u << bit));
+  if (on)
+    record[offset] = static_cast<uint8_t>(record[offset] | (1u << bit));
+  else
+    record[offset] = static_cast<uint8_t>(record[offset] & ~(1u << bit));
 }
 
 LinkSpec ReadLink(const toml::node& node, const char* what, bool allowEnd) {
@@ -22,15 +24,19 @@ LinkSpec ReadLink(const toml::node& node, const char* what, bool allowEnd) {
     const toml::table& t = *node.as_table();
     CheckKeys(t, {"section"}, what);
     const toml::node* s = Find(t, "section");
-    if (s == nullptr || !allowEnd) Fail(node, std::string(what) + " takes a label, \"end\", \"stop\" or { section = N }");
+    if (s == nullptr || !allowEnd)
+      Fail(node, std::string(what) + " takes a label, \"end\", \"stop\" or { section = N }");
     link.kind = LinkSpec::kSection;
     link.section = static_cast<int>(IntOf(*s, 1, 254, "a section number"));
     return link;
   }
   const std::string& s = StringOf(node, what);
-  if (allowEnd && s == "end") link.kind = LinkSpec::kEnd;
-  else if (allowEnd && s == "stop") link.kind = LinkSpec::kStop;
-  else if (!allowEnd && s == "none") link.kind = LinkSpec::kNone;
+  if (allowEnd && s == "end")
+    link.kind = LinkSpec::kEnd;
+  else if (allowEnd && s == "stop")
+    link.kind = LinkSpec::kStop;
+  else if (!allowEnd && s == "none")
+    link.kind = LinkSpec::kNone;
   else {
     link.kind = LinkSpec::kLabel;
     link.label = s;
@@ -56,7 +62,9 @@ void ReadTune(const toml::node& node, FrameDraft& d) {
     } else {
       noteName = StringOf(what, "a note");
       auto f = NoteFrequencyHz(noteName);
-      if (!f) Fail(what, "note " + std::to_string(i) + ": unknown note \"" + noteName + "\" (write \"A4\", \"C#5\", \"rest\" or a frequency)");
+      if (!f)
+        Fail(what, "note " + std::to_string(i) + ": unknown note \"" + noteName +
+                       "\" (write \"A4\", \"C#5\", \"rest\" or a frequency)");
       freqHz = *f;
     }
     const toml::node& ms = *pair.get(1);
@@ -80,7 +88,8 @@ void ReadChoice(const toml::table& c, int entry, FrameDraft& d) {
     } else {
       auto code = ChoiceKeyCode(KeyOf(*k));
       if (!code)
-        Fail(*k, "the key \"" + KeyName(KeyOf(*k)) + "\" cannot be a choice key: use a letter, a digit, Esc or F1 to F10");
+        Fail(*k,
+             "the key \"" + KeyName(KeyOf(*k)) + "\" cannot be a choice key: use a letter, a digit, Esc or F1 to F10");
       // A number stores any byte; a key given by name must be one the menu
       // can take.
       if (const std::string problem = ChoiceKeyProblem(d.record[fr::frameType], *code); !problem.empty())
@@ -103,16 +112,21 @@ void ReadChoice(const toml::table& c, int entry, FrameDraft& d) {
   if (const toml::node* a = Find(c, "action")) {
     ++actions;
     const std::string& s = StringOf(*a, "\"action\"");
-    if (s == "exit") d.menu[at + mr::choiceAction] = 'X';
-    else if (s == "quit") d.menu[at + mr::choiceAction] = 'Q';
-    else if (s.size() == 1) d.menu[at + mr::choiceAction] = static_cast<uint8_t>(s[0]);
-    else Fail(*a, "unknown action \"" + s + "\" (write go = \"label\", section = N, action = \"exit\" or \"quit\")");
+    if (s == "exit")
+      d.menu[at + mr::choiceAction] = 'X';
+    else if (s == "quit")
+      d.menu[at + mr::choiceAction] = 'Q';
+    else if (s.size() == 1)
+      d.menu[at + mr::choiceAction] = static_cast<uint8_t>(s[0]);
+    else
+      Fail(*a, "unknown action \"" + s + "\" (write go = \"label\", section = N, action = \"exit\" or \"quit\")");
   }
   if (actions > 1) Fail(c, "a choice has one action: go, section or action");
   if (actions == 0)
-    Fail(c, "choice " + std::to_string(entry) +
-                " does nothing: give it go = \"label\" (run frames of this section), section = N (play section file N), "
-                "action = \"exit\" or action = \"quit\"");
+    Fail(c,
+         "choice " + std::to_string(entry) +
+             " does nothing: give it go = \"label\" (run frames of this section), section = N (play section file N), "
+             "action = \"exit\" or action = \"quit\"");
   if (const toml::node* t = Find(c, "target"))
     Put32(d.menu, at + mr::choiceTarget, static_cast<int32_t>(IntOf(*t, INT32_MIN, INT32_MAX, "\"target\"")));
 }
@@ -134,8 +148,10 @@ void ReadMenu(const toml::table& m, FrameDraft& d) {
                   {"wrap", "H", "only the 'H' menu's highlight wraps; the 'M' bar always does"},
                   {"padded", "H", "only 'H' menus have padding"}};
   for (const auto& k : kOwnKeys)
-    if (const toml::node* n = Find(m, k.key); n && std::string(k.types).find(static_cast<char>(type)) == std::string::npos)
-      Fail(*n, "\"" + std::string(k.key) + "\" is not for a '" + std::string(1, static_cast<char>(type)) + "' menu: " + k.instead);
+    if (const toml::node* n = Find(m, k.key);
+        n && std::string(k.types).find(static_cast<char>(type)) == std::string::npos)
+      Fail(*n, "\"" + std::string(k.key) + "\" is not for a '" + std::string(1, static_cast<char>(type)) +
+                   "' menu: " + k.instead);
   if (const toml::node* b = Find(m, "box")) {
     const toml::array& a = ArrayOf(*b, "\"box\"");
     if (a.size() != 4) Fail(*b, "\"box\" is [left, top, right, bottom]");
@@ -151,8 +167,10 @@ void ReadMenu(const toml::table& m, FrameDraft& d) {
     d.menu[mr::menuRight] = static_cast<uint8_t>(right);
     d.menu[mr::menuBottom] = static_cast<uint8_t>(bottom);
   }
-  if (auto v = GetInt(m, "default", 0, 255)) d.menu[mr::defaultChoice] = static_cast<uint8_t>(*v);
-  else if (type == 'M') d.menu[mr::defaultChoice] = 1;
+  if (auto v = GetInt(m, "default", 0, 255))
+    d.menu[mr::defaultChoice] = static_cast<uint8_t>(*v);
+  else if (type == 'M')
+    d.menu[mr::defaultChoice] = 1;
   if (auto v = GetInt(m, "row", 1, 25)) d.menu[mr::menuTop] = static_cast<uint8_t>(*v);
   if (type == 'H') {
     d.menu[mr::menuLeft] = 1;
@@ -189,8 +207,10 @@ void ReadMenu(const toml::table& m, FrameDraft& d) {
     int entry = 0;
     for (const toml::node& c : ArrayOf(*cs, "\"choices\"")) {
       const toml::table& t = TableOf(c, "a choice");
-      if (const toml::node* slot = Find(t, "slot")) entry = static_cast<int>(IntOf(*slot, 1, kMenuChoices, "\"slot\""));
-      else ++entry;
+      if (const toml::node* slot = Find(t, "slot"))
+        entry = static_cast<int>(IntOf(*slot, 1, kMenuChoices, "\"slot\""));
+      else
+        ++entry;
       if (entry > kMenuChoices) Fail(c, "a menu holds at most 23 choices");
       ReadChoice(t, entry, d);
     }
@@ -206,7 +226,9 @@ std::vector<std::pair<int, uint8_t>> ReadPatches(const toml::node& node, int siz
     } catch (...) {
       offset = -1;
     }
-    if (offset < 0 || offset >= size) Fail(value, std::string(what) + ": \"" + std::string(key.str()) + "\" is not an offset 0 to " + std::to_string(size - 1));
+    if (offset < 0 || offset >= size)
+      Fail(value, std::string(what) + ": \"" + std::string(key.str()) + "\" is not an offset 0 to " +
+                      std::to_string(size - 1));
     out.push_back({offset, static_cast<uint8_t>(IntOf(value, 0, 255, "a byte"))});
   }
   return out;
@@ -215,15 +237,81 @@ std::vector<std::pair<int, uint8_t>> ReadPatches(const toml::node& node, int siz
 }  // namespace
 
 void CheckFrameKeys(const toml::table& t, const char* what) {
-  CheckKeys(t, {"label", "type", "effect", "effect_speed", "cursor", "cursor_shape", "wait", "key", "text", "typed",
-                "typing_speed", "typing_click", "text_attr", "text_fg", "field_length", "edit_mode", "any_case",
-                "signal", "bell_when", "tone", "tune", "hotkey", "hotkey_action", "next", "back", "next_hotkey",
-                "menu", "screen", "screen_file", "layers", "title", "boxes", "attr", "fill", "colours", "legend", "put", "base", "cells", "screen_data", "form", "region",
-                "record", "menu_record", "next_pos", "prev_pos", "next_hotkey_pos", "next_file", "frame_flags19",
-                "frame_flags41", "sound_value", "pace", "show_flags", "exit_key_code", "auto_seconds",
-                "wait_seconds", "wait_tenths", "wait_key_char", "wait_key_scan", "type_colour_mode", "type_attr",
-                "hotkey_kind", "hotkey_char", "hotkey_scan", "edit_mode_code", "match_any_case", "cursor_start",
-                "cursor_end", "text_bytes", "text_length_byte", "hotkey_extra", "item_places", "tune_frequencies", "tune_durations"},
+  CheckKeys(t,
+            {"label",
+             "type",
+             "effect",
+             "effect_speed",
+             "cursor",
+             "cursor_shape",
+             "wait",
+             "key",
+             "text",
+             "typed",
+             "typing_speed",
+             "typing_click",
+             "text_attr",
+             "text_fg",
+             "field_length",
+             "edit_mode",
+             "any_case",
+             "signal",
+             "bell_when",
+             "tone",
+             "tune",
+             "hotkey",
+             "hotkey_action",
+             "next",
+             "back",
+             "next_hotkey",
+             "menu",
+             "screen",
+             "screen_file",
+             "layers",
+             "title",
+             "boxes",
+             "attr",
+             "fill",
+             "colours",
+             "legend",
+             "put",
+             "base",
+             "cells",
+             "screen_data",
+             "form",
+             "region",
+             "record",
+             "menu_record",
+             "next_pos",
+             "prev_pos",
+             "next_hotkey_pos",
+             "next_file",
+             "frame_flags19",
+             "frame_flags41",
+             "sound_value",
+             "pace",
+             "show_flags",
+             "exit_key_code",
+             "auto_seconds",
+             "wait_seconds",
+             "wait_tenths",
+             "wait_key_char",
+             "wait_key_scan",
+             "type_colour_mode",
+             "type_attr",
+             "hotkey_kind",
+             "hotkey_char",
+             "hotkey_scan",
+             "edit_mode_code",
+             "match_any_case",
+             "cursor_start",
+             "cursor_end",
+             "text_bytes",
+             "text_length_byte",
+             "hotkey_extra",
+             "item_places",
+             "tune_frequencies",
+             "tune_durations"},
             what);
 }
 
@@ -236,16 +324,20 @@ void ReadFrameFields(const toml::table& t, const SourceText& text, FrameDraft& d
   if (typeNode->is_string()) {
     const std::u32string letters = Utf8ToCodePoints(typeNode->as_string()->get());
     static const std::string kTypes = "TASEOMKHPR";
-    const std::string list = "T, A, S, E, O, M, K, H, P or R (any other capital is shown and play goes on; a number stores any byte)";
+    const std::string list =
+        "T, A, S, E, O, M, K, H, P or R (any other capital is shown and play goes on; a number stores any byte)";
     if (letters.size() != 1) Fail(*typeNode, "\"type\" is one letter: " + list);
     // The player compares the stored byte as it is: a small letter would
     // be a frame that is shown and passed, never the one meant.
     const char32_t c = letters[0];
     if (c >= U'a' && c <= U'z') {
       const char upper = static_cast<char>(c - 32);
-      Fail(*typeNode, "the frame type \"" + std::string(1, static_cast<char>(c)) + "\" is a small letter, which the player does not know" +
-                          (kTypes.find(upper) != std::string::npos ? " (did you mean \"" + std::string(1, upper) + "\"?)" : std::string()) +
-                          ": type letters are capitals, " + list);
+      Fail(*typeNode,
+           "the frame type \"" + std::string(1, static_cast<char>(c)) +
+               "\" is a small letter, which the player does not know" +
+               (kTypes.find(upper) != std::string::npos ? " (did you mean \"" + std::string(1, upper) + "\"?)"
+                                                        : std::string()) +
+               ": type letters are capitals, " + list);
     }
     if (c < U'A' || c > U'Z') Fail(*typeNode, "the frame type is a capital letter: " + list);
   }
@@ -259,10 +351,13 @@ void ReadFrameFields(const toml::table& t, const SourceText& text, FrameDraft& d
     // does: a misspelt effect is refused rather than lost. A number stores
     // any byte.
     static const std::string kEffects = "ABDHLRTVahv";
-    if (e->is_string() && e->as_string()->get() == "none") r[fr::effect] = 0;
-    else if (e->is_string() && (e->as_string()->get().size() != 1 || kEffects.find(e->as_string()->get()[0]) == std::string::npos))
+    if (e->is_string() && e->as_string()->get() == "none")
+      r[fr::effect] = 0;
+    else if (e->is_string() &&
+             (e->as_string()->get().size() != 1 || kEffects.find(e->as_string()->get()[0]) == std::string::npos))
       Fail(*e, "unknown effect \"" + e->as_string()->get() + "\": write one of A B D H L R T V a h v, or \"none\"");
-    else r[fr::effect] = ByteOf(*e, "\"effect\"");
+    else
+      r[fr::effect] = ByteOf(*e, "\"effect\"");
   }
   if (auto v = GetInt(t, "effect_speed", 0, 255)) r[fr::effectSpeed] = static_cast<uint8_t>(*v);
   if (const toml::node* c = Find(t, "cursor")) {
@@ -281,7 +376,8 @@ void ReadFrameFields(const toml::table& t, const SourceText& text, FrameDraft& d
       r[fr::cursorEnd] = lines->endLine;
     } else {
       const toml::array& a = ArrayOf(*c, "\"cursor_shape\"");
-      if (a.size() != 2) Fail(*c, "\"cursor_shape\" is \"underline\", \"half\", \"block\", \"hidden\" or [first line, last line]");
+      if (a.size() != 2)
+        Fail(*c, "\"cursor_shape\" is \"underline\", \"half\", \"block\", \"hidden\" or [first line, last line]");
       r[fr::cursorStart] = static_cast<uint8_t>(IntOf(*a.get(0), 0, 255, "a scan line"));
       r[fr::cursorEnd] = static_cast<uint8_t>(IntOf(*a.get(1), 0, 255, "a scan line"));
     }
@@ -289,7 +385,8 @@ void ReadFrameFields(const toml::table& t, const SourceText& text, FrameDraft& d
   }
   if (const toml::node* w = Find(t, "wait")) {
     if (!w->is_number()) Fail(*w, "\"wait\" is a number of seconds (2 or 2.5)");
-    const double seconds = w->is_integer() ? static_cast<double>(w->as_integer()->get()) : w->as_floating_point()->get();
+    const double seconds =
+        w->is_integer() ? static_cast<double>(w->as_integer()->get()) : w->as_floating_point()->get();
     const double tenths = std::round(seconds * 10);
     if (seconds < 0 || tenths > 2559 || std::fabs(seconds * 10 - tenths) > 1e-6)
       Fail(*w, "\"wait\" must be 0 to 255.9 seconds in tenths");
@@ -320,7 +417,8 @@ void ReadFrameFields(const toml::table& t, const SourceText& text, FrameDraft& d
     d.hasText = !b.empty() && type != 'P';
   }
   r[fr::textLength] = static_cast<uint8_t>(d.text.size());
-  if (const toml::node* n = Find(t, "text_length_byte")) d.textLengthByte = static_cast<uint8_t>(IntOf(*n, 0, 255, "\"text_length_byte\""));
+  if (const toml::node* n = Find(t, "text_length_byte"))
+    d.textLengthByte = static_cast<uint8_t>(IntOf(*n, 0, 255, "\"text_length_byte\""));
   SetBit(r, fr::frameFlags41, ff41::kTypeText, GetBool(t, "typed", false));
   if (auto v = GetInt(t, "typing_speed", 0, 255)) r[fr::pace] = static_cast<uint8_t>(*v);
   SetBit(r, fr::frameFlags19, ff19::kTypeClick, GetBool(t, "typing_click", false));
@@ -335,10 +433,14 @@ void ReadFrameFields(const toml::table& t, const SourceText& text, FrameDraft& d
   }
   if (auto v = GetInt(t, "field_length", 0, 80)) r[fr::fieldLength] = static_cast<uint8_t>(*v);
   if (auto m = GetString(t, "edit_mode")) {
-    if (*m == "overwrite") r[fr::editMode] = 'E';
-    else if (*m == "insert") r[fr::editMode] = 'I';
-    else if (*m == "append") r[fr::editMode] = 'A';
-    else Fail(*Find(t, "edit_mode"), "\"edit_mode\" is \"overwrite\", \"insert\" or \"append\"");
+    if (*m == "overwrite")
+      r[fr::editMode] = 'E';
+    else if (*m == "insert")
+      r[fr::editMode] = 'I';
+    else if (*m == "append")
+      r[fr::editMode] = 'A';
+    else
+      Fail(*Find(t, "edit_mode"), "\"edit_mode\" is \"overwrite\", \"insert\" or \"append\"");
   } else if (type == 'E' || type == 'O') {
     r[fr::editMode] = 'A';
   }
@@ -346,11 +448,16 @@ void ReadFrameFields(const toml::table& t, const SourceText& text, FrameDraft& d
 
   if (const toml::node* s = Find(t, "signal")) {
     const std::string& name = StringOf(*s, "\"signal\"");
-    if (name == "bell") SetBit(r, fr::frameFlags19, ff19::kBell, true);
-    else if (name == "click") SetBit(r, fr::frameFlags19, ff19::kClick, true);
-    else if (name == "disk") SetBit(r, fr::frameFlags19, ff19::kDiskTouch, true);
-    else if (name == "tone") SetBit(r, fr::frameFlags19, ff19::kTone, true);
-    else if (name != "none") Fail(*s, "\"signal\" is \"none\", \"bell\", \"click\", \"tone\" or \"disk\"");
+    if (name == "bell")
+      SetBit(r, fr::frameFlags19, ff19::kBell, true);
+    else if (name == "click")
+      SetBit(r, fr::frameFlags19, ff19::kClick, true);
+    else if (name == "disk")
+      SetBit(r, fr::frameFlags19, ff19::kDiskTouch, true);
+    else if (name == "tone")
+      SetBit(r, fr::frameFlags19, ff19::kTone, true);
+    else if (name != "none")
+      Fail(*s, "\"signal\" is \"none\", \"bell\", \"click\", \"tone\" or \"disk\"");
     if (name == "tone") {
       const toml::node* tone = Find(t, "tone");
       if (tone == nullptr) Fail(*s, "a tone signal needs tone = [frequency Hz, milliseconds]");
@@ -361,10 +468,14 @@ void ReadFrameFields(const toml::table& t, const SourceText& text, FrameDraft& d
       Put16(r, fr::soundValue, static_cast<int32_t>(IntOf(*b, -32768, 32767, "\"bell_when\"")));
     } else {
       const std::string& w = StringOf(*b, "\"bell_when\"");
-      if (w == "at once") Put16(r, fr::soundValue, kBellAtOnce);
-      else if (w == "after 1 second") Put16(r, fr::soundValue, kBellAfterSecond);
-      else if (w == "after frame") Put16(r, fr::soundValue, kBellAfterFrame);
-      else Fail(*b, "\"bell_when\" is \"at once\", \"after 1 second\" or \"after frame\"");
+      if (w == "at once")
+        Put16(r, fr::soundValue, kBellAtOnce);
+      else if (w == "after 1 second")
+        Put16(r, fr::soundValue, kBellAfterSecond);
+      else if (w == "after frame")
+        Put16(r, fr::soundValue, kBellAfterFrame);
+      else
+        Fail(*b, "\"bell_when\" is \"at once\", \"after 1 second\" or \"after frame\"");
     }
   }
   if (const toml::node* tone = Find(t, "tone")) {
@@ -373,7 +484,9 @@ void ReadFrameFields(const toml::table& t, const SourceText& text, FrameDraft& d
     Put16(r, fr::soundValue, static_cast<int32_t>(IntOf(*a.get(0), 0, 32767, "a frequency")));
     const int64_t ms = IntOf(*a.get(1), 0, 100000, "a duration");
     auto code = DurationCodeFor(ms);
-    if (!code) Fail(*a.get(1), "the tone's " + std::to_string(ms) + " ms: no duration code lasts exactly that long " + DurationHint(ms));
+    if (!code)
+      Fail(*a.get(1),
+           "the tone's " + std::to_string(ms) + " ms: no duration code lasts exactly that long " + DurationHint(ms));
     r[fr::pace] = *code;
   }
   // Moderate speeds where the source leaves them out (0, what the file
@@ -396,8 +509,10 @@ void ReadFrameFields(const toml::table& t, const SourceText& text, FrameDraft& d
   }
   if (auto a = GetString(t, "hotkey_action")) {
     if (!d.isHotKey) Fail(*Find(t, "hotkey_action"), "\"hotkey_action\" needs a \"hotkey\"");
-    if (*a == "subprogram") r[fr::hotKeyKind] = 'R';
-    else if (*a != "jump") Fail(*Find(t, "hotkey_action"), "\"hotkey_action\" is \"jump\" or \"subprogram\"");
+    if (*a == "subprogram")
+      r[fr::hotKeyKind] = 'R';
+    else if (*a != "jump")
+      Fail(*Find(t, "hotkey_action"), "\"hotkey_action\" is \"jump\" or \"subprogram\"");
   }
 
   if (const toml::node* n = Find(t, "next")) d.next = ReadLink(*n, "\"next\"", true);
@@ -412,7 +527,8 @@ void ReadFrameFields(const toml::table& t, const SourceText& text, FrameDraft& d
     const std::string what = type == 'M'   ? "box = [left, top, right, bottom] and choices = [...]"
                              : type == 'H' ? "row = N, items = [[column, width], ...] and choices = [...]"
                                            : "choices = [...]";
-    Fail(t, "the '" + std::string(1, static_cast<char>(type)) + "' frame has no menu: add a [section.frame.menu] table after it with " + what);
+    Fail(t, "the '" + std::string(1, static_cast<char>(type)) +
+                "' frame has no menu: add a [section.frame.menu] table after it with " + what);
   }
   d.hasMenu = d.hasMenu || HasMenuRecord(type);
   d.hasItemPlaces = HasItemPlaces(type);
@@ -423,12 +539,15 @@ void ReadFrameFields(const toml::table& t, const SourceText& text, FrameDraft& d
     int offset;
   };
   static constexpr RawByte kRawBytes[] = {
-      {"next_file", fr::nextFile},         {"frame_flags19", fr::frameFlags19}, {"frame_flags41", fr::frameFlags41},
-      {"pace", fr::pace},                  {"show_flags", fr::showFlags},       {"exit_key_code", fr::exitKeyCode},
-      {"auto_seconds", fr::autoSeconds},   {"wait_seconds", fr::waitSeconds},   {"wait_tenths", fr::waitTenths},
-      {"wait_key_char", fr::waitKeyChar},  {"wait_key_scan", fr::waitKeyScan},  {"type_colour_mode", fr::typeColourMode},
-      {"type_attr", fr::typeAttr},         {"hotkey_kind", fr::hotKeyKind},     {"hotkey_char", fr::hotKeyChar},
-      {"hotkey_scan", fr::hotKeyScan},     {"edit_mode_code", fr::editMode},    {"match_any_case", fr::matchAnyCase},
+      {"next_file", fr::nextFile},         {"frame_flags19", fr::frameFlags19},
+      {"frame_flags41", fr::frameFlags41}, {"pace", fr::pace},
+      {"show_flags", fr::showFlags},       {"exit_key_code", fr::exitKeyCode},
+      {"auto_seconds", fr::autoSeconds},   {"wait_seconds", fr::waitSeconds},
+      {"wait_tenths", fr::waitTenths},     {"wait_key_char", fr::waitKeyChar},
+      {"wait_key_scan", fr::waitKeyScan},  {"type_colour_mode", fr::typeColourMode},
+      {"type_attr", fr::typeAttr},         {"hotkey_kind", fr::hotKeyKind},
+      {"hotkey_char", fr::hotKeyChar},     {"hotkey_scan", fr::hotKeyScan},
+      {"edit_mode_code", fr::editMode},    {"match_any_case", fr::matchAnyCase},
       {"cursor_start", fr::cursorStart},   {"cursor_end", fr::cursorEnd},
   };
   for (const RawByte& raw : kRawBytes)
@@ -466,7 +585,8 @@ void ReadFrameFields(const toml::table& t, const SourceText& text, FrameDraft& d
     const toml::array& a = ArrayOf(*n, "\"tune_frequencies\"");
     if (a.size() != static_cast<size_t>(kTuneNotes)) Fail(*n, "\"tune_frequencies\" holds 65 numbers");
     int i = 0;
-    for (const toml::node& f : a) Put16(d.tuneFrequencies, 2 * i++, static_cast<int32_t>(IntOf(f, -32768, 65535, "a frequency")));
+    for (const toml::node& f : a)
+      Put16(d.tuneFrequencies, 2 * i++, static_cast<int32_t>(IntOf(f, -32768, 65535, "a frequency")));
   }
   if (const toml::node* n = Find(t, "tune_durations")) {
     std::vector<uint8_t> b = BytesOf(*n, kTuneNotes, "\"tune_durations\"");

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "pc/dos_files.h"
@@ -146,8 +146,10 @@ bool FrameWalk::Next(DecodedFrame& f, std::array<uint8_t, 4000>& screen) {
   std::vector<uint8_t> bytes;
   const runfile::ByteSource source = runfile::ByteSource::Viewing([&](uint8_t* scratch, int count) {
     const uint8_t* taken = scratch;
-    if (at >= windowStart_ && at + count <= std::min(windowStart_ + windowBytes_, size_)) taken = window_.data() + (at - windowStart_);
-    else Read(at, scratch, count);
+    if (at >= windowStart_ && at + count <= std::min(windowStart_ + windowBytes_, size_))
+      taken = window_.data() + (at - windowStart_);
+    else
+      Read(at, scratch, count);
     const int64_t real = std::max<int64_t>(0, std::min<int64_t>(count, size_ - at));
     bytes.insert(bytes.end(), taken, taken + real);
     at += count;
@@ -173,7 +175,9 @@ bool FrameWalk::Next(DecodedFrame& f, std::array<uint8_t, 4000>& screen) {
   return true;
 }
 
-bool SectionIndex::Has(int32_t position) const { return std::binary_search(positions.begin(), positions.end(), position); }
+bool SectionIndex::Has(int32_t position) const {
+  return std::binary_search(positions.begin(), positions.end(), position);
+}
 
 int32_t SectionIndex::NextHotKeyPos(int32_t position) const {
   auto it = std::lower_bound(hotKeyLinks.begin(), hotKeyLinks.end(), std::make_pair(position, INT32_MIN));
@@ -189,7 +193,8 @@ bool IndexSection(const SectionRef& section, SectionIndex& index, std::string& e
   while (walk.Next(f, screen)) {
     if (index.positions.empty()) index.firstHotKeyKind = f.Field(runfile::fr::hotKeyKind);
     index.positions.push_back(f.position);
-    if (const int32_t link = f.Field32(runfile::fr::nextHotKeyPos); link != 0) index.hotKeyLinks.push_back({f.position, link});
+    if (const int32_t link = f.Field32(runfile::fr::nextHotKeyPos); link != 0)
+      index.hotKeyLinks.push_back({f.position, link});
     if (IsHotKeyKind(f.Field(runfile::fr::hotKeyKind))) index.hotKeyFrames.push_back(f.position);
   }
   index.stopReason = walk.stopReason;

@@ -18,7 +18,7 @@ namespace loomer {
 
 struct SectionRef {
   int number = 0;
-  std::string path;      // the name as the player makes it
+  std::string path;  // the name as the player makes it
   int64_t sizeBytes = 0;
   std::string hostPath;  // the file it names here ("" for path itself)
   const std::string& OpenPath() const { return hostPath.empty() ? path : hostPath; }

@@ -33,7 +33,8 @@ std::string ImportArtSource(const ArtImage& art, const std::string& fileName) {
   // The presentation's name: the file's letters and digits, as a DOS name.
   std::string name;
   for (char c : label)
-    if (std::isalnum(static_cast<unsigned char>(c)) && name.size() < 8) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (std::isalnum(static_cast<unsigned char>(c)) && name.size() < 8)
+      name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (name.empty()) name = "IMPORTED";
   std::ostringstream o;
   o << "# " << fs::path(fileName).filename().string() << " as a frame, made by loomer import.\n"

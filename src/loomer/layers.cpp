@@ -103,7 +103,8 @@ const ArtImage& ArtCache::Get(const toml::node& node, const std::string& name) {
   if (!fs::exists(path, ec)) {
     // A misspelt name is answered with the art file of the folder it is near.
     std::vector<std::string> near;
-    for (const fs::directory_entry& e : fs::directory_iterator(path.parent_path().empty() ? "." : path.parent_path(), ec))
+    for (const fs::directory_entry& e :
+         fs::directory_iterator(path.parent_path().empty() ? "." : path.parent_path(), ec))
       if (ArtKindOf(e.path().filename().string()) != ArtKind::kNone) near.push_back(e.path().filename().string());
     Fail(node, "the art file " + key + " does not exist" + DidYouMean(path.filename().string(), near));
   }
@@ -128,9 +129,11 @@ LayerDef ReadLayer(const toml::table& t, const ScreenContext& context) {
   const toml::node* row = Find(t, "row");
   if (row == nullptr) Fail(t, "the layer \"" + layer.name + "\" needs its first row (row = 25)");
   layer.firstRow = static_cast<int>(IntOf(*row, 1, 25, "a layer's \"row\""));
-  if (Find(t, "screen") && Find(t, "screen_file")) Fail(*Find(t, "screen_file"), "give \"screen\" or \"screen_file\", not both");
+  if (Find(t, "screen") && Find(t, "screen_file"))
+    Fail(*Find(t, "screen_file"), "give \"screen\" or \"screen_file\", not both");
   int rows = std::max(GridLineCount(Find(t, "screen")), GridLineCount(Find(t, "colours")));
-  if (const toml::node* f = Find(t, "screen_file")) rows = std::max(rows, context.art.Get(*f, StringOf(*f, "\"screen_file\"")).height);
+  if (const toml::node* f = Find(t, "screen_file"))
+    rows = std::max(rows, context.art.Get(*f, StringOf(*f, "\"screen_file\"")).height);
   if (const toml::node* r = Find(t, "rows")) rows = static_cast<int>(IntOf(*r, 1, 25, "a layer's \"rows\""));
   layer.rows = std::max(rows, 1);
   if (layer.firstRow + layer.rows - 1 > 25)

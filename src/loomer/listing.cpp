@@ -36,7 +36,8 @@ std::string EffectText(const DecodedFrame& f) {
 
 std::string WaitText(const DecodedFrame& f) {
   const uint8_t type = f.Field(fr::frameType);
-  if (type == 'T') return std::to_string(f.Field(fr::waitSeconds)) + "." + std::to_string(f.Field(fr::waitTenths) % 10) + "s";
+  if (type == 'T')
+    return std::to_string(f.Field(fr::waitSeconds)) + "." + std::to_string(f.Field(fr::waitTenths) % 10) + "s";
   if (type == 'S') return "key " + KeyText(f.Field(fr::waitKeyChar), f.Field(fr::waitKeyScan));
   return "-";
 }
@@ -57,13 +58,15 @@ std::string HotKeyText(const DecodedFrame& f) {
 
 std::string SignalText(const DecodedFrame& f) {
   const uint8_t flags = f.Field(fr::frameFlags19);
-  if (f.Field(fr::frameFlags41) & (1u << ff41::kTypeText)) return "types text, speed " + std::to_string(f.Field(fr::pace));
+  if (f.Field(fr::frameFlags41) & (1u << ff41::kTypeText))
+    return "types text, speed " + std::to_string(f.Field(fr::pace));
   auto bit = [&](int b) { return (flags & (1u << b)) != 0; };
   if (bit(ff19::kBell)) return "bell " + std::to_string(f.Field16(fr::soundValue));
   if (bit(ff19::kDiskTouch)) return "disk touch";
   if (bit(ff19::kClick)) return "click";
   if (bit(ff19::kTone))
-    return "tone " + std::to_string(f.Field16(fr::soundValue)) + " Hz " + std::to_string(DurationMs(f.Field(fr::pace))) + " ms";
+    return "tone " + std::to_string(f.Field16(fr::soundValue)) + " Hz " +
+           std::to_string(DurationMs(f.Field(fr::pace))) + " ms";
   return "";
 }
 
@@ -110,7 +113,8 @@ void ListMenu(const DecodedFrame& f, std::ostream& out) {
       default: out << "action " << int(action) << " (does nothing)"; break;
     }
     if (type == 'H' && i <= kItemPlaces)
-      out << "  at column " << int(f.parts.itemPlaces[(i - 1) * 2]) << ", width " << int(f.parts.itemPlaces[(i - 1) * 2 + 1]);
+      out << "  at column " << int(f.parts.itemPlaces[(i - 1) * 2]) << ", width "
+          << int(f.parts.itemPlaces[(i - 1) * 2 + 1]);
     out << "\n";
   }
 }
@@ -121,7 +125,8 @@ void ListTune(const DecodedFrame& f, std::ostream& out) {
   for (int i = 0; i < notes && i < kTuneNotes; ++i) {
     if (i % 8 == 0) out << "\n           ";
     const int hz = f.parts.tuneFrequencies[i];
-    out << " " << (hz <= 18 ? std::string("rest") : std::to_string(hz) + "Hz") << "/" << DurationMs(f.parts.tuneDurations[i]) << "ms";
+    out << " " << (hz <= 18 ? std::string("rest") : std::to_string(hz) + "Hz") << "/"
+        << DurationMs(f.parts.tuneDurations[i]) << "ms";
   }
   out << "\n";
 }
@@ -161,7 +166,8 @@ class LabelColumn {
 
 void ListFrame(const DecodedFrame& f, const std::string& label, bool withScreens, std::ostream& out) {
   const uint8_t type = f.Field(fr::frameType);
-  std::string typeText = (type >= 32 && type < 127) ? std::string(1, static_cast<char>(type)) : "#" + std::to_string(type);
+  std::string typeText =
+      (type >= 32 && type < 127) ? std::string(1, static_cast<char>(type)) : "#" + std::to_string(type);
   std::string what;
   if (f.parts.hasText) what = Quoted(f);
   const std::string signal = type == 'P' || type == 'R' ? "" : SignalText(f);
@@ -191,10 +197,11 @@ bool ListSet(const SetFiles& set, bool withScreens, std::ostream& out, std::stri
     // The heading counts the frames, so the file is read twice.
     SectionIndex index;
     if (!IndexSection(s, index, error)) return false;
-    out << std::filesystem::path(s.path).filename().string() << ": " << index.positions.size() << " frames, " << s.sizeBytes
-        << " bytes\n";
-    out << std::setw(8) << "POS" << " " << column.Heading() << Pad("TYPE", 5) << Pad("EFFECT", 7) << Pad("WAIT", 11)
-        << Pad("NEXT", 9) << Pad("BACK", 9) << Pad("HOTKEY", 12) << Pad("SCREEN", 12) << "TEXT / SIGNAL\n";
+    out << std::filesystem::path(s.path).filename().string() << ": " << index.positions.size() << " frames, "
+        << s.sizeBytes << " bytes\n";
+    out << std::setw(8) << "POS"
+        << " " << column.Heading() << Pad("TYPE", 5) << Pad("EFFECT", 7) << Pad("WAIT", 11) << Pad("NEXT", 9)
+        << Pad("BACK", 9) << Pad("HOTKEY", 12) << Pad("SCREEN", 12) << "TEXT / SIGNAL\n";
     FrameWalk walk;
     if (!walk.Open(s, error)) return false;
     DecodedFrame f;
@@ -214,8 +221,10 @@ int CommandList(const Args& args, std::ostream& out, std::ostream& err) {
   std::string name;
   bool screens = false;
   for (const std::string& a : args) {
-    if (a == "--screens") screens = true;
-    else if (name.empty() && !a.empty() && a[0] != '-') name = a;
+    if (a == "--screens")
+      screens = true;
+    else if (name.empty() && !a.empty() && a[0] != '-')
+      name = a;
     else {
       err << "Usage: loomer list NAME [--screens]\n";
       return 2;

@@ -19,7 +19,8 @@ void ListRuntimeSet(const RuntimeSet& set, bool withScreens, std::ostream& out, 
 // The same, reading the files frame by frame; false with a message when a
 // file cannot be read.
 struct SetFiles;
-bool ListSet(const SetFiles& set, bool withScreens, std::ostream& out, std::string& error, const FrameLabels* labels = nullptr);
+bool ListSet(const SetFiles& set, bool withScreens, std::ostream& out, std::string& error,
+             const FrameLabels* labels = nullptr);
 
 // The screen as 25 lines of UTF-8 glyphs.
 std::string ScreenText(const std::array<uint8_t, 4000>& screen);

@@ -12,10 +12,9 @@
 namespace loomer {
 namespace {
 
-const char* const kColourNames[16] = {"black",      "blue",        "green",      "cyan",
-                                      "red",        "magenta",     "brown",      "light grey",
-                                      "dark grey",  "light blue",  "light green", "light cyan",
-                                      "light red",  "light magenta", "yellow",   "white"};
+const char* const kColourNames[16] = {
+    "black",     "blue",       "green",       "cyan",       "red",       "magenta",       "brown",  "light grey",
+    "dark grey", "light blue", "light green", "light cyan", "light red", "light magenta", "yellow", "white"};
 
 std::string Lower(std::string s) {
   for (char& c : s)
@@ -60,10 +59,14 @@ std::optional<int64_t> ParseNumber(const std::string& text) {
   for (size_t i = from; i < t.size(); ++i) {
     int d;
     const char c = t[i];
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return std::nullopt;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return std::nullopt;
     value = value * base + d;
     if (value > 1000000) return std::nullopt;
   }
@@ -76,9 +79,8 @@ struct StepName {
 };
 // The entry script's step codes first (unbuild names them), then the
 // other names a text may use.
-constexpr StepName kSteps[] = {{"Enter", 13}, {"Up", 24},         {"Down", 25}, {"Right", 26},
-                               {"Left", 27},  {"Del", 127},       {"Backspace", 225},
-                               {"Done", 251}, {"Esc", 27},        {"Tab", 9}};
+constexpr StepName kSteps[] = {{"Enter", 13}, {"Up", 24},         {"Down", 25},  {"Right", 26}, {"Left", 27},
+                               {"Del", 127},  {"Backspace", 225}, {"Done", 251}, {"Esc", 27},   {"Tab", 9}};
 constexpr int kEntryStepCount = 8;
 
 // Stored choice keys of the arrows (scan code + 128).
@@ -144,8 +146,9 @@ std::string DidYouMean(const std::string& word, const std::vector<std::string>& 
 std::string ColourHint(const std::string& text) {
   std::vector<std::string> names(std::begin(kColourNames), std::end(kColourNames));
   const size_t on = Lower(text).find(" on ");
-  for (const std::string& part : on == std::string::npos ? std::vector<std::string>{text}
-                                                         : std::vector<std::string>{text.substr(0, on), text.substr(on + 4)})
+  for (const std::string& part : on == std::string::npos
+                                     ? std::vector<std::string>{text}
+                                     : std::vector<std::string>{text.substr(0, on), text.substr(on + 4)})
     if (!ColourIndex(part)) return "\"" + Trim(part) + "\" is no colour name" + DidYouMean(Trim(part), names);
   return "";
 }
@@ -154,17 +157,18 @@ std::string NoGlyphMessage(char32_t codePoint, const std::string& where) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(codePoint));
   // Texts (no place given) have a name for the tab key; screens have none.
-  if (codePoint == '\t') return where.empty() ? "a tab in a text is written {Tab}" : "a tab" + where + " has no place on a text screen: write spaces";
+  if (codePoint == '\t')
+    return where.empty() ? "a tab in a text is written {Tab}"
+                         : "a tab" + where + " has no place on a text screen: write spaces";
   if (codePoint < 32 || (codePoint >= 127 && codePoint < 160))
-    return std::string("the control character ") + hex + where + " has no place in code page 437 (a text may give a byte as {#N})";
+    return std::string("the control character ") + hex + where +
+           " has no place in code page 437 (a text may give a byte as {#N})";
   std::string glyph;
   pc::AppendUtf8(glyph, codePoint);
   return "the character \"" + glyph + "\" (" + hex + ")" + where + " has no place in code page 437";
 }
 
-std::string ColourName(uint8_t attr) {
-  return std::string(kColourNames[attr & 15]) + " on " + kColourNames[attr >> 4];
-}
+std::string ColourName(uint8_t attr) { return std::string(kColourNames[attr & 15]) + " on " + kColourNames[attr >> 4]; }
 
 std::optional<pc::KeyStroke> ParseKey(const std::string& text) {
   if (auto k = keynames::KeyFromName(text)) return k;
@@ -174,8 +178,10 @@ std::optional<pc::KeyStroke> ParseKey(const std::string& text) {
       auto n = ParseNumber(text.substr(prefix.size()));
       if (!n || *n > 255) return std::nullopt;
       pc::KeyStroke k;
-      if (prefix == "chr:") k.ch = static_cast<uint8_t>(*n);
-      else k.scan = static_cast<uint8_t>(*n);
+      if (prefix == "chr:")
+        k.ch = static_cast<uint8_t>(*n);
+      else
+        k.scan = static_cast<uint8_t>(*n);
       return k;
     }
   }
@@ -209,8 +215,9 @@ std::optional<std::string> ChoiceKeyName(uint8_t code) {
 }
 
 std::string ChoiceKeyProblem(uint8_t menuType, uint8_t code) {
-  const pc::KeyStroke stroke = code >= runfile::kExtendedChoiceBase ? pc::KeyStroke{0, static_cast<uint8_t>(code - runfile::kExtendedChoiceBase)}
-                                                                     : pc::KeyStroke{code, 0};
+  const pc::KeyStroke stroke = code >= runfile::kExtendedChoiceBase
+                                   ? pc::KeyStroke{0, static_cast<uint8_t>(code - runfile::kExtendedChoiceBase)}
+                                   : pc::KeyStroke{code, 0};
   const std::string key = "the key \"" + KeyName(stroke) + "\"";
   if (code >= 'a' && code <= 'z') return key + " is never typed: the menu upper-cases every key it reads";
   if (menuType == 'M') {
@@ -219,10 +226,13 @@ std::string ChoiceKeyProblem(uint8_t menuType, uint8_t code) {
     if (code == 27 || (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z')) return "";
     if (code == kExtendedChoiceUp || code == kExtendedChoiceDown) return key + " moves the bar of an 'M' menu";
     if (code == 13) return key + " takes the item under the bar of an 'M' menu";
-    if (code >= 187 && code <= 196) return key + " is a key of 'K' and 'H' menus: an 'M' menu reads F1 to F10 as extended keys, never as its items' keys";
+    if (code >= 187 && code <= 196)
+      return key +
+             " is a key of 'K' and 'H' menus: an 'M' menu reads F1 to F10 as extended keys, never as its items' keys";
     return key + " is not one an 'M' menu takes: its items' keys are letters, digits and Esc";
   }
-  if (menuType == 'H' && (code == kExtendedChoiceLeft || code == kExtendedChoiceRight)) return key + " moves the highlight of an 'H' menu";
+  if (menuType == 'H' && (code == kExtendedChoiceLeft || code == kExtendedChoiceRight))
+    return key + " moves the highlight of an 'H' menu";
   return "";
 }
 
@@ -292,7 +302,8 @@ std::string PresentationNameProblem(const std::string& name) {
   if (name.empty()) return "the name is empty";
   for (unsigned char c : name) {
     if (ControlByte(c))
-      return "the name holds the control character " + std::to_string(c) + ", which no file name the player opens can hold";
+      return "the name holds the control character " + std::to_string(c) +
+             ", which no file name the player opens can hold";
     if (c == '/' || c == '\\' || c == ':')
       return std::string("the name holds \"") + static_cast<char>(c) +
              "\", which the player reads as part of a path: write the name alone and give the folder with -o";
@@ -303,9 +314,11 @@ std::string PresentationNameProblem(const std::string& name) {
     // Cut where a UTF-8 character begins, so the suggestion is one.
     size_t cut = kLongestPresentationName;
     while (cut > 0 && (static_cast<unsigned char>(name[cut]) >> 6) == 2) --cut;
-    return "the name has " + std::to_string(name.size()) + " characters, so its section file names (NAME.!00) would have " +
-           std::to_string(name.size() + 4) + ", and the player takes names of at most 80: a name fits with at most " +
-           std::to_string(kLongestPresentationName) + " characters, such as \"" + NameSource(name.substr(0, cut)) + "\"";
+    return "the name has " + std::to_string(name.size()) +
+           " characters, so its section file names (NAME.!00) would have " + std::to_string(name.size() + 4) +
+           ", and the player takes names of at most 80: a name fits with at most " +
+           std::to_string(kLongestPresentationName) + " characters, such as \"" + NameSource(name.substr(0, cut)) +
+           "\"";
   }
   return "";
 }
@@ -320,8 +333,13 @@ std::optional<int> NoteFrequencyHz(const std::string& note) {
   if (letter < 'A' || letter > 'G') return std::nullopt;
   int semitone = kSemitone[letter - 'A'];
   size_t i = 1;
-  if (t[i] == '#') { ++semitone; ++i; }
-  else if (t[i] == 'b') { --semitone; ++i; }
+  if (t[i] == '#') {
+    ++semitone;
+    ++i;
+  } else if (t[i] == 'b') {
+    --semitone;
+    ++i;
+  }
   if (i >= t.size() || i + 1 < t.size()) return std::nullopt;  // one octave digit
   if (t[i] < '0' || t[i] > '9') return std::nullopt;
   const int octave = t[i] - '0';
@@ -367,9 +385,12 @@ std::string DurationHint(int64_t durationMs) {
     if (ms >= durationMs && (above < 0 || ms < above)) above = ms;
   }
   std::string nearest;
-  if (below >= 0 && above >= 0) nearest = "the nearest are " + std::to_string(below) + " and " + std::to_string(above) + " ms";
-  else if (below >= 0) nearest = "the longest is " + std::to_string(below) + " ms";
-  else nearest = "the shortest is 0 ms";
+  if (below >= 0 && above >= 0)
+    nearest = "the nearest are " + std::to_string(below) + " and " + std::to_string(above) + " ms";
+  else if (below >= 0)
+    nearest = "the longest is " + std::to_string(below) + " ms";
+  else
+    nearest = "the shortest is 0 ms";
   return "(" + nearest + "; 1 ms steps to 100, 10 ms steps to 1000, 100 ms steps to 5500)";
 }
 
@@ -382,9 +403,15 @@ std::u32string Utf8ToCodePoints(const std::string& utf8) {
     char32_t cp = extra <= 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
     bool ok = extra >= 0;
     for (int k = 1; ok && k <= extra; ++k) {
-      if (i + k >= utf8.size()) { ok = false; break; }
+      if (i + k >= utf8.size()) {
+        ok = false;
+        break;
+      }
       const unsigned char cc = static_cast<unsigned char>(utf8[i + k]);
-      if ((cc >> 6) != 2) { ok = false; break; }
+      if ((cc >> 6) != 2) {
+        ok = false;
+        break;
+      }
       cp = (cp << 6) | (cc & 0x3F);
     }
     if (!ok) {
@@ -403,8 +430,16 @@ bool ParseText(const std::string& utf8, std::string& bytes, std::string& error, 
   const std::u32string cps = Utf8ToCodePoints(utf8);
   for (size_t i = 0; i < cps.size(); ++i) {
     const char32_t cp = cps[i];
-    if (cp == U'{' && i + 1 < cps.size() && cps[i + 1] == U'{') { bytes += '{'; ++i; continue; }
-    if (cp == U'}' && i + 1 < cps.size() && cps[i + 1] == U'}') { bytes += '}'; ++i; continue; }
+    if (cp == U'{' && i + 1 < cps.size() && cps[i + 1] == U'{') {
+      bytes += '{';
+      ++i;
+      continue;
+    }
+    if (cp == U'}' && i + 1 < cps.size() && cps[i + 1] == U'}') {
+      bytes += '}';
+      ++i;
+      continue;
+    }
     if (cp == U'{') {
       size_t end = i + 1;
       std::string name;
@@ -421,10 +456,17 @@ bool ParseText(const std::string& utf8, std::string& bytes, std::string& error, 
       bool found = false;
       if (!name.empty() && name[0] == '#') {
         auto n = ParseNumber(name.substr(1));
-        if (n && *n <= 255) { bytes += static_cast<char>(*n); found = true; }
+        if (n && *n <= 255) {
+          bytes += static_cast<char>(*n);
+          found = true;
+        }
       } else {
         for (const auto& step : kSteps)
-          if (Lower(step.name) == Lower(name)) { bytes += static_cast<char>(step.code); found = true; break; }
+          if (Lower(step.name) == Lower(name)) {
+            bytes += static_cast<char>(step.code);
+            found = true;
+            break;
+          }
       }
       if (!found) {
         error = "unknown step name \"{" + name + "}\"";
@@ -456,16 +498,28 @@ std::optional<std::string> GlyphOf(uint8_t ch) {
 std::string TextToSource(const std::string& bytes, bool stepNames) {
   std::string out;
   for (unsigned char ch : bytes) {
-    if (ch == '{') { out += "{{"; continue; }
-    if (ch == '}') { out += "}}"; continue; }
+    if (ch == '{') {
+      out += "{{";
+      continue;
+    }
+    if (ch == '}') {
+      out += "}}";
+      continue;
+    }
     bool named = false;
     if (stepNames) {
       for (int i = 0; i < kEntryStepCount; ++i)
-        if (kSteps[i].code == ch) { out += std::string("{") + kSteps[i].name + "}"; named = true; break; }
+        if (kSteps[i].code == ch) {
+          out += std::string("{") + kSteps[i].name + "}";
+          named = true;
+          break;
+        }
     }
     if (named) continue;
-    if (auto g = GlyphOf(ch)) out += *g;
-    else out += "{#" + std::to_string(ch) + "}";
+    if (auto g = GlyphOf(ch))
+      out += *g;
+    else
+      out += "{#" + std::to_string(ch) + "}";
   }
   return out;
 }

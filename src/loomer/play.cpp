@@ -26,8 +26,8 @@ const char kPlayUsage[] = "Usage: loomer play SOURCE [--start LABEL] [--watch] [
 // Player options whose value is a file or folder: the player runs in the
 // private folder, so they are made absolute here.
 bool TakesPath(const std::string& option) {
-  static const char* const kWithPath[] = {"--keys-file", "--snapshots", "--dump-screen", "--trace", "--font",
-                                          "--record-audio", "--record-cast", "--record-gif", "--frame-log"};
+  static const char* const kWithPath[] = {"--keys-file",    "--snapshots",   "--dump-screen", "--trace",    "--font",
+                                          "--record-audio", "--record-cast", "--record-gif",  "--frame-log"};
   for (const char* o : kWithPath)
     if (option == o) return true;
   return false;
@@ -42,10 +42,11 @@ std::string Absolute(const std::string& path) {
 // Player options that take a value, so that the value is not taken for the
 // source.
 bool TakesValue(const std::string& option) {
-  static const char* const kWithValue[] = {"--keys",      "--keys-file",    "--snapshots",          "--dump-screen",
-                                           "--trace",     "--max-time",     "--heap-kb",            "--ems-kb",
-                                           "--drive-c",   "--scale",        "--font",               "--record-audio",
-                                           "--record-cast", "--record-gif", "--picture-cell-width", "--picture-scale", "--frame-log"};
+  static const char* const kWithValue[] = {
+      "--keys",          "--keys-file",    "--snapshots",   "--dump-screen", "--trace",
+      "--max-time",      "--heap-kb",      "--ems-kb",      "--drive-c",     "--scale",
+      "--font",          "--record-audio", "--record-cast", "--record-gif",  "--picture-cell-width",
+      "--picture-scale", "--frame-log"};
   for (const char* o : kWithValue)
     if (option == o) return true;
   return false;
@@ -219,7 +220,8 @@ int RunPlayerProcess(const std::vector<std::string>& argv, const std::string& fo
   if (pid < 0) return -1;
   // Ctrl-C reaches the player too, which ends its run and gives the
   // terminal back; this side waits for that, then removes the folder.
-  struct sigaction ignore {}, pass {}, oldInt {}, oldQuit {}, oldTerm {}, oldHup {};
+  struct sigaction ignore {
+  }, pass{}, oldInt{}, oldQuit{}, oldTerm{}, oldHup{};
   ignore.sa_handler = SIG_IGN;
   pass.sa_handler = PassOn;
   sigemptyset(&pass.sa_mask);
@@ -229,8 +231,7 @@ int RunPlayerProcess(const std::vector<std::string>& argv, const std::string& fo
   sigaction(SIGTERM, &pass, &oldTerm);
   sigaction(SIGHUP, &pass, &oldHup);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   gPlayer = -1;
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
@@ -272,7 +273,8 @@ int LoadSourceBuild(const std::string& source, BuildResult& built, PrivateFolder
     return built.fileTrouble ? 2 : 1;
   }
   for (const SourceError& w : built.warnings) err << "warning: " << w.Text() << "\n";
-  std::string bad = folder.Ok() ? WriteSections(folder.Path(), built.name, built.sections) : "cannot make a private folder";
+  std::string bad =
+      folder.Ok() ? WriteSections(folder.Path(), built.name, built.sections) : "cannot make a private folder";
   if (bad.empty() && !LoadRuntimeSet((fs::path(folder.Path()) / built.name).string(), set, bad))
     bad = "cannot read the build back: " + bad;
   if (!bad.empty()) {

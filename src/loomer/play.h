@@ -19,7 +19,7 @@ namespace loomer {
 // What `loomer play` was asked.
 struct PlayRequest {
   std::string source;
-  std::string startLabel;               // "" = the first frame
+  std::string startLabel;  // "" = the first frame
   bool watch = false;
   std::vector<std::string> hostOptions;  // handed to the player as they are
   std::vector<std::string> playerArgs;   // after "--": R, a number of seconds

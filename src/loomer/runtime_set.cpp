@@ -46,7 +46,8 @@ void WalkSection(SectionFile& section, std::array<uint8_t, 4000>& screen) {
     f.screen = screen;
     const int32_t end = pos + f.result.frameBytes;
     for (int32_t i = pos + f.result.partsBytes; i < end && i < size; ++i) f.screenBytes.push_back(section.bytes[i]);
-    for (int32_t i = pos + runfile::kFrameRecordSize; i < pos + runfile::kFrameRecordSize + f.parts.textBytes && i < size; ++i)
+    for (int32_t i = pos + runfile::kFrameRecordSize;
+         i < pos + runfile::kFrameRecordSize + f.parts.textBytes && i < size; ++i)
       f.storedText.push_back(section.bytes[i]);
     section.framesAt[pos] = static_cast<int>(section.frames.size());
     section.frames.push_back(std::move(f));

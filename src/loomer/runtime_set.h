@@ -17,8 +17,8 @@ struct DecodedFrame {
   runfile::FrameParts parts;
   runfile::FrameDecodeResult result;
   std::array<uint8_t, 4000> screen{};  // FrameScreen after this frame
-  std::vector<uint8_t> screenBytes;     // the screen data as stored
-  std::vector<uint8_t> storedText;      // the text's bytes as stored, length byte first
+  std::vector<uint8_t> screenBytes;    // the screen data as stored
+  std::vector<uint8_t> storedText;     // the text's bytes as stored, length byte first
   uint8_t Field(int offset) const { return parts.record[offset]; }
   int32_t Field32(int offset) const { return runfile::Get32(parts.record, offset); }
   int32_t Field16(int offset) const { return runfile::Get16(parts.record, offset); }
@@ -38,7 +38,7 @@ struct SectionFile {
 };
 
 struct RuntimeSet {
-  std::string base;  // the name the section names are made from (path without extension)
+  std::string base;                   // the name the section names are made from (path without extension)
   std::vector<SectionFile> sections;  // in number order
   const SectionFile* Section(int number) const;
   // The file name that section number n would have.

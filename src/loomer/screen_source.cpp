@@ -91,8 +91,7 @@ struct BoxLines {
   uint8_t tl, tr, bl, br, h, v;
 };
 constexpr BoxLines kBoxLines[] = {
-    {"single", 0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3},
-    {"double", 0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA},
+    {"single", 0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3},        {"double", 0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA},
     {"double across", 0xD5, 0xB8, 0xD4, 0xBE, 0xCD, 0xB3},  // double horizontal lines, single vertical
     {"double down", 0xD6, 0xB7, 0xD3, 0xBD, 0xC4, 0xBA},    // single horizontal lines, double vertical
     {"block", 0xDB, 0xDB, 0xDB, 0xDB, 0xDB, 0xDB},
@@ -148,7 +147,8 @@ void DrawBox(const toml::table& bt, const ScreenContext& context, ScreenImage& s
       Fail(*tn, "the title takes " + std::to_string(title.size()) + " columns with its blanks; the box's top holds " +
                     std::to_string(room));
     const int at = left + 1 + (room - static_cast<int>(title.size())) / 2;
-    for (size_t i = 0; i < title.size(); ++i) PutCell(s, at + static_cast<int>(i), top, static_cast<uint8_t>(title[i]), attr);
+    for (size_t i = 0; i < title.size(); ++i)
+      PutCell(s, at + static_cast<int>(i), top, static_cast<uint8_t>(title[i]), attr);
   }
 }
 
@@ -183,8 +183,10 @@ std::optional<std::vector<std::string>> WrapWords(const std::string& paragraph, 
   auto endWord = [&]() -> bool {
     if (word.empty()) return true;
     if (static_cast<int>(word.size()) > width) return false;
-    if (line.empty()) line = word;
-    else if (static_cast<int>(line.size() + 1 + word.size()) <= width) line += " " + word;
+    if (line.empty())
+      line = word;
+    else if (static_cast<int>(line.size() + 1 + word.size()) <= width)
+      line += " " + word;
     else {
       lines.push_back(line);
       line = word;
@@ -220,10 +222,12 @@ void ReadPut(const toml::table& pt, const ScreenContext& context, ScreenImage& s
   if (const toml::node* an = Find(pt, "attr")) attr = ColourOf(*an);
   const std::string filled = Filled(*tx, context, "\"text\"", true);
   auto write = [&](int col, int row, const std::string& bytes) {
-    for (size_t i = 0; i < bytes.size(); ++i) PutCell(s, col + static_cast<int>(i), row, static_cast<uint8_t>(bytes[i]), attr);
+    for (size_t i = 0; i < bytes.size(); ++i)
+      PutCell(s, col + static_cast<int>(i), row, static_cast<uint8_t>(bytes[i]), attr);
   };
   if (at != nullptr) {
-    if (Find(pt, "align") || Find(pt, "span")) Fail(pt, "\"align\" and \"span\" go with row = N or box = [...], not with \"at\"");
+    if (Find(pt, "align") || Find(pt, "span"))
+      Fail(pt, "\"align\" and \"span\" go with row = N or box = [...], not with \"at\"");
     const toml::array& a = ArrayOf(*at, "\"at\"");
     if (a.size() != 2) Fail(*at, "\"at\" is [column, row]");
     const int col = static_cast<int>(IntOf(*a.get(0), 1, 80, "a column"));
@@ -246,8 +250,8 @@ void ReadPut(const toml::table& pt, const ScreenContext& context, ScreenImage& s
     }
     const std::string bytes = TextBytes(*tx, context, filled);
     if (static_cast<int>(bytes.size()) > right - left + 1)
-      Fail(*tx, "the text has " + std::to_string(bytes.size()) + " characters; columns " + std::to_string(left) + " to " +
-                    std::to_string(right) + " hold " + std::to_string(right - left + 1));
+      Fail(*tx, "the text has " + std::to_string(bytes.size()) + " characters; columns " + std::to_string(left) +
+                    " to " + std::to_string(right) + " hold " + std::to_string(right - left + 1));
     write(AlignedStart(AlignOf(pt, Align::kCentre), left, right, static_cast<int>(bytes.size())), row, bytes);
     return;
   }
@@ -337,7 +341,8 @@ void ReadFrameScreen(const toml::table& t, const ScreenContext& context, const S
           const int code = pc::UnicodeToCp437(cp);
           if (code < 0) {
             auto [l, c] = GridPlace(*g, text, row - 1, col - 1);
-            FailAt(l, c, NoGlyphMessage(cp, " (screen row " + std::to_string(row) + ", column " + std::to_string(col) + ")"));
+            FailAt(l, c,
+                   NoGlyphMessage(cp, " (screen row " + std::to_string(row) + ", column " + std::to_string(col) + ")"));
           }
           ch = static_cast<uint8_t>(code);
         }
@@ -368,7 +373,8 @@ void ReadFrameScreen(const toml::table& t, const ScreenContext& context, const S
   if (const toml::node* l = Find(t, "legend")) {
     for (const auto& [key, value] : TableOf(*l, "\"legend\"")) {
       const std::u32string k = Utf8ToCodePoints(std::string(key.str()));
-      if (k.size() != 1 || k[0] == U' ' || k[0] == U'.') Fail(value, "a legend key is one character other than a blank or \".\"");
+      if (k.size() != 1 || k[0] == U' ' || k[0] == U'.')
+        Fail(value, "a legend key is one character other than a blank or \".\"");
       legend[k[0]] = ColourOf(value);
     }
   }
@@ -401,11 +407,17 @@ void ReadFrameScreen(const toml::table& t, const ScreenContext& context, const S
   }
   if (const toml::node* f = Find(t, "form")) {
     const std::string& name = StringOf(*f, "\"form\"");
-    if (name == "cells") d.storeForm = 'C';
-    else if (name == "rows") d.storeForm = 'B';
-    else if (name == "runs") d.storeForm = kRunLengthForm;
-    else Fail(*f, "unknown screen form \"" + name + "\": write \"cells\", \"rows\" or \"runs\"" + DidYouMean(name, {"cells", "rows", "runs"}));
-    if (Find(t, "screen_data") != nullptr) Fail(*f, "\"screen_data\" gives the stored bytes themselves: leave out \"form\"");
+    if (name == "cells")
+      d.storeForm = 'C';
+    else if (name == "rows")
+      d.storeForm = 'B';
+    else if (name == "runs")
+      d.storeForm = kRunLengthForm;
+    else
+      Fail(*f, "unknown screen form \"" + name + "\": write \"cells\", \"rows\" or \"runs\"" +
+                   DidYouMean(name, {"cells", "rows", "runs"}));
+    if (Find(t, "screen_data") != nullptr)
+      Fail(*f, "\"screen_data\" gives the stored bytes themselves: leave out \"form\"");
     d.formWhere = f;
   }
   if (const toml::node* r = Find(t, "region")) {

@@ -93,7 +93,8 @@ StoredScreen EncodeScreen(const uint8_t* before, const uint8_t* after) {
   StoredScreen best = CellListOf(before, after);
   ScreenRegion r;
   if (!ChangedRegion(before, after, r)) return best;  // nothing changes: an empty cell list
-  for (StoredScreen other : {BlockRowsOf(after, r.left, r.top, r.right, r.bottom), RunLengthOf(after, r.left, r.top, r.right, r.bottom)})
+  for (StoredScreen other :
+       {BlockRowsOf(after, r.left, r.top, r.right, r.bottom), RunLengthOf(after, r.left, r.top, r.right, r.bottom)})
     if (other.bytes.size() < best.bytes.size()) best = std::move(other);
   return best;
 }
@@ -101,9 +102,12 @@ StoredScreen EncodeScreen(const uint8_t* before, const uint8_t* after) {
 StoredScreen StoreScreenAs(uint8_t form, const uint8_t* before, const uint8_t* after, const ScreenRegion* region) {
   if (form == 'C') return CellListOf(before, after);
   ScreenRegion r{1, 1, 1, 1};  // nothing changes: one cell stands for the rectangle
-  if (region != nullptr) r = *region;
-  else ChangedRegion(before, after, r);
-  return form == 'B' ? BlockRowsOf(after, r.left, r.top, r.right, r.bottom) : RunLengthOf(after, r.left, r.top, r.right, r.bottom);
+  if (region != nullptr)
+    r = *region;
+  else
+    ChangedRegion(before, after, r);
+  return form == 'B' ? BlockRowsOf(after, r.left, r.top, r.right, r.bottom)
+                     : RunLengthOf(after, r.left, r.top, r.right, r.bottom);
 }
 
 }  // namespace loomer

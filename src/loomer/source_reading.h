@@ -2,9 +2,9 @@
 // places in the text, and the draft of one frame before positions are known.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,7 +96,7 @@ struct FrameDraft {
   int indexInSection = 0;
   uint8_t record[runfile::kFrameRecordSize] = {};
   bool hasText = false;
-  std::string text;  // stored characters, without the length byte
+  std::string text;                       // stored characters, without the length byte
   std::optional<uint8_t> textLengthByte;  // a stored length byte other than the text's length
   bool hasMenu = false;
   uint8_t menu[runfile::kMenuRecordSize] = {};
@@ -176,7 +176,8 @@ struct ScreenContext {
 
 // Reads the frame's screen on top of `start` (the base frame's screen, or
 // null for a blank one).
-void ReadFrameScreen(const toml::table& table, const ScreenContext& context, const ScreenImage* start, FrameDraft& draft);
+void ReadFrameScreen(const toml::table& table, const ScreenContext& context, const ScreenImage* start,
+                     FrameDraft& draft);
 
 // Words of a paragraph (code page 437) set into lines of at most width
 // characters; nothing when a word is longer than the width.

@@ -57,7 +57,8 @@ void CheckKeys(const toml::table& table, std::initializer_list<std::string_view>
     if (!known) {
       const auto& pos = key.source().begin;
       const std::vector<std::string> names(allowed.begin(), allowed.end());
-      const std::string message = "unknown key \"" + std::string(key.str()) + "\" in " + what + DidYouMean(std::string(key.str()), names);
+      const std::string message =
+          "unknown key \"" + std::string(key.str()) + "\" in " + what + DidYouMean(std::string(key.str()), names);
       if (pos.line != 0) FailAt(static_cast<int>(pos.line), static_cast<int>(pos.column), message);
       Fail(node, message);
     }
@@ -112,7 +113,8 @@ int64_t IntOf(const toml::node& node, int64_t min, int64_t max, const char* what
   if (!node.is_integer()) Fail(node, std::string(what) + " must be a whole number");
   const int64_t v = node.as_integer()->get();
   if (v < min || v > max)
-    Fail(node, std::string(what) + " must be " + std::to_string(min) + " to " + std::to_string(max) + ", not " + std::to_string(v));
+    Fail(node, std::string(what) + " must be " + std::to_string(min) + " to " + std::to_string(max) + ", not " +
+                   std::to_string(v));
   return v;
 }
 
@@ -168,7 +170,8 @@ uint8_t ColourOf(const toml::node& node) {
   if (node.is_integer()) return static_cast<uint8_t>(IntOf(node, 0, 255, "an attribute"));
   const std::string& s = StringOf(node, "a colour");
   auto c = ParseColour(s);
-  if (!c) Fail(node, "unknown colour \"" + s + "\": " + ColourHint(s) + " (write \"yellow on blue\", \"white\" or a number)");
+  if (!c)
+    Fail(node, "unknown colour \"" + s + "\": " + ColourHint(s) + " (write \"yellow on blue\", \"white\" or a number)");
   return *c;
 }
 

@@ -108,7 +108,8 @@ next = "stop"
 )";
 
 std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
-  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
   return s;
 }
 
@@ -144,19 +145,21 @@ std::vector<uint8_t> StarterTitleArt(const std::string& name) {
   a += '\x1a';
   // The SAUCE record: 80 columns of character data, 6 lines.
   std::string sauce = "SAUCE00";
-  auto field = [&](const std::string& text, size_t width) { sauce += (text + std::string(width, ' ')).substr(0, width); };
+  auto field = [&](const std::string& text, size_t width) {
+    sauce += (text + std::string(width, ' ')).substr(0, width);
+  };
   field(name + " title", 35);
   field("loomer new", 20);
   field("", 20);
   field("20260101", 8);
   const uint32_t size = static_cast<uint32_t>(a.size() - 1);
   for (int i = 0; i < 4; ++i) sauce += static_cast<char>((size >> (8 * i)) & 0xFF);
-  sauce += '\x01';          // character data
-  sauce += '\x01';          // ANSI
+  sauce += '\x01';                      // character data
+  sauce += '\x01';                      // ANSI
   sauce += std::string("\x50\x00", 2);  // 80 columns
   sauce += std::string("\x06\x00", 2);  // 6 lines
   sauce += std::string(4, '\0');
-  sauce += '\0';  // no comments
+  sauce += '\0';    // no comments
   sauce += '\x01';  // bright backgrounds, not blinking
   sauce += std::string(22, '\0');
   a += sauce;

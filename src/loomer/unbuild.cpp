@@ -10,11 +10,11 @@
 
 #include "loomer/build.h"
 #include "loomer/check.h"
-#include "loomer/frame_walk.h"
-#include "loomer/source_reading.h"
 #include "loomer/commands.h"
+#include "loomer/frame_walk.h"
 #include "loomer/names.h"
 #include "loomer/screen_store.h"
+#include "loomer/source_reading.h"
 #include "pc/cp437.h"
 #include "runfile/format.h"
 
@@ -43,7 +43,9 @@ std::string CharOrNumber(uint8_t v) {
   return std::to_string(v);
 }
 
-std::string KeyOfPair(uint8_t ch, uint8_t scan) { return Quote(KeyName(pc::KeyStroke{ch, ch == 0 ? scan : uint8_t{0}})); }
+std::string KeyOfPair(uint8_t ch, uint8_t scan) {
+  return Quote(KeyName(pc::KeyStroke{ch, ch == 0 ? scan : uint8_t{0}}));
+}
 
 // A multi-line block for a grid: literal unless the text holds '''.
 std::string Block(const std::vector<std::string>& lines) {
@@ -86,7 +88,8 @@ constexpr int kFillCells = 48;  // below this a fill's line is longer than the l
 // Rectangles of one colour other than `common`, from the top left, each as
 // wide and then as deep as its colour goes. `under` is left with each
 // cell's colour as attr and the fills make it.
-std::vector<ColourFill> ColourFills(const std::array<uint8_t, 4000>& s, uint8_t common, std::array<uint8_t, 2000>& under) {
+std::vector<ColourFill> ColourFills(const std::array<uint8_t, 4000>& s, uint8_t common,
+                                    std::array<uint8_t, 2000>& under) {
   auto attr = [&](int col, int row) { return s[CellOffset(col, row) + 1]; };
   std::array<bool, 2000> covered{};
   under.fill(common);
@@ -137,10 +140,12 @@ void WriteScreen(const std::array<uint8_t, 4000>& s, std::ostream& o) {
     for (int col = 1; col <= 80; ++col) {
       const uint8_t ch = s[CellOffset(col, row)];
       const uint8_t attr = s[CellOffset(col, row) + 1];
-      if (auto g = GlyphOf(ch)) text[row - 1] += *g;
+      if (auto g = GlyphOf(ch))
+        text[row - 1] += *g;
       else {
         text[row - 1] += ' ';
-        cells.push_back("[" + std::to_string(col) + ", " + std::to_string(row) + ", " + std::to_string(ch) + ", " + std::to_string(attr) + "]");
+        cells.push_back("[" + std::to_string(col) + ", " + std::to_string(row) + ", " + std::to_string(ch) + ", " +
+                        std::to_string(attr) + "]");
       }
       colours[row - 1] += attr == under[(row - 1) * 80 + col - 1] ? std::string(" ") : letterOf[attr];
     }
@@ -150,7 +155,8 @@ void WriteScreen(const std::array<uint8_t, 4000>& s, std::ostream& o) {
   if (!fills.empty()) {
     o << "fill = [\n";
     for (const ColourFill& f : fills)
-      o << "  { rect = [" << f.left << ", " << f.top << ", " << f.right << ", " << f.bottom << "], attr = " << Quote(ColourName(f.attr)) << " },\n";
+      o << "  { rect = [" << f.left << ", " << f.top << ", " << f.right << ", " << f.bottom
+        << "], attr = " << Quote(ColourName(f.attr)) << " },\n";
     o << "]\n";
   }
   if (!letterOf.empty()) {
@@ -184,8 +190,8 @@ void WriteChanges(const std::array<uint8_t, 4000>& before, const std::array<uint
         continue;
       }
       if (!GlyphOf(after[at])) {
-        cells.push_back("[" + std::to_string(col) + ", " + std::to_string(row) + ", " + std::to_string(after[at]) + ", " +
-                        std::to_string(after[at + 1]) + "]");
+        cells.push_back("[" + std::to_string(col) + ", " + std::to_string(row) + ", " + std::to_string(after[at]) +
+                        ", " + std::to_string(after[at + 1]) + "]");
         ++col;
         continue;
       }
@@ -225,8 +231,8 @@ int ChangedCells(const std::array<uint8_t, 4000>& before, const std::array<uint8
 // form with the same bytes: whole or as changes to the frame before, in the
 // form the builder would pick or the one named, else as the stored bytes.
 struct ScreenWriting {
-  bool changes = false;     // base = "previous" ("blank" for the first frame)
-  bool raw = false;         // screen_data as stored
+  bool changes = false;  // base = "previous" ("blank" for the first frame)
+  bool raw = false;      // screen_data as stored
   const char* form = nullptr;
   bool region = false;
   ScreenRegion rect;
@@ -260,9 +266,10 @@ ScreenWriting ChooseScreenWriting(const std::array<uint8_t, 4000>& before, const
     if (form != 'C' && f.screenBytes.size() >= 4) {
       const ScreenRegion r{f.screenBytes[0], f.screenBytes[1], f.screenBytes[2], f.screenBytes[3]};
       ScreenRegion changed;
-      const bool fits = r.left >= 1 && r.right <= 80 && r.top >= 1 && r.bottom <= 25 && r.left <= r.right && r.top <= r.bottom &&
-                        (!ChangedRegion(before.data(), f.screen.data(), changed) ||
-                         (changed.left >= r.left && changed.right <= r.right && changed.top >= r.top && changed.bottom <= r.bottom));
+      const bool fits =
+          r.left >= 1 && r.right <= 80 && r.top >= 1 && r.bottom <= 25 && r.left <= r.right && r.top <= r.bottom &&
+          (!ChangedRegion(before.data(), f.screen.data(), changed) ||
+           (changed.left >= r.left && changed.right <= r.right && changed.top >= r.top && changed.bottom <= r.bottom));
       if (fits && same(StoreScreenAs(form, before.data(), f.screen.data(), &r))) {
         w.region = true;
         w.rect = r;
@@ -280,7 +287,8 @@ ScreenWriting ChooseScreenWriting(const std::array<uint8_t, 4000>& before, const
 void WritePatch(const char* key, const Patch& p, std::ostream& o) {
   if (p.empty()) return;
   o << key << " = {";
-  for (size_t i = 0; i < p.size(); ++i) o << (i ? ", " : " ") << Quote(std::to_string(p[i].first)) << " = " << int(p[i].second);
+  for (size_t i = 0; i < p.size(); ++i)
+    o << (i ? ", " : " ") << Quote(std::to_string(p[i].first)) << " = " << int(p[i].second);
   o << " }\n";
 }
 
@@ -295,22 +303,22 @@ bool ComputedRecordByte(int off, uint8_t form) {
          (off >= fr::prevPos && off < fr::prevPos + 4) || (off >= fr::nextHotKeyPos && off < fr::nextHotKeyPos + 4);
 }
 
-
 // Where a frame stands among the others of its file, as the walk and the
 // file's index tell.
 struct FrameContext {
   const SectionRef* file = nullptr;
   const SectionIndex* index = nullptr;
-  size_t k = 0;                 // the frame's number in the file
-  bool last = false;            // the last frame of the file
-  int32_t nextInFile = -1;      // where the frame after it starts
-  int32_t prevInFile = -1;      // where the frame before it starts
-  bool firstPlayed = false;     // the frame the presentation settings live in
+  size_t k = 0;              // the frame's number in the file
+  bool last = false;         // the last frame of the file
+  int32_t nextInFile = -1;   // where the frame after it starts
+  int32_t prevInFile = -1;   // where the frame before it starts
+  bool firstPlayed = false;  // the frame the presentation settings live in
 };
 
 class Writer {
  public:
-  Writer(const SetFiles& set, const std::vector<SectionIndex>& indexes, std::ostream& out, std::vector<std::string>& warnings)
+  Writer(const SetFiles& set, const std::vector<SectionIndex>& indexes, std::ostream& out,
+         std::vector<std::string>& warnings)
       : set_(set), indexes_(indexes), out_(out), warnings_(warnings) {}
 
   bool Run(std::string& error) {
@@ -407,13 +415,15 @@ class Writer {
       }
       const uint8_t form = f.Field(fr::screenForm);
       for (int off = 0; off < kFrameRecordSize; ++off)
-        if (!ComputedRecordByte(off, form) && f.parts.record[off] != d.record[off]) patches.record.push_back({off, f.parts.record[off]});
+        if (!ComputedRecordByte(off, form) && f.parts.record[off] != d.record[off])
+          patches.record.push_back({off, f.parts.record[off]});
       if (f.parts.hasMenuRecord) {
         for (int off = 0; off < kMenuRecordSize; ++off) {
           if (off < kMenuChoices * kChoiceSize && off % kChoiceSize >= mr::choiceTarget) {
             const int at = off - off % kChoiceSize;
             // Targets named by label are positions the builder computes.
-            if (f.parts.menuRecord[at + mr::choiceAction] == 'S' && ctx.index->Has(Get32(f.parts.menuRecord, at + mr::choiceTarget)))
+            if (f.parts.menuRecord[at + mr::choiceAction] == 'S' &&
+                ctx.index->Has(Get32(f.parts.menuRecord, at + mr::choiceTarget)))
               continue;
           }
           if (f.parts.menuRecord[off] != d.menu[off]) patches.menu.push_back({off, f.parts.menuRecord[off]});
@@ -434,7 +444,8 @@ class Writer {
     const uint8_t show = f.Field(fr::showFlags);
     auto bit = [&](int b) { return (show & (1u << b)) != 0; };
     const uint8_t code = f.Field(fr::exitKeyCode);
-    if (code != 0) o << "exit_key = " << (bit(show::kExitKeyExtended) ? KeyOfPair(0, code) : KeyOfPair(code, 0)) << "\n";
+    if (code != 0)
+      o << "exit_key = " << (bit(show::kExitKeyExtended) ? KeyOfPair(0, code) : KeyOfPair(code, 0)) << "\n";
     if (bit(show::kRepeat)) o << "repeat = true\n";
     if (bit(show::kKeyClick)) o << "key_click = true\n";
     if (bit(show::kAutoAdvance) && f.Field(fr::autoSeconds) >= 1 && f.Field(fr::autoSeconds) <= 99)
@@ -477,7 +488,8 @@ class Writer {
     const uint8_t type = f.Field(fr::frameType);
     const uint8_t* r = f.parts.record;
     auto bit19 = [&](int b) { return (r[fr::frameFlags19] & (1u << b)) != 0; };
-    o << "\n[[section.frame]]\nlabel = " << Quote(FrameLabel(s.number, f.position)) << "\ntype = " << (type >= 'A' && type <= 'Z' ? CharOrNumber(type) : std::to_string(type)) << "\n";
+    o << "\n[[section.frame]]\nlabel = " << Quote(FrameLabel(s.number, f.position))
+      << "\ntype = " << (type >= 'A' && type <= 'Z' ? CharOrNumber(type) : std::to_string(type)) << "\n";
     if (r[fr::effect] != 0) {
       // Only the transition letters are written as letters; the builder
       // takes any other byte as a number.
@@ -491,24 +503,36 @@ class Writer {
       o << "cursor = [" << int(r[fr::cursorCol]) << ", " << int(r[fr::cursorRow]) << "]\n";
     if (bit19(ff19::kCursorShape)) {
       auto name = CursorShapeName(r[fr::cursorStart], r[fr::cursorEnd]);
-      o << "cursor_shape = " << (name ? Quote(*name) : "[" + std::to_string(r[fr::cursorStart]) + ", " + std::to_string(r[fr::cursorEnd]) + "]") << "\n";
+      o << "cursor_shape = "
+        << (name ? Quote(*name)
+                 : "[" + std::to_string(r[fr::cursorStart]) + ", " + std::to_string(r[fr::cursorEnd]) + "]")
+        << "\n";
     }
     if (r[fr::waitTenths] <= 9 && (r[fr::waitSeconds] != 0 || r[fr::waitTenths] != 0))
-      o << "wait = " << int(r[fr::waitSeconds]) << (r[fr::waitTenths] ? "." + std::to_string(r[fr::waitTenths]) : "") << "\n";
-    if (r[fr::waitKeyChar] != 0 || r[fr::waitKeyScan] != 0) o << "key = " << KeyOfPair(r[fr::waitKeyChar], r[fr::waitKeyScan]) << "\n";
+      o << "wait = " << int(r[fr::waitSeconds]) << (r[fr::waitTenths] ? "." + std::to_string(r[fr::waitTenths]) : "")
+        << "\n";
+    if (r[fr::waitKeyChar] != 0 || r[fr::waitKeyScan] != 0)
+      o << "key = " << KeyOfPair(r[fr::waitKeyChar], r[fr::waitKeyScan]) << "\n";
     Text(f, o);
     if (r[fr::frameFlags41] & (1u << ff41::kTypeText)) o << "typed = true\n";
     if (bit19(ff19::kTypeClick)) o << "typing_click = true\n";
     const uint8_t mode = r[fr::typeColourMode];
-    if (mode == 'C') o << "text_attr = " << Quote(ColourName(r[fr::typeAttr])) << "\n";
-    else if (mode == 'F') o << "text_fg = " << Quote(ColourName(r[fr::typeAttr])) << "\n";
-    else if (mode != 0 || r[fr::typeAttr] != 0) o << "type_colour_mode = " << int(mode) << "\ntype_attr = " << int(r[fr::typeAttr]) << "\n";
+    if (mode == 'C')
+      o << "text_attr = " << Quote(ColourName(r[fr::typeAttr])) << "\n";
+    else if (mode == 'F')
+      o << "text_fg = " << Quote(ColourName(r[fr::typeAttr])) << "\n";
+    else if (mode != 0 || r[fr::typeAttr] != 0)
+      o << "type_colour_mode = " << int(mode) << "\ntype_attr = " << int(r[fr::typeAttr]) << "\n";
     if (r[fr::fieldLength] != 0 && r[fr::fieldLength] <= 80) o << "field_length = " << int(r[fr::fieldLength]) << "\n";
     const uint8_t edit = r[fr::editMode];
-    if (edit == 'E') o << "edit_mode = \"overwrite\"\n";
-    else if (edit == 'I') o << "edit_mode = \"insert\"\n";
-    else if (edit == 'A') o << "edit_mode = \"append\"\n";
-    else if (edit != 0 || type == 'E' || type == 'O') o << "edit_mode_code = " << int(edit) << "\n";
+    if (edit == 'E')
+      o << "edit_mode = \"overwrite\"\n";
+    else if (edit == 'I')
+      o << "edit_mode = \"insert\"\n";
+    else if (edit == 'A')
+      o << "edit_mode = \"append\"\n";
+    else if (edit != 0 || type == 'E' || type == 'O')
+      o << "edit_mode_code = " << int(edit) << "\n";
     if (r[fr::matchAnyCase] == 1) o << "any_case = true\n";
     Signal(f, o);
     if (type == 'P') Tune(f, o);
@@ -516,8 +540,8 @@ class Writer {
       o << "hotkey = " << KeyOfPair(r[fr::hotKeyChar], r[fr::hotKeyScan]) << "\n";
       if (r[fr::hotKeyKind] == 'R') o << "hotkey_action = \"subprogram\"\n";
     } else if (IsHotKeyFrame(f)) {
-      o << "hotkey_kind = " << int(r[fr::hotKeyKind]) << "\nhotkey_char = " << int(r[fr::hotKeyChar]) << "\nhotkey_scan = "
-        << int(r[fr::hotKeyScan]) << "\n";
+      o << "hotkey_kind = " << int(r[fr::hotKeyKind]) << "\nhotkey_char = " << int(r[fr::hotKeyChar])
+        << "\nhotkey_scan = " << int(r[fr::hotKeyScan]) << "\n";
     }
     if (f.parts.hasHotKeyExtra) {
       o << "hotkey_extra = [";
@@ -528,7 +552,8 @@ class Writer {
     const ScreenWriting w = ChooseScreenWriting(before_, f);
     if (w.changes) o << "base = " << (first_ ? "\"blank\"" : "\"previous\"") << "\n";
     if (w.form != nullptr) o << "form = " << Quote(w.form) << "\n";
-    if (w.region) o << "region = [" << w.rect.left << ", " << w.rect.top << ", " << w.rect.right << ", " << w.rect.bottom << "]\n";
+    if (w.region)
+      o << "region = [" << w.rect.left << ", " << w.rect.top << ", " << w.rect.right << ", " << w.rect.bottom << "]\n";
     if (w.raw) {
       o << "screen_data = { form = " << int(r[fr::screenForm]) << ", size = " << f.Field16(fr::screenDataSize)
         << ", char_runs = " << f.Field16(fr::charRunCount) << ", bytes = [";
@@ -574,18 +599,25 @@ class Writer {
     auto bit19 = [&](int b) { return (r[fr::frameFlags19] & (1u << b)) != 0; };
     const int sound = f.Field16(fr::soundValue);
     bool paceTaken = type == 'P';
-    if (bit19(ff19::kBell)) o << "signal = \"bell\"\n";
-    else if (bit19(ff19::kDiskTouch)) o << "signal = \"disk\"\n";
-    else if (bit19(ff19::kClick)) o << "signal = \"click\"\n";
+    if (bit19(ff19::kBell))
+      o << "signal = \"bell\"\n";
+    else if (bit19(ff19::kDiskTouch))
+      o << "signal = \"disk\"\n";
+    else if (bit19(ff19::kClick))
+      o << "signal = \"click\"\n";
     // A tone needs its frequency: a negative one stays as raw values.
-    else if (bit19(ff19::kTone) && sound >= 0) o << "signal = \"tone\"\n";
+    else if (bit19(ff19::kTone) && sound >= 0)
+      o << "signal = \"tone\"\n";
     if (bit19(ff19::kTone) && sound >= 0) {
       o << "tone = [" << sound << ", " << DurationMs(r[fr::pace]) << "]\n";
       paceTaken = true;
     } else if (sound != 0) {
-      if (sound == kBellAfterSecond) o << "bell_when = \"after 1 second\"\n";
-      else if (sound == kBellAfterFrame) o << "bell_when = \"after frame\"\n";
-      else o << "sound_value = " << sound << "\n";
+      if (sound == kBellAfterSecond)
+        o << "bell_when = \"after 1 second\"\n";
+      else if (sound == kBellAfterFrame)
+        o << "bell_when = \"after frame\"\n";
+      else
+        o << "sound_value = " << sound << "\n";
     }
     // Typed text always says its speed, for the same reason.
     const bool typed = (r[fr::frameFlags41] & (1u << ff41::kTypeText)) != 0 && f.parts.hasText;
@@ -597,13 +629,16 @@ class Writer {
     bool named = notes <= kTuneNotes;
     for (int i = 0; i < kTuneNotes && named; ++i) {
       const uint8_t code = f.parts.tuneDurations[i];
-      if (i >= notes) named = code == 0 && f.parts.tuneFrequencies[i] == 0;
-      else named = DurationCodeFor(DurationMs(code)) == code;
+      if (i >= notes)
+        named = code == 0 && f.parts.tuneFrequencies[i] == 0;
+      else
+        named = DurationCodeFor(DurationMs(code)) == code;
     }
     if (named) {
       o << "tune = [";
       for (int i = 0; i < notes; ++i)
-        o << (i ? ", " : "") << "[" << f.parts.tuneFrequencies[i] << ", " << DurationMs(f.parts.tuneDurations[i]) << "]";
+        o << (i ? ", " : "") << "[" << f.parts.tuneFrequencies[i] << ", " << DurationMs(f.parts.tuneDurations[i])
+          << "]";
       o << "]\n";
       return;
     }
@@ -632,16 +667,21 @@ class Writer {
       o << "next = \"stop\"\n";
     }
     if (built != nextPos) {
-      if (nextPos >= 0 && index.Has(nextPos)) o << "next_pos = " << Quote(FrameLabel(s.number, nextPos)) << "\n";
-      else o << "next_pos = " << nextPos << "\n";
+      if (nextPos >= 0 && index.Has(nextPos))
+        o << "next_pos = " << Quote(FrameLabel(s.number, nextPos)) << "\n";
+      else
+        o << "next_pos = " << nextPos << "\n";
     }
 
     const int32_t prevPos = f.Field32(fr::prevPos);
     const int32_t defaultPrev = ctx.k == 0 ? -1 : ctx.prevInFile;
     if (prevPos != defaultPrev) {
-      if (prevPos >= 0 && index.Has(prevPos)) o << "back = " << Quote(FrameLabel(s.number, prevPos)) << "\n";
-      else if (prevPos == -1) o << "back = \"none\"\n";
-      else o << "prev_pos = " << prevPos << "\n";
+      if (prevPos >= 0 && index.Has(prevPos))
+        o << "back = " << Quote(FrameLabel(s.number, prevPos)) << "\n";
+      else if (prevPos == -1)
+        o << "back = \"none\"\n";
+      else
+        o << "prev_pos = " << prevPos << "\n";
     }
 
     const int32_t chain = f.Field32(fr::nextHotKeyPos);
@@ -652,9 +692,12 @@ class Writer {
       defaultChain = after == named.end() ? 0 : *after;
     }
     if (chain != defaultChain) {
-      if (chain > 0 && index.Has(chain)) o << "next_hotkey = " << Quote(FrameLabel(s.number, chain)) << "\n";
-      else if (chain == 0) o << "next_hotkey = \"none\"\n";
-      else o << "next_hotkey_pos = " << chain << "\n";
+      if (chain > 0 && index.Has(chain))
+        o << "next_hotkey = " << Quote(FrameLabel(s.number, chain)) << "\n";
+      else if (chain == 0)
+        o << "next_hotkey = \"none\"\n";
+      else
+        o << "next_hotkey_pos = " << chain << "\n";
     }
   }
 
@@ -665,7 +708,8 @@ class Writer {
     o << "\n[section.frame.menu]\n";
     const int left = m[mr::menuLeft], top = m[mr::menuTop], right = m[mr::menuRight], bottom = m[mr::menuBottom];
     if (type == 'M') {
-      if (left >= 1 && right <= 80 && top >= 1 && bottom <= 25 && right >= left + 2 && bottom >= top + 2 && bottom - top - 1 <= kMenuChoices)
+      if (left >= 1 && right <= 80 && top >= 1 && bottom <= 25 && right >= left + 2 && bottom >= top + 2 &&
+          bottom - top - 1 <= kMenuChoices)
         o << "box = [" << left << ", " << top << ", " << right << ", " << bottom << "]\n";
       if (m[mr::defaultChoice] != 1) o << "default = " << int(m[mr::defaultChoice]) << "\n";
     } else {
@@ -677,7 +721,9 @@ class Writer {
       const int n = NamedItemPlaces(f);
       if (n > 0) {
         o << "items = [";
-        for (int i = 0; i < n; ++i) o << (i ? ", " : "") << "[" << int(f.parts.itemPlaces[i * 2]) << ", " << int(f.parts.itemPlaces[i * 2 + 1]) << "]";
+        for (int i = 0; i < n; ++i)
+          o << (i ? ", " : "") << "[" << int(f.parts.itemPlaces[i * 2]) << ", " << int(f.parts.itemPlaces[i * 2 + 1])
+            << "]";
         o << "]\n";
       }
       const uint8_t opts = f.parts.menuRecord[mr::hOptions];
@@ -749,7 +795,9 @@ class Writer {
 
 }  // namespace
 
-std::string FrameLabel(int section, int32_t position) { return "s" + std::to_string(section) + "-" + std::to_string(position); }
+std::string FrameLabel(int section, int32_t position) {
+  return "s" + std::to_string(section) + "-" + std::to_string(position);
+}
 
 bool UnbuildSet(const SetFiles& set, std::ostream& out, std::vector<std::string>& warnings, std::string& error) {
   // Links are written as labels where a frame starts there: a first walk of
@@ -768,11 +816,14 @@ std::string UnbuildSource(const RuntimeSet& set, std::vector<std::string>& warni
 }
 
 int CommandUnbuild(const Args& args, std::ostream& out, std::ostream& err) {
-  constexpr const char* kUsage = "Usage: loomer unbuild NAME [-o SOURCE]   (without -o the source goes to standard output)\n";
+  constexpr const char* kUsage =
+      "Usage: loomer unbuild NAME [-o SOURCE]   (without -o the source goes to standard output)\n";
   std::string name, output;
   for (size_t i = 0; i < args.size(); ++i) {
-    if ((args[i] == "-o" || args[i] == "--output") && i + 1 < args.size()) output = args[++i];
-    else if (name.empty() && !args[i].empty() && args[i][0] != '-') name = args[i];
+    if ((args[i] == "-o" || args[i] == "--output") && i + 1 < args.size())
+      output = args[++i];
+    else if (name.empty() && !args[i].empty() && args[i][0] != '-')
+      name = args[i];
     else {
       err << kUsage;
       return 2;
@@ -800,7 +851,8 @@ int CommandUnbuild(const Args& args, std::ostream& out, std::ostream& err) {
     std::error_code ec;
     const std::string file = std::filesystem::path(output).filename().string();
     bool sectionFile = file.size() >= 4 && file[file.size() - 4] == '.' && file[file.size() - 3] == '!';
-    for (const SectionRef& s : set.sections) sectionFile = sectionFile || std::filesystem::equivalent(output, s.OpenPath(), ec);
+    for (const SectionRef& s : set.sections)
+      sectionFile = sectionFile || std::filesystem::equivalent(output, s.OpenPath(), ec);
     if (sectionFile) {
       err << "loomer unbuild: " << output << " is a section file name; write the source to a .toml file\n";
       return 2;
@@ -826,7 +878,8 @@ int CommandUnbuild(const Args& args, std::ostream& out, std::ostream& err) {
     if (!f) {
       why = errno;
       done = false;
-      if (error.empty()) error = std::string("cannot write ") + output + ": " + (why != 0 ? std::strerror(why) : "unknown error");
+      if (error.empty())
+        error = std::string("cannot write ") + output + ": " + (why != 0 ? std::strerror(why) : "unknown error");
     }
   }
   for (const std::string& w : warnings) err << "loomer unbuild: " << w << "\n";

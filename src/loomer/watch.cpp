@@ -193,10 +193,13 @@ class Session {
     if (waitpid(child_, &status, WNOHANG) != child_) return true;
     child_ = -1;
     RestoreTerminal();
-    if ((WIFEXITED(status) && WEXITSTATUS(status) == kInterrupted) || (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT))
+    if ((WIFEXITED(status) && WEXITSTATUS(status) == kInterrupted) ||
+        (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT))
       return false;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) ShowStatus("loomer play: cannot start the player " + PlayerProgram());
-    else ShowStatus("loomer play: the presentation has ended; save to play it again, Ctrl-C to leave");
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+      ShowStatus("loomer play: cannot start the player " + PlayerProgram());
+    else
+      ShowStatus("loomer play: the presentation has ended; save to play it again, Ctrl-C to leave");
     return true;
   }
 
@@ -231,7 +234,8 @@ class Session {
       return;
     }
     if (line.size() > size.ws_col) line.resize(size.ws_col);
-    const std::string out = "\0337\033[" + std::to_string(size.ws_row) + ";1H\033[0;1;37;41m" + line + "\033[K\033[0m\0338";
+    const std::string out =
+        "\0337\033[" + std::to_string(size.ws_row) + ";1H\033[0;1;37;41m" + line + "\033[K\033[0m\0338";
     const ssize_t ignored = write(2, out.data(), out.size());
     (void)ignored;
     statusShown_ = true;

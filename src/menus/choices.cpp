@@ -34,9 +34,7 @@ void BackTo(SectionRun* run, FrameLoop* loop) {
 
 // The menu is on view again after a stretch or a branch: observers (the
 // trace, the frame log of a preview) learn which frame shows.
-void NoteMenuAgain(int32_t menuPos) {
-  pc::Observe(pc::Note{"resume", {{"file", RunFile.name}}, {{"pos", menuPos}}});
-}
+void NoteMenuAgain(int32_t menuPos) { pc::Observe(pc::Note{"resume", {{"file", RunFile.name}}, {{"pos", menuPos}}}); }
 
 void PlayStretch(SectionRun* run, FrameLoop* loop, int32_t target) {
   const int32_t menuPos = CurrentFramePos;
@@ -136,17 +134,12 @@ void CarryOutChoice() {
       run->SectionStop = true;
       loop->LevelStop = true;
       break;
-    case 'Q':
-      run->SectionStop = true;
-      break;
-    case 'S':
-      PlayStretch(run, loop, target);
-      break;
+    case 'Q': run->SectionStop = true; break;
+    case 'S': PlayStretch(run, loop, target); break;
     case 'F':
       if (run->fileName != nullptr) PlayOtherFile(run, loop, target);
       break;
-    default:
-      break;  // any other action leaves the menu as it is
+    default: break;  // any other action leaves the menu as it is
   }
 }
 

@@ -59,8 +59,8 @@ KeyRead ReadMenuKey() {
 }  // namespace
 
 bool IsValidChoiceKey(uint8_t key) {
-  return key == kEsc || (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') ||
-         (key >= 'a' && key <= 'z') || (key >= 187 && key <= 196);
+  return key == kEsc || (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z') ||
+         (key >= 187 && key <= 196);
 }
 
 std::string BuildChoiceLetters(const uint8_t* menuRecord, int16_t itemCount) {
@@ -142,8 +142,8 @@ void TakeMenuHotKey(bool isCall) {
 }
 
 void SelectMenuItem(int16_t firstRow, int16_t lastRow, int16_t column, int16_t width, uint8_t attr,
-                    const std::string& letters, int16_t& row, bool& leave, bool& stop,
-                    const uint8_t* saved, int32_t escBackTarget) {
+                    const std::string& letters, int16_t& row, bool& leave, bool& stop, const uint8_t* saved,
+                    int32_t escBackTarget) {
   const uint8_t barAttr = MonoDisplay ? kMonoBarAttr : attr;
   auto paintBar = [&] { PutAttrs(static_cast<uint8_t>(column), static_cast<uint8_t>(row), width, barAttr); };
   paintBar();
@@ -232,8 +232,8 @@ void RunMenuFrame() {
     SetCursorShape(run->frameRecord[fr::cursorStart], run->frameRecord[fr::cursorEnd]);
 
     bool leave = false;
-    SelectMenuItem(firstRow, lastRow, column, width, menu[mr::highlightAttr], letters, row, leave,
-                   StopRequested, menuScreen, escAtStart);
+    SelectMenuItem(firstRow, lastRow, column, width, menu[mr::highlightAttr], letters, row, leave, StopRequested,
+                   menuScreen, escAtStart);
     if (leave || StopRequested || GoBackPending) {
       run->SectionStop = true;
       continue;

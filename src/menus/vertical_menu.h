@@ -29,8 +29,8 @@ void RunMenuFrame();
 // out as the bar row of the item taken. escBackTarget is the value in force
 // when the menu began (the Esc rules look at it, not at the menu's own).
 void SelectMenuItem(int16_t firstRow, int16_t lastRow, int16_t column, int16_t width, uint8_t attr,
-                    const std::string& letters, int16_t& row, bool& leave, bool& stop,
-                    const uint8_t* saved, int32_t escBackTarget);
+                    const std::string& letters, int16_t& row, bool& leave, bool& stop, const uint8_t* saved,
+                    int32_t escBackTarget);
 // Gives the bar's cells on row the attributes they have in saved.
 void RestoreBarRow(int16_t row, int16_t column, int16_t width, const uint8_t* saved);
 void TakeMenuHotKey(bool isCall);

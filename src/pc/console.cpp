@@ -70,18 +70,12 @@ void WriteChar(uint8_t ch) {
   int col = CursorCol();
   int row = CursorRow();
   switch (ch) {
-    case 7:
-      Beep();
-      return;
+    case 7: Beep(); return;
     case 8:
       if (col > 1) --col;
       break;
-    case 10:
-      LineFeed(row);
-      break;
-    case 13:
-      col = 1;
-      break;
+    case 10: LineFeed(row); break;
+    case 13: col = 1; break;
     default:
       PutCell(col, row, ch, gTextAttr);
       if (++col > kCols) {

@@ -14,7 +14,7 @@ void TextBackground(uint8_t bg);  // bits 4..6
 void NormVideo();                 // back to the attribute found at start
 uint8_t NormalAttr();
 
-void ClrScr();                    // whole screen blank in TextAttr, cursor to (1,1)
+void ClrScr();  // whole screen blank in TextAttr, cursor to (1,1)
 void GotoXY(int col, int row);
 int WhereX();
 int WhereY();

@@ -47,26 +47,19 @@ std::map<std::string, uint8_t> gAttributes;
 
 int DosErrorOf(int err, int ioFault) {
   switch (err) {
-    case ENOENT:
-      return kFileNotFound;
+    case ENOENT: return kFileNotFound;
     case ENOTDIR:
-    case ENAMETOOLONG:
-      return kPathNotFound;
+    case ENAMETOOLONG: return kPathNotFound;
     case EMFILE:
-    case ENFILE:
-      return kTooManyOpenFiles;
+    case ENFILE: return kTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
     case EROFS:
-    case ETXTBSY:
-      return kAccessDenied;
-    case EBADF:
-      return kInvalidHandle;
-    case EIO:
-      return ioFault;
-    default:
-      return kGeneralFailure;
+    case ETXTBSY: return kAccessDenied;
+    case EBADF: return kInvalidHandle;
+    case EIO: return ioFault;
+    default: return kGeneralFailure;
   }
 }
 

@@ -56,8 +56,8 @@ struct RecordFile {
   bool open = false;
 
   void Assign(const std::string& fileName) { name = fileName; }
-  int Reset();                    // open for reading
-  int Rewrite();                  // create (truncate)
+  int Reset();    // open for reading
+  int Rewrite();  // create (truncate)
   int Close();
   int Seek(int32_t position);
   int BlockRead(void* buffer, uint32_t count, uint32_t& got);

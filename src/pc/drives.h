@@ -14,15 +14,15 @@ namespace pc {
 // What a drive looks like to DOS. Tests build odd drives from these.
 struct DriveSetup {
   bool present = false;
-  uint8_t dpbDriveNumber = 0;     // byte 0 of the parameter block: 0 = A:
-  uint8_t fatCount = 2;           // byte 08h
-  uint16_t fatSectors = 9;        // word at 0Fh
-  uint16_t highestCluster = 2848; // word at 0Dh
-  uint8_t mediaId = 0xF0;         // media descriptor (function 1Ch and byte 17h)
+  uint8_t dpbDriveNumber = 0;      // byte 0 of the parameter block: 0 = A:
+  uint8_t fatCount = 2;            // byte 08h
+  uint16_t fatSectors = 9;         // word at 0Fh
+  uint16_t highestCluster = 2848;  // word at 0Dh
+  uint8_t mediaId = 0xF0;          // media descriptor (function 1Ch and byte 17h)
   uint16_t bytesPerSector = 512;
   uint8_t sectorsPerCluster = 1;
-  std::string hostRoot;           // the host directory of its root; "" = none
-  int64_t freeBytes = -1;         // fixed free space; -1 = ask the host file system
+  std::string hostRoot;    // the host directory of its root; "" = none
+  int64_t freeBytes = -1;  // fixed free space; -1 = ask the host file system
 };
 
 DriveSetup FixedDiskDrive(uint8_t driveNumber, const std::string& hostRoot);

@@ -224,9 +224,7 @@ int DosOutputStatus(uint16_t handle, uint8_t& status) {
   return 0;
 }
 
-int DosCloseDevice(uint16_t handle) {
-  return M().openDevices.erase(handle) ? 0 : 6;
-}
+int DosCloseDevice(uint16_t handle) { return M().openDevices.erase(handle) ? 0 : 6; }
 
 EmsSwitches& EmsTestSwitches() { return M().switches; }
 const EmsCounters& EmsCallCounters() { return M().counters; }

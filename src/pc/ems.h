@@ -44,8 +44,8 @@ uint8_t* EmsFrame(uint16_t segment);
 // Character devices are opened by name like files but have handles of their
 // own; only the manager's device exists. Results are 0 or a DOS error code.
 int DosOpenDevice(const std::string& name, OpenMode mode, uint16_t& handle);  // 2: no such device
-int DosDeviceInfo(uint16_t handle, uint16_t& info);     // IOCTL 4400h; bit 7 = a device
-int DosOutputStatus(uint16_t handle, uint8_t& status);  // IOCTL 4407h; FFh = ready
+int DosDeviceInfo(uint16_t handle, uint16_t& info);                           // IOCTL 4400h; bit 7 = a device
+int DosOutputStatus(uint16_t handle, uint8_t& status);                        // IOCTL 4407h; FFh = ready
 int DosCloseDevice(uint16_t handle);
 
 // ---- set-up and test switches ------------------------------------------------
@@ -55,19 +55,19 @@ void InitEms(uint32_t kb);
 
 // Things a test may break on purpose, and counters of what happened.
 struct EmsSwitches {
-  bool noPageFrame = false;      // function 41h fails
-  bool deviceNotReady = false;   // output status reports 0
-  int failMapAfter = -1;         // this many more maps succeed, then every one fails; -1 never
+  bool noPageFrame = false;     // function 41h fails
+  bool deviceNotReady = false;  // output status reports 0
+  int failMapAfter = -1;        // this many more maps succeed, then every one fails; -1 never
 };
 EmsSwitches& EmsTestSwitches();
 
 struct EmsCounters {
-  int allocations = 0;           // successful 43h calls
+  int allocations = 0;  // successful 43h calls
   uint16_t lastAllocatedPages = 0;
-  int releases = 0;              // successful 45h calls
-  int maps = 0;                  // successful 44h calls
-  int saves = 0;                 // successful 47h calls
-  int restores = 0;              // successful 48h calls
+  int releases = 0;  // successful 45h calls
+  int maps = 0;      // successful 44h calls
+  int saves = 0;     // successful 47h calls
+  int restores = 0;  // successful 48h calls
 };
 const EmsCounters& EmsCallCounters();
 int EmsOpenHandles();

@@ -16,11 +16,11 @@
 #include <ctime>
 #include <map>
 
-#include "pc/stop_signals.h"
 #include "pc/cp437.h"
 #include "pc/dos_files.h"
 #include "pc/drives.h"
 #include "pc/ems.h"
+#include "pc/stop_signals.h"
 #include "pc/vectors.h"
 #include "pc/video.h"
 
@@ -51,9 +51,7 @@ std::string ReadAsciiz(Addr a, size_t maxLen) {
   return s;
 }
 
-bool IsFcbTerminator(uint8_t c) {
-  return c <= ' ' || std::strchr(".\"/\\[]:|<>+=;,", c) != nullptr;
-}
+bool IsFcbTerminator(uint8_t c) { return c <= ' ' || std::strchr(".\"/\\[]:|<>+=;,", c) != nullptr; }
 
 bool IsFcbSeparator(uint8_t c) { return std::strchr(":.;,=+", c) != nullptr && c != 0; }
 
@@ -105,7 +103,8 @@ int ResolveProgram(const std::string& name, std::string& hostPath) {
   if (stat(hostPath.c_str(), &st) != 0) {
     if (errno == ENOTDIR) return 3;
     if (errno != ENOENT) return 5;
-    std::string dir = hostPath.substr(0, hostPath.find_last_of('/') == std::string::npos ? 0 : hostPath.find_last_of('/'));
+    std::string dir =
+        hostPath.substr(0, hostPath.find_last_of('/') == std::string::npos ? 0 : hostPath.find_last_of('/'));
     if (!dir.empty() && stat(dir.c_str(), &st) != 0) return 3;
     return 2;
   }
@@ -118,9 +117,15 @@ int DosErrorOfSpawn(int err) {
   switch (err) {
     case ENOENT: return 2;
     case ENOTDIR: return 3;
-    case EACCES: case EPERM: case EISDIR: case ETXTBSY: return 5;
-    case ENOMEM: case E2BIG: case EAGAIN: return 8;
-    case ENOEXEC: case ELIBBAD: return 11;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY: return 5;
+    case ENOMEM:
+    case E2BIG:
+    case EAGAIN: return 8;
+    case ENOEXEC:
+    case ELIBBAD: return 11;
     default: return 31;  // general failure
   }
 }
@@ -177,7 +182,8 @@ bool WaitForCommand(pid_t pid, bool foreground) {
   bool observed = true;
   for (;;) {
     siginfo_t child{};
-    const int r = waitid(P_PID, static_cast<id_t>(pid), &child, WEXITED | WNOHANG | WNOWAIT | (foreground ? WSTOPPED : 0));
+    const int r =
+        waitid(P_PID, static_cast<id_t>(pid), &child, WEXITED | WNOHANG | WNOWAIT | (foreground ? WSTOPPED : 0));
     if (r == 0 && child.si_pid == pid && child.si_code == CLD_STOPPED) {
       // Stopped from the keyboard: the player stops with it, as when the
       // two shared a group, and on its return the command goes on in front.
@@ -253,8 +259,8 @@ int RunChild(const std::string& hostPath, const std::vector<std::string>& argume
   posix_spawnattr_setsigmask(&attr, &old);
   pid_t pid = 0;
   // The run is ending already: the command is not started at all.
-  const int err = CommandSignal() != 0 ? EINTR
-                                       : posix_spawn(&pid, hostPath.c_str(), &actions, &attr, argv.data(), envp.data());
+  const int err =
+      CommandSignal() != 0 ? EINTR : posix_spawn(&pid, hostPath.c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (err != 0) {

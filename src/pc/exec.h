@@ -29,7 +29,7 @@ constexpr int kExecTailPtr = 2;     // far pointer: length byte, characters, 13
 constexpr int kExecFcb1Ptr = 6;
 constexpr int kExecFcb2Ptr = 10;
 constexpr int kExecBlockSize = 14;
-constexpr int kFcbSize = 16;        // the part of an unopened FCB that is parsed into
+constexpr int kFcbSize = 16;  // the part of an unopened FCB that is parsed into
 
 // A segment:offset pair in the form a far pointer holds it, and back.
 inline uint32_t FarPointer(Addr a) { return (a >> 4) << 16 | (a & 0xF); }
@@ -59,24 +59,24 @@ int DosSetBlock(uint16_t paragraphs);
 void InitExec();
 
 struct ExecSwitches {
-  int failSetBlockAfter = -1;         // this many more 4Ah calls succeed, then every one fails (8)
-  std::function<void()> atStart;      // called when the program is about to run
+  int failSetBlockAfter = -1;     // this many more 4Ah calls succeed, then every one fails (8)
+  std::function<void()> atStart;  // called when the program is about to run
 };
 ExecSwitches& ExecTestSwitches();
 
 struct ExecRecord {
-  int starts = 0;                     // 4B00h calls, successful or not
-  std::string programName;            // the DOS name as given
-  std::string hostPath;               // what it resolved to ("" when it did not)
-  std::vector<std::string> arguments; // after the program itself
-  std::string tail;                   // the tail's characters as stored
+  int starts = 0;                      // 4B00h calls, successful or not
+  std::string programName;             // the DOS name as given
+  std::string hostPath;                // what it resolved to ("" when it did not)
+  std::vector<std::string> arguments;  // after the program itself
+  std::string tail;                    // the tail's characters as stored
   uint16_t environmentSegment = 0;
   uint8_t fcb1[kFcbSize] = {};
   uint8_t fcb2[kFcbSize] = {};
-  uint16_t blockParagraphs = 0;       // the player's block while the program ran
-  uint32_t ctrlBreakVector = 0;       // 1Bh and 23h at the start
+  uint16_t blockParagraphs = 0;  // the player's block while the program ran
+  uint32_t ctrlBreakVector = 0;  // 1Bh and 23h at the start
   uint32_t ctrlCVector = 0;
-  bool startupVectors = false;        // the run time's vectors were exchanged
+  bool startupVectors = false;  // the run time's vectors were exchanged
   int result = -1;
 };
 const ExecRecord& LastExec();

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace pc {
 

@@ -10,7 +10,7 @@ bool KeyPressed();  // a key (or the second byte of an extended one) is waiting
 uint8_t ReadKey();  // waits when nothing is waiting
 // Reads a whole pair: (ch, 0) or (0, scan).
 KeyStroke ReadKeyPair();
-void FlushKeys();   // reads and drops every key that is waiting
+void FlushKeys();  // reads and drops every key that is waiting
 // How many keys have been taken from the host so far in this run.
 uint32_t KeysTaken();
 

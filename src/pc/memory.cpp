@@ -13,8 +13,8 @@ namespace {
 // live in the data area may refer to it from static constructors.
 uint8_t gImage[kImageSize];
 
-MemoryLayout gLayout{kMcbAddr,    kPspAddr,      kResidentEnd, kDataStart, kDataStart + kDataAreaSize,
-                     kStackBottom, kHeapOrg,     kHeapOrg,     kHeapOrg};
+MemoryLayout gLayout{kMcbAddr,     kPspAddr, kResidentEnd, kDataStart, kDataStart + kDataAreaSize,
+                     kStackBottom, kHeapOrg, kHeapOrg,     kHeapOrg};
 Addr gHeapPtr = kHeapOrg;
 Addr gFreePtr = kHeapOrg;
 uint32_t gStackUsed = 0;
@@ -23,8 +23,8 @@ constexpr uint32_t kEntryBytes = 8;  // one free-list entry: start, end
 
 uint32_t Get32At(Addr a) {
   const uint8_t* p = gImage + a;
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
 }
 void Put32At(Addr a, uint32_t v) {
   uint8_t* p = gImage + a;
@@ -159,8 +159,7 @@ void FreeMemPtr(uint8_t* block, uint32_t sizeBytes) {
 uint32_t MaxAvail() {
   uint32_t best = 0;
   if (gFreePtr >= gHeapPtr + kEntryBytes) best = gFreePtr - gHeapPtr - kEntryBytes;
-  for (Addr e = gFreePtr; e < gLayout.heapEnd; e += kEntryBytes)
-    best = std::max(best, EntryEnd(e) - EntryStart(e));
+  for (Addr e = gFreePtr; e < gLayout.heapEnd; e += kEntryBytes) best = std::max(best, EntryEnd(e) - EntryStart(e));
   return best;
 }
 
@@ -216,8 +215,15 @@ void InitMemory(uint32_t heapKb) {
   if (used) std::memset(gImage, 0, sizeof gImage);
   used = true;
   heapKb = std::min(heapKb, kMaxHeapKb);
-  gLayout = MemoryLayout{kMcbAddr,     kPspAddr, kResidentEnd, kDataStart, kDataStart + kDataAreaSize,
-                         kStackBottom, kHeapOrg, kHeapOrg,     kHeapOrg + heapKb * 1024u};
+  gLayout = MemoryLayout{kMcbAddr,
+                         kPspAddr,
+                         kResidentEnd,
+                         kDataStart,
+                         kDataStart + kDataAreaSize,
+                         kStackBottom,
+                         kHeapOrg,
+                         kHeapOrg,
+                         kHeapOrg + heapKb * 1024u};
   gHeapPtr = kHeapOrg;
   gFreePtr = gLayout.heapEnd;
   gStackUsed = 0;

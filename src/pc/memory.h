@@ -43,12 +43,12 @@ struct MemoryLayout {
 const MemoryLayout& Layout();
 
 // The fixed part of the layout; only the heap's end depends on its size.
-constexpr Addr kMcbAddr = 0x0FF0;       // paragraph before the PSP
-constexpr Addr kPspAddr = 0x1000;       // segment 0100h
-constexpr Addr kCoreDataAddr = 0x1100;  // the swap core's data area
-constexpr Addr kCoreStackAddr = 0x1200; // its private 512-byte stack
+constexpr Addr kMcbAddr = 0x0FF0;        // paragraph before the PSP
+constexpr Addr kPspAddr = 0x1000;        // segment 0100h
+constexpr Addr kCoreDataAddr = 0x1100;   // the swap core's data area
+constexpr Addr kCoreStackAddr = 0x1200;  // its private 512-byte stack
 constexpr Addr kResidentEnd = 0x1400;
-constexpr Addr kDataStart = 0x1400;     // engine globals
+constexpr Addr kDataStart = 0x1400;  // engine globals
 constexpr uint32_t kDataAreaSize = 16384;
 constexpr Addr kStackBottom = kDataStart + kDataAreaSize;
 constexpr uint32_t kStackSize = 16384;
@@ -69,10 +69,10 @@ inline uint8_t* GetMemPtr(uint32_t sizeBytes) {
 }
 void FreeMemPtr(uint8_t* block, uint32_t sizeBytes);
 
-uint32_t MaxAvail();   // largest free block
-uint32_t MemAvail();   // all free bytes
-Addr HeapPtr();        // top of the used heap
-Addr FreePtr();        // lowest entry of the free-block list (== HeapEnd when empty)
+uint32_t MaxAvail();       // largest free block
+uint32_t MemAvail();       // all free bytes
+Addr HeapPtr();            // top of the used heap
+Addr FreePtr();            // lowest entry of the free-block list (== HeapEnd when empty)
 uint32_t FreeListBytes();  // HeapEnd - FreePtr
 
 // ---- stack budget ---------------------------------------------------------
@@ -86,16 +86,17 @@ class StackUse {
   ~StackUse();
   StackUse(const StackUse&) = delete;
   StackUse& operator=(const StackUse&) = delete;
+
  private:
   uint32_t bytes_;
 };
 
 // ---- interrupt vectors -----------------------------------------------------
-uint32_t GetIntVec(uint8_t n);            // segment << 16 | offset
+uint32_t GetIntVec(uint8_t n);  // segment << 16 | offset
 void SetIntVec(uint8_t n, uint32_t vec);
 
 // ---- DOS memory block -------------------------------------------------------
-uint16_t BlockParagraphs();                    // size field of the player's MCB
+uint16_t BlockParagraphs();  // size field of the player's MCB
 // Resizes the player's block (function 4Ah). Returns 0 or a DOS error code
 // (8: not enough memory). Growing beyond what was free is refused.
 int ResizeBlock(uint16_t paragraphs);

@@ -6,6 +6,6 @@ namespace pc {
 
 void Sound(uint32_t freqHz);  // tone until NoSound
 void NoSound();
-void Beep();                  // the console's bell
+void Beep();  // the console's bell
 
 }  // namespace pc

@@ -17,16 +17,13 @@ RunEndReport BoxEndReport(const EndBox& box, uint32_t keysTakenNow) {
   if (keysTakenNow != box.keysTaken) return {};
   switch (box.code) {
     case 'C':
-      return {kExitDamaged, box.fileName + ": damaged runtime file (the frame at byte " +
-                                std::to_string(box.framePos) + " cannot be played)"};
+      return {kExitDamaged, box.fileName + ": damaged runtime file (the frame at byte " + std::to_string(box.framePos) +
+                                " cannot be played)"};
     case 'F':
       return {kExitCannotOpen, box.fileName + ": " + (box.openFailure.empty() ? "not found" : box.openFailure) +
                                    " (the presentation leads there)"};
-    case 'H':
-      return {kExitShortage, "not enough memory to play on (heap shortage; --heap-kb gives more)"};
-    case 'S':
-      return {kExitShortage, "not enough stack to play on (the presentation nests too deep)"};
-    default:
-      return {};
+    case 'H': return {kExitShortage, "not enough memory to play on (heap shortage; --heap-kb gives more)"};
+    case 'S': return {kExitShortage, "not enough stack to play on (the presentation nests too deep)"};
+    default: return {};
   }
 }

@@ -8,10 +8,10 @@
 
 // Exit codes of the player's own failures; 0 when it played and ended
 // normally or the viewer left.
-inline constexpr int kExitCannotOpen = 2;          // not found, unreadable, not a regular file
-inline constexpr int kExitDamaged = 65;            // a damaged runtime file stopped play
+inline constexpr int kExitCannotOpen = 2;  // not found, unreadable, not a regular file
+inline constexpr int kExitDamaged = 65;    // a damaged runtime file stopped play
 inline constexpr int kExitTooManyParameters = 66;
-inline constexpr int kExitShortage = 67;           // too little heap (or stack) to play on
+inline constexpr int kExitShortage = 67;  // too little heap (or stack) to play on
 
 struct RunEndReport {
   int exitCode = 0;

@@ -1,6 +1,6 @@
 #include "player/run_state.h"
-#include "player/contexts.h"
 #include "pc/memory.h"
+#include "player/contexts.h"
 
 bool StopRequested = false;
 bool RepeatShow = false;

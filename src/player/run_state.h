@@ -54,8 +54,8 @@ extern int16_t StartSectionFile;
 extern int32_t CurrentFramePos;
 extern bool FrameDamaged;
 extern bool FileLoopStarted;
-extern std::string FrameText;       // at most 80 characters (code page 437 bytes)
-extern uint8_t ItemPlaces[40];      // 20 pairs (start column, width)
+extern std::string FrameText;   // at most 80 characters (code page 437 bytes)
+extern uint8_t ItemPlaces[40];  // 20 pairs (start column, width)
 extern uint16_t TuneFrequencies[65];
 extern uint8_t TuneDurations[65];
 extern bool BarWraps;
@@ -72,7 +72,7 @@ extern bool GoBackPending;
 extern std::string GoBackFile;
 extern int32_t EscBackTarget;
 extern bool WaitCut;
-extern HotKeyEntry* HotKeyTable;    // room for 20, taken from the heap at start-up
+extern HotKeyEntry* HotKeyTable;  // room for 20, taken from the heap at start-up
 extern int16_t HotKeyCount;
 
 // ---- files ----

@@ -219,9 +219,12 @@ int PlayerMain() {
   }
 
   SetCursorShape(StartCursorStart, StartCursorEnd);
-  if (MonoDisplay) pc::NormVideo(); else SetAttr(0x1F);
-  const RunEndReport report = EndFailureCode != 0 ? RunEndReport{EndFailureCode, EndFailureLine}
-                                                  : BoxEndReport(LastEndBox, pc::KeysTaken());
+  if (MonoDisplay)
+    pc::NormVideo();
+  else
+    SetAttr(0x1F);
+  const RunEndReport report =
+      EndFailureCode != 0 ? RunEndReport{EndFailureCode, EndFailureLine} : BoxEndReport(LastEndBox, pc::KeysTaken());
   gEndLine = report.line;
   return report.exitCode;
 }

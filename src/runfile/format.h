@@ -17,9 +17,7 @@ inline uint8_t Get8(const uint8_t* p, int off) { return p[off]; }
 inline int16_t Get16(const uint8_t* p, int off) {
   return static_cast<int16_t>(static_cast<uint16_t>(p[off] | (p[off + 1] << 8)));
 }
-inline uint16_t GetU16(const uint8_t* p, int off) {
-  return static_cast<uint16_t>(p[off] | (p[off + 1] << 8));
-}
+inline uint16_t GetU16(const uint8_t* p, int off) { return static_cast<uint16_t>(p[off] | (p[off + 1] << 8)); }
 inline int32_t Get32(const uint8_t* p, int off) {
   uint32_t v = static_cast<uint32_t>(p[off]) | (static_cast<uint32_t>(p[off + 1]) << 8) |
                (static_cast<uint32_t>(p[off + 2]) << 16) | (static_cast<uint32_t>(p[off + 3]) << 24);
@@ -38,14 +36,14 @@ inline void Put32(uint8_t* p, int off, int32_t v) {
 // ---- sizes ------------------------------------------------------------------
 constexpr int kFrameRecordSize = 55;
 constexpr int kMenuRecordSize = 147;
-constexpr int kItemPlacesSize = 40;       // 20 pairs (start column, width)
+constexpr int kItemPlacesSize = 40;  // 20 pairs (start column, width)
 constexpr int kTuneNotes = 65;
-constexpr int kTuneFrequenciesSize = 130; // 65 int16
-constexpr int kTuneDurationsSize = 65;    // 65 duration codes
+constexpr int kTuneFrequenciesSize = 130;  // 65 int16
+constexpr int kTuneDurationsSize = 65;     // 65 duration codes
 constexpr int kHotKeyExtraSize = 6;
 constexpr int kMaxTextLength = 80;
-constexpr int kMaxCells = 4000;           // cell list entries
-constexpr int kBlockSize = 16384;         // section cache block
+constexpr int kMaxCells = 4000;    // cell list entries
+constexpr int kBlockSize = 16384;  // section cache block
 constexpr int kMenuChoices = 23;
 constexpr int kChoiceSize = 6;
 constexpr int kItemPlaces = 20;
@@ -72,17 +70,17 @@ constexpr int nextFile = 16;
 constexpr int cursorStart = 17;
 constexpr int cursorEnd = 18;
 constexpr int frameFlags19 = 19;
-constexpr int soundValue = 20;     // int16
+constexpr int soundValue = 20;  // int16
 constexpr int pace = 22;
 constexpr int showFlags = 23;
-constexpr int nextPos = 24;        // int32
-constexpr int charRunCount = 28;   // int16
-constexpr int prevPos = 30;        // int32
+constexpr int nextPos = 24;       // int32
+constexpr int charRunCount = 28;  // int16
+constexpr int prevPos = 30;       // int32
 constexpr int autoSeconds = 34;
 constexpr int exitKeyCode = 35;
-constexpr int effect = 36;         // char
+constexpr int effect = 36;  // char
 constexpr int effectSpeed = 37;
-constexpr int hotKeyKind = 38;     // char: 'N' jump, 'R' subprogram
+constexpr int hotKeyKind = 38;  // char: 'N' jump, 'R' subprogram
 constexpr int hotKeyChar = 39;
 constexpr int hotKeyScan = 40;
 constexpr int frameFlags41 = 41;
@@ -92,10 +90,10 @@ constexpr int unused46 = 46;       // 9 bytes
 
 // ---- MenuRecord field offsets -------------------------------------------------
 namespace mr {
-constexpr int choices = 0;         // 23 entries of 6 bytes
-constexpr int choiceKey = 0;       // within an entry
+constexpr int choices = 0;    // 23 entries of 6 bytes
+constexpr int choiceKey = 0;  // within an entry
 constexpr int choiceAction = 1;
-constexpr int choiceTarget = 2;    // int32
+constexpr int choiceTarget = 2;  // int32
 constexpr int menuLeft = 138;
 constexpr int menuRight = 139;
 constexpr int menuTop = 140;
@@ -116,8 +114,8 @@ constexpr int kKeyClick = 1;
 constexpr int kAutoAdvance = 2;
 constexpr int kPageMode = 3;
 constexpr int kExitKeyExtended = 4;
-constexpr int kNoEscLeaves = 5;    // clear: Esc leaves
-constexpr int kNoEscReturns = 6;   // clear: Esc returns to the last menu
+constexpr int kNoEscLeaves = 5;   // clear: Esc leaves
+constexpr int kNoEscReturns = 6;  // clear: Esc returns to the last menu
 }  // namespace show
 namespace ff19 {  // frameFlags19
 constexpr int kCursorShape = 1;

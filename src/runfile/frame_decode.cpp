@@ -278,15 +278,11 @@ void DecodeFrameParts(const ByteSource& source, FrameParts& parts) {
   }
 }
 
-ScreenDecodeResult DecodeScreen(const ByteSource& source, const uint8_t* record, uint8_t* screen,
-                                uint8_t* workArea) {
+ScreenDecodeResult DecodeScreen(const ByteSource& source, const uint8_t* record, uint8_t* screen, uint8_t* workArea) {
   switch (record[fr::screenForm]) {
-    case 'C':
-      return DecodeCellList(source, Get16(record, fr::screenDataSize), screen, workArea);
-    case 'B':
-      return DecodeBlockRows(source, screen);
-    default:
-      return DecodeRunLength(source, record, screen);
+    case 'C': return DecodeCellList(source, Get16(record, fr::screenDataSize), screen, workArea);
+    case 'B': return DecodeBlockRows(source, screen);
+    default: return DecodeRunLength(source, record, screen);
   }
 }
 

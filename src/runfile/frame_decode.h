@@ -69,8 +69,7 @@ inline ByteSource MemorySource(const uint8_t* data, size_t size, int32_t& positi
   return ByteSource::Viewing([data, size, &position](uint8_t* scratch, int count) {
     const int64_t start = position;
     position = static_cast<int32_t>(static_cast<uint32_t>(position) + static_cast<uint32_t>(count));
-    if (start >= 0 && static_cast<uint64_t>(start) + static_cast<uint64_t>(count) <= size)
-      return data + start;
+    if (start >= 0 && static_cast<uint64_t>(start) + static_cast<uint64_t>(count) <= size) return data + start;
     for (int i = 0; i < count; ++i) {
       const int64_t at = start + i;
       scratch[i] = (at >= 0 && static_cast<uint64_t>(at) < size) ? data[at] : 0;
@@ -85,9 +84,7 @@ constexpr int kScreenRows = 25;
 
 // Byte offset of cell (col, row), both 1-based, in a screen image.
 constexpr int CellOffset(int col, int row) { return ((row - 1) * kScreenCols + col - 1) * 2; }
-constexpr bool OnScreen(int col, int row) {
-  return col >= 1 && col <= kScreenCols && row >= 1 && row <= kScreenRows;
-}
+constexpr bool OnScreen(int col, int row) { return col >= 1 && col <= kScreenCols && row >= 1 && row <= kScreenRows; }
 
 // Everything of a frame before its screen data, as stored (the menu record
 // keeps its hOptions as stored; see BarOptionsOf). A part's bytes are zeros
@@ -97,8 +94,8 @@ constexpr bool OnScreen(int col, int row) {
 struct FrameParts {
   uint8_t record[kFrameRecordSize] = {};
   bool hasText = false;
-  std::string text;                  // at most kMaxTextLength characters
-  int textBytes = 0;                 // bytes the stored text took (length byte included)
+  std::string text;   // at most kMaxTextLength characters
+  int textBytes = 0;  // bytes the stored text took (length byte included)
   bool hasMenuRecord = false;
   uint8_t menuRecord[kMenuRecordSize] = {};
   bool hasItemPlaces = false;
@@ -121,15 +118,15 @@ struct BarOptions {
 BarOptions BarOptionsOf(uint8_t hOptions);
 
 struct ScreenDecodeResult {
-  bool damaged = false;        // limits broken; nothing was written
-  int32_t cellsDropped = 0;    // cells placed outside 80x25, not written
+  bool damaged = false;      // limits broken; nothing was written
+  int32_t cellsDropped = 0;  // cells placed outside 80x25, not written
 };
 
 struct FrameDecodeResult {
   bool damaged = false;
   int32_t cellsDropped = 0;
-  int32_t partsBytes = 0;      // from the frame's position to its screen data
-  int32_t frameBytes = 0;      // from the frame's position to the end of what was read
+  int32_t partsBytes = 0;  // from the frame's position to its screen data
+  int32_t frameBytes = 0;  // from the frame's position to the end of what was read
 };
 
 // Reads the record and the optional parts that its fields call for.

@@ -7,7 +7,7 @@ void ReadAt(int32_t& position, uint8_t* destination, int16_t count);
 // the block (valid until the next read), else the bytes copied to scratch.
 // The cache sees exactly what ReadAt of the same bytes does.
 const uint8_t* ViewAt(int32_t& position, uint8_t* scratch, int16_t count);
-int FindBlock(int32_t position);      // entry number 1..40
+int FindBlock(int32_t position);  // entry number 1..40
 void PreloadSection(bool& ok);
-void EmptySectionCache();             // SectionCount := 0, all entries cleared
-void GiveBackSectionCache();          // buffers back to the heap
+void EmptySectionCache();     // SectionCount := 0, all entries cleared
+void GiveBackSectionCache();  // buffers back to the heap

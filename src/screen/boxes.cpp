@@ -24,8 +24,8 @@ constexpr uint8_t kTextAttr = 0x4E;  // yellow on red
 constexpr int kTextCol = 22;
 
 struct BoxLayout {
-  char code;            // what the trace reports
-  int16_t width;        // DrawBox width and height
+  char code;      // what the trace reports
+  int16_t width;  // DrawBox width and height
   int16_t height;
   const char* lines[3];  // rows 11, 12, 13; nullptr = no line
   uint32_t showMs;
@@ -44,8 +44,8 @@ void ShowBox(const BoxLayout& box) {
     if (box.lines[i] != nullptr) PutText(kTextCol, static_cast<uint8_t>(11 + i), box.lines[i]);
   }
   pc::Observe(pc::Note{"box", {{"code", std::string(1, box.code)}}, {}});
-  LastEndBox = EndBox{box.code, RunFile.name, CurrentFramePos, box.code == 'F' ? pc::LastOpenFailure() : "",
-                      pc::KeysTaken()};
+  LastEndBox =
+      EndBox{box.code, RunFile.name, CurrentFramePos, box.code == 'F' ? pc::LastOpenFailure() : "", pc::KeysTaken()};
   pc::Delay(box.showMs);
   if (saved != nullptr) {
     std::memcpy(pc::VideoMemory(), saved, kSaveBytes);

@@ -65,9 +65,7 @@ uint8_t BitMask(uint8_t bit) { return bit < 8 ? static_cast<uint8_t>(1u << bit) 
 
 bool BitSet(uint8_t bit, uint8_t flags) { return (flags & BitMask(bit)) != 0; }
 
-uint16_t CellOffset(uint8_t col, uint8_t row) {
-  return static_cast<uint16_t>(((row - 1) * 80 + col - 1) * 2);
-}
+uint16_t CellOffset(uint8_t col, uint8_t row) { return static_cast<uint16_t>(((row - 1) * 80 + col - 1) * 2); }
 
 uint8_t* VideoMem() { return pc::VideoMemory(); }
 
@@ -124,8 +122,7 @@ void DrawFrame(int16_t style, int16_t col, int16_t row, int16_t width, int16_t h
 }
 
 void DrawBox(int16_t style, int16_t col, int16_t row, int16_t width, int16_t height) {
-  ClearBlock(static_cast<uint8_t>(col), row, static_cast<int16_t>(row + height),
-             static_cast<int16_t>(width + 1));
+  ClearBlock(static_cast<uint8_t>(col), row, static_cast<int16_t>(row + height), static_cast<int16_t>(width + 1));
   DrawFrame(style, col, row, width, height);
 }
 

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "pc/stop_signals.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/stop_signals.h"
 #include "pc/system.h"
 #include "pc/vectors.h"
 #include "swapexec/swap_core.h"

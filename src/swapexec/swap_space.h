@@ -8,14 +8,14 @@
 #include "pc/memory.h"
 
 struct SwapStateRecord {
-  int32_t SwapSize = 0;          // bytes from the end of the resident core to the top saved
+  int32_t SwapSize = 0;  // bytes from the end of the resident core to the top saved
   bool EmsHeld = false;
   bool FileHeld = false;
   uint16_t EmsPagesHandle = 0;
   uint16_t EmsFrameSegment = 0;
   uint16_t SwapFileHandle = 0;
-  std::string SwapFileName;      // at most 79 characters
-  int ExitHandlerId = 0;         // the swap exit handler's place in the chain; 0 = none
+  std::string SwapFileName;  // at most 79 characters
+  int ExitHandlerId = 0;     // the swap exit handler's place in the chain; 0 = none
 };
 extern SwapStateRecord SwapState;
 

@@ -111,7 +111,8 @@ TEST(AnsiScreenTest, EveryUpdateLeavesTheEmulatorShowingTheScreen) {
   Emulator term;
   ansiscreen::ShownScreen shown;
   Screen cells{};
-  for (int i = 0; i < 2000; ++i) cells[i * 2] = static_cast<uint8_t>(i % 256), cells[i * 2 + 1] = static_cast<uint8_t>(i % 256);
+  for (int i = 0; i < 2000; ++i)
+    cells[i * 2] = static_cast<uint8_t>(i % 256), cells[i * 2 + 1] = static_cast<uint8_t>(i % 256);
   for (int step = 0; step < 30; ++step) {
     const pc::CursorState cursor{1 + step * 7 % 80, 1 + step % 25, 6, 7};
     term.Feed(ansiscreen::RenderUpdate(shown, cells.data(), cursor));
@@ -142,7 +143,8 @@ TEST(AnsiScreenTest, OnlyWhatChangedIsSent) {
 }
 
 TEST(CastFormTest, JsonStringsAndEvents) {
-  EXPECT_EQ(exporthost::JsonString("a\"b\\c\x1b[0m\n\x7f\xe2\x95\x90"), "\"a\\\"b\\\\c\\u001b[0m\\u000a\\u007f\xe2\x95\x90\"");
+  EXPECT_EQ(exporthost::JsonString("a\"b\\c\x1b[0m\n\x7f\xe2\x95\x90"),
+            "\"a\\\"b\\\\c\\u001b[0m\\u000a\\u007f\xe2\x95\x90\"");
   EXPECT_EQ(exporthost::CastEvent(0, "x"), "[0.000, \"o\", \"x\"]");
   EXPECT_EQ(exporthost::CastEvent(12345, ""), "[12.345, \"o\", \"\"]");
   EXPECT_EQ(exporthost::CastEvent(7, "x"), "[0.007, \"o\", \"x\"]");

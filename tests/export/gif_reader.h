@@ -15,7 +15,7 @@ using Rgb = std::array<uint8_t, 3>;
 struct ShownFrame {
   int delayCs = 0;
   int left = 0, top = 0, width = 0, height = 0;  // the rectangle the frame stored
-  std::vector<Rgb> canvas;                        // the whole picture once it is shown (when kept)
+  std::vector<Rgb> canvas;                       // the whole picture once it is shown (when kept)
 };
 
 struct Animation {

@@ -45,9 +45,8 @@ struct DelayCase {
 
 TEST(GifDelayTest, DelaysRoundTheEndAndCarryTheRemainder) {
   const DelayCase cases[] = {
-      {0, 0, 0},        {0, 4, 0},       {0, 5, 1},          {0, 1234, 123}, {123, 1236, 1},
-      {123, 1234, 0},   {100, 1004, 0},  {100, 1005, 1},     {10, 50, 0},    {0, -20, 0},
-      {0, 655360, 65536},
+      {0, 0, 0},      {0, 4, 0},      {0, 5, 1},   {0, 1234, 123}, {123, 1236, 1},     {123, 1234, 0},
+      {100, 1004, 0}, {100, 1005, 1}, {10, 50, 0}, {0, -20, 0},    {0, 655360, 65536},
   };
   for (const DelayCase& c : cases)
     EXPECT_EQ(exporthost::DelayCs(c.writtenCs, c.endMs), c.delayCs) << c.writtenCs << " cs written, end " << c.endMs;

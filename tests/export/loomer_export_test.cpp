@@ -5,13 +5,13 @@
 #include <sstream>
 
 #include "export/pictures.h"
-#include "loomer/build.h"
-#include "loomer/commands.h"
 #include "hosts/common/ansi_screen.h"
 #include "hosts/export/recording_host.h"
+#include "loomer/build.h"
+#include "loomer/commands.h"
 #include "loomer/export_png.h"
-#include "support/pty_vterm.h"
 #include "support/player_run.h"
+#include "support/pty_vterm.h"
 
 namespace {
 

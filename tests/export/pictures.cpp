@@ -58,8 +58,8 @@ std::string FirstDifference(const Picture& expected, const Picture& actual) {
     const int y = static_cast<int>(i / expected.width);
     std::ostringstream text;
     text << "pixel (" << x << "," << y << ") is " << int(actual.pixels[i][0]) << "," << int(actual.pixels[i][1]) << ","
-         << int(actual.pixels[i][2]) << ", expected " << int(expected.pixels[i][0]) << ","
-         << int(expected.pixels[i][1]) << "," << int(expected.pixels[i][2]);
+         << int(actual.pixels[i][2]) << ", expected " << int(expected.pixels[i][0]) << "," << int(expected.pixels[i][1])
+         << "," << int(expected.pixels[i][2]);
     return text.str();
   }
   return "";

@@ -113,8 +113,10 @@ TEST(TransitionStepTest, WindowAfterChosenSteps) {
 }
 
 TEST(StepDelayTest, NinetyNineLessTheSpeedUpToNinetyEight) {
-  const struct { uint8_t speed; uint32_t ms; } cases[] = {
-      {0, 99}, {1, 98}, {50, 49}, {98, 1}, {99, 0}, {100, 0}, {255, 0}};
+  const struct {
+    uint8_t speed;
+    uint32_t ms;
+  } cases[] = {{0, 99}, {1, 98}, {50, 49}, {98, 1}, {99, 0}, {100, 0}, {255, 0}};
   for (const auto& c : cases) EXPECT_EQ(StepDelayMs(c.speed), c.ms) << int(c.speed);
 }
 
@@ -216,8 +218,7 @@ TEST_F(ShowFrameScreenTest, ClosingFromAllEdgesFirstCopiesTheOuterRing) {
   ASSERT_EQ(host.screens.size(), 40u);
   ExpectScreen(host.screens[0], [](int col, int row) { return row == 1 || row == 25 || col == 1 || col == 80; });
   // Step 4: rows 1..2 and 24..25, columns 1..4 and 77..80.
-  ExpectScreen(host.screens[3],
-               [](int col, int row) { return row <= 2 || row >= 24 || col <= 4 || col >= 77; });
+  ExpectScreen(host.screens[3], [](int col, int row) { return row <= 2 || row >= 24 || col <= 4 || col >= 77; });
 }
 
 TEST_F(ShowFrameScreenTest, ClosingFromTheSidesCopiesWholeColumns) {
@@ -285,22 +286,23 @@ TEST_P(TransitionDurationTest, EndsWithTheWholeFrameInItsNominalTime) {
   EXPECT_EQ(pc::WhereY(), 9);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Effects, TransitionDurationTest,
-    ::testing::Values(DurationCase{'L', 0, 80 * 99}, DurationCase{'R', 49, 80 * 50}, DurationCase{'T', 0, 75 * 99},
-                      DurationCase{'B', 98, 75}, DurationCase{'A', 0, 39 * 99}, DurationCase{'V', 89, 39 * 10},
-                      DurationCase{'H', 98, 39}, DurationCase{'a', 0, 40 * 99}, DurationCase{'v', 98, 40},
-                      DurationCase{'h', 79, 40 * 20}, DurationCase{'D', 0, 50 * 99}, DurationCase{'D', 99, 0},
-                      DurationCase{'L', 99, 0}, DurationCase{'A', 255, 0},
-                      // Shown at once, whatever the speed.
-                      DurationCase{'X', 0, 0}, DurationCase{'d', 0, 0}, DurationCase{0, 0, 0},
-                      DurationCase{'z', 10, 0}),
-    [](const auto& info) {
-      const uint8_t e = info.param.effect;
-      std::string name = e == 0 ? std::string("none") : std::string(1, static_cast<char>(e));
-      if (e >= 'a' && e <= 'z') name = "small_" + name;
-      return name + "_speed" + std::to_string(info.param.speed);
-    });
+INSTANTIATE_TEST_SUITE_P(Effects, TransitionDurationTest,
+                         ::testing::Values(DurationCase{'L', 0, 80 * 99}, DurationCase{'R', 49, 80 * 50},
+                                           DurationCase{'T', 0, 75 * 99}, DurationCase{'B', 98, 75},
+                                           DurationCase{'A', 0, 39 * 99}, DurationCase{'V', 89, 39 * 10},
+                                           DurationCase{'H', 98, 39}, DurationCase{'a', 0, 40 * 99},
+                                           DurationCase{'v', 98, 40}, DurationCase{'h', 79, 40 * 20},
+                                           DurationCase{'D', 0, 50 * 99}, DurationCase{'D', 99, 0},
+                                           DurationCase{'L', 99, 0}, DurationCase{'A', 255, 0},
+                                           // Shown at once, whatever the speed.
+                                           DurationCase{'X', 0, 0}, DurationCase{'d', 0, 0}, DurationCase{0, 0, 0},
+                                           DurationCase{'z', 10, 0}),
+                         [](const auto& info) {
+                           const uint8_t e = info.param.effect;
+                           std::string name = e == 0 ? std::string("none") : std::string(1, static_cast<char>(e));
+                           if (e >= 'a' && e <= 'z') name = "small_" + name;
+                           return name + "_speed" + std::to_string(info.param.speed);
+                         });
 
 TEST_F(ShowFrameScreenTest, TheSameScreenAgainStillTakesTheEffectsTime) {
   std::memcpy(VideoMem(), newScreen, 4000);

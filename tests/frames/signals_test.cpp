@@ -40,8 +40,10 @@ class TuneTest : public testpc::MachineTest {
 };
 
 TEST_F(TuneTest, DurationCodesGiveTheirMilliseconds) {
-  const struct { uint8_t code; int64_t ms; } cases[] = {
-      {0, 0}, {1, 1}, {100, 100}, {101, 10}, {150, 500}, {200, 1000}, {201, 100}, {255, 5500}};
+  const struct {
+    uint8_t code;
+    int64_t ms;
+  } cases[] = {{0, 0}, {1, 1}, {100, 100}, {101, 10}, {150, 500}, {200, 1000}, {201, 100}, {255, 5500}};
   for (const auto& c : cases) {
     Boot(pc::MachineConfig{});
     Set8(fr::frameType, 'P');
@@ -94,7 +96,7 @@ TEST_F(TuneTest, LowFrequenciesAreRests) {
 TEST_F(TuneTest, AKeyStopsTheTuneAfterTheCurrentNoteAndIsDiscarded) {
   Set8(fr::pace, 4);
   for (int i = 1; i <= 4; ++i) SetNote(i, static_cast<uint16_t>(100 * i), 120);  // 200 ms each
-  host.AddKey('q', 0, 250);  // during the second note
+  host.AddKey('q', 0, 250);                                                      // during the second note
   PlayTune();
   EXPECT_EQ(host.TonesOn(), (std::vector<uint32_t>{100, 200}));
   EXPECT_EQ(host.nowMs, 400);
@@ -169,11 +171,11 @@ TEST_F(TypeTextTest, ArrowCharactersMoveTheCursorWithinTheScreen) {
     char ch;
     int wantCol, wantRow;
   } cases[] = {
-      {10, 10, 24, 10, 9}, {10, 1, 24, 10, 1},   // up, not past row 1
-      {10, 10, 25, 10, 11}, {10, 25, 25, 10, 25}, // down, not past row 25
-      {10, 10, 26, 11, 10}, {80, 10, 26, 80, 10}, // right, not past column 80
-      {10, 10, 27, 9, 10}, {1, 10, 27, 1, 10},   // left, not past column 1
-      {10, 10, 5, 10, 10}, {10, 10, 31, 10, 10}, // other control characters: nothing
+      {10, 10, 24, 10, 9},  {10, 1, 24, 10, 1},    // up, not past row 1
+      {10, 10, 25, 10, 11}, {10, 25, 25, 10, 25},  // down, not past row 25
+      {10, 10, 26, 11, 10}, {80, 10, 26, 80, 10},  // right, not past column 80
+      {10, 10, 27, 9, 10},  {1, 10, 27, 1, 10},    // left, not past column 1
+      {10, 10, 5, 10, 10},  {10, 10, 31, 10, 10},  // other control characters: nothing
   };
   for (const auto& c : cases) {
     Type(c.col, c.row, std::string(1, c.ch));
@@ -201,7 +203,10 @@ TEST_F(TypeTextTest, TypingGoesToTheDisplayOnly) {
 }
 
 TEST_F(TypeTextTest, PaceSetsThePauseAfterEachCharacter) {
-  const struct { uint8_t pace; int64_t perCharMs; } cases[] = {{0, 300}, {50, 150}, {99, 3}, {100, 0}, {101, 0}, {255, 0}};
+  const struct {
+    uint8_t pace;
+    int64_t perCharMs;
+  } cases[] = {{0, 300}, {50, 150}, {99, 3}, {100, 0}, {101, 0}, {255, 0}};
   for (const auto& c : cases) {
     Boot(pc::MachineConfig{});
     Set8(fr::pace, c.pace);
@@ -273,26 +278,25 @@ TEST_P(SignalTest, GivesTheFirstSignalOfItsFlags) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Flags, SignalTest,
-    ::testing::Values(SignalCase{"none", 0, 0, 0, false, {}, {}, 0},
-                      SignalCase{"bellAtOnce", kBell, 0, 0, false, {0}, {}, 0},
-                      SignalCase{"bellAfterASecond", kBell, 1, 0, false, {1000}, {}, 1000},
-                      SignalCase{"bellAfterTheFrame", kBell, 200, 0, false, {}, {}, 0},
-                      SignalCase{"bellNever", kBell, 7, 0, false, {}, {}, 0},
-                      SignalCase{"click", kClick, 0, 0, false, {}, {300}, 3},
-                      SignalCase{"tone", kTone, 880, 150, false, {}, {880}, 500},
-                      SignalCase{"lowToneIsSilent", kTone, 18, 105, false, {}, {}, 50},
-                      // The bell rule wins over the tone, even when it rings later or never.
-                      SignalCase{"bellBeforeTone", kBell | kTone, 0, 150, false, {0}, {}, 0},
-                      SignalCase{"bell200BeforeTone", kBell | kTone, 200, 150, false, {}, {}, 0},
-                      // The disk touch comes before the click.
-                      SignalCase{"diskBeforeClick", kDisk | kClick, 0, 0, false, {}, {}, 0},
-                      SignalCase{"clickBeforeTone", kClick | kTone, 440, 150, false, {}, {300}, 3},
-                      // In automatic advance there is no signal.
-                      SignalCase{"autoAdvanceBell", kBell, 0, 0, true, {}, {}, 0},
-                      SignalCase{"autoAdvanceTone", kTone, 440, 150, true, {}, {}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Flags, SignalTest,
+                         ::testing::Values(SignalCase{"none", 0, 0, 0, false, {}, {}, 0},
+                                           SignalCase{"bellAtOnce", kBell, 0, 0, false, {0}, {}, 0},
+                                           SignalCase{"bellAfterASecond", kBell, 1, 0, false, {1000}, {}, 1000},
+                                           SignalCase{"bellAfterTheFrame", kBell, 200, 0, false, {}, {}, 0},
+                                           SignalCase{"bellNever", kBell, 7, 0, false, {}, {}, 0},
+                                           SignalCase{"click", kClick, 0, 0, false, {}, {300}, 3},
+                                           SignalCase{"tone", kTone, 880, 150, false, {}, {880}, 500},
+                                           SignalCase{"lowToneIsSilent", kTone, 18, 105, false, {}, {}, 50},
+                                           // The bell rule wins over the tone, even when it rings later or never.
+                                           SignalCase{"bellBeforeTone", kBell | kTone, 0, 150, false, {0}, {}, 0},
+                                           SignalCase{"bell200BeforeTone", kBell | kTone, 200, 150, false, {}, {}, 0},
+                                           // The disk touch comes before the click.
+                                           SignalCase{"diskBeforeClick", kDisk | kClick, 0, 0, false, {}, {}, 0},
+                                           SignalCase{"clickBeforeTone", kClick | kTone, 440, 150, false, {}, {300}, 3},
+                                           // In automatic advance there is no signal.
+                                           SignalCase{"autoAdvanceBell", kBell, 0, 0, true, {}, {}, 0},
+                                           SignalCase{"autoAdvanceTone", kTone, 440, 150, true, {}, {}, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DelayedBellTest, OnlyTheSignalledBellAfterASecondCounts) {
   const struct {
@@ -300,9 +304,8 @@ TEST(DelayedBellTest, OnlyTheSignalledBellAfterASecondCounts) {
     int soundValue;
     bool delayed;
   } cases[] = {
-      {kBell, 0, 1, true},   {kBell, 1, 1, false},  // typed text gives no signal
-      {kBell, 0, 0, false},  {kBell, 0, 200, false}, {kTone, 0, 1, false},
-      {kBell | kTone, 0, 1, true},
+      {kBell, 0, 1, true},  {kBell, 1, 1, false},  // typed text gives no signal
+      {kBell, 0, 0, false}, {kBell, 0, 200, false}, {kTone, 0, 1, false}, {kBell | kTone, 0, 1, true},
   };
   for (const auto& c : cases) {
     uint8_t rec[55] = {};

@@ -24,15 +24,11 @@ TEST(TimedWaitForTest, SecondsAndTenthsByCase) {
     bool delayedBell;
     TimedWait want;
   } cases[] = {
-      {false, 0, 0, 0, false, {0, 0}},
-      {false, 0, 2, 5, false, {2, 5}},
-      {false, 0, 3, 0, true, {2, 0}},   // the bell's second has been waited
-      {false, 0, 3, 7, true, {2, 7}},
-      {false, 0, 0, 5, true, {0, 0}},   // less than a second: no wait at all
-      {false, 0, 255, 255, false, {255, 255}},
-      {true, 5, 2, 9, false, {5, 0}},   // automatic advance wins
-      {true, 0, 9, 9, true, {0, 0}},
-      {true, 99, 0, 0, true, {99, 0}},
+      {false, 0, 0, 0, false, {0, 0}},         {false, 0, 2, 5, false, {2, 5}},
+      {false, 0, 3, 0, true, {2, 0}},                                           // the bell's second has been waited
+      {false, 0, 3, 7, true, {2, 7}},          {false, 0, 0, 5, true, {0, 0}},  // less than a second: no wait at all
+      {false, 0, 255, 255, false, {255, 255}}, {true, 5, 2, 9, false, {5, 0}},  // automatic advance wins
+      {true, 0, 9, 9, true, {0, 0}},           {true, 99, 0, 0, true, {99, 0}},
   };
   for (const auto& c : cases) {
     const TimedWait got = TimedWaitFor(c.autoAdvance, c.autoSeconds, c.seconds, c.tenths, c.delayedBell);
@@ -152,8 +148,11 @@ TEST_F(WaitTest, AnyKeyFrameIgnoresKeysTypedBeforeAndEndsOnTheNext) {
 }
 
 TEST_F(WaitTest, BackspaceGoesBackOnlyInPageMode) {
-  const struct { bool pageMode; uint8_t ch; bool goBack; } cases[] = {
-      {true, 8, true}, {false, 8, false}, {true, 'b', false}, {true, 0, false}};
+  const struct {
+    bool pageMode;
+    uint8_t ch;
+    bool goBack;
+  } cases[] = {{true, 8, true}, {false, 8, false}, {true, 'b', false}, {true, 0, false}};
   for (const auto& c : cases) {
     Boot(pc::MachineConfig{});
     Set8(fr::frameType, 'A');
@@ -179,7 +178,7 @@ TEST_F(WaitTest, SpecificKeyMatchesALetterInEitherCase) {
 }
 
 TEST_F(WaitTest, SpecificExtendedKeyEndsOnlyOnItsScanCode) {
-  SpecificFrame(0, 59);  // F1
+  SpecificFrame(0, 59);      // F1
   host.AddKey(0, 60, 100);   // F2: two bells
   host.AddKey(';', 0, 200);  // the character 59: one bell
   host.AddKey(0, 59, 300);

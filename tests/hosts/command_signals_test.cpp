@@ -137,8 +137,7 @@ class CommandSignals : public ::testing::Test {
     EXPECT_EQ(term.Modes().c_iflag, term.StartModes().c_iflag) << what;
     EXPECT_FALSE(dir_.Exists(kSwapFile)) << what << ": the swap file is left";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (LiveMembers(pgid_) > 0 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::yield();
+    while (LiveMembers(pgid_) > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     EXPECT_EQ(LiveMembers(pgid_), 0) << what << ": the command's group is left running";
   }
 

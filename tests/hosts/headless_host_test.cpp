@@ -83,8 +83,7 @@ TEST_F(HeadlessTest, TheTimeLimitEndsTheRunWithCode4AtTheLimit) {
 TEST_F(HeadlessTest, PollingWithoutWaitingStillReachesTheTimeLimit) {
   BootMachine({.maxTimeMs = 20});
   EXPECT_EQ(RunUntilEnd([] {
-              while (!pc::KeyPressed()) {
-              }
+              while (!pc::KeyPressed()) {}
             }),
             kExitTimeLimit);
 }

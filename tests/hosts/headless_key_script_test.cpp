@@ -35,11 +35,17 @@ const ScriptCase kScripts[] = {
     {"Empty", "", false, {}},
     {"PrintableCharacters", "a Y 5 + #", false, {K('a'), K('Y'), K('5'), K('+'), K('#')}},
     {"NamesAnyCase", "Enter esc BACKSPACE Tab Space", false, {K(13), K(27), K(8), K(9), K(32)}},
-    {"CursorKeys", "Home Up PgUp Left Right End Down PgDn Ins Del", false,
+    {"CursorKeys",
+     "Home Up PgUp Left Right End Down PgDn Ins Del",
+     false,
      {K(0, 71), K(0, 72), K(0, 73), K(0, 75), K(0, 77), K(0, 79), K(0, 80), K(0, 81), K(0, 82), K(0, 83)}},
-    {"FunctionKeys", "F1 F10 F11 F12 Shift-F1 Ctrl-F1 Alt-F1 Alt-F12", false,
+    {"FunctionKeys",
+     "F1 F10 F11 F12 Shift-F1 Ctrl-F1 Alt-F1 Alt-F12",
+     false,
      {K(0, 59), K(0, 68), K(0, 133), K(0, 134), K(0, 84), K(0, 94), K(0, 104), K(0, 140)}},
-    {"CtrlAndAlt", "Ctrl-A Ctrl-Z Alt-A Alt-B Alt-Q Alt-M Shift-Tab", false,
+    {"CtrlAndAlt",
+     "Ctrl-A Ctrl-Z Alt-A Alt-B Alt-Q Alt-M Shift-Tab",
+     false,
      {K(1), K(26), K(0, 30), K(0, 48), K(0, 16), K(0, 50), K(0, 15)}},
     {"NumberedForms", "chr:0 chr:255 scan:59 chr:34", false, {K(0), K(255), K(0, 59), K('"')}},
     {"QuotedTextWithBlanks", "\"ab c\" Enter", false, {K('a'), K('b'), K(' '), K('c'), K(13)}},
@@ -59,9 +65,9 @@ TEST(KeyScriptErrors, NameTheBadToken) {
     const char* script;
     const char* mentions;
   } cases[] = {
-      {"a Bogus b", "Bogus"},       {"chr:256", "chr:256"}, {"scan:-1", "scan:-1"},
-      {"\"open", "closing quote"}, {"+100", "no key"},     {"+1 +2 a", "two delays"},
-      {"F13", "F13"},              {"+x", "+x"},           {"\"\xFF\"", "no PC code"},
+      {"a Bogus b", "Bogus"},     {"chr:256", "chr:256"},    {"scan:-1", "scan:-1"}, {"\"open", "closing quote"},
+      {"+100", "no key"},         {"+1 +2 a", "two delays"}, {"F13", "F13"},         {"+x", "+x"},
+      {"\"\xFF\"", "no PC code"},
   };
   for (const auto& c : cases) {
     std::vector<ScriptKey> keys;

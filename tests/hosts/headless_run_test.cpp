@@ -28,7 +28,7 @@ TEST(HeadlessRun, AUsedUpKeyScriptEndsWithCode3AndAFullRecord) {
   EXPECT_EQ(exit.ev, "exit");
   EXPECT_EQ(exit.Num("code"), 3);
   EXPECT_EQ(exit.Str("reason"), "key script used up");
-  EXPECT_EQ(exit.t, 200);  // the prompt comes after its 200 ms pause
+  EXPECT_EQ(exit.t, 200);             // the prompt comes after its 200 ms pause
   ASSERT_EQ(r.snapshots.size(), 2u);  // line input, exit
   EXPECT_NE(r.snapshots[0].text.find("Lessonloom runtime file name: "), std::string::npos);
   EXPECT_TRUE(ScreensEqual(r.snapshots[1].cells, r.finalScreen));
@@ -140,7 +140,8 @@ void BuildShow(const TempDir& dir) {
     [[section.frame]]
     type = "A"
     screen = "The show"
-  )", dir.Path());
+  )",
+                                                             dir.Path());
   ASSERT_TRUE(built.ok()) << built.ErrorText();
 }
 

@@ -69,7 +69,8 @@ TEST(SoundRecording, TheTuneOfAPlayedPresentationIsInTheWavFile) {
     screen = "A tune"
     tune = [[440, 300], ["rest", 100], ["C5", 200], ["rest", 50], [1000, 80], ["rest", 20], [262, 500]]
     next = "end"
-  )", dir.Path());
+  )",
+                                                             dir.Path());
   ASSERT_TRUE(built.ok()) << built.ErrorText();
   PlayerRun run;
   run.workDir = dir.Path();
@@ -111,7 +112,8 @@ TEST(SoundRecording, AFileThatCannotBeWrittenIsReportedAfterTheRun) {
     type = "P"
     tune = [[440, 30]]
     next = "end"
-  )", dir.Path());
+  )",
+                                                             dir.Path());
   ASSERT_TRUE(built.ok()) << built.ErrorText();
   PlayerRun run;
   run.workDir = dir.Path();

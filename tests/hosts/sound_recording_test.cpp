@@ -87,7 +87,7 @@ struct Tone {
 
 TEST(ToneRendering, EveryNoteAtItsPitchForItsTimeInTheRecording) {
   // A tune with rests between the notes, from low to high.
-  const std::vector<Tone> tune = {{10, 250, 440},  {300, 125, 523}, {450, 125, 659},  {600, 500, 880},
+  const std::vector<Tone> tune = {{10, 250, 440},   {300, 125, 523}, {450, 125, 659}, {600, 500, 880},
                                   {1150, 40, 2000}, {1220, 300, 55}, {1550, 3, 300},  {1600, 100, 4186}};
   ToneRecording recording;
   for (const Tone& t : tune) {

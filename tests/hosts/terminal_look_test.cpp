@@ -39,13 +39,12 @@ INSTANTIATE_TEST_SUITE_P(
                       MonoCase{0x71, false, true, false, false, false},   // underline ignores the background
                       MonoCase{0x70, false, false, false, true, false},   // reverse
                       MonoCase{0x78, false, false, false, true, false},
-                      MonoCase{0xF0, false, false, false, true, true},    // reverse blinking
-                      MonoCase{0x00, true, false, false, false, false},   // invisible
-                      MonoCase{0x08, true, false, false, false, false},
-                      MonoCase{0x80, true, false, false, false, true},
+                      MonoCase{0xF0, false, false, false, true, true},   // reverse blinking
+                      MonoCase{0x00, true, false, false, false, false},  // invisible
+                      MonoCase{0x08, true, false, false, false, false}, MonoCase{0x80, true, false, false, false, true},
                       MonoCase{0x88, true, false, false, false, true},
-                      MonoCase{0x87, false, false, false, false, true},   // blinking
-                      MonoCase{0x1F, false, false, true, false, false})); // other backgrounds are black
+                      MonoCase{0x87, false, false, false, false, true},    // blinking
+                      MonoCase{0x1F, false, false, true, false, false}));  // other backgrounds are black
 
 TEST(ColourLook, TopBitBlinksAndDoesNotBrightenTheBackground) {
   const CellLook look = ColourLook(0xCE, 256);  // yellow on red, blinking
@@ -88,9 +87,7 @@ TEST(ColourLook, MonochromeScreensAreLightGreyOnBlack) {
 }
 
 TEST(ColourPairs, EveryCombinationHasItsOwnPair) {
-  const struct {
-    int colours, pairs;
-  } kTerminals[] = {{256, 65536}, {256, 256}, {16, 256}, {8, 64}, {8, 65}};
+  const struct { int colours, pairs; } kTerminals[] = {{256, 65536}, {256, 256}, {16, 256}, {8, 64}, {8, 65}};
   for (const auto& t : kTerminals) {
     SCOPED_TRACE(std::to_string(t.colours) + " colours, " + std::to_string(t.pairs) + " pairs");
     const int width = PairCombinations(t.colours) / 8;
@@ -131,16 +128,15 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CursorShapes,
     ::testing::Values(CursorCase{6, 7, false, CursorLook::kUnderline},  // the colour adapter's own
                       CursorCase{5, 7, false, CursorLook::kUnderline},
-                      CursorCase{4, 7, false, CursorLook::kBlock},      // half the cell
+                      CursorCase{4, 7, false, CursorLook::kBlock},  // half the cell
                       CursorCase{0, 7, false, CursorLook::kBlock},
                       CursorCase{0, 15, false, CursorLook::kBlock},     // end past the cell
                       CursorCase{0x20, 7, false, CursorLook::kHidden},  // the hidden bit
                       CursorCase{0x26, 7, false, CursorLook::kHidden},
-                      CursorCase{7, 6, false, CursorLook::kHidden},     // start below the end
-                      CursorCase{9, 10, false, CursorLook::kHidden},    // below the cell
-                      CursorCase{11, 12, true, CursorLook::kUnderline}, // the monochrome adapter's own
-                      CursorCase{6, 13, true, CursorLook::kBlock},
-                      CursorCase{9, 10, true, CursorLook::kUnderline},
+                      CursorCase{7, 6, false, CursorLook::kHidden},      // start below the end
+                      CursorCase{9, 10, false, CursorLook::kHidden},     // below the cell
+                      CursorCase{11, 12, true, CursorLook::kUnderline},  // the monochrome adapter's own
+                      CursorCase{6, 13, true, CursorLook::kBlock}, CursorCase{9, 10, true, CursorLook::kUnderline},
                       CursorCase{0x20, 0, true, CursorLook::kHidden}));
 
 TEST(CursorShapes, VisibleShapesBlinkAsThePcsCursor) {

@@ -192,8 +192,8 @@ class Painted {
           return ::testing::AssertionFailure() << where() << "foreground " << got.fgIndex << " for " << look.fg;
       }
     }
-    if (cursorRow > 0 &&
-        (term_.CursorRow() != style_.originRow + cursorRow - 1 || term_.CursorCol() != style_.originCol + cursorCol - 1))
+    if (cursorRow > 0 && (term_.CursorRow() != style_.originRow + cursorRow - 1 ||
+                          term_.CursorCol() != style_.originCol + cursorCol - 1))
       return ::testing::AssertionFailure() << "cursor at " << term_.CursorRow() << "," << term_.CursorCol();
     return ::testing::AssertionSuccess();
   }

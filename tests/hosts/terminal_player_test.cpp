@@ -25,15 +25,16 @@ std::string ScreenText(const ptytest::PtyTerminal& term) {
 
 TEST(TerminalPlayer, PlaysTheTourAndLeavesOnItsExitKey) {
   TempDir dir;
-  const loomer::BuildResult built = loomer::BuildFile(std::string(LL_SOURCE_DIR) + "/samples/demo/demo.toml", dir.Path());
+  const loomer::BuildResult built =
+      loomer::BuildFile(std::string(LL_SOURCE_DIR) + "/samples/demo/demo.toml", dir.Path());
   ASSERT_TRUE(built.ok()) << built.ErrorText();
   ptytest::PtyTerminal term(30, 80);
   // The speaker sounds through the audio library's paced silent device, so
   // the live sound path runs without a sound card (and quietly where there
   // is one).
-  ASSERT_TRUE(term.Start({LL_PLAYER_PATH, "DEMO", "L"},
-                         {"COMSPEC=" + std::string(LL_SOURCE_DIR) + "/samples/demo/interpreter", "SDL_AUDIODRIVER=dummy"},
-                         dir.Path()));
+  ASSERT_TRUE(term.Start(
+      {LL_PLAYER_PATH, "DEMO", "L"},
+      {"COMSPEC=" + std::string(LL_SOURCE_DIR) + "/samples/demo/interpreter", "SDL_AUDIODRIVER=dummy"}, dir.Path()));
   const char* kTitle = "L E S S O N L O O M";
   ASSERT_TRUE(term.PumpUntil([&] { return ScreenText(term).find(kTitle) != std::string::npos; }, kTimeoutMs))
       << ScreenText(term);
@@ -83,7 +84,8 @@ TEST(TerminalPlayer, ACommandFrameGivesTheChildTheTerminalAndRepaintsAfter) {
     type = "A"
     screen = "After the command"
     next = "end"
-  )", dir.Path());
+  )",
+                                                             dir.Path());
   ASSERT_TRUE(built.ok()) << built.ErrorText();
   ptytest::PtyTerminal term(25, 80);
   ASSERT_TRUE(term.Start({LL_PLAYER_PATH, "--no-sound", "CMD", "L"},
@@ -127,7 +129,8 @@ TEST(TerminalPlayer, CtrlCEndsFramesThatLoopWithoutEverWaiting) {
     type = "R"
     next = "a"
     screen = "and round"
-  )", dir.Path());
+  )",
+                                                             dir.Path());
   ASSERT_TRUE(built.ok()) << built.ErrorText();
   ptytest::PtyTerminal term(25, 80);
   ASSERT_TRUE(term.Start({LL_PLAYER_PATH, "--no-sound", "SPIN", "L"}, {}, dir.Path()));
@@ -180,7 +183,8 @@ void BuildHeldShow(const TempDir& dir, int firstWaitS) {
     [[section.frame]]
     type = "A"
     screen = "THIRD frame"
-  )", dir.Path());
+  )",
+                                                             dir.Path());
   ASSERT_TRUE(built.ok()) << built.ErrorText();
 }
 

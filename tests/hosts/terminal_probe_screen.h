@@ -6,10 +6,10 @@
 
 namespace probe {
 
-constexpr int kCodeRows = 4;      // rows 1..4: codes 0..255, 64 a row, in 07h
-constexpr int kColourTop = 6;     // rows 6..13: background 0..7; columns 1..16: foreground 0..15
-constexpr int kBlinkRow = 15;     // "BLINK" in 8Eh
-constexpr int kMonoRow = 17;      // the monochrome attributes below, one cell each
+constexpr int kCodeRows = 4;   // rows 1..4: codes 0..255, 64 a row, in 07h
+constexpr int kColourTop = 6;  // rows 6..13: background 0..7; columns 1..16: foreground 0..15
+constexpr int kBlinkRow = 15;  // "BLINK" in 8Eh
+constexpr int kMonoRow = 17;   // the monochrome attributes below, one cell each
 constexpr uint8_t kMonoAttrs[] = {0x07, 0x01, 0x09, 0x0F, 0x70, 0x00, 0x87, 0x78, 0x08};
 
 inline void Put(uint8_t* cells, int col, int row, uint8_t ch, uint8_t attr) {
@@ -77,7 +77,8 @@ inline void StepScreen(uint8_t* cells, int step) {
         Put(cells, pick(1, 80), pick(1, 25), text(), static_cast<uint8_t>(pick(0, 0x7F)));
       break;
     case 4:  // blanks that change colour
-      for (int n = pick(1, 100); n > 0; --n) Put(cells, pick(1, 80), pick(1, 25), ' ', static_cast<uint8_t>(pick(0, 0x7F)));
+      for (int n = pick(1, 100); n > 0; --n)
+        Put(cells, pick(1, 80), pick(1, 25), ' ', static_cast<uint8_t>(pick(0, 0x7F)));
       break;
     default:  // the last cell
       Put(cells, 80, 25, text(), static_cast<uint8_t>(pick(0x10, 0x7F)));

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/terminal_probe_screen.h"
 #include "hosts/terminal/terminal_look.h"
+#include "hosts/terminal_probe_screen.h"
 #include "pc/cp437.h"
 #include "support/pty_vterm.h"
 
@@ -225,10 +225,10 @@ TEST(TerminalScreen, MonochromeModeShowsTheAdapterAttributes) {
     uint8_t attr;
     bool visible, underline, bold, reverse, blink;
   } kExpected[] = {
-      {0x07, true, false, false, false, false}, {0x01, true, true, false, false, false},
-      {0x09, true, true, true, false, false},   {0x0F, true, false, true, false, false},
-      {0x70, true, false, false, true, false},  {0x00, false, false, false, false, false},
-      {0x87, true, false, false, false, true},  {0x78, true, false, false, true, false},
+      {0x07, true, false, false, false, false},  {0x01, true, true, false, false, false},
+      {0x09, true, true, true, false, false},    {0x0F, true, false, true, false, false},
+      {0x70, true, false, false, true, false},   {0x00, false, false, false, false, false},
+      {0x87, true, false, false, false, true},   {0x78, true, false, false, true, false},
       {0x08, false, false, false, false, false},
   };
   ASSERT_EQ(sizeof kExpected / sizeof kExpected[0], sizeof probe::kMonoAttrs);
@@ -253,7 +253,7 @@ TEST(TerminalScreen, WithoutUtf8LineDrawingAndPlainFormsStandIn) {
   // Row 19: single corner, line, corner; double ones; sides; block, shade, e-acute.
   // (This terminal's description has no solid block: '#' stands in.)
   const char32_t kExpected[] = {U'\u250C', U'\u2500', U'\u2510', U'\u250C', U'\u2500', U'\u2510',
-                                U'\u2502', U'\u2502', U'#', U'\u2592', U'e'};
+                                U'\u2502', U'\u2502', U'#',      U'\u2592', U'e'};
   for (unsigned i = 0; i < sizeof kExpected / sizeof kExpected[0]; ++i)
     EXPECT_EQ(run.Term().CellAt(18, static_cast<int>(i)).ch, kExpected[i]) << "column " << i;
   // Nothing but 7-bit bytes went to a terminal whose locale is not UTF-8.
@@ -310,7 +310,13 @@ std::vector<TypedKey> TypedKeys() {
       {"a", [](auto& t) { t.TypeText("a"); }, 'a', 0},
       {"Z", [](auto& t) { t.TypeText("Z"); }, 'Z', 0},
       {"e-acute", [](auto& t) { t.TypeText("\xC3\xA9"); }, 130, 0},
-      {"euro then b", [](auto& t) { t.TypeText("\xE2\x82\xAC" "b"); }, 'b', 0},  // no euro on the PC
+      {"euro then b",
+       [](auto& t) {
+         t.TypeText(
+             "\xE2\x82\xAC"
+             "b");
+       },
+       'b', 0},  // no euro on the PC
       {"Enter", [](auto& t) { Key(t, VTERM_KEY_ENTER); }, 13, 0},
       {"Esc", [](auto& t) { Key(t, VTERM_KEY_ESCAPE); }, 27, 0},
       {"Backspace", [](auto& t) { Key(t, VTERM_KEY_BACKSPACE); }, 8, 0},
@@ -344,9 +350,21 @@ std::vector<TypedKey> TypedKeys() {
       {"Ctrl-Right", [](auto& t) { Key(t, VTERM_KEY_RIGHT, VTERM_MOD_CTRL); }, 0, 116},
       {"Shift-Up", [](auto& t) { Key(t, VTERM_KEY_UP, VTERM_MOD_SHIFT); }, 0, 72},
       {"Shift-Del", [](auto& t) { Key(t, VTERM_KEY_DEL, VTERM_MOD_SHIFT); }, 0, 83},
-      {"Alt-A", [](auto& t) { t.TypeBytes("\x1b" "a"); }, 0, 30},
+      {"Alt-A",
+       [](auto& t) {
+         t.TypeBytes(
+             "\x1b"
+             "a");
+       },
+       0, 30},
       {"Alt-X", [](auto& t) { t.TypeBytes("\x1bX"); }, 0, 45},
-      {"Alt-1", [](auto& t) { t.TypeBytes("\x1b" "1"); }, 0, 120},
+      {"Alt-1",
+       [](auto& t) {
+         t.TypeBytes(
+             "\x1b"
+             "1");
+       },
+       0, 120},
       {"Esc after Alt-1", [](auto& t) { Key(t, VTERM_KEY_ESCAPE); }, 27, 0},
   };
 }
@@ -428,8 +446,8 @@ TEST_P(TerminalEnding, EndsTheRunAndGivesTheTerminalBack) {
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
   EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
   EXPECT_TRUE(run.HasLine("ended " + std::to_string(c.exitCode) + " " +
-                          (c.sig == SIGTERM  ? "terminated"
-                           : c.sig == SIGHUP ? "the terminal hung up"
+                          (c.sig == SIGTERM   ? "terminated"
+                           : c.sig == SIGHUP  ? "the terminal hung up"
                            : c.sig == SIGQUIT ? "quit"
                                               : "interrupted")));
   ExpectModesRestored(run.Term());
@@ -558,8 +576,8 @@ TEST(TerminalScreen, AWipeOfMillisecondStepsEndsOnItsLastStep) {
     to[i * 2 + 1] = static_cast<uint8_t>(from[(1999 - i) * 2 + 1] ^ 0x11);
   }
   std::string why;
-  ASSERT_TRUE(run.Term().PumpUntil([&] { return run.HasLine("wiped") && ShowsScreen(run.Term(), to, why); },
-                                   kTimeoutMs))
+  ASSERT_TRUE(
+      run.Term().PumpUntil([&] { return run.HasLine("wiped") && ShowsScreen(run.Term(), to, why); }, kTimeoutMs))
       << why;
   run.Term().TypeText("q");
   EXPECT_EQ(run.Term().WaitExit(kTimeoutMs), 0);

@@ -96,8 +96,8 @@ std::vector<uint8_t> Psf1(const std::vector<std::pair<int, std::vector<uint16_t>
 TEST(PsfParsing, Psf2TableMapsSingleCodePointsAndSkipsSequences) {
   PsfFont font;
   std::string error;
-  ASSERT_TRUE(ParsePsf(Psf2({{0x00, {U' '}, {}}, {0x11, {U'A', 0x0391}, {0x0041, 0x0301}}, {0x22, {0x2500}, {}}}),
-                       font, error))
+  ASSERT_TRUE(
+      ParsePsf(Psf2({{0x00, {U' '}, {}}, {0x11, {U'A', 0x0391}, {0x0041, 0x0301}}, {0x22, {0x2500}, {}}}), font, error))
       << error;
   EXPECT_EQ(font.width, 8);
   EXPECT_EQ(font.height, 16);
@@ -165,10 +165,10 @@ TEST(PcFontOrder, CodesTakeTheGlyphsOfTheirCodePoints) {
   PsfFont font;
   std::string error;
   // Glyphs out of the PC's order: the table alone says which is which.
-  ASSERT_TRUE(ParsePsf(Psf2({{0xC4, {0x2500}, {}},     // code C4h, the horizontal line
+  ASSERT_TRUE(ParsePsf(Psf2({{0xC4, {0x2500}, {}},  // code C4h, the horizontal line
                              {0x41, {U'A'}, {}},
-                             {0x10, {0x25B6}, {}},     // code 10h under another code point
-                             {0x82, {0x00E9}, {}},     // e acute, code 82h
+                             {0x10, {0x25B6}, {}},  // code 10h under another code point
+                             {0x82, {0x00E9}, {}},  // e acute, code 82h
                              {0x20, {U' '}, {}}}),
                        font, error));
   PcFont pc;
@@ -233,8 +233,9 @@ TEST(PcFontOrder, GapsShowThePlainStandInOrABlank) {
 class FontFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("ll_window_font_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("ll_window_font_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -247,8 +248,8 @@ class FontFiles : public ::testing::Test {
       gzwrite(f, bytes.data(), static_cast<unsigned>(bytes.size()));
       gzclose(f);
     } else {
-      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<std::streamsize>(bytes.size()));
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     return path;
   }
@@ -336,9 +337,9 @@ TEST(InstalledPcFont, HoldsAllOfCodePage437) {
   EXPECT_EQ(std::memcmp(pc.rows[0x01], smile, 16), 0);
   EXPECT_EQ(std::memcmp(pc.rows[0x86], ringA, 16), 0);  // from a Latin font: FullGreek lacks it
   for (int line = 0; line < 16; ++line) {
-    EXPECT_EQ(pc.rows[0xDB][line], 0xFF);                       // full block
-    EXPECT_EQ(pc.rows[0xB1][line], line % 2 ? 0xAA : 0x55);     // medium shade
-    EXPECT_EQ(pc.rows[0xC4][line], line == 7 ? 0xFF : 0x00);    // horizontal line
+    EXPECT_EQ(pc.rows[0xDB][line], 0xFF);                     // full block
+    EXPECT_EQ(pc.rows[0xB1][line], line % 2 ? 0xAA : 0x55);   // medium shade
+    EXPECT_EQ(pc.rows[0xC4][line], line == 7 ? 0xFF : 0x00);  // horizontal line
     EXPECT_EQ(pc.rows[0x00][line], 0x00);
     EXPECT_EQ(pc.rows[0xFF][line], 0x00);
   }

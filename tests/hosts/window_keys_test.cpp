@@ -38,60 +38,39 @@ TEST_P(KeyPresses, GiveThePcPair) {
 INSTANTIATE_TEST_SUITE_P(
     Table, KeyPresses,
     ::testing::Values(
-        KeyCase{"Enter", SDLK_RETURN, KMOD_NONE, K(13, 0)},
-        KeyCase{"KeypadEnter", SDLK_KP_ENTER, KMOD_NUM, K(13, 0)},
+        KeyCase{"Enter", SDLK_RETURN, KMOD_NONE, K(13, 0)}, KeyCase{"KeypadEnter", SDLK_KP_ENTER, KMOD_NUM, K(13, 0)},
         KeyCase{"CtrlEnterIsLineFeed", SDLK_RETURN, KMOD_LCTRL, K(10, 0)},
-        KeyCase{"Esc", SDLK_ESCAPE, KMOD_NONE, K(27, 0)},
-        KeyCase{"Backspace", SDLK_BACKSPACE, KMOD_NONE, K(8, 0)},
-        KeyCase{"Tab", SDLK_TAB, KMOD_NONE, K(9, 0)},
-        KeyCase{"ShiftTab", SDLK_TAB, KMOD_LSHIFT, K(0, 15)},
+        KeyCase{"Esc", SDLK_ESCAPE, KMOD_NONE, K(27, 0)}, KeyCase{"Backspace", SDLK_BACKSPACE, KMOD_NONE, K(8, 0)},
+        KeyCase{"Tab", SDLK_TAB, KMOD_NONE, K(9, 0)}, KeyCase{"ShiftTab", SDLK_TAB, KMOD_LSHIFT, K(0, 15)},
         KeyCase{"CtrlA", SDLK_a, KMOD_LCTRL, K(1, 0)},
         KeyCase{"CtrlZWithShift", SDLK_z, KMOD_RCTRL | KMOD_LSHIFT, K(26, 0)},
-        KeyCase{"CtrlCBreaks", SDLK_c, KMOD_LCTRL, kBreak},
-        KeyCase{"CtrlBreak", SDLK_PAUSE, KMOD_LCTRL, kBreak},
-        KeyCase{"PauseAlone", SDLK_PAUSE, KMOD_NONE, kNothing},
-        KeyCase{"CtrlAt", SDLK_2, KMOD_LCTRL, K(0, 3)},
-        KeyCase{"CtrlBracket", SDLK_LEFTBRACKET, KMOD_LCTRL, K(27, 0)},
-        KeyCase{"F1", SDLK_F1, KMOD_NONE, K(0, 59)},
-        KeyCase{"F10", SDLK_F10, KMOD_NONE, K(0, 68)},
-        KeyCase{"F11", SDLK_F11, KMOD_NONE, K(0, 133)},
-        KeyCase{"F12", SDLK_F12, KMOD_NONE, K(0, 134)},
-        KeyCase{"ShiftF1", SDLK_F1, KMOD_RSHIFT, K(0, 84)},
-        KeyCase{"CtrlF1", SDLK_F1, KMOD_LCTRL, K(0, 94)},
-        KeyCase{"AltF1", SDLK_F1, KMOD_LALT, K(0, 104)},
+        KeyCase{"CtrlCBreaks", SDLK_c, KMOD_LCTRL, kBreak}, KeyCase{"CtrlBreak", SDLK_PAUSE, KMOD_LCTRL, kBreak},
+        KeyCase{"PauseAlone", SDLK_PAUSE, KMOD_NONE, kNothing}, KeyCase{"CtrlAt", SDLK_2, KMOD_LCTRL, K(0, 3)},
+        KeyCase{"CtrlBracket", SDLK_LEFTBRACKET, KMOD_LCTRL, K(27, 0)}, KeyCase{"F1", SDLK_F1, KMOD_NONE, K(0, 59)},
+        KeyCase{"F10", SDLK_F10, KMOD_NONE, K(0, 68)}, KeyCase{"F11", SDLK_F11, KMOD_NONE, K(0, 133)},
+        KeyCase{"F12", SDLK_F12, KMOD_NONE, K(0, 134)}, KeyCase{"ShiftF1", SDLK_F1, KMOD_RSHIFT, K(0, 84)},
+        KeyCase{"CtrlF1", SDLK_F1, KMOD_LCTRL, K(0, 94)}, KeyCase{"AltF1", SDLK_F1, KMOD_LALT, K(0, 104)},
         KeyCase{"AltBeforeCtrlAndShift", SDLK_F2, KMOD_LALT | KMOD_LCTRL | KMOD_LSHIFT, K(0, 105)},
-        KeyCase{"ShiftF12", SDLK_F12, KMOD_LSHIFT, N("Shift-F12")},
-        KeyCase{"Up", SDLK_UP, KMOD_NONE, K(0, 72)},
-        KeyCase{"Down", SDLK_DOWN, KMOD_NONE, K(0, 80)},
-        KeyCase{"Left", SDLK_LEFT, KMOD_NONE, K(0, 75)},
-        KeyCase{"Right", SDLK_RIGHT, KMOD_NONE, K(0, 77)},
-        KeyCase{"Home", SDLK_HOME, KMOD_NONE, K(0, 71)},
-        KeyCase{"End", SDLK_END, KMOD_NONE, K(0, 79)},
-        KeyCase{"PgUp", SDLK_PAGEUP, KMOD_NONE, K(0, 73)},
-        KeyCase{"PgDn", SDLK_PAGEDOWN, KMOD_NONE, K(0, 81)},
-        KeyCase{"Ins", SDLK_INSERT, KMOD_NONE, K(0, 82)},
-        KeyCase{"Del", SDLK_DELETE, KMOD_NONE, K(0, 83)},
-        KeyCase{"CtrlLeft", SDLK_LEFT, KMOD_LCTRL, K(0, 115)},
-        KeyCase{"CtrlPgUp", SDLK_PAGEUP, KMOD_LCTRL, K(0, 132)},
-        KeyCase{"CtrlUpIsUp", SDLK_UP, KMOD_LCTRL, K(0, 72)},
+        KeyCase{"ShiftF12", SDLK_F12, KMOD_LSHIFT, N("Shift-F12")}, KeyCase{"Up", SDLK_UP, KMOD_NONE, K(0, 72)},
+        KeyCase{"Down", SDLK_DOWN, KMOD_NONE, K(0, 80)}, KeyCase{"Left", SDLK_LEFT, KMOD_NONE, K(0, 75)},
+        KeyCase{"Right", SDLK_RIGHT, KMOD_NONE, K(0, 77)}, KeyCase{"Home", SDLK_HOME, KMOD_NONE, K(0, 71)},
+        KeyCase{"End", SDLK_END, KMOD_NONE, K(0, 79)}, KeyCase{"PgUp", SDLK_PAGEUP, KMOD_NONE, K(0, 73)},
+        KeyCase{"PgDn", SDLK_PAGEDOWN, KMOD_NONE, K(0, 81)}, KeyCase{"Ins", SDLK_INSERT, KMOD_NONE, K(0, 82)},
+        KeyCase{"Del", SDLK_DELETE, KMOD_NONE, K(0, 83)}, KeyCase{"CtrlLeft", SDLK_LEFT, KMOD_LCTRL, K(0, 115)},
+        KeyCase{"CtrlPgUp", SDLK_PAGEUP, KMOD_LCTRL, K(0, 132)}, KeyCase{"CtrlUpIsUp", SDLK_UP, KMOD_LCTRL, K(0, 72)},
         KeyCase{"ShiftArrowIsArrow", SDLK_RIGHT, KMOD_LSHIFT, K(0, 77)},
         KeyCase{"KeypadArrowWithoutNumLock", SDLK_KP_8, KMOD_NONE, K(0, 72)},
         KeyCase{"KeypadDeleteWithoutNumLock", SDLK_KP_PERIOD, KMOD_NONE, K(0, 83)},
         KeyCase{"KeypadDigitWithNumLock", SDLK_KP_8, KMOD_NUM, kText},
         KeyCase{"KeypadShiftTurnsNumLockBack", SDLK_KP_7, KMOD_NUM | KMOD_LSHIFT, K(0, 71)},
         KeyCase{"KeypadFiveWithoutNumLock", SDLK_KP_5, KMOD_NONE, kNothing},
-        KeyCase{"AltX", SDLK_x, KMOD_LALT, K(0, 45)},
-        KeyCase{"AltA", SDLK_a, KMOD_LALT, K(0, 30)},
-        KeyCase{"Alt1", SDLK_1, KMOD_LALT, K(0, 120)},
-        KeyCase{"Alt0", SDLK_0, KMOD_LALT, K(0, 129)},
+        KeyCase{"AltX", SDLK_x, KMOD_LALT, K(0, 45)}, KeyCase{"AltA", SDLK_a, KMOD_LALT, K(0, 30)},
+        KeyCase{"Alt1", SDLK_1, KMOD_LALT, K(0, 120)}, KeyCase{"Alt0", SDLK_0, KMOD_LALT, K(0, 129)},
         KeyCase{"AltMinusGivesNothing", SDLK_MINUS, KMOD_LALT, kNothing},
         // AltGr types what the layout says, as text.
-        KeyCase{"RightAltIsAltGr", SDLK_q, KMOD_RALT, kText},
-        KeyCase{"PlainLetter", SDLK_a, KMOD_NONE, kText},
-        KeyCase{"ShiftedLetter", SDLK_a, KMOD_LSHIFT, kText},
-        KeyCase{"Space", SDLK_SPACE, KMOD_NONE, kText},
-        KeyCase{"CtrlSpace", SDLK_SPACE, KMOD_LCTRL, K(32, 0)},
-        KeyCase{"KeypadPlus", SDLK_KP_PLUS, KMOD_NONE, kText},
+        KeyCase{"RightAltIsAltGr", SDLK_q, KMOD_RALT, kText}, KeyCase{"PlainLetter", SDLK_a, KMOD_NONE, kText},
+        KeyCase{"ShiftedLetter", SDLK_a, KMOD_LSHIFT, kText}, KeyCase{"Space", SDLK_SPACE, KMOD_NONE, kText},
+        KeyCase{"CtrlSpace", SDLK_SPACE, KMOD_LCTRL, K(32, 0)}, KeyCase{"KeypadPlus", SDLK_KP_PLUS, KMOD_NONE, kText},
         KeyCase{"CtrlWithDigitGivesNothing", SDLK_5, KMOD_LCTRL, kNothing},
         KeyCase{"PrintScreen", SDLK_PRINTSCREEN, KMOD_NONE, kNothing}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -103,14 +82,14 @@ TEST(WindowText, TypesThroughCodePage437) {
   } cases[] = {
       {"a", {{'a', 0}}},
       {"A1 ", {{'A', 0}, {'1', 0}, {' ', 0}}},
-      {"\xC3\xA9", {{130, 0}}},                  // e acute
+      {"\xC3\xA9", {{130, 0}}},                    // e acute
       {"\xC3\xBC\xC3\x9F", {{129, 0}, {225, 0}}},  // u umlaut, sharp s
-      {"\xC2\xA3", {{156, 0}}},                  // pound sign
-      {"\xE2\x82\xAC", {}},                      // the euro has no code
-      {"\xE2\x98\xBA", {}},                      // the smiling face would be Ctrl-A
+      {"\xC2\xA3", {{156, 0}}},                    // pound sign
+      {"\xE2\x82\xAC", {}},                        // the euro has no code
+      {"\xE2\x98\xBA", {}},                        // the smiling face would be Ctrl-A
       {"\x7F", {}},
-      {"\xC3", {}},                              // cut short
-      {"\xFFx", {{'x', 0}}},                     // a broken byte, then a letter
+      {"\xC3", {}},           // cut short
+      {"\xFFx", {{'x', 0}}},  // a broken byte, then a letter
   };
   for (const auto& c : cases) {
     std::deque<pc::KeyStroke> keys;
@@ -207,8 +186,8 @@ TEST_F(WindowEvents, CtrlCAndClosingTheWindowAskForTheEnd) {
 }
 
 TEST_F(WindowEvents, ExposureAndResizingRepaint) {
-  for (uint8_t which : {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_SIZE_CHANGED, SDL_WINDOWEVENT_RESIZED,
-                        SDL_WINDOWEVENT_RESTORED})
+  for (uint8_t which :
+       {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_SIZE_CHANGED, SDL_WINDOWEVENT_RESIZED, SDL_WINDOWEVENT_RESTORED})
     EXPECT_TRUE(Feed(WindowEvent(which)).repaint) << int(which);
   EXPECT_FALSE(Feed(WindowEvent(SDL_WINDOWEVENT_MOVED)).repaint);
   EXPECT_FALSE(Feed(KeyDown(SDLK_a)).repaint);

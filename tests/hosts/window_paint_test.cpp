@@ -61,8 +61,7 @@ TEST_F(Painting, GlyphPixelsInTheirCellAndColours) {
   Put(80, 25, 0xDB, 0x4F);
   Paint();
   for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 8; ++x)
-      EXPECT_EQ(At(3, 2, x, y), x == y % 8 ? kYellow : kBlue) << x << "," << y;
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(At(3, 2, x, y), x == y % 8 ? kYellow : kBlue) << x << "," << y;
   // The bottom-right cell is whole, and the cells around 'A' are untouched.
   for (int y = 0; y < 16; ++y) EXPECT_TRUE(LineIs(80, 25, y, kWhite));
   for (int y = 0; y < 16; ++y) {
@@ -123,11 +122,11 @@ TEST_F(Painting, ACursorOffTheScreenIsNotDrawn) {
 }
 
 TEST_F(Painting, MonochromeAttributes) {
-  Put(1, 1, 'A', 0x01);  // underlined
-  Put(2, 1, 'A', 0x0F);  // intense
-  Put(3, 1, 'A', 0x70);  // reverse
-  Put(4, 1, 0xDB, 0x00); // invisible
-  Put(5, 1, 'A', 0x81);  // blinking underline
+  Put(1, 1, 'A', 0x01);   // underlined
+  Put(2, 1, 'A', 0x0F);   // intense
+  Put(3, 1, 'A', 0x70);   // reverse
+  Put(4, 1, 0xDB, 0x00);  // invisible
+  Put(5, 1, 'A', 0x81);   // blinking underline
   Paint(true, {true, true});
   for (int y = 0; y < 16; ++y) {
     if (y == kUnderlineRow) {

@@ -28,7 +28,8 @@ struct Outcome {
 Outcome RunWindowPlayer(const TempDir& dir, const std::string& arguments) {
   const std::string command = "cd '" + dir.Path() +
                               "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 60 '" LL_PLAYER_PATH
-                              "' " + arguments + " </dev/null >/dev/null 2>stderr.txt";
+                              "' " +
+                              arguments + " </dev/null >/dev/null 2>stderr.txt";
   const int status = std::system(command.c_str());
   Outcome outcome;
   if (status != -1 && WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
@@ -107,7 +108,8 @@ class OnXvfb {
       const size_t at = shell.find(key + "=");
       if (at == std::string::npos) return std::string("?");
       const size_t end = shell.find('\n', at);
-      return shell.substr(at + key.size() + 1, end == std::string::npos ? std::string::npos : end - at - key.size() - 1);
+      return shell.substr(at + key.size() + 1,
+                          end == std::string::npos ? std::string::npos : end - at - key.size() - 1);
     };
     return value("WIDTH") + "x" + value("HEIGHT");
   }
@@ -133,7 +135,8 @@ void BuildBlueShow(const TempDir& dir) {
     type = "A"
     attr = "white on blue"
     screen = "A blue screen"
-  )", dir.Path());
+  )",
+                                                             dir.Path());
   ASSERT_TRUE(built.ok()) << built.ErrorText();
 }
 
@@ -145,9 +148,9 @@ TEST(WindowPlayer, OpensAtTheLargestWholeScaleThatFitsTheDisplayUnlessAsked) {
     std::vector<std::string> options;
     const char* size;
   } kCases[] = {
-      {1366, 768, {"--window"}, "640x400"},     // 1280x800 would not fit
+      {1366, 768, {"--window"}, "640x400"},  // 1280x800 would not fit
       {1920, 1080, {"--window"}, "1280x800"},
-      {2560, 1600, {"--window"}, "1920x1200"},  // 4 would leave no room for a title bar
+      {2560, 1600, {"--window"}, "1920x1200"},    // 4 would leave no room for a title bar
       {1366, 768, {"--scale", "2"}, "1280x800"},  // --scale wins
   };
   for (const auto& c : kCases) {
@@ -240,7 +243,8 @@ TEST(WindowPlayer, ARunThatEndsByItselfClosesTheWindowCleanly) {
   ASSERT_TRUE(display.Started());
   // A name that is not there: the player says so in the window and ends.
   const std::string command = "cd '" + dir.Path() + "' && DISPLAY=" + display.Name() +
-                              " ASAN_OPTIONS=" + kNoLeakChecks + " SDL_AUDIODRIVER=dummy timeout -s KILL 60 '" LL_PLAYER_PATH
+                              " ASAN_OPTIONS=" + kNoLeakChecks +
+                              " SDL_AUDIODRIVER=dummy timeout -s KILL 60 '" LL_PLAYER_PATH
                               "' --window NOFILE </dev/null >/dev/null 2>stderr.txt";
   const int status = std::system(("env -u SDL_VIDEODRIVER sh -c \"" + command + "\"").c_str());
   ASSERT_TRUE(WIFEXITED(status));

@@ -32,17 +32,16 @@ TEST_P(HotKeyMatchTest, Matches) {
   EXPECT_EQ(HotKeyMatches(c.key, c.scan, c.entryKey, c.entryScan), c.matches) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HotKeyMatchTest,
-    ::testing::Values(MatchCase{"upper case", 'A', 0, 'A', 0, true},
-                      MatchCase{"lower case folds to upper", 'a', 0, 'A', 0, true},
-                      MatchCase{"stored lower case never matches", 'a', 0, 'a', 0, false},
-                      MatchCase{"only a..z fold", 0x84 /* a umlaut */, 0, 0x8E, 0, false},
-                      MatchCase{"F1 by scan code", 0, 59, 0, 59, true},
-                      MatchCase{"F1 is not ';'", ';', 0, 0, 59, false},
-                      MatchCase{"';' is not F1", 0, 59, ';', 0, false},
-                      MatchCase{"another extended key", 0, 60, 0, 59, false},
-                      MatchCase{"scan not consulted for a character", 'B', 48, 'B', 0, true}));
+INSTANTIATE_TEST_SUITE_P(Cases, HotKeyMatchTest,
+                         ::testing::Values(MatchCase{"upper case", 'A', 0, 'A', 0, true},
+                                           MatchCase{"lower case folds to upper", 'a', 0, 'A', 0, true},
+                                           MatchCase{"stored lower case never matches", 'a', 0, 'a', 0, false},
+                                           MatchCase{"only a..z fold", 0x84 /* a umlaut */, 0, 0x8E, 0, false},
+                                           MatchCase{"F1 by scan code", 0, 59, 0, 59, true},
+                                           MatchCase{"F1 is not ';'", ';', 0, 0, 59, false},
+                                           MatchCase{"';' is not F1", 0, 59, ';', 0, false},
+                                           MatchCase{"another extended key", 0, 60, 0, 59, false},
+                                           MatchCase{"scan not consulted for a character", 'B', 48, 'B', 0, true}));
 
 // ---- the handler, in-process ------------------------------------------------
 
@@ -190,7 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
         HandlerCase{"hot key to the frame on screen does nothing, no bell", 'H', 0, 'S', -1, false, true, true, 27,
                     kTakenOnly},
         HandlerCase{"hot key wins over the same exit key", 'Q', 0, 'A', -1, false, true, true, 'Q', kJump},
-        HandlerCase{"page mode: a hot key's letter is left to the exit key", 'Q', 0, 'A', -1, true, true, true, 'Q', kExit},
+        HandlerCase{"page mode: a hot key's letter is left to the exit key", 'Q', 0, 'A', -1, true, true, true, 'Q',
+                    kExit},
         HandlerCase{"page mode: no hot keys, the key is refused", 'J', 0, 'S', -1, true, true, true, 27, kOneBell},
         HandlerCase{"Esc as the exit key ends, Esc rules unused", 27, 0, 'A', 40, false, true, true, 27, kExit},
         HandlerCase{"other key cuts a timed wait", 'x', 0, 'T', -1, false, true, true, 27, kCut},
@@ -246,14 +246,14 @@ TEST_P(SectionFileNameTest, Builds) {
   CurrentRun = nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SectionFileNameTest,
-    ::testing::Values(NameCase{"NAME.!03", "00", "NAME.!00"}, NameCase{"NAME.!03", "03", "NAME.!03"},
-                      NameCase{"C:\\SHOWS\\NAME.!07", "00", "C:\\SHOWS\\NAME.!00"},
-                      // a dot in a directory above the file does not count
-                      NameCase{"V1.2\\NAME.!05", "00", "V1.2\\NAME.!00"},
-                      NameCase{"old.dir/NAME.!05", "00", "old.dir/NAME.!00"},
-                      NameCase{"DEMO", "00", "DEMO.!00"}));
+INSTANTIATE_TEST_SUITE_P(Cases, SectionFileNameTest,
+                         ::testing::Values(NameCase{"NAME.!03", "00", "NAME.!00"},
+                                           NameCase{"NAME.!03", "03", "NAME.!03"},
+                                           NameCase{"C:\\SHOWS\\NAME.!07", "00", "C:\\SHOWS\\NAME.!00"},
+                                           // a dot in a directory above the file does not count
+                                           NameCase{"V1.2\\NAME.!05", "00", "V1.2\\NAME.!00"},
+                                           NameCase{"old.dir/NAME.!05", "00", "old.dir/NAME.!00"},
+                                           NameCase{"DEMO", "00", "DEMO.!00"}));
 
 // ---- building the table --------------------------------------------------------
 

@@ -50,13 +50,13 @@ const std::string kEsc = "\x1b[";
 
 Bytes AnsiFixture() {
   std::string a;
-  a += kEsc + "0mAB" + kEsc + "1;31mC";               // bold red: bright red
-  a += kEsc + "44m" + kEsc + "5mD";                   // blink: the bright background
-  a += kEsc + "0;102mE" + kEsc + "0m\r\n";            // a bright background by number
-  a += kEsc + "5CF";                                  // cursor right 5
+  a += kEsc + "0mAB" + kEsc + "1;31mC";              // bold red: bright red
+  a += kEsc + "44m" + kEsc + "5mD";                  // blink: the bright background
+  a += kEsc + "0;102mE" + kEsc + "0m\r\n";           // a bright background by number
+  a += kEsc + "5CF";                                 // cursor right 5
   a += kEsc + "s" + kEsc + "10;20HG" + kEsc + "uH";  // save, move, restore
-  a += "\r\n\x80\x9B\x01\xDB\r\n";                     // PC glyphs, 0x80..0x9F among them
-  a += std::string(85, 'x');                          // wraps at 80
+  a += "\r\n\x80\x9B\x01\xDB\r\n";                   // PC glyphs, 0x80..0x9F among them
+  a += std::string(85, 'x');                         // wraps at 80
   return B(a) + Sauce(1, 1, 80);
 }
 
@@ -132,8 +132,17 @@ TEST(ArtFiles, BinIsRowsOfPairs) {
 const Bytes kXbCells = {'a', 0x1E, 'a', 0x1E, 'a', 0x1F, 'x', 0x20, 'y', 0x20, 'z', 0x21};
 
 Bytes XbHeader(uint8_t flags, int width = 3, int height = 2) {
-  return Bytes{'X', 'B', 'I', 'N', 0x1A, static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
-               static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8), 16, flags};
+  return Bytes{'X',
+               'B',
+               'I',
+               'N',
+               0x1A,
+               static_cast<uint8_t>(width),
+               static_cast<uint8_t>(width >> 8),
+               static_cast<uint8_t>(height),
+               static_cast<uint8_t>(height >> 8),
+               16,
+               flags};
 }
 
 TEST(ArtFiles, XBinRawAndCompressedGiveTheSamePicture) {
@@ -234,21 +243,24 @@ TEST(ArtFiles, AMissingOrUnfitArtFileIsAnErrorAtItsKeyAndNothingIsWritten) {
     std::string says;
   } kCases[] = {
       {"screen_file = \"missing.ans\"", "show.toml:4:15: the art file " + dir.File("missing.ans") + " does not exist"},
-      {"screen_file = \"wide.bin\"", "show.toml:4:15: the art file " + dir.File("wide.bin") + ": the picture is 100 columns wide"},
+      {"screen_file = \"wide.bin\"",
+       "show.toml:4:15: the art file " + dir.File("wide.bin") + ": the picture is 100 columns wide"},
       {"screen_file = \"folder.ans\"", "is a folder"},
       {"screen_file = \"pic.png\"", "an art file is .ans, .bin or .xb"},
       {"screen_file = \"titel.ans\"", "titel.ans does not exist (did you mean \"title.ans\"?)"},
       {"screen = \"x\"\nscreen_file = \"wide.bin\"", "give \"screen\" or \"screen_file\", not both"},
   };
   for (const auto& c : kCases) {
-    const loomer::BuildResult r = loomer::BuildToDirectory(FrameWith(c.key), dir.File("out"), "ART", dir.File("show.toml"));
+    const loomer::BuildResult r =
+        loomer::BuildToDirectory(FrameWith(c.key), dir.File("out"), "ART", dir.File("show.toml"));
     EXPECT_FALSE(r.ok()) << c.key;
     EXPECT_NE(r.ErrorText().find(c.says), std::string::npos) << r.ErrorText();
     EXPECT_FALSE(dir.Exists("out/ART.!00")) << c.key;
   }
   // A layer's file: the place is the layer's key.
   const loomer::BuildResult r = loomer::BuildSource(
-      "[[layer]]\nname = \"l\"\nrow = 1\nscreen_file = \"nope.xb\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\n", dir.File("show.toml"));
+      "[[layer]]\nname = \"l\"\nrow = 1\nscreen_file = \"nope.xb\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\n",
+      dir.File("show.toml"));
   EXPECT_NE(r.ErrorText().find("show.toml:4:15: the art file"), std::string::npos) << r.ErrorText();
 }
 
@@ -276,10 +288,11 @@ TEST(Import, TheImportedSourceBuildsTheArtFilesScreen) {
     std::ostringstream out, err;
     const std::string toml = dir.File(std::string(name) + ".toml");
     ASSERT_EQ(loomer::RunLoomer({"import", dir.File(name), "-o", toml}, out, err), 0) << err.str();
-    const loomer::BuildResult direct = loomer::BuildToDirectory(FrameWith("screen_file = \"" + std::string(name) + "\""),
-                                                                dir.File("direct"), "D", dir.File("show.toml"));
+    const loomer::BuildResult direct = loomer::BuildToDirectory(
+        FrameWith("screen_file = \"" + std::string(name) + "\""), dir.File("direct"), "D", dir.File("show.toml"));
     ASSERT_TRUE(direct.ok()) << direct.ErrorText();
-    const loomer::BuildResult imported = loomer::BuildToDirectory(dir.Read(std::string(name) + ".toml"), dir.File("imported"), "I", toml);
+    const loomer::BuildResult imported =
+        loomer::BuildToDirectory(dir.Read(std::string(name) + ".toml"), dir.File("imported"), "I", toml);
     ASSERT_TRUE(imported.ok()) << imported.ErrorText() << dir.Read(std::string(name) + ".toml");
     EXPECT_EQ(loomertest::Load(dir.File("direct/D")).sections[0].frames[0].screen,
               loomertest::Load(dir.File("imported/I")).sections[0].frames[0].screen)

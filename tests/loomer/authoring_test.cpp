@@ -114,7 +114,8 @@ TEST(Defaults, BadDefaultsAreRefusedWithTheirPlace) {
                 .find("show.toml:2:1: unknown key \"efect\" in [defaults] (did you mean \"effect\"?)"),
             std::string::npos);
   // A default that is wrong for a frame is reported where it is written.
-  EXPECT_NE(ErrorOf("[defaults]\neffect = \"Q\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\n").find("show.toml:2:10: unknown effect"),
+  EXPECT_NE(ErrorOf("[defaults]\neffect = \"Q\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\n")
+                .find("show.toml:2:10: unknown effect"),
             std::string::npos);
 }
 
@@ -187,15 +188,18 @@ TEST(Layers, BadLayersAreRefusedWithTheirPlace) {
     std::string source;
     std::string says;
   } kCases[] = {
-      {"[[layer]]\nname = \"f\"\nrow = 1\nscreen = \"page {pgae}\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\nlayers = [\"f\"]\n",
+      {"[[layer]]\nname = \"f\"\nrow = 1\nscreen = \"page {pgae}\"\n[[section]]\n[[section.frame]]\ntype = "
+       "\"A\"\nlayers = [\"f\"]\n",
        "show.toml:4:16: unknown placeholder {pgae} (did you mean \"page\"?)"},
       {"[[layer]]\nname = \"footer\"\nrow = 1\n[[section]]\n[[section.frame]]\ntype = \"A\"\nlayers = [\"foter\"]\n",
        "show.toml:7:11: there is no [[layer]] named \"foter\" (did you mean \"footer\"?)"},
       {"[[layer]]\nname = \"f\"\nrow = 24\nscreen = '''\na\nb\nc\n'''\n[[section]]\n[[section.frame]]\ntype = \"A\"\n",
        "show.toml:3:7: the layer \"f\" has 3 rows from row 24: it runs past row 25"},
-      {"[[layer]]\nname = \"f\"\nrow = 1\nscreen = \"{\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\nlayers = [\"f\"]\n",
+      {"[[layer]]\nname = \"f\"\nrow = 1\nscreen = \"{\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\nlayers = "
+       "[\"f\"]\n",
        "show.toml:4:11: a \"{\" starts a placeholder"},
-      {"[[layer]]\nname = \"f\"\nrow = 1\n[[layer]]\nname = \"f\"\nrow = 2\n[[section]]\n[[section.frame]]\ntype = \"A\"\n",
+      {"[[layer]]\nname = \"f\"\nrow = 1\n[[layer]]\nname = \"f\"\nrow = 2\n[[section]]\n[[section.frame]]\ntype = "
+       "\"A\"\n",
        "show.toml:5:8: the layer \"f\" is given twice (first on line 2)"},
       {"[[layer]]\nname = \"f\"\nrow = 1\nscreen = \"x\" \nrows = 0\n[[section]]\n[[section.frame]]\ntype = \"A\"\n",
        "show.toml:5:8: a layer's \"rows\" must be 1 to 25"},
@@ -211,9 +215,9 @@ TEST(Layers, PlaceholdersFillTextsAndKeepTheirOwnEscapes) {
     const char* out;  // nullptr: refused
     int at;
   } kCases[] = {
-      {"p {page}", false, "p 3", 0},       {"{{page}}", false, "{page}", 0},   {"{label}", false, "a{b", 0},
-      {"{label}", true, "a{{b", 0},         {"x {Enter}", true, "x {Enter}", 0}, {"{{x}}", true, "{{x}}", 0},
-      {"ab {pages}", false, nullptr, 3},    {"é {nope}", true, nullptr, 2},     {"{", false, nullptr, 0},
+      {"p {page}", false, "p 3", 0},     {"{{page}}", false, "{page}", 0},    {"{label}", false, "a{b", 0},
+      {"{label}", true, "a{{b", 0},      {"x {Enter}", true, "x {Enter}", 0}, {"{{x}}", true, "{{x}}", 0},
+      {"ab {pages}", false, nullptr, 3}, {"é {nope}", true, nullptr, 2},      {"{", false, nullptr, 0},
   };
   for (const auto& c : kCases) {
     std::string out, error;
@@ -259,16 +263,15 @@ TEST(Helpers, WordsAreWrappedAtTheirBreaks) {
     int width;
     std::vector<std::string> lines;  // empty: a word too long
   } kCases[] = {
-      {"a b c", 3, {"a b", "c"}},
-      {"abc def", 3, {"abc", "def"}},
-      {"  two  blanks ", 10, {"two blanks"}},
-      {"", 5, {""}},
+      {"a b c", 3, {"a b", "c"}}, {"abc def", 3, {"abc", "def"}}, {"  two  blanks ", 10, {"two blanks"}}, {"", 5, {""}},
       {"toolong", 6, {}},
   };
   for (const auto& c : kCases) {
     const auto got = loomer::WrapWords(c.text, c.width);
-    if (c.lines.empty()) EXPECT_FALSE(got.has_value()) << c.text;
-    else EXPECT_EQ(got.value_or(std::vector<std::string>{}), c.lines) << c.text;
+    if (c.lines.empty())
+      EXPECT_FALSE(got.has_value()) << c.text;
+    else
+      EXPECT_EQ(got.value_or(std::vector<std::string>{}), c.lines) << c.text;
   }
 }
 
@@ -299,15 +302,20 @@ TEST(Helpers, BadHelpersAreRefusedWithTheirPlace) {
     std::string line;
     std::string says;
   } kCases[] = {
-      {"put = [ { row = 1, text = \"" + std::string(81, 'x') + "\" } ]", "show.toml:4:27: the text has 81 characters; columns 1 to 80 hold 80"},
-      {"put = [ { box = [1, 1, 5, 1], text = \"aaa bbb\" } ]", "the text takes 2 lines in a box 5 columns wide; the box holds 1"},
+      {"put = [ { row = 1, text = \"" + std::string(81, 'x') + "\" } ]",
+       "show.toml:4:27: the text has 81 characters; columns 1 to 80 hold 80"},
+      {"put = [ { box = [1, 1, 5, 1], text = \"aaa bbb\" } ]",
+       "the text takes 2 lines in a box 5 columns wide; the box holds 1"},
       {"put = [ { box = [1, 1, 3, 2], text = \"aaaa\" } ]", "a word is longer than the box is wide (3 columns)"},
       {"put = [ { row = 1, at = [1, 1], text = \"a\" } ]", "a put is placed by one of \"at\", \"row\" or \"box\""},
       {"put = [ { row = 1, text = \"a\", align = \"middle\" } ]", "unknown alignment \"middle\""},
-      {"boxes = [ { rect = [1, 1, 5, 5], line = \"dubble\" } ]", "show.toml:4:41: unknown box line \"dubble\" (did you mean \"double\"?)"},
-      {"boxes = [ { rect = [1, 1, 5, 3], title = \"long\" } ]", "the title takes 6 columns with its blanks; the box's top holds 3"},
+      {"boxes = [ { rect = [1, 1, 5, 5], line = \"dubble\" } ]",
+       "show.toml:4:41: unknown box line \"dubble\" (did you mean \"double\"?)"},
+      {"boxes = [ { rect = [1, 1, 5, 3], title = \"long\" } ]",
+       "the title takes 6 columns with its blanks; the box's top holds 3"},
   };
-  for (const auto& c : kCases) EXPECT_NE(ErrorOf(head + c.line + "\n").find(c.says), std::string::npos) << ErrorOf(head + c.line + "\n");
+  for (const auto& c : kCases)
+    EXPECT_NE(ErrorOf(head + c.line + "\n").find(c.says), std::string::npos) << ErrorOf(head + c.line + "\n");
 }
 
 }  // namespace

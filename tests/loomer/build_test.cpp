@@ -2,8 +2,8 @@
 // clear message with its place for each kind of fault.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <sys/stat.h>
+#include <cctype>
 
 #include <algorithm>
 #include <filesystem>
@@ -81,7 +81,7 @@ TEST(Build, PresentationSettingsGoIntoTheFirstFrameOnly) {
   ASSERT_EQ(frames.size(), 2u);
   const uint8_t* first = frames[0].parts.record;
   EXPECT_EQ(first[fr::showFlags], (1 << show::kRepeat) | (1 << show::kAutoAdvance) | (1 << show::kExitKeyExtended) |
-                                       (1 << show::kNoEscReturns));
+                                      (1 << show::kNoEscReturns));
   EXPECT_EQ(first[fr::exitKeyCode], 68);  // F10's scan code
   EXPECT_EQ(first[fr::autoSeconds], 7);
   EXPECT_EQ(frames[1].parts.record[fr::showFlags], 0);
@@ -95,7 +95,8 @@ TEST(Build, ExitKeysByName) {
     bool extended;
   } kCases[] = {{"Esc", 0, false}, {"q", 'Q', false}, {"Q", 'Q', false}, {"F1", 59, true}, {"Enter", 13, false}};
   for (const auto& c : kCases) {
-    auto r = MustBuild(std::string("[presentation]\nexit_key = \"") + c.key + "\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\n");
+    auto r = MustBuild(std::string("[presentation]\nexit_key = \"") + c.key +
+                       "\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\n");
     ASSERT_TRUE(r.ok());
     const uint8_t* rec = r.sections[0].bytes.data();
     EXPECT_EQ(rec[fr::exitKeyCode], c.code) << c.key;
@@ -333,16 +334,19 @@ TEST_P(SourceErrors, OneMessageWithItsPlaceAndNoOutput) {
 }
 
 const ErrorCase kErrors[] = {
-    {"unknown key name", "[[section]]\n[[section.frame]]\ntype = \"S\"\nkey = \"F13\"\n", 4, 7, "unknown key name \"F13\""},
-    {"unknown label", "[[section]]\n[[section.frame]]\ntype = \"A\"\nnext = \"nowhere\"\n", 4, 8, "unknown label \"nowhere\""},
+    {"unknown key name", "[[section]]\n[[section.frame]]\ntype = \"S\"\nkey = \"F13\"\n", 4, 7,
+     "unknown key name \"F13\""},
+    {"unknown label", "[[section]]\n[[section.frame]]\ntype = \"A\"\nnext = \"nowhere\"\n", 4, 8,
+     "unknown label \"nowhere\""},
     {"tune duration without a code",
-     "[[section]]\n[[section.frame]]\ntype = \"P\"\ntune = [[\"A4\", 100], [\"C5\", 1234]]\n", 4, 29, "note 2 (C5, 1234 ms)"},
-    {"glyph outside code page 437", "[[section]]\n[[section.frame]]\ntype = \"A\"\nscreen = '''\nline one\nab€\n'''\n", 6, 3,
-     "\"€\" (U+20AC) (screen row 2, column 3) has no place in code page 437"},
+     "[[section]]\n[[section.frame]]\ntype = \"P\"\ntune = [[\"A4\", 100], [\"C5\", 1234]]\n", 4, 29,
+     "note 2 (C5, 1234 ms)"},
+    {"glyph outside code page 437", "[[section]]\n[[section.frame]]\ntype = \"A\"\nscreen = '''\nline one\nab€\n'''\n",
+     6, 3, "\"€\" (U+20AC) (screen row 2, column 3) has no place in code page 437"},
     {"tab in a screen", "[[section]]\n[[section.frame]]\ntype = \"A\"\nscreen = '''\na\tb\n'''\n", 5, 2,
      "a tab (screen row 1, column 2) has no place on a text screen: write spaces"},
-    {"backslash in a basic string", "[[section]]\n[[section.frame]]\ntype = \"A\"\nscreen = \"\"\"\nC:\\>\n\"\"\"\n", 5, 4,
-     "where it stands for itself"},
+    {"backslash in a basic string", "[[section]]\n[[section.frame]]\ntype = \"A\"\nscreen = \"\"\"\nC:\\>\n\"\"\"\n", 5,
+     4, "where it stands for itself"},
     {"screen line longer than 80",
      "[[section]]\n[[section.frame]]\ntype = \"A\"\nscreen = '''\n\n"
      "123456789012345678901234567890123456789012345678901234567890123456789012345678901\n'''\n",
@@ -351,100 +355,130 @@ const ErrorCase kErrors[] = {
      "[[section]]\n[[section.frame]]\ntype = \"A\"\nlegend = { a = \"red\" }\ncolours = '''\n  ab\n'''\n", 6, 4,
      "\"b\" is not in the legend"},
     {"label of another section",
-     "[[section]]\n[[section.frame]]\ntype = \"A\"\nnext = \"far\"\n[[section]]\n[[section.frame]]\nlabel = \"far\"\ntype = \"A\"\n",
-     4, 8, "is in section 1; positions lead only to frames of the same section file: another file is reached with { section = 1 }"},
+     "[[section]]\n[[section.frame]]\ntype = \"A\"\nnext = \"far\"\n[[section]]\n[[section.frame]]\nlabel = "
+     "\"far\"\ntype = \"A\"\n",
+     4, 8,
+     "is in section 1; positions lead only to frames of the same section file: another file is reached with { section "
+     "= 1 }"},
     {"misspelt field", "[[section]]\n[[section.frame]]\ntype = \"A\"\nefect = \"D\"\n", 4, 1, "unknown key \"efect\""},
-    {"text longer than 80", "[[section]]\n[[section.frame]]\ntype = \"T\"\ntext = \"%\"\n", 4, 8, "at most 80 characters"},
+    {"text longer than 80", "[[section]]\n[[section.frame]]\ntype = \"T\"\ntext = \"%\"\n", 4, 8,
+     "at most 80 characters"},
     {"unknown colour", "[[section]]\n[[section.frame]]\ntype = \"A\"\nattr = \"purple\"\n", 4, 8, "unknown colour"},
     {"TOML syntax", "[[section]]\n[[section.frame]\n", 2, 17, "expected"},
-    {"tune duration names the nearest ones",
-     "[[section]]\n[[section.frame]]\ntype = \"P\"\ntune = [[\"C5\", 995]]\n", 4, 16, "(C5, 995 ms): no duration code lasts exactly that long (the nearest are 990 and 1000 ms"},
+    {"tune duration names the nearest ones", "[[section]]\n[[section.frame]]\ntype = \"P\"\ntune = [[\"C5\", 995]]\n",
+     4, 16, "(C5, 995 ms): no duration code lasts exactly that long (the nearest are 990 and 1000 ms"},
     {"tone duration names the nearest ones",
-     "[[section]]\n[[section.frame]]\ntype = \"T\"\nsignal = \"tone\"\ntone = [440, 6000]\n", 5, 14, "the longest is 5500 ms"},
+     "[[section]]\n[[section.frame]]\ntype = \"T\"\nsignal = \"tone\"\ntone = [440, 6000]\n", 5, 14,
+     "the longest is 5500 ms"},
     {"effect by a word", "[[section]]\n[[section.frame]]\ntype = \"A\"\neffect = \"dissolve\"\n", 4, 10,
      "unknown effect \"dissolve\": write one of A B D H L R T V a h v"},
-    {"effect letter without a transition", "[[section]]\n[[section.frame]]\ntype = \"A\"\neffect = \"X\"\n", 4, 10, "unknown effect \"X\""},
+    {"effect letter without a transition", "[[section]]\n[[section.frame]]\ntype = \"A\"\neffect = \"X\"\n", 4, 10,
+     "unknown effect \"X\""},
     {"cursor shape by an unknown name", "[[section]]\n[[section.frame]]\ntype = \"A\"\ncursor_shape = \"bar\"\n", 4, 16,
      "unknown cursor shape \"bar\": write \"underline\""},
     {"misspelt field names the near one", "[[section]]\n[[section.frame]]\ntype = \"T\"\nwiat = 2\n", 4, 1,
      "unknown key \"wiat\" in a frame (did you mean \"wait\"?)"},
-    {"misspelt colour names the near one", "[[section]]\n[[section.frame]]\ntype = \"A\"\nattr = \"yellow on lite blue\"\n", 4, 8,
+    {"misspelt colour names the near one",
+     "[[section]]\n[[section.frame]]\ntype = \"A\"\nattr = \"yellow on lite blue\"\n", 4, 8,
      "\"lite blue\" is no colour name (did you mean \"light blue\"?)"},
     {"misspelt label names the near one",
      "[[section]]\n[[section.frame]]\nlabel = \"title\"\ntype = \"A\"\nnext = \"titel\"\n", 5, 8,
      "unknown label \"titel\" (did you mean \"title\"?)"},
-    {"label given twice", "[[section]]\n[[section.frame]]\nlabel = \"x\"\ntype = \"A\"\n[[section.frame]]\nlabel = \"x\"\ntype = \"A\"\n",
-     6, 9, "the label \"x\" is given twice (first on line 3)"},
+    {"label given twice",
+     "[[section]]\n[[section.frame]]\nlabel = \"x\"\ntype = \"A\"\n[[section.frame]]\nlabel = \"x\"\ntype = \"A\"\n", 6,
+     9, "the label \"x\" is given twice (first on line 3)"},
     {"a bar menu's row in a vertical menu",
      "[[section]]\n[[section.frame]]\ntype = \"M\"\n[section.frame.menu]\nrow = 5\n", 5, 7,
      "\"row\" is not for a 'M' menu: an 'M' menu is placed with box = [left, top, right, bottom]"},
-    {"a box in a bar menu", "[[section]]\n[[section.frame]]\ntype = \"H\"\n[section.frame.menu]\nbox = [1, 1, 9, 4]\n", 5, 7,
-     "\"box\" is not for a 'H' menu"},
-    {"items in a key-choice menu", "[[section]]\n[[section.frame]]\ntype = \"K\"\n[section.frame.menu]\nitems = [[1, 2]]\n", 5, 9,
+    {"a box in a bar menu", "[[section]]\n[[section.frame]]\ntype = \"H\"\n[section.frame.menu]\nbox = [1, 1, 9, 4]\n",
+     5, 7, "\"box\" is not for a 'H' menu"},
+    {"items in a key-choice menu",
+     "[[section]]\n[[section.frame]]\ntype = \"K\"\n[section.frame.menu]\nitems = [[1, 2]]\n", 5, 9,
      "\"items\" is not for a 'K' menu"},
     {"type as a word", "[[section]]\n[[section.frame]]\ntype = \"menu\"\n", 3, 8, "\"type\" is one letter: T, A, S"},
     {"choice key without a stored code",
-     "[[section]]\n[[section.frame]]\ntype = \"K\"\n[section.frame.menu]\nchoices = [ { key = \"F11\", action = \"quit\" } ]\n", 5, 21,
-     "the key \"F11\" cannot be a choice key: use a letter, a digit, Esc or F1 to F10"},
+     "[[section]]\n[[section.frame]]\ntype = \"K\"\n[section.frame.menu]\nchoices = [ { key = \"F11\", action = "
+     "\"quit\" } ]\n",
+     5, 21, "the key \"F11\" cannot be a choice key: use a letter, a digit, Esc or F1 to F10"},
     {"vertical menu without its menu", "[[section]]\n[[section.frame]]\ntype = \"M\"\nscreen = \"Menu\"\n", 2, 1,
-     "the 'M' frame has no menu: add a [section.frame.menu] table after it with box = [left, top, right, bottom] and choices"},
-    {"key-choice frame without its menu", "[[section]]\n[[section.frame]]\ntype = \"K\"\n[[section.frame]]\ntype = \"A\"\n", 2, 1,
+     "the 'M' frame has no menu: add a [section.frame.menu] table after it with box = [left, top, right, bottom] and "
+     "choices"},
+    {"key-choice frame without its menu",
+     "[[section]]\n[[section.frame]]\ntype = \"K\"\n[[section.frame]]\ntype = \"A\"\n", 2, 1,
      "the 'K' frame has no menu: add a [section.frame.menu] table after it with choices = [...]"},
     {"choice without an action",
-     "[[section]]\n[[section.frame]]\ntype = \"K\"\n[section.frame.menu]\nchoices = [ { key = \"A\", action = \"quit\" }, { key = \"B\" } ]\n",
+     "[[section]]\n[[section.frame]]\ntype = \"K\"\n[section.frame.menu]\nchoices = [ { key = \"A\", action = \"quit\" "
+     "}, { key = \"B\" } ]\n",
      5, 45, "choice 2 does nothing: give it go = \"label\""},
     {"choice with a target but no action",
-     "[[section]]\n[[section.frame]]\ntype = \"K\"\n[section.frame.menu]\nchoices = [ { key = \"A\", target = 5 } ]\n", 5, 13,
-     "choice 1 does nothing"},
+     "[[section]]\n[[section.frame]]\ntype = \"K\"\n[section.frame.menu]\nchoices = [ { key = \"A\", target = 5 } ]\n",
+     5, 13, "choice 1 does nothing"},
     {"Up on a vertical menu",
      "[[section]]\n[[section.frame]]\ntype = \"M\"\n[section.frame.menu]\nbox = [1, 1, 20, 4]\n"
      "choices = [ { key = \"1\", action = \"quit\" }, { key = \"Up\", action = \"quit\" } ]\n",
-     6, 53, "choice 2: the key \"Up\" moves the bar of an 'M' menu, so this choice could never be taken by it (write a letter, a digit or Esc)"},
+     6, 53,
+     "choice 2: the key \"Up\" moves the bar of an 'M' menu, so this choice could never be taken by it (write a "
+     "letter, a digit or Esc)"},
     {"F1 on a vertical menu",
-     "[[section]]\n[[section.frame]]\ntype = \"M\"\n[section.frame.menu]\nbox = [1, 1, 20, 4]\nchoices = [ { key = \"F1\", action = \"quit\" } ]\n",
+     "[[section]]\n[[section.frame]]\ntype = \"M\"\n[section.frame.menu]\nbox = [1, 1, 20, 4]\nchoices = [ { key = "
+     "\"F1\", action = \"quit\" } ]\n",
      6, 21, "the key \"F1\" is a key of 'K' and 'H' menus"},
     {"Enter on a vertical menu",
-     "[[section]]\n[[section.frame]]\ntype = \"M\"\n[section.frame.menu]\nbox = [1, 1, 20, 4]\nchoices = [ { key = \"Enter\", action = \"quit\" } ]\n",
+     "[[section]]\n[[section.frame]]\ntype = \"M\"\n[section.frame.menu]\nbox = [1, 1, 20, 4]\nchoices = [ { key = "
+     "\"Enter\", action = \"quit\" } ]\n",
      6, 21, "takes the item under the bar of an 'M' menu"},
     {"Right on a horizontal menu",
-     "[[section]]\n[[section.frame]]\ntype = \"H\"\n[section.frame.menu]\nrow = 1\nitems = [[1, 4]]\nchoices = [ { key = \"Right\", action = \"quit\" } ]\n",
+     "[[section]]\n[[section.frame]]\ntype = \"H\"\n[section.frame.menu]\nrow = 1\nitems = [[1, 4]]\nchoices = [ { key "
+     "= \"Right\", action = \"quit\" } ]\n",
      7, 21, "the key \"Right\" moves the highlight of an 'H' menu"},
     {"small type letter", "[[section]]\n[[section.frame]]\ntype = \"t\"\n", 3, 8,
-     "the frame type \"t\" is a small letter, which the player does not know (did you mean \"T\"?): type letters are capitals"},
-    {"small letter of no type", "[[section]]\n[[section.frame]]\ntype = \"x\"\n", 3, 8, "\"x\" is a small letter, which the player does not know: type"},
-    {"type that is no letter", "[[section]]\n[[section.frame]]\ntype = \"?\"\n", 3, 8, "the frame type is a capital letter: T, A, S"},
+     "the frame type \"t\" is a small letter, which the player does not know (did you mean \"T\"?): type letters are "
+     "capitals"},
+    {"small letter of no type", "[[section]]\n[[section.frame]]\ntype = \"x\"\n", 3, 8,
+     "\"x\" is a small letter, which the player does not know: type"},
+    {"type that is no letter", "[[section]]\n[[section.frame]]\ntype = \"?\"\n", 3, 8,
+     "the frame type is a capital letter: T, A, S"},
     {"name with a NUL", "[presentation]\nname = \"x\\u0000y\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\n", 2, 8,
      "the name holds the control character 0"},
     {"name with a folder", "[presentation]\nname = \"out/SHOW\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\n", 2, 8,
      "the name holds \"/\", which the player reads as part of a path"},
-    {"name with a bad byte escape", "[presentation]\nname = \"A{#300}\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\n", 2, 8,
+    {"name with a bad byte escape",
+     "[presentation]\nname = \"A{#300}\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\n", 2, 8,
      "a number 0 to 255 in braces"},
     {"name too long for the player", "%", 2, 8,
-     "the name has 77 characters, so its section file names (NAME.!00) would have 81, and the player takes names of at most 80: "
-     "a name fits with at most 76 characters, such as \"NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN\""},
+     "the name has 77 characters, so its section file names (NAME.!00) would have 81, and the player takes names of at "
+     "most 80: "
+     "a name fits with at most 76 characters, such as "
+     "\"NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN\""},
 };
 
 std::vector<ErrorCase> ErrorCases() {
-  static std::string longName = "[presentation]\nname = \"" + std::string(77, 'N') + "\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\n";
-  static std::string longText = std::string("[[section]]\n[[section.frame]]\ntype = \"T\"\ntext = \"") + std::string(81, 'x') + "\"\n";
+  static std::string longName =
+      "[presentation]\nname = \"" + std::string(77, 'N') + "\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\n";
+  static std::string longText =
+      std::string("[[section]]\n[[section.frame]]\ntype = \"T\"\ntext = \"") + std::string(81, 'x') + "\"\n";
   std::vector<ErrorCase> v(std::begin(kErrors), std::end(kErrors));
   for (ErrorCase& c : v)
-    if (std::string(c.what) == "text longer than 80") c.source = longText.c_str();
-    else if (std::string(c.what) == "name too long for the player") c.source = longName.c_str();
+    if (std::string(c.what) == "text longer than 80")
+      c.source = longText.c_str();
+    else if (std::string(c.what) == "name too long for the player")
+      c.source = longName.c_str();
   return v;
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SourceErrors, ::testing::ValuesIn(ErrorCases()),
                          [](const ::testing::TestParamInfo<ErrorCase>& info) {
                            std::string name;
-                           for (char c : std::string(info.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           for (char c : std::string(info.param.what))
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                            return name;
                          });
 
 TEST(Build, WritesEverySectionFileAndNothingElse) {
   TempDir dir;
-  auto r = loomer::BuildToDirectory("[[section]]\n[[section.frame]]\ntype = \"A\"\n[[section]]\nnumber = 12\n[[section.frame]]\ntype = \"A\"\n",
-                                    dir.Path(), "SHOW");
+  auto r = loomer::BuildToDirectory(
+      "[[section]]\n[[section.frame]]\ntype = \"A\"\n[[section]]\nnumber = 12\n[[section.frame]]\ntype = \"A\"\n",
+      dir.Path(), "SHOW");
   ASSERT_TRUE(r.ok()) << r.ErrorText();
   EXPECT_TRUE(dir.Exists("SHOW.!00"));
   EXPECT_TRUE(dir.Exists("SHOW.!12"));
@@ -473,7 +507,8 @@ TEST(Build, AFailedWriteLeavesTheFolderAsItWas) {
   std::filesystem::create_directory(dir.File("SHOW.!01"));  // in the way of section 1
   const std::vector<std::string> before = Listing(dir.Path());
   loomer::BuildResult r = loomer::BuildToDirectory(
-      "[[section]]\n[[section.frame]]\ntype = \"A\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\n", dir.Path(), "SHOW");
+      "[[section]]\n[[section.frame]]\ntype = \"A\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\n", dir.Path(),
+      "SHOW");
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(r.fileTrouble);
   EXPECT_NE(r.ErrorText().find("SHOW.!01: it is there and not a file"), std::string::npos) << r.ErrorText();
@@ -484,7 +519,8 @@ TEST(Build, AFailedWriteLeavesTheFolderAsItWas) {
 TEST(Build, ANameThatCannotBeWrittenIsRefusedBeforeAnyFolderIsMade) {
   TempDir dir;
   const std::string out = dir.File("new/deeper");
-  loomer::BuildResult r = loomer::BuildToDirectory("[[section]]\n[[section.frame]]\ntype = \"A\"\n", out, std::string(80, 'L'));
+  loomer::BuildResult r =
+      loomer::BuildToDirectory("[[section]]\n[[section.frame]]\ntype = \"A\"\n", out, std::string(80, 'L'));
   ASSERT_FALSE(r.ok());
   EXPECT_NE(r.ErrorText().find("at most 76 characters"), std::string::npos) << r.ErrorText();
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
@@ -527,7 +563,8 @@ TEST(Build, ASourceThatIsNoFileIsNamedForWhatItIs) {
 TEST(Build, ASourceFileNameThatCannotNameThePresentationIsRefused) {
   loomer::BuildResult r = loomer::BuildSource("[[section]]\n[[section.frame]]\ntype = \"A\"\n", "dir/my.show.toml");
   ASSERT_FALSE(r.ok());
-  EXPECT_NE(r.ErrorText().find("its file name gives the name \"my.show\": the name holds a \".\""), std::string::npos) << r.ErrorText();
+  EXPECT_NE(r.ErrorText().find("its file name gives the name \"my.show\": the name holds a \".\""), std::string::npos)
+      << r.ErrorText();
 }
 
 }  // namespace
@@ -575,10 +612,13 @@ TEST(BuildDefaults, AnEffectOrTypedTextWithoutASpeedGetsAModerateOne) {
 TEST(Build, AFolderThatCannotBeMadeIsNamedWithItsReason) {
   TempDir dir;
   dir.Write("plain", std::string("a file, not a folder"));
-  loomer::BuildResult r = loomer::BuildToDirectory("[[section]]\n[[section.frame]]\ntype = \"A\"\n", dir.File("plain/out"), "SHOW");
+  loomer::BuildResult r =
+      loomer::BuildToDirectory("[[section]]\n[[section.frame]]\ntype = \"A\"\n", dir.File("plain/out"), "SHOW");
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(r.fileTrouble);
-  EXPECT_NE(r.ErrorText().find("cannot make the folder " + dir.File("plain/out") + ": Not a directory"), std::string::npos) << r.ErrorText();
+  EXPECT_NE(r.ErrorText().find("cannot make the folder " + dir.File("plain/out") + ": Not a directory"),
+            std::string::npos)
+      << r.ErrorText();
   EXPECT_EQ(r.ErrorText().find("Success"), std::string::npos) << r.ErrorText();
   EXPECT_EQ(dir.Read("plain"), "a file, not a folder");
 }

@@ -49,9 +49,16 @@ std::vector<CheckCase> Cases() {
   const int32_t second = static_cast<int32_t>(Plain().Build().size());
   std::vector<CheckCase> v;
   v.push_back({"sound_file", TwoFrames(Plain('T').Set("nextFile", 255).Set("prevPos", 0)), {}, 0});
-  v.push_back({"damaged_cell_list", TwoFrames(Plain().Set("screenDataSize", 5000)), {FindingKind::kDamagedScreen}, second});
-  v.push_back({"damaged_block_bounds", TwoFrames(fw::Frame('A').BlockRows(1, 1, 80, 40, {})), {FindingKind::kDamagedScreen}, second});
-  v.push_back({"cells_off_screen", TwoFrames(fw::Frame('A').Cells({{81, 1, 'x', 7}, {1, 26, 'y', 7}})), {FindingKind::kCellsOffScreen}, second});
+  v.push_back(
+      {"damaged_cell_list", TwoFrames(Plain().Set("screenDataSize", 5000)), {FindingKind::kDamagedScreen}, second});
+  v.push_back({"damaged_block_bounds",
+               TwoFrames(fw::Frame('A').BlockRows(1, 1, 80, 40, {})),
+               {FindingKind::kDamagedScreen},
+               second});
+  v.push_back({"cells_off_screen",
+               TwoFrames(fw::Frame('A').Cells({{81, 1, 'x', 7}, {1, 26, 'y', 7}})),
+               {FindingKind::kCellsOffScreen},
+               second});
   {
     fw::Bytes cut = fw::Frame('A').BlockRows(1, 1, 80, 25, fw::Bytes(4000, 0x20)).Build();
     cut.resize(cut.size() - 100);
@@ -60,62 +67,138 @@ std::vector<CheckCase> Cases() {
     s.Add(cut);
     v.push_back({"truncated_frame", {{0, s.Data()}}, {FindingKind::kTruncatedFrame}, second});
   }
-  v.push_back({"next_position_nowhere", TwoFrames(Plain().Set("nextPos", 9999)), {FindingKind::kNoFrameAtPosition}, second});
-  v.push_back({"prev_position_nowhere", TwoFrames(Plain().Set("prevPos", 3)), {FindingKind::kNoFrameAtPosition}, second});
-  v.push_back({"choice_position_nowhere", TwoFrames(Plain('K').Choice(1, 'A', 'S', 17)), {FindingKind::kNoFrameAtPosition}, second});
+  v.push_back(
+      {"next_position_nowhere", TwoFrames(Plain().Set("nextPos", 9999)), {FindingKind::kNoFrameAtPosition}, second});
+  v.push_back(
+      {"prev_position_nowhere", TwoFrames(Plain().Set("prevPos", 3)), {FindingKind::kNoFrameAtPosition}, second});
+  v.push_back({"choice_position_nowhere",
+               TwoFrames(Plain('K').Choice(1, 'A', 'S', 17)),
+               {FindingKind::kNoFrameAtPosition},
+               second});
   v.push_back({"missing_next_file", TwoFrames(Plain().Set("nextFile", 4)), {FindingKind::kMissingSection}, second});
-  v.push_back({"missing_choice_file", TwoFrames(Plain('K').Choice(2, 'B', 'F', 7)), {FindingKind::kMissingSection}, second});
+  v.push_back(
+      {"missing_choice_file", TwoFrames(Plain('K').Choice(2, 'B', 'F', 7)), {FindingKind::kMissingSection}, second});
   {
     Sections present = TwoFrames(Plain().Set("nextFile", 4));
     present.push_back({4, One(Plain())});
     v.push_back({"next_file_present", present, {}, 0});
   }
-  v.push_back({"hot_key_chain_loops", HotKeyChain(3, true), {FindingKind::kHotKeyChainLoop}, 2 * second, "stops reading the chain"});
+  v.push_back({"hot_key_chain_loops",
+               HotKeyChain(3, true),
+               {FindingKind::kHotKeyChainLoop},
+               2 * second,
+               "stops reading the chain"});
   v.push_back({"twenty_hot_keys", HotKeyChain(20, false), {}, 0});
   v.push_back({"twenty_one_hot_keys", HotKeyChain(21, false), {FindingKind::kTooManyHotKeys}, 0, "keeps the first 20"});
   {
     fw::Bytes stored = {90};
     stored.insert(stored.end(), 90, 'L');
-    v.push_back({"text_longer_than_80", TwoFrames(Plain().Set("textLength", 90).RawText(stored)), {FindingKind::kTextTooLong}, second, "keeps the first 80"});
+    v.push_back({"text_longer_than_80",
+                 TwoFrames(Plain().Set("textLength", 90).RawText(stored)),
+                 {FindingKind::kTextTooLong},
+                 second,
+                 "keeps the first 80"});
   }
-  v.push_back({"menu_of_30_rows",
-               TwoFrames(Plain('M').SetMenu("menuLeft", 1).SetMenu("menuRight", 20).SetMenu("menuTop", 1).SetMenu("menuBottom", 32)),
-               {FindingKind::kMenuTooManyRows, FindingKind::kMenuOffScreen}, second, "items past 23 cannot be taken"});
-  v.push_back({"menu_below_the_screen",
-               TwoFrames(Plain('M').SetMenu("menuLeft", 1).SetMenu("menuRight", 20).SetMenu("menuTop", 20).SetMenu("menuBottom", 27)),
-               {FindingKind::kMenuOffScreen}, second, "the bar keeps to rows 21 to 25 (5 items)"});
-  v.push_back({"menu_of_23_rows",
-               TwoFrames(Plain('M').SetMenu("menuLeft", 1).SetMenu("menuRight", 20).SetMenu("menuTop", 1).SetMenu("menuBottom", 25)),
-               {}, 0});
-  v.push_back({"bar_menu_without_items", TwoFrames(Plain('H').SetMenu("menuTop", 3).Choice(1, ' ', 'X', 0)),
-               {FindingKind::kBarMenuNoItems}, second, "stays on item 1"});
-  v.push_back({"bar_menu_choice_21", TwoFrames(Plain('H').SetMenu("menuTop", 3).Choice(1, 'A', 'X', 0).ItemPlace(1, 2, 3).Choice(21, 'Z', 'Q', 0)),
-               {FindingKind::kBarEntryUnplaced}, second, "choice 21 has no item place"});
-  v.push_back({"bar_menu_row_off_screen", TwoFrames(Plain('H').SetMenu("menuTop", 26).Choice(1, 'A', 'X', 0).ItemPlace(1, 2, 3)),
-               {FindingKind::kMenuOffScreen}, second});
+  v.push_back(
+      {"menu_of_30_rows",
+       TwoFrames(
+           Plain('M').SetMenu("menuLeft", 1).SetMenu("menuRight", 20).SetMenu("menuTop", 1).SetMenu("menuBottom", 32)),
+       {FindingKind::kMenuTooManyRows, FindingKind::kMenuOffScreen},
+       second,
+       "items past 23 cannot be taken"});
+  v.push_back(
+      {"menu_below_the_screen",
+       TwoFrames(
+           Plain('M').SetMenu("menuLeft", 1).SetMenu("menuRight", 20).SetMenu("menuTop", 20).SetMenu("menuBottom", 27)),
+       {FindingKind::kMenuOffScreen},
+       second,
+       "the bar keeps to rows 21 to 25 (5 items)"});
+  v.push_back(
+      {"menu_of_23_rows",
+       TwoFrames(
+           Plain('M').SetMenu("menuLeft", 1).SetMenu("menuRight", 20).SetMenu("menuTop", 1).SetMenu("menuBottom", 25)),
+       {},
+       0});
+  v.push_back({"bar_menu_without_items",
+               TwoFrames(Plain('H').SetMenu("menuTop", 3).Choice(1, ' ', 'X', 0)),
+               {FindingKind::kBarMenuNoItems},
+               second,
+               "stays on item 1"});
+  v.push_back(
+      {"bar_menu_choice_21",
+       TwoFrames(Plain('H').SetMenu("menuTop", 3).Choice(1, 'A', 'X', 0).ItemPlace(1, 2, 3).Choice(21, 'Z', 'Q', 0)),
+       {FindingKind::kBarEntryUnplaced},
+       second,
+       "choice 21 has no item place"});
+  v.push_back({"bar_menu_row_off_screen",
+               TwoFrames(Plain('H').SetMenu("menuTop", 26).Choice(1, 'A', 'X', 0).ItemPlace(1, 2, 3)),
+               {FindingKind::kMenuOffScreen},
+               second});
   v.push_back({"menu_default_past_its_items",
-               TwoFrames(Plain('M').SetMenu("menuLeft", 1).SetMenu("menuRight", 20).SetMenu("menuTop", 3).SetMenu("menuBottom", 7)
+               TwoFrames(Plain('M')
+                             .SetMenu("menuLeft", 1)
+                             .SetMenu("menuRight", 20)
+                             .SetMenu("menuTop", 3)
+                             .SetMenu("menuBottom", 7)
                              .SetMenu("defaultChoice", 4)),
-               {FindingKind::kUnreachableKey}, second, "the default item 4 is not one of the menu's 3 items; the bar starts on item 1"});
+               {FindingKind::kUnreachableKey},
+               second,
+               "the default item 4 is not one of the menu's 3 items; the bar starts on item 1"});
   v.push_back({"menu_default_on_its_last_item",
-               TwoFrames(Plain('M').SetMenu("menuLeft", 1).SetMenu("menuRight", 20).SetMenu("menuTop", 3).SetMenu("menuBottom", 7)
+               TwoFrames(Plain('M')
+                             .SetMenu("menuLeft", 1)
+                             .SetMenu("menuRight", 20)
+                             .SetMenu("menuTop", 3)
+                             .SetMenu("menuBottom", 7)
                              .SetMenu("defaultChoice", 3)),
-               {}, 0});
-  v.push_back({"key_choice_key_given_twice", TwoFrames(Plain('K').Choice(1, 'A', 'X', 0).Choice(3, 'A', 'Q', 0)),
-               {FindingKind::kUnreachableKey}, second, "choice 3 has the key of choice 1, which that key always takes; choice 3 can never be taken"});
+               {},
+               0});
+  v.push_back({"key_choice_key_given_twice",
+               TwoFrames(Plain('K').Choice(1, 'A', 'X', 0).Choice(3, 'A', 'Q', 0)),
+               {FindingKind::kUnreachableKey},
+               second,
+               "choice 3 has the key of choice 1, which that key always takes; choice 3 can never be taken"});
   v.push_back({"bar_menu_key_given_twice",
-               TwoFrames(Plain('H').SetMenu("menuTop", 3).Choice(1, 'A', 'X', 0).Choice(2, 'A', 'Q', 0).ItemPlace(1, 2, 3).ItemPlace(2, 9, 3)),
-               {FindingKind::kUnreachableKey}, second, "only the bar reaches choice 2"});
-  v.push_back({"specific_key_frame_without_a_key", TwoFrames(Plain('S')), {FindingKind::kUnreachableKey}, second, "waits for no key"});
+               TwoFrames(Plain('H')
+                             .SetMenu("menuTop", 3)
+                             .Choice(1, 'A', 'X', 0)
+                             .Choice(2, 'A', 'Q', 0)
+                             .ItemPlace(1, 2, 3)
+                             .ItemPlace(2, 9, 3)),
+               {FindingKind::kUnreachableKey},
+               second,
+               "only the bar reaches choice 2"});
+  v.push_back({"specific_key_frame_without_a_key",
+               TwoFrames(Plain('S')),
+               {FindingKind::kUnreachableKey},
+               second,
+               "waits for no key"});
   v.push_back({"specific_key_frame_on_an_extended_key", TwoFrames(Plain('S').Set("waitKeyScan", 59)), {}, 0});
-  v.push_back({"tune_of_66_notes", TwoFrames(Plain('P').Set("pace", 66)), {FindingKind::kTuneTooLong}, second, "plays the first 65"});
-  v.push_back({"choice_file_of_three_digits", TwoFrames(Plain('K').Choice(1, 'A', 'F', 123)), {FindingKind::kMissingSection}, second,
+  v.push_back({"tune_of_66_notes",
+               TwoFrames(Plain('P').Set("pace", 66)),
+               {FindingKind::kTuneTooLong},
+               second,
+               "plays the first 65"});
+  v.push_back({"choice_file_of_three_digits",
+               TwoFrames(Plain('K').Choice(1, 'A', 'F', 123)),
+               {FindingKind::kMissingSection},
+               second,
                "looks for CHK.!123"});
-  v.push_back({"next_file_of_three_digits", TwoFrames(Plain().Set("nextFile", 200)), {FindingKind::kMissingSection}, second,
+  v.push_back({"next_file_of_three_digits",
+               TwoFrames(Plain().Set("nextFile", 200)),
+               {FindingKind::kMissingSection},
+               second,
                "looks for CHK.!200"});
   v.push_back({"tune_of_65_notes", TwoFrames(Plain('P').Set("pace", 65)), {}, 0});
-  v.push_back({"empty_file", {{0, {}}}, {FindingKind::kNoFirstFrame}, 0, "the file is empty: the player reads its first frame from nothing"});
-  v.push_back({"file_shorter_than_a_record", {{0, fw::Bytes(54, 'C')}}, {FindingKind::kNoFirstFrame}, 0,
+  v.push_back({"empty_file",
+               {{0, {}}},
+               {FindingKind::kNoFirstFrame},
+               0,
+               "the file is empty: the player reads its first frame from nothing"});
+  v.push_back({"file_shorter_than_a_record",
+               {{0, fw::Bytes(54, 'C')}},
+               {FindingKind::kNoFirstFrame},
+               0,
                "the file holds 54 bytes, less than the 55 of one frame record"});
   return v;
 }
@@ -208,8 +291,10 @@ TEST(CheckCommand, ReadsWithoutChangingTheFiles) {
   fw::WriteSectionFiles(dir.Path(), "RO", s);
   const std::string before = dir.Read("RO.!00");
   std::ostringstream out, err;
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"check", dir.File("RO")}, {"list", dir.File("RO"), "--screens"}, {"unbuild", dir.File("RO"), "-o", dir.File("ro.toml")}})
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"check", dir.File("RO")},
+                                             {"list", dir.File("RO"), "--screens"},
+                                             {"unbuild", dir.File("RO"), "-o", dir.File("ro.toml")}})
     loomer::RunLoomer(args, out, err);
   EXPECT_EQ(dir.Read("RO.!00"), before);
   EXPECT_TRUE(dir.Exists("ro.toml"));

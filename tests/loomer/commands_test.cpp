@@ -70,7 +70,8 @@ std::vector<std::string> Listing(const std::string& dir) {
 // -o the source goes to standard output and no file is written.
 TEST(Commands, UnbuildWritesOnlyWhatItIsAskedTo) {
   TempDir dir;
-  dir.Write("s.toml", "[presentation]\nname = \"SHOW\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\nscreen = \"Hi\"\n");
+  dir.Write("s.toml",
+            "[presentation]\nname = \"SHOW\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\nscreen = \"Hi\"\n");
   ASSERT_EQ(Loomer({"build", dir.File("s.toml")}).code, 0);
   Ran toOut = Loomer({"unbuild", dir.File("SHOW")});
   EXPECT_EQ(toOut.code, 0) << toOut.err;
@@ -79,7 +80,8 @@ TEST(Commands, UnbuildWritesOnlyWhatItIsAskedTo) {
   for (const std::string& bytes : {std::string(), std::string(10, 'C')}) {
     dir.Write("SHOW.!01", bytes);
     const std::vector<std::string> before = Listing(dir.Path());
-    for (const loomer::Args& args : {loomer::Args{"unbuild", dir.File("SHOW"), "-o", dir.File("back.toml")}, loomer::Args{"unbuild", dir.File("SHOW")}}) {
+    for (const loomer::Args& args : {loomer::Args{"unbuild", dir.File("SHOW"), "-o", dir.File("back.toml")},
+                                     loomer::Args{"unbuild", dir.File("SHOW")}}) {
       Ran u = Loomer(args);
       EXPECT_EQ(u.code, 2);
       EXPECT_NE(u.err.find("SHOW.!01 at byte 0: the file "), std::string::npos) << u.err;
@@ -92,11 +94,13 @@ TEST(Commands, UnbuildWritesOnlyWhatItIsAskedTo) {
 
 TEST(Commands, BuildNamesSectionFilesLeftFromAnEarlierBuild) {
   TempDir dir;
-  dir.Write("a.toml", "[presentation]\nname = \"A\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\n"
-                      "[[section]]\nnumber = 3\n[[section.frame]]\ntype = \"A\"\n");
+  dir.Write("a.toml",
+            "[presentation]\nname = \"A\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\n"
+            "[[section]]\nnumber = 3\n[[section.frame]]\ntype = \"A\"\n");
   ASSERT_EQ(Loomer({"build", dir.File("a.toml")}).code, 0);
   // The second build has no section 3, yet links to it.
-  dir.Write("a.toml", "[presentation]\nname = \"A\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\nnext = { section = 3 }\n");
+  dir.Write("a.toml",
+            "[presentation]\nname = \"A\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\nnext = { section = 3 }\n");
   Ran r = Loomer({"build", dir.File("a.toml")});
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.err.find("A.!03 is not part of this build"), std::string::npos) << r.err;
@@ -116,7 +120,9 @@ TEST(Commands, BuildWritesBesideTheSourceOrIntoDir) {
 
 TEST(Commands, AFailedBuildSaysWhereAndLeavesNothing) {
   TempDir dir;
-  dir.Write("bad.toml", "[[section]]\n[[section.frame]]\ntype = \"A\"\n[[section]]\n[[section.frame]]\ntype = \"S\"\nkey = \"Hyper\"\n");
+  dir.Write(
+      "bad.toml",
+      "[[section]]\n[[section.frame]]\ntype = \"A\"\n[[section]]\n[[section.frame]]\ntype = \"S\"\nkey = \"Hyper\"\n");
   Ran r = Loomer({"build", dir.File("bad.toml"), "-o", dir.File("out")});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err, dir.File("bad.toml") + ":7:7: unknown key name \"Hyper\"\n");
@@ -138,8 +144,9 @@ TEST(Commands, ABuildReplacesEarlierFilesWhole) {
 
 TEST(Commands, UnbuildThenBuildFromTheProgram) {
   TempDir dir;
-  dir.Write("s.toml", "[presentation]\nname = \"SHOW\"\n[[section]]\n[[section.frame]]\nlabel = \"x\"\ntype = \"K\"\n"
-                      "[section.frame.menu]\nchoices = [{ key = \"A\", go = \"x\" }]\n");
+  dir.Write("s.toml",
+            "[presentation]\nname = \"SHOW\"\n[[section]]\n[[section.frame]]\nlabel = \"x\"\ntype = \"K\"\n"
+            "[section.frame.menu]\nchoices = [{ key = \"A\", go = \"x\" }]\n");
   ASSERT_EQ(Loomer({"build", dir.File("s.toml")}).code, 0);
   Ran u = Loomer({"unbuild", dir.File("SHOW.!00"), "-o", dir.File("back.toml")});
   ASSERT_EQ(u.code, 0) << u.err;

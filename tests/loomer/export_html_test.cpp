@@ -64,16 +64,16 @@ TEST(ExportHtmlCommand, WritesThePageWithTheSetsFiles) {
   dir.Write("SHOW.!00", std::string("abc"));
   dir.Write("SHOW.!01", std::string("de"));
   std::string out, err;
-  ASSERT_EQ(RunCommand({"export", "html", dir.File("SHOW"), "-o", dir.File("show.html"), "--page", dir.File("player.html"),
-                 "--no-logo"},
-                out, err),
+  ASSERT_EQ(RunCommand({"export", "html", dir.File("SHOW"), "-o", dir.File("show.html"), "--page",
+                        dir.File("player.html"), "--no-logo"},
+                       out, err),
             0)
       << err;
   const std::string page = dir.Read("show.html");
   EXPECT_NE(page.find("[\"SHOW.!00\",\"YWJj\"],[\"SHOW.!01\",\"ZGU=\"]"), std::string::npos) << page;
   EXPECT_NE(page.find("\"params\":[\"L\"]"), std::string::npos) << page;
-  ASSERT_EQ(RunCommand({"export", "html", "--player", "-o", dir.File("alone.html"), "--page", dir.File("player.html")}, out,
-                err),
+  ASSERT_EQ(RunCommand({"export", "html", "--player", "-o", dir.File("alone.html"), "--page", dir.File("player.html")},
+                       out, err),
             0)
       << err;
   EXPECT_EQ(dir.Read("alone.html"), dir.Read("player.html"));
@@ -95,8 +95,11 @@ TEST_P(BadExports, AreRefusedWithAMessage) {
   dir.Write("SHOW.!00", std::string("abc"));
   Args args = {"export", "html"};
   for (const std::string& a : GetParam().args)
-    args.push_back(a == "PAGE" ? dir.File("player.html") : a == "OTHER" ? dir.File("other.html")
-                   : a == "SET" ? dir.File("SHOW") : a == "OUT" ? dir.File("out.html") : a);
+    args.push_back(a == "PAGE"    ? dir.File("player.html")
+                   : a == "OTHER" ? dir.File("other.html")
+                   : a == "SET"   ? dir.File("SHOW")
+                   : a == "OUT"   ? dir.File("out.html")
+                                  : a);
   std::string out, err;
   EXPECT_EQ(RunCommand(args, out, err), GetParam().code);
   EXPECT_NE(err.find(GetParam().said), std::string::npos) << err;
@@ -105,15 +108,15 @@ TEST_P(BadExports, AreRefusedWithAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BadExports,
-    ::testing::Values(BadExport{"NoOutput", {"SET", "--page", "PAGE"}, 2, "Usage"},
-                      BadExport{"NoSet", {"-o", "OUT", "--page", "PAGE"}, 2, "Usage"},
-                      BadExport{"PlayerWithASet", {"SET", "--player", "-o", "OUT"}, 2, "--player takes no presentation"},
-                      BadExport{"AdvanceTooLong", {"SET", "-o", "OUT", "--advance", "100"}, 2, "0 to 99"},
-                      BadExport{"UnknownOption", {"SET", "-o", "OUT", "--colour"}, 2, "--colour"},
-                      BadExport{"NoSuchPage", {"SET", "-o", "OUT", "--page", "/nonexistent/player.html"}, 1,
-                                "was not found"},
-                      BadExport{"NotAPlayerPage", {"SET", "-o", "OUT", "--page", "OTHER"}, 1, "not a Lessonloom player page"},
-                      BadExport{"NoSuchSet", {"/nonexistent/SHOW", "-o", "OUT", "--page", "PAGE"}, 1, "loomer export html"}),
+    ::testing::Values(
+        BadExport{"NoOutput", {"SET", "--page", "PAGE"}, 2, "Usage"},
+        BadExport{"NoSet", {"-o", "OUT", "--page", "PAGE"}, 2, "Usage"},
+        BadExport{"PlayerWithASet", {"SET", "--player", "-o", "OUT"}, 2, "--player takes no presentation"},
+        BadExport{"AdvanceTooLong", {"SET", "-o", "OUT", "--advance", "100"}, 2, "0 to 99"},
+        BadExport{"UnknownOption", {"SET", "-o", "OUT", "--colour"}, 2, "--colour"},
+        BadExport{"NoSuchPage", {"SET", "-o", "OUT", "--page", "/nonexistent/player.html"}, 1, "was not found"},
+        BadExport{"NotAPlayerPage", {"SET", "-o", "OUT", "--page", "OTHER"}, 1, "not a Lessonloom player page"},
+        BadExport{"NoSuchSet", {"/nonexistent/SHOW", "-o", "OUT", "--page", "PAGE"}, 1, "loomer export html"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

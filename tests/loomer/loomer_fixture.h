@@ -65,7 +65,8 @@ inline void ExpectSamePlay(const loomer::RuntimeSet& a, const loomer::RuntimeSet
       // Every byte but the positions, the screen form and its sizes
       // included: the same screen data plays the same on every path.
       for (int off = 0; off < kFrameRecordSize; ++off) {
-        const bool link = (off >= fr::nextPos && off < fr::nextPos + 4) || (off >= fr::prevPos && off < fr::prevPos + 4) ||
+        const bool link = (off >= fr::nextPos && off < fr::nextPos + 4) ||
+                          (off >= fr::prevPos && off < fr::prevPos + 4) ||
                           (off >= fr::nextHotKeyPos && off < fr::nextHotKeyPos + 4);
         if (!link) {
           EXPECT_EQ(fa.parts.record[off], fb.parts.record[off]) << at << ", record byte " << off;
@@ -87,7 +88,8 @@ inline void ExpectSamePlay(const loomer::RuntimeSet& a, const loomer::RuntimeSet
       for (int i = 1; i <= kMenuChoices; ++i)
         if (fa.parts.menuRecord[mr::Choice(i) + mr::choiceAction] == 'S') {
           ExpectSameLink(sa, sb, Get32(fa.parts.menuRecord, mr::Choice(i) + mr::choiceTarget),
-                         Get32(fb.parts.menuRecord, mr::Choice(i) + mr::choiceTarget), at + " choice " + std::to_string(i));
+                         Get32(fb.parts.menuRecord, mr::Choice(i) + mr::choiceTarget),
+                         at + " choice " + std::to_string(i));
         }
       EXPECT_EQ(0, memcmp(fa.parts.itemPlaces, fb.parts.itemPlaces, kItemPlacesSize)) << at;
       EXPECT_EQ(0, memcmp(fa.parts.tuneFrequencies, fb.parts.tuneFrequencies, sizeof fa.parts.tuneFrequencies)) << at;

@@ -13,8 +13,14 @@ TEST(Colours, NamesGiveTheirAttributes) {
     const char* text;
     int attr;
   } kCases[] = {
-      {"yellow on blue", 0x1E}, {"white", 0x0F},          {"Light Grey on Black", 0x07}, {"light-gray", 0x07},
-      {"black on white", 0xF0}, {"dark grey on red", 0x48}, {"0x1F", 0x1F},              {"31", 31},
+      {"yellow on blue", 0x1E},
+      {"white", 0x0F},
+      {"Light Grey on Black", 0x07},
+      {"light-gray", 0x07},
+      {"black on white", 0xF0},
+      {"dark grey on red", 0x48},
+      {"0x1F", 0x1F},
+      {"31", 31},
       {"LightMagenta on brown", 0x6D},
   };
   for (const auto& c : kCases) {
@@ -38,9 +44,8 @@ TEST(DurationCodes, ExactDurationsOnlyAndEachDecodesBack) {
   const struct {
     int64_t ms;
     int code;  // -1: refused
-  } kCases[] = {{0, 0},     {1, 1},       {100, 100},   {101, -1},  {110, 111}, {1000, 200},
-                {1010, -1}, {1100, 211},  {5500, 255},  {5600, -1}, {-1, -1},   {150, 115},
-                {155, -1},  {2000, 220}};
+  } kCases[] = {{0, 0},      {1, 1},      {100, 100}, {101, -1}, {110, 111}, {1000, 200}, {1010, -1},
+                {1100, 211}, {5500, 255}, {5600, -1}, {-1, -1},  {150, 115}, {155, -1},   {2000, 220}};
   for (const auto& c : kCases) {
     auto code = loomer::DurationCodeFor(c.ms);
     if (c.code < 0) {
@@ -58,9 +63,12 @@ TEST(DurationCodes, HintNamesTheNearestHeldDurations) {
   const struct {
     int64_t ms;
     const char* says;
-  } kCases[] = {{105, "the nearest are 100 and 110 ms"}, {1234, "the nearest are 1200 and 1300 ms"},
-                {5600, "the longest is 5500 ms"}, {-3, "the shortest is 0 ms"}};
-  for (const auto& c : kCases) EXPECT_NE(loomer::DurationHint(c.ms).find(c.says), std::string::npos) << loomer::DurationHint(c.ms);
+  } kCases[] = {{105, "the nearest are 100 and 110 ms"},
+                {1234, "the nearest are 1200 and 1300 ms"},
+                {5600, "the longest is 5500 ms"},
+                {-3, "the shortest is 0 ms"}};
+  for (const auto& c : kCases)
+    EXPECT_NE(loomer::DurationHint(c.ms).find(c.says), std::string::npos) << loomer::DurationHint(c.ms);
 }
 
 TEST(CursorShapes, NamesGiveTheirLinesAndReadBack) {
@@ -88,12 +96,15 @@ TEST(Hints, OnlyNearMissesAreSuggested) {
   const struct {
     const char* word;
     const char* suggestion;  // "" = none
-  } kCases[] = {{"wiat", "wait"}, {"WAIT", "wait"}, {"cursorshape", "cursor_shape"}, {"tex", "text"},
-                {"ky", "key"},    {"colour", ""},   {"zz", ""},                    {"speed", ""}};
+  } kCases[] = {{"wiat", "wait"}, {"WAIT", "wait"}, {"cursorshape", "cursor_shape"},
+                {"tex", "text"},  {"ky", "key"},    {"colour", ""},
+                {"zz", ""},       {"speed", ""}};
   for (const auto& c : kCases) {
     const std::string hint = loomer::DidYouMean(c.word, names);
-    if (*c.suggestion == 0) EXPECT_EQ(hint, "") << c.word;
-    else EXPECT_EQ(hint, std::string(" (did you mean \"") + c.suggestion + "\"?)") << c.word;
+    if (*c.suggestion == 0)
+      EXPECT_EQ(hint, "") << c.word;
+    else
+      EXPECT_EQ(hint, std::string(" (did you mean \"") + c.suggestion + "\"?)") << c.word;
   }
 }
 
@@ -101,9 +112,10 @@ TEST(Texts, CharactersWithoutAGlyphAreNamedWithWhatToWrite) {
   const struct {
     const char* text;
     const char* says;
-  } kCases[] = {{"a\tb", "a tab in a text is written {Tab}"},
-                {"x\x01", "the control character U+0001 has no place in code page 437 (a text may give a byte as {#N})"},
-                {"5 \xE2\x82\xAC", "the character \"\xE2\x82\xAC\" (U+20AC) has no place in code page 437"}};
+  } kCases[] = {
+      {"a\tb", "a tab in a text is written {Tab}"},
+      {"x\x01", "the control character U+0001 has no place in code page 437 (a text may give a byte as {#N})"},
+      {"5 \xE2\x82\xAC", "the character \"\xE2\x82\xAC\" (U+20AC) has no place in code page 437"}};
   for (const auto& c : kCases) {
     std::string bytes, error;
     int at = -1;
@@ -116,11 +128,12 @@ TEST(Notes, NamesInEqualTemperament) {
   const struct {
     const char* note;
     int hz;  // -1: refused
-  } kCases[] = {{"A4", 440}, {"a4", 440}, {"C4", 262}, {"C#5", 554}, {"Db5", 554}, {"A0", 28},
-                {"B9", 15804}, {"rest", 0}, {"REST", 0}, {"H4", -1}, {"A", -1}, {"A44", -1}, {"", -1}};
+  } kCases[] = {{"A4", 440}, {"a4", 440}, {"C4", 262}, {"C#5", 554}, {"Db5", 554}, {"A0", 28}, {"B9", 15804},
+                {"rest", 0}, {"REST", 0}, {"H4", -1},  {"A", -1},    {"A44", -1},  {"", -1}};
   for (const auto& c : kCases) {
     auto hz = loomer::NoteFrequencyHz(c.note);
-    if (c.hz < 0) EXPECT_FALSE(hz.has_value()) << c.note;
+    if (c.hz < 0)
+      EXPECT_FALSE(hz.has_value()) << c.note;
     else {
       ASSERT_TRUE(hz.has_value()) << c.note;
       EXPECT_EQ(*hz, c.hz) << c.note;
@@ -133,8 +146,8 @@ TEST(Keys, NamesCharactersAndRawPairs) {
   const struct {
     const char* name;
     KeyStroke key;
-  } kCases[] = {{"Esc", {27, 0}}, {"F1", {0, 59}},  {"f10", {0, 68}}, {"Enter", {13, 0}}, {"a", {'a', 0}},
-                {"7", {'7', 0}},  {"é", {130, 0}},  {"chr:200", {200, 0}}, {"scan:133", {0, 133}}, {"Alt-X", {0, 45}}};
+  } kCases[] = {{"Esc", {27, 0}}, {"F1", {0, 59}}, {"f10", {0, 68}},      {"Enter", {13, 0}},     {"a", {'a', 0}},
+                {"7", {'7', 0}},  {"é", {130, 0}}, {"chr:200", {200, 0}}, {"scan:133", {0, 133}}, {"Alt-X", {0, 45}}};
   for (const auto& c : kCases) {
     auto k = loomer::ParseKey(c.name);
     ASSERT_TRUE(k.has_value()) << c.name;
@@ -160,8 +173,8 @@ TEST(ChoiceKeys, StoredAsTheMenusCompareThem) {
   EXPECT_EQ(loomer::ChoiceKeyCode({'q', 0}), 'Q');
   EXPECT_EQ(loomer::ChoiceKeyCode({'7', 0}), '7');
   EXPECT_EQ(loomer::ChoiceKeyCode({27, 0}), 27);
-  EXPECT_EQ(loomer::ChoiceKeyCode({0, 59}), 187);  // F1
-  EXPECT_EQ(loomer::ChoiceKeyCode({0, 68}), 196);  // F10
+  EXPECT_EQ(loomer::ChoiceKeyCode({0, 59}), 187);             // F1
+  EXPECT_EQ(loomer::ChoiceKeyCode({0, 68}), 196);             // F10
   EXPECT_FALSE(loomer::ChoiceKeyCode({0, 133}).has_value());  // F11 does not fit in a byte
   for (int code = 1; code < 256; ++code) {
     auto name = loomer::ChoiceKeyName(static_cast<uint8_t>(code));
@@ -219,8 +232,10 @@ TEST(PresentationNames, WhatTheRulesRefuse) {
   };
   for (const auto& c : kCases) {
     const std::string problem = loomer::PresentationNameProblem(c.name);
-    if (c.says.empty()) EXPECT_EQ(problem, "") << c.name;
-    else EXPECT_NE(problem.find(c.says), std::string::npos) << c.name << ": " << problem;
+    if (c.says.empty())
+      EXPECT_EQ(problem, "") << c.name;
+    else
+      EXPECT_NE(problem.find(c.says), std::string::npos) << c.name << ": " << problem;
   }
   // The suggestion of a name cut before an é ends before it.
   EXPECT_NE(loomer::PresentationNameProblem(std::string(75, 'A') + "\xC3\xA9").find("\"" + std::string(75, 'A') + "\""),
@@ -233,9 +248,14 @@ TEST(PresentationNames, SourceFormReadsBackToTheSameBytes) {
   const struct {
     std::string bytes;
     const char* source;
-  } kCases[] = {{"SHOW", "SHOW"},      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"}, {"x\xFFy", "x{#255}y"},
-                {"\xC3", "{#195}"},     {"a{#1}", "a{#123}#1}"},         {"{x}", "{x}"},
-                {"\xED\xA0\x80", "{#237}{#160}{#128}"}, {std::string("\0", 1), "{#0}"}};
+  } kCases[] = {{"SHOW", "SHOW"},
+                {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+                {"x\xFFy", "x{#255}y"},
+                {"\xC3", "{#195}"},
+                {"a{#1}", "a{#123}#1}"},
+                {"{x}", "{x}"},
+                {"\xED\xA0\x80", "{#237}{#160}{#128}"},
+                {std::string("\0", 1), "{#0}"}};
   for (const auto& c : kCases) {
     EXPECT_EQ(loomer::NameSource(c.bytes), c.source);
     std::string back, error;
@@ -266,17 +286,34 @@ TEST(ChoiceKeys, KeysAMenuNeverTakesAreNamed) {
     int code;
     const char* says;  // "" when the menu takes the key
   } kCases[] = {
-      {'M', 'A', ""},   {'M', '7', ""},   {'M', 27, ""},      {'M', 200, "moves the bar"},  {'M', 208, "moves the bar"},
-      {'M', 187, "a key of 'K' and 'H' menus"}, {'M', 196, "a key of 'K' and 'H' menus"}, {'M', 13, "takes the item under the bar"},
-      {'M', '?', "letters, digits and Esc"},     {'M', 203, "letters, digits and Esc"},
-      {'K', 200, ""},   {'K', 187, ""},   {'K', 13, ""},      {'K', '?', ""},   {'K', 'a', "upper-cases"},
-      {'H', 188, ""},   {'H', 200, ""},   {'H', 203, "moves the highlight"},  {'H', 205, "moves the highlight"},
-      {'H', 'b', "upper-cases"},         {'M', 'z', "upper-cases"},
+      {'M', 'A', ""},
+      {'M', '7', ""},
+      {'M', 27, ""},
+      {'M', 200, "moves the bar"},
+      {'M', 208, "moves the bar"},
+      {'M', 187, "a key of 'K' and 'H' menus"},
+      {'M', 196, "a key of 'K' and 'H' menus"},
+      {'M', 13, "takes the item under the bar"},
+      {'M', '?', "letters, digits and Esc"},
+      {'M', 203, "letters, digits and Esc"},
+      {'K', 200, ""},
+      {'K', 187, ""},
+      {'K', 13, ""},
+      {'K', '?', ""},
+      {'K', 'a', "upper-cases"},
+      {'H', 188, ""},
+      {'H', 200, ""},
+      {'H', 203, "moves the highlight"},
+      {'H', 205, "moves the highlight"},
+      {'H', 'b', "upper-cases"},
+      {'M', 'z', "upper-cases"},
   };
   for (const auto& c : kCases) {
     const std::string problem = loomer::ChoiceKeyProblem(static_cast<uint8_t>(c.menu), static_cast<uint8_t>(c.code));
-    if (std::string(c.says).empty()) EXPECT_EQ(problem, "") << c.menu << " " << c.code;
-    else EXPECT_NE(problem.find(c.says), std::string::npos) << c.menu << " " << c.code << ": " << problem;
+    if (std::string(c.says).empty())
+      EXPECT_EQ(problem, "") << c.menu << " " << c.code;
+    else
+      EXPECT_NE(problem.find(c.says), std::string::npos) << c.menu << " " << c.code << ": " << problem;
   }
 }
 

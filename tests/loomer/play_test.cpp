@@ -161,9 +161,20 @@ TEST(LoomerPlay, TheCommandLineIsSortedIntoLoomersAndThePlayers) {
     std::vector<std::string> host, player;
   } kCases[] = {
       {{"s.toml"}, "", "s.toml", "", false, {}, {}},
-      {{"--keys", "Enter Esc", "s.toml", "--start", "menu", "--watch"}, "", "s.toml", "menu", true, {"--keys", "Enter Esc"}, {}},
-      {{"s.toml", "--trace", "t.jsonl", "--snapshots=shots", "--headless"}, "", "s.toml", "", false,
-       {"--trace", here + "/t.jsonl", "--snapshots=" + here + "/shots", "--headless"}, {}},
+      {{"--keys", "Enter Esc", "s.toml", "--start", "menu", "--watch"},
+       "",
+       "s.toml",
+       "menu",
+       true,
+       {"--keys", "Enter Esc"},
+       {}},
+      {{"s.toml", "--trace", "t.jsonl", "--snapshots=shots", "--headless"},
+       "",
+       "s.toml",
+       "",
+       false,
+       {"--trace", here + "/t.jsonl", "--snapshots=" + here + "/shots", "--headless"},
+       {}},
       {{"s.toml", "--start=x", "--", "R", "5"}, "", "s.toml", "x", false, {}, {"R", "5"}},
       {{"s.toml", "--drive-c", "d"}, "--drive-c cannot be used", "", "", false, {}, {}},
       {{"s.toml", "other.toml"}, "unexpected argument \"other.toml\"", "", "", false, {}, {}},
@@ -224,7 +235,8 @@ void SaveByRename(const TempDir& dir, const std::string& text) {
 size_t Starts(const ptytest::PtyTerminal& term) {
   // Each player run takes the terminal's alternate screen once.
   size_t n = 0;
-  for (size_t at = term.Output().find("\033[?1049h"); at != std::string::npos; at = term.Output().find("\033[?1049h", at + 1))
+  for (size_t at = term.Output().find("\033[?1049h"); at != std::string::npos;
+       at = term.Output().find("\033[?1049h", at + 1))
     ++n;
   return n;
 }
@@ -235,8 +247,8 @@ TEST(LoomerWatch, EverySaveRebuildsAndPlaysOnFromTheFrameShowing) {
   dir.Write("tmp/.keep", "");
   std::filesystem::remove(dir.File("tmp/.keep"));
   ptytest::PtyTerminal term(26, 80);
-  ASSERT_TRUE(term.Start({LL_LOOMER_PATH, "play", "show.toml", "--watch", "--no-sound"},
-                         {"TMPDIR=" + dir.File("tmp")}, dir.Path()));
+  ASSERT_TRUE(term.Start({LL_LOOMER_PATH, "play", "show.toml", "--watch", "--no-sound"}, {"TMPDIR=" + dir.File("tmp")},
+                         dir.Path()));
   ASSERT_TRUE(term.PumpUntil([&] { return term.RowText(0) == "First frame"; }, kTimeoutMs)) << term.RowText(0);
   term.TypeText(" ");
   ASSERT_TRUE(term.PumpUntil([&] { return term.RowText(0) == "Second frame, v1"; }, kTimeoutMs)) << term.RowText(0);
@@ -329,7 +341,8 @@ TEST(LoomerWatch, SavingAnArtFileTheSourceUsesRebuildsToo) {
   ASSERT_TRUE(term.Start({LL_LOOMER_PATH, "play", "show.toml", "--watch", "--no-sound"}, {"TMPDIR=" + dir.File("tmp")},
                          dir.Path()));
   // A first build that fails still watches, and says why.
-  ASSERT_TRUE(term.PumpUntil([&] { return term.Output().find("whole rows of 160 bytes") != std::string::npos; }, kTimeoutMs))
+  ASSERT_TRUE(
+      term.PumpUntil([&] { return term.Output().find("whole rows of 160 bytes") != std::string::npos; }, kTimeoutMs))
       << term.Output();
   dir.Write("pic.bin", bin("Drawn in an editor"));
   ASSERT_TRUE(term.PumpUntil([&] { return term.RowText(0) == "Drawn in an editor"; }, kTimeoutMs)) << term.RowText(0);

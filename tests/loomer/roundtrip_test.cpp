@@ -37,31 +37,80 @@ std::vector<std::pair<int, fw::Bytes>> EveryFrameType() {
   fw::Section s;
   std::vector<int32_t> pos;
   pos.push_back(s.Add(fw::Frame('T')
-                          .Set("waitSeconds", 3).Set("waitTenths", 4).Set("effect", 'D').Set("effectSpeed", 9)
-                          .Set("cursorCol", 10).Set("cursorRow", 5).Set("cursorStart", 6).Set("cursorEnd", 7)
-                          .Set("frameFlags19", 0x06).Set("soundValue", 1).Set("showFlags", 0x1B).Set("exitKeyCode", 68)
-                          .Set("autoSeconds", 4).Set("hotKeyKind", 'N').Set("hotKeyChar", 'J').Set("frameFlags41", 0x02)
-                          .HotKeyExtra({1, 2, 3, 4, 5, 6}).SetByte(50, 0x55)
+                          .Set("waitSeconds", 3)
+                          .Set("waitTenths", 4)
+                          .Set("effect", 'D')
+                          .Set("effectSpeed", 9)
+                          .Set("cursorCol", 10)
+                          .Set("cursorRow", 5)
+                          .Set("cursorStart", 6)
+                          .Set("cursorEnd", 7)
+                          .Set("frameFlags19", 0x06)
+                          .Set("soundValue", 1)
+                          .Set("showFlags", 0x1B)
+                          .Set("exitKeyCode", 68)
+                          .Set("autoSeconds", 4)
+                          .Set("hotKeyKind", 'N')
+                          .Set("hotKeyChar", 'J')
+                          .Set("frameFlags41", 0x02)
+                          .HotKeyExtra({1, 2, 3, 4, 5, 6})
+                          .SetByte(50, 0x55)
                           .RunLength(1, 1, 80, 25, {{' ', 1000}, {'x', 1000}}, {{0x1E, 1500}, {0x4F, 500}})));
-  pos.push_back(s.Add(fw::Frame('A').Text("Typed {text}").Set("frameFlags41", 0x01).Set("typeColourMode", 'C')
-                          .Set("typeAttr", 0x2E).Set("pace", 55).Set("frameFlags19", 0x80)
+  pos.push_back(s.Add(fw::Frame('A')
+                          .Text("Typed {text}")
+                          .Set("frameFlags41", 0x01)
+                          .Set("typeColourMode", 'C')
+                          .Set("typeAttr", 0x2E)
+                          .Set("pace", 55)
+                          .Set("frameFlags19", 0x80)
                           .BlockRows(3, 2, 50, 20, BlockOf(3, 2, 50, 20, 0))));
-  pos.push_back(s.Add(fw::Frame('S').Set("waitKeyChar", 0).Set("waitKeyScan", 63).Set("frameFlags19", 0x20)
-                          .Set("soundValue", 523).Set("pace", 150).Cells({{1, 1, 0, 0x07}, {80, 25, 0xDB, 0x8C}})));
-  pos.push_back(s.Add(fw::Frame('E').Text(std::string("ab\x0D", 3)).Set("fieldLength", 12).Set("editMode", 'I')
-                          .Set("matchAnyCase", 1).Set("typeColourMode", 'F').Set("typeAttr", 0x0E).Set("cursorCol", 5)
-                          .Set("cursorRow", 12).Cells({{5, 12, '_', 0x70}})));
-  pos.push_back(s.Add(fw::Frame('O').Text(std::string("x\x18\x19\x1A\x1B\x7F\xE1\xFB", 8)).Set("editMode", 'E')
+  pos.push_back(s.Add(fw::Frame('S')
+                          .Set("waitKeyChar", 0)
+                          .Set("waitKeyScan", 63)
+                          .Set("frameFlags19", 0x20)
+                          .Set("soundValue", 523)
+                          .Set("pace", 150)
+                          .Cells({{1, 1, 0, 0x07}, {80, 25, 0xDB, 0x8C}})));
+  pos.push_back(s.Add(fw::Frame('E')
+                          .Text(std::string("ab\x0D", 3))
+                          .Set("fieldLength", 12)
+                          .Set("editMode", 'I')
+                          .Set("matchAnyCase", 1)
+                          .Set("typeColourMode", 'F')
+                          .Set("typeAttr", 0x0E)
+                          .Set("cursorCol", 5)
+                          .Set("cursorRow", 12)
+                          .Cells({{5, 12, '_', 0x70}})));
+  pos.push_back(s.Add(fw::Frame('O')
+                          .Text(std::string("x\x18\x19\x1A\x1B\x7F\xE1\xFB", 8))
+                          .Set("editMode", 'E')
                           .Set("frameFlags19", 0x10)));
-  const int32_t menuAt = s.Add(fw::Frame('M').SetMenu("menuLeft", 20).SetMenu("menuRight", 40).SetMenu("menuTop", 5)
-                                   .SetMenu("menuBottom", 9).SetMenu("highlightAttr", 0x4F).SetMenu("defaultChoice", 2)
-                                   .Choice(1, '1', 'S', 0).Choice(2, 187, 'F', 3).Choice(3, 27, 'X', 0).Choice(4, 'Q', 'Q', 0)
-                                   .Set("hotKeyKind", 'R').Set("hotKeyChar", 0).Set("hotKeyScan", 60).Set("nextFile", 255));
+  const int32_t menuAt = s.Add(fw::Frame('M')
+                                   .SetMenu("menuLeft", 20)
+                                   .SetMenu("menuRight", 40)
+                                   .SetMenu("menuTop", 5)
+                                   .SetMenu("menuBottom", 9)
+                                   .SetMenu("highlightAttr", 0x4F)
+                                   .SetMenu("defaultChoice", 2)
+                                   .Choice(1, '1', 'S', 0)
+                                   .Choice(2, 187, 'F', 3)
+                                   .Choice(3, 27, 'X', 0)
+                                   .Choice(4, 'Q', 'Q', 0)
+                                   .Set("hotKeyKind", 'R')
+                                   .Set("hotKeyChar", 0)
+                                   .Set("hotKeyScan", 60)
+                                   .Set("nextFile", 255));
   pos.push_back(menuAt);
   pos.push_back(s.Add(fw::Frame('K').SetMenu("stayFlag", 1).Choice(1, 'A', 'S', 0).Choice(7, 'Z', 'Q', 0)));
-  pos.push_back(s.Add(fw::Frame('H').SetMenu("menuTop", 25).SetMenu("menuLeft", 2).SetMenu("menuRight", 79)
-                          .SetMenu("hOptions", 3).Choice(1, 'F', 'X', 0).Choice(2, 'E', 'S', 0)
-                          .ItemPlace(1, 3, 6).ItemPlace(2, 12, 5)));
+  pos.push_back(s.Add(fw::Frame('H')
+                          .SetMenu("menuTop", 25)
+                          .SetMenu("menuLeft", 2)
+                          .SetMenu("menuRight", 79)
+                          .SetMenu("hOptions", 3)
+                          .Choice(1, 'F', 'X', 0)
+                          .Choice(2, 'E', 'S', 0)
+                          .ItemPlace(1, 3, 6)
+                          .ItemPlace(2, 12, 5)));
   fw::Frame tune('P');
   tune.Set("pace", 4).Set("textLength", 5);
   const int16_t hz[4] = {440, 0, 1234, 30000};
@@ -79,9 +128,9 @@ std::vector<std::pair<int, fw::Bytes>> EveryFrameType() {
   for (size_t i = 1; i + 1 < pos.size(); ++i) linked.Patch32(pos[i] + 30, pos[i - 1]);
   linked.Patch32(pos[0] + 30, -1);
   linked.Patch32(pos[0] + 42, menuAt);
-  linked.Patch32(menuAt + 55 + 2, pos[2]);           // 'M' choice 1 -> the 'S' frame
-  linked.Patch32(pos[6] + 55 + 2, pos[3]);           // 'K' choice 1 -> the 'E' frame
-  linked.Patch32(pos[7] + 55 + 6 + 2, 12345);        // 'H' choice 2 leads nowhere
+  linked.Patch32(menuAt + 55 + 2, pos[2]);     // 'M' choice 1 -> the 'S' frame
+  linked.Patch32(pos[6] + 55 + 2, pos[3]);     // 'K' choice 1 -> the 'E' frame
+  linked.Patch32(pos[7] + 55 + 6 + 2, 12345);  // 'H' choice 2 leads nowhere
   fw::Section other;
   other.Add(fw::Frame('A').Text("Section three").Set("nextFile", 255).Cells({{40, 12, 3, 0x0C}}));
   return {{0, linked.Data()}, {3, other.Data()}};
@@ -100,10 +149,22 @@ TEST(RoundTrip, OutOfFormatValues) {
   std::string long90(90, 'L');
   fw::Bytes stored = {90};
   stored.insert(stored.end(), long90.begin(), long90.end());
-  s.Add(fw::Frame('T').Set("textLength", 90).RawText(stored).Set("cursorCol", 0).Set("cursorRow", 99)
-            .Set("waitTenths", 42).Set("editMode", 'q').Set("typeColourMode", 'x').Set("showFlags", 0x84));
-  s.Add(fw::Frame('M').SetMenu("menuTop", 1).SetMenu("menuBottom", 32).SetMenu("menuLeft", 1).SetMenu("menuRight", 30)
-            .Choice(1, 0, 'S', 99).SetMenu("hOptions", 9));
+  s.Add(fw::Frame('T')
+            .Set("textLength", 90)
+            .RawText(stored)
+            .Set("cursorCol", 0)
+            .Set("cursorRow", 99)
+            .Set("waitTenths", 42)
+            .Set("editMode", 'q')
+            .Set("typeColourMode", 'x')
+            .Set("showFlags", 0x84));
+  s.Add(fw::Frame('M')
+            .SetMenu("menuTop", 1)
+            .SetMenu("menuBottom", 32)
+            .SetMenu("menuLeft", 1)
+            .SetMenu("menuRight", 30)
+            .Choice(1, 0, 'S', 99)
+            .SetMenu("hOptions", 9));
   // The tone bit with a negative frequency: no tone = [...] can say it.
   s.Add(fw::Frame('T').Set("frameFlags19", 1 << 5).Set("soundValue", -40).Set("frameFlags41", 0x01));
   fw::Frame tune('P');
@@ -172,7 +233,8 @@ TEST(RoundTrip, FilesWithChangedBytes) {
     std::vector<std::string> warnings;
     const std::string source = loomer::UnbuildSource(original, warnings);
     for (const std::string& w : warnings)
-      EXPECT_EQ(w.find("not taken apart"), w.size() - std::string("not taken apart").size()) << "round " << round << ": " << w;
+      EXPECT_EQ(w.find("not taken apart"), w.size() - std::string("not taken apart").size())
+          << "round " << round << ": " << w;
     const loomer::RuntimeSet again = loomertest::BuildAndLoad(dir, source, "AGAIN");
     loomertest::ExpectSamePlay(original, again);
     if (::testing::Test::HasFailure()) {
@@ -267,13 +329,15 @@ TEST(RoundTrip, FuzzInputsThatDecode) {
         sections = PlayInputSections(in);
       }
       bool decodes = !sections.empty();
-      for (const auto& s : sections) decodes = decodes && s.second.size() >= static_cast<size_t>(runfile::kFrameRecordSize);
+      for (const auto& s : sections)
+        decodes = decodes && s.second.size() >= static_cast<size_t>(runfile::kFrameRecordSize);
       if (!decodes) continue;
       TempDir dir;
       const loomer::RuntimeSet original = WriteAndLoad(dir, "FZ", sections);
       std::vector<std::string> warnings;
       const std::string source = loomer::UnbuildSource(original, warnings);
-      for (const std::string& w : warnings) EXPECT_NE(w.find("not taken apart"), std::string::npos) << path << ": " << w;
+      for (const std::string& w : warnings)
+        EXPECT_NE(w.find("not taken apart"), std::string::npos) << path << ": " << w;
       const loomer::RuntimeSet again = BuildAndLoad(dir, source, "AGAIN");
       ExpectSamePlay(original, again);
       ++tried;
@@ -297,7 +361,8 @@ TEST(RoundTrip, SpeedsOfZeroStayZeroThoughTheBuilderDefaultsThem) {
     text = "typed slowly"
     typed = true
     typing_speed = 0
-  )", "SLOW");
+  )",
+                                                   "SLOW");
   ExpectRoundTrip(original, dir);
 }
 
@@ -323,7 +388,8 @@ TEST(RoundTrip, TheTourAndTheExampleComeBackByteForByte) {
     ASSERT_EQ(again.sections.size(), first.sections.size()) << sample;
     for (size_t i = 0; i < first.sections.size(); ++i) {
       EXPECT_EQ(again.sections[i].number, first.sections[i].number) << sample;
-      EXPECT_TRUE(again.sections[i].bytes == first.sections[i].bytes) << sample << ", section " << first.sections[i].number;
+      EXPECT_TRUE(again.sections[i].bytes == first.sections[i].bytes)
+          << sample << ", section " << first.sections[i].number;
     }
   }
 }
@@ -339,8 +405,7 @@ TEST(RoundTrip, MoreHotKeysThanASectionTakes) {
   std::vector<int32_t> pos;
   for (int i = 0; i < 23; ++i)
     pos.push_back(s.Add(fw::Frame('T').Set("hotKeyKind", i % 5 == 4 ? 'R' : 'N').Set("hotKeyChar", 'A' + i)));
-  for (int i = 0; i < 23; ++i)
-    s.Patch32(pos[i] + runfile::fr::nextHotKeyPos, i + 1 < 23 ? pos[i + 1] : 0);
+  for (int i = 0; i < 23; ++i) s.Patch32(pos[i] + runfile::fr::nextHotKeyPos, i + 1 < 23 ? pos[i + 1] : 0);
   TempDir dir;
   const loomer::RuntimeSet original = WriteAndLoad(dir, "HOT", {{0, s.Data()}});
   ExpectRoundTrip(original, dir);

@@ -34,22 +34,22 @@ Screen Decode(const loomer::StoredScreen& st, Screen onto) {
   return onto;
 }
 
-
 class FullScreens : public ::testing::TestWithParam<int> {};
 
 Screen CaseScreen(int which) {
   std::mt19937 rng(1234 + which);
   switch (which) {
-    case 0: return Filled(' ', 0x07);              // blank: runs win
-    case 1: {                                       // noise: block rows win
+    case 0: return Filled(' ', 0x07);  // blank: runs win
+    case 1: {                          // noise: block rows win
       Screen s;
       for (auto& b : s) b = static_cast<uint8_t>(rng());
       return s;
     }
-    default: {                                      // text lines on a plain ground
+    default: {  // text lines on a plain ground
       Screen s = Filled(' ', 0x17);
       for (int row = 1; row <= 25; row += 2)
-        for (int col = 3; col <= 70; ++col) s[runfile::CellOffset(col, row)] = static_cast<uint8_t>('A' + (col * row) % 26);
+        for (int col = 3; col <= 70; ++col)
+          s[runfile::CellOffset(col, row)] = static_cast<uint8_t>('A' + (col * row) % 26);
       return s;
     }
   }

@@ -52,7 +52,8 @@ TEST_F(HorizontalMenuTest, LeftAndRightWithAndWithoutWrapping) {
     const char* keys;
     int taken;
   } cases[] = {
-      {true, "Left Enter", 4},       {false, "Left Enter", 1},
+      {true, "Left Enter", 4},
+      {false, "Left Enter", 1},
       {true, "Right Right Right Right Enter", 1},
       {false, "Right Right Right Right Enter", 4},
       {false, "Right Left Enter", 1},

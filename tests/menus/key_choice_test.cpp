@@ -25,14 +25,12 @@ TEST_F(KeyChoiceTest, KeysTakeEntriesAtOnce) {
     int taken;
     int keysRead;
   } cases[] = {
-      {"y", 1, 1},
-      {"Y", 1, 1},
-      {"F1", 3, 1},         // stored as 187
-      {"Esc", 4, 1},        // an entry's Esc comes before the Esc rules
-      {"n", 2, 1},          // entry 6 is 'N' as well: the lower-numbered one
-      {"Enter q Y", 1, 3},  // Enter and keys of no entry take nothing
-      {"z y", 1, 2},        // a key of no entry takes nothing
-      {"Alt-9 y", 1, 2},    // scan 128 comes out as code 0: no free entry is taken
+      {"y", 1, 1},         {"Y", 1, 1}, {"F1", 3, 1},  // stored as 187
+      {"Esc", 4, 1},                                   // an entry's Esc comes before the Esc rules
+      {"n", 2, 1},                                     // entry 6 is 'N' as well: the lower-numbered one
+      {"Enter q Y", 1, 3},                             // Enter and keys of no entry take nothing
+      {"z y", 1, 2},                                   // a key of no entry takes nothing
+      {"Alt-9 y", 1, 2},                               // scan 128 comes out as code 0: no free entry is taken
   };
   for (const auto& c : cases) {
     Boot(c.keys);

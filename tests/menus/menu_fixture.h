@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "support/machine_fixture.h"
 #include "pc/memory.h"
 #include "pc/video.h"
 #include "player/contexts.h"
 #include "player/run_state.h"
 #include "runfile/format.h"
+#include "support/machine_fixture.h"
 #include "support/screen_diff.h"
 
 class HandlerFixture : public MachineFixture {
@@ -60,7 +60,9 @@ class HandlerFixture : public MachineFixture {
     runfile::Put32(menu, runfile::mr::Choice(i) + runfile::mr::choiceTarget, target);
   }
   // Runs a handler until it returns or the key script is used up.
-  int Run(void (*handler)()) { return RunUntilEnd([&] { handler(); }); }
+  int Run(void (*handler)()) {
+    return RunUntilEnd([&] { handler(); });
+  }
   // The screen at the n-th key wait (1-based).
   const ScreenCells& AtWait(int n) { return Host().Snapshots().at(static_cast<size_t>(n - 1)).cells; }
 

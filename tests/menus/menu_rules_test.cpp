@@ -60,7 +60,9 @@ TEST(BranchNameTest, SectionNumbersAndMenuFileNames) {
     const char* number;
     const char* file;
   } cases[] = {
-      {7, "07", "DEMO.!07"}, {12, "12", "DEMO.!12"}, {0, "00", "DEMO.!00"},
+      {7, "07", "DEMO.!07"},
+      {12, "12", "DEMO.!12"},
+      {0, "00", "DEMO.!00"},
       // All digits go into the name; the number keeps the first two.
       {123, "12", "DEMO.!123"},
       {-3, "0-", "DEMO.!0-3"},
@@ -78,8 +80,8 @@ TEST(BranchNameTest, SectionNumbersAndMenuFileNames) {
 
 TEST(VerticalMenuRulesTest, ValidChoiceKeys) {
   for (int k = 0; k < 256; ++k) {
-    const bool want = k == 27 || (k >= '0' && k <= '9') || (k >= 'A' && k <= 'Z') ||
-                      (k >= 'a' && k <= 'z') || (k >= 187 && k <= 196);
+    const bool want =
+        k == 27 || (k >= '0' && k <= '9') || (k >= 'A' && k <= 'Z') || (k >= 'a' && k <= 'z') || (k >= 187 && k <= 196);
     EXPECT_EQ(IsValidChoiceKey(static_cast<uint8_t>(k)), want) << k;
   }
 }
@@ -87,7 +89,8 @@ TEST(VerticalMenuRulesTest, ValidChoiceKeys) {
 TEST(VerticalMenuRulesTest, ChoiceLettersGiveCharacterOneForKeysThatCannotBeTyped) {
   MenuBytes m;
   m.Entry(1, 'A').Entry(2, 13).Entry(3, 'b').Entry(4, 188).Entry(5, 27).Entry(6, 0).Entry(7, '*');
-  EXPECT_EQ(BuildChoiceLetters(m.b, 7), std::string("A\x01" "b\xBC\x1B\x01\x01"));
+  EXPECT_EQ(BuildChoiceLetters(m.b, 7), std::string("A\x01"
+                                                    "b\xBC\x1B\x01\x01"));
   EXPECT_EQ(BuildChoiceLetters(m.b, 2), std::string("A\x01"));
   EXPECT_EQ(BuildChoiceLetters(m.b, 0), "");
   // Rows beyond the 23 entries add nothing.
@@ -99,18 +102,13 @@ TEST(VerticalMenuRulesTest, ItemCountBoundedToEntriesAndScreen) {
     uint8_t top, bottom;
     int16_t want;
   } cases[] = {
-      {3, 9, 5},     // rows 4..8
-      {0, 2, 1},
-      {3, 5, 1},
-      {1, 30, 23},   // more rows than entries
-      {10, 40, 15},  // the box runs off the screen: rows 11..25
-      {5, 5, 1},     // no item row: the bar keeps one row
-      {9, 3, 1},
-      {24, 26, 1},
-      {30, 60, 1},   // wholly below the screen: one row, never seen
+      {3, 9, 5},                               // rows 4..8
+      {0, 2, 1},    {3, 5, 1},   {1, 30, 23},  // more rows than entries
+      {10, 40, 15},                            // the box runs off the screen: rows 11..25
+      {5, 5, 1},                               // no item row: the bar keeps one row
+      {9, 3, 1},    {24, 26, 1}, {30, 60, 1},  // wholly below the screen: one row, never seen
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(MenuItemCount(c.top, c.bottom), c.want) << int(c.top) << ".." << int(c.bottom);
+  for (const auto& c : cases) EXPECT_EQ(MenuItemCount(c.top, c.bottom), c.want) << int(c.top) << ".." << int(c.bottom);
 }
 
 TEST(VerticalMenuRulesTest, StartItemAndBarAttribute) {
@@ -143,17 +141,11 @@ TEST(KeyChoiceRulesTest, CodesAndHandOver) {
     uint8_t code;
     uint8_t outCh, outScan;
   } cases[] = {
-      {'y', 0, 'Y', 'Y', 0},
-      {'Y', 0, 'Y', 'Y', 0},
-      {13, 0, 13, 13, 0},      // Enter is an ordinary key
-      {27, 0, 27, 27, 0},
-      {0, 59, 187, 0, 59},     // F1
-      {0, 60, 188, 0, 60},
-      {0, 72, 200, 0, 72},
-      {128, 0, 128, 128, 0},
-      {129, 0, 129, 0, 0},     // a typed character above 128: extended, no scan code
-      {0xBB, 0, 0xBB, 0, 0},
-      {255, 0, 255, 0, 0},
+      {'y', 0, 'Y', 'Y', 0}, {'Y', 0, 'Y', 'Y', 0}, {13, 0, 13, 13, 0},  // Enter is an ordinary key
+      {27, 0, 27, 27, 0},    {0, 59, 187, 0, 59},                        // F1
+      {0, 60, 188, 0, 60},   {0, 72, 200, 0, 72},   {128, 0, 128, 128, 0},
+      {129, 0, 129, 0, 0},  // a typed character above 128: extended, no scan code
+      {0xBB, 0, 0xBB, 0, 0}, {255, 0, 255, 0, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(KeyChoiceCode(c.ch, c.scan), c.code) << int(c.ch) << "," << int(c.scan);
@@ -177,12 +169,22 @@ TEST(HorizontalMenuRulesTest, LeftAndRightWithAndWithoutWrapping) {
     uint8_t scan;
     int16_t want;
   } cases[] = {
-      {1, 4, true, 75, 4},  {1, 4, false, 75, 1}, {4, 4, true, 77, 1},  {4, 4, false, 77, 4},
-      {2, 4, false, 75, 1}, {2, 4, true, 77, 3},  {3, 4, true, 72, 3},
+      {1, 4, true, 75, 4},
+      {1, 4, false, 75, 1},
+      {4, 4, true, 77, 1},
+      {4, 4, false, 77, 4},
+      {2, 4, false, 75, 1},
+      {2, 4, true, 77, 3},
+      {3, 4, true, 72, 3},
       // No items: the highlight stays on item 1.
-      {1, 0, true, 75, 1},  {1, 0, true, 77, 1},  {1, 0, false, 77, 1}, {1, 0, false, 75, 1},
+      {1, 0, true, 75, 1},
+      {1, 0, true, 77, 1},
+      {1, 0, false, 77, 1},
+      {1, 0, false, 75, 1},
       // An entry beyond the items (taken by key) moves back into them.
-      {22, 4, false, 77, 4}, {22, 4, true, 77, 1}, {22, 4, true, 75, 20},
+      {22, 4, false, 77, 4},
+      {22, 4, true, 77, 1},
+      {22, 4, true, 75, 20},
       {20, 20, true, 77, 1},
   };
   for (const auto& c : cases)
@@ -192,9 +194,12 @@ TEST(HorizontalMenuRulesTest, LeftAndRightWithAndWithoutWrapping) {
 
 TEST(HorizontalMenuRulesTest, PaddedCellsStayWithinTheMenuColumns) {
   std::memset(ItemPlaces, 0, sizeof ItemPlaces);
-  ItemPlaces[0] = 10; ItemPlaces[1] = 5;   // item 1: columns 10..14
-  ItemPlaces[2] = 20; ItemPlaces[3] = 4;   // item 2: columns 20..23
-  ItemPlaces[38] = 70; ItemPlaces[39] = 3; // item 20
+  ItemPlaces[0] = 10;
+  ItemPlaces[1] = 5;  // item 1: columns 10..14
+  ItemPlaces[2] = 20;
+  ItemPlaces[3] = 4;  // item 2: columns 20..23
+  ItemPlaces[38] = 70;
+  ItemPlaces[39] = 3;  // item 20
   const struct {
     int16_t item;
     uint8_t left, right;
@@ -202,11 +207,9 @@ TEST(HorizontalMenuRulesTest, PaddedCellsStayWithinTheMenuColumns) {
     int16_t first, last;
   } cases[] = {
       {1, 5, 60, false, 10, 14}, {1, 5, 60, true, 9, 15},
-      {1, 10, 60, true, 10, 15},  // starts at menuLeft: no left side cell
-      {1, 9, 60, true, 9, 15},
-      {2, 5, 23, true, 19, 23},   // ends at menuRight: no right side cell
-      {2, 5, 24, true, 19, 24},
-      {20, 1, 80, true, 69, 73},
+      {1, 10, 60, true, 10, 15},                            // starts at menuLeft: no left side cell
+      {1, 9, 60, true, 9, 15},   {2, 5, 23, true, 19, 23},  // ends at menuRight: no right side cell
+      {2, 5, 24, true, 19, 24},  {20, 1, 80, true, 69, 73},
   };
   for (const auto& c : cases) {
     const BarCells cells = BarCellsOf(c.item, c.left, c.right, c.padded);
@@ -222,10 +225,9 @@ TEST(EntryRulesTest, SpecialKeysOfTheStepCodes) {
     uint8_t code, key, scan;
     bool want;
   } cases[] = {
-      {225, 8, 0, true},   {225, 0, 14, false}, {251, 13, 0, true},  {13, 0, 28, false},
-      {24, 0, 72, true},   {25, 0, 80, true},   {26, 0, 77, true},   {27, 0, 75, true},
-      {127, 0, 83, true},  {24, 0, 80, false},  {27, 27, 0, false},  {24, 72, 0, false},
-      {200, 0, 72, false}, {26, 0, 75, false},
+      {225, 8, 0, true},  {225, 0, 14, false}, {251, 13, 0, true},  {13, 0, 28, false}, {24, 0, 72, true},
+      {25, 0, 80, true},  {26, 0, 77, true},   {27, 0, 75, true},   {127, 0, 83, true}, {24, 0, 80, false},
+      {27, 27, 0, false}, {24, 72, 0, false},  {200, 0, 72, false}, {26, 0, 75, false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(MatchesSpecialKey(c.code, c.key, c.scan), c.want)
@@ -237,12 +239,21 @@ TEST(EntryRulesTest, KeyMatchingWithAndWithoutCase) {
     uint8_t code, key, scan;
     bool anyCase, want;
   } cases[] = {
-      {'a', 'a', 0, false, true}, {'a', 'A', 0, false, false}, {'a', 'A', 0, true, true},
-      {'A', 'a', 0, true, true},  {'1', '!', 0, true, false},  {'[', '{', 0, true, false},
-      {27, 27, 0, false, true},   // the Esc key answers the Left step
-      {27, 0, 75, false, true},   {13, 13, 0, false, true},    {251, 251, 0, false, true},
-      {251, 13, 0, false, true},  {225, 8, 0, false, true},    {24, 24, 0, false, true},
-      {200, 0, 72, false, false}, {'x', 0, 45, true, false},
+      {'a', 'a', 0, false, true},
+      {'a', 'A', 0, false, false},
+      {'a', 'A', 0, true, true},
+      {'A', 'a', 0, true, true},
+      {'1', '!', 0, true, false},
+      {'[', '{', 0, true, false},
+      {27, 27, 0, false, true},  // the Esc key answers the Left step
+      {27, 0, 75, false, true},
+      {13, 13, 0, false, true},
+      {251, 251, 0, false, true},
+      {251, 13, 0, false, true},
+      {225, 8, 0, false, true},
+      {24, 24, 0, false, true},
+      {200, 0, 72, false, false},
+      {'x', 0, 45, true, false},
       // A printable code is answered only by its character.
       {'H', 0, 72, false, false},
   };
@@ -256,7 +267,10 @@ TEST(EntryRulesTest, StepCodesAndShownText) {
     const bool want = c == 13 || c == 251 || c == 24 || c == 25 || c == 26 || c == 27 || c == 127 || c == 225;
     EXPECT_EQ(IsEntryStepCode(static_cast<uint8_t>(c)), want) << c;
   }
-  EXPECT_EQ(ShownEditText("\xC4\xC4" "ab\xB3" "c~\x7F "), "abc~ ");
+  EXPECT_EQ(ShownEditText("\xC4\xC4"
+                          "ab\xB3"
+                          "c~\x7F "),
+            "abc~ ");
   EXPECT_EQ(ShownEditText(""), "");
 }
 
@@ -269,21 +283,15 @@ TEST(EntryRulesTest, TypingByEditMode) {
     uint8_t ch;
     const char* after;
   } cases[] = {
-      {'E', "HELLO", 1, false, 'x', "x    "},  // the first key blanks the field
-      {'E', "x    ", 2, true, 'y', "xy   "},
-      {'E', "abcde", 6, true, 'z', "abcde"},   // beyond the end: not kept
-      {'E', "abcde", 0, true, 'z', "abcde"},   // left of the field: not kept
-      {'E', "abcde", -3, false, 'z', "     "},
-      {'I', "abcde", 1, false, 'x', "xabcd"},  // the last character falls off
-      {'I', "abcde", 3, false, 'x', "abxcd"},
-      {'I', "abcde", 9, false, 'x', "abcdx"},  // past the end: at the end
-      {'I', "abcde", 0, false, 'x', "xabcd"},
-      {'I', "abcde", 1, false, 200, "abcde"},  // only 32..126 go in
-      {'I', "", 1, false, 'x', "x"},
-      {'A', "", 1, false, 'x', "x"},
-      {'A', "ab", 1, false, 'x', "abx"},       // at the end wherever the cursor is
-      {'A', "ab", 1, false, 200, "ab\xC8"},
-      {0, "q", -2, false, 'x', "qx"},
+      {'E', "HELLO", 1, false, 'x', "x    "},                                          // the first key blanks the field
+      {'E', "x    ", 2, true, 'y', "xy   "},   {'E', "abcde", 6, true, 'z', "abcde"},  // beyond the end: not kept
+      {'E', "abcde", 0, true, 'z', "abcde"},                                           // left of the field: not kept
+      {'E', "abcde", -3, false, 'z', "     "}, {'I', "abcde", 1, false, 'x', "xabcd"},  // the last character falls off
+      {'I', "abcde", 3, false, 'x', "abxcd"},  {'I', "abcde", 9, false, 'x', "abcdx"},  // past the end: at the end
+      {'I', "abcde", 0, false, 'x', "xabcd"},  {'I', "abcde", 1, false, 200, "abcde"},  // only 32..126 go in
+      {'I', "", 1, false, 'x', "x"},           {'A', "", 1, false, 'x', "x"},
+      {'A', "ab", 1, false, 'x', "abx"},  // at the end wherever the cursor is
+      {'A', "ab", 1, false, 200, "ab\xC8"},    {0, "q", -2, false, 'x', "qx"},
   };
   for (const auto& c : cases) {
     EditState e;
@@ -306,8 +314,7 @@ TEST(EntryRulesTest, DeleteClosesUpAndAddsABlank) {
     int16_t position;
     const char* after;
   } cases[] = {
-      {"abcde", 1, "bcde "}, {"abcde", 5, "abcd "}, {"abcde", 6, "abcde "},
-      {"abc", 0, "abc "},    {"", 1, " "},
+      {"abcde", 1, "bcde "}, {"abcde", 5, "abcd "}, {"abcde", 6, "abcde "}, {"abc", 0, "abc "}, {"", 1, " "},
   };
   for (const auto& c : cases) {
     EditState e;

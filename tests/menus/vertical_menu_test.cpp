@@ -100,12 +100,12 @@ TEST_F(VerticalMenuTest, KeysTakeTheirItemAtOnce) {
     const char* keys;
     int taken;
   } cases[] = {
-      {"b", 2},        // entry 4 has 'B' as well: the upper one is taken
+      {"b", 2},  // entry 4 has 'B' as well: the upper one is taken
       {"Down Down Down b", 2},
-      {"x Enter", 1},  // a key of no item is ignored
-      {"Esc", 5},      // entry 5's key is Esc, before any Esc rule
-      {"Ctrl-A", 3},   // the first item whose key cannot be typed
-      {"F1 Enter", 1}, // an item keyed F1 is reached with the bar only
+      {"x Enter", 1},   // a key of no item is ignored
+      {"Esc", 5},       // entry 5's key is Esc, before any Esc rule
+      {"Ctrl-A", 3},    // the first item whose key cannot be typed
+      {"F1 Enter", 1},  // an item keyed F1 is reached with the bar only
       {"Down Down Enter", 3},
   };
   for (const auto& c : cases) {
@@ -175,11 +175,9 @@ TEST_F(VerticalMenuTest, EscRules) {
     int32_t escBack;
     bool ends, goBack;
   } cases[] = {
-      {true, false, -1, true, false},
-      {false, true, 40, true, true},    // reached from another menu: back to it
-      {false, true, -1, false, false},  // the outermost menu: nothing
-      {false, false, 40, false, false},
-      {true, true, 40, true, true},
+      {true, false, -1, true, false},   {false, true, 40, true, true},  // reached from another menu: back to it
+      {false, true, -1, false, false},                                  // the outermost menu: nothing
+      {false, false, 40, false, false}, {true, true, 40, true, true},
   };
   for (const auto& c : cases) {
     Boot("Esc Enter");

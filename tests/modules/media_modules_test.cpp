@@ -36,7 +36,12 @@ uint64_t Le(const std::string& bytes, uint64_t at, int n) {
 std::vector<std::string> NeededLibraries(const std::string& path) {
   const std::string elf = ptytest::ReadFileText(path);
   std::vector<std::string> needed;
-  if (elf.size() < 64 || elf.compare(0, 4, "\x7f" "ELF") != 0 || elf[4] != 2 || elf[5] != 1) return needed;
+  if (elf.size() < 64 ||
+      elf.compare(0, 4,
+                  "\x7f"
+                  "ELF") != 0 ||
+      elf[4] != 2 || elf[5] != 1)
+    return needed;
   const uint64_t size = elf.size();
   const uint64_t shoff = Le(elf, 0x28, 8);
   const uint64_t shentsize = Le(elf, 0x3A, 2);
@@ -120,8 +125,8 @@ TEST(ModuleSearchDirs, TheVariableAloneElseTheProgramsDirectoryTheInstalledOneTh
       {nullptr, "", "", "", {}},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(std::string(c.variable ? c.variable : "(unset)") + " " + c.exePath + " " + c.installRelative +
-                 " " + c.buildDir);
+    SCOPED_TRACE(std::string(c.variable ? c.variable : "(unset)") + " " + c.exePath + " " + c.installRelative + " " +
+                 c.buildDir);
     EXPECT_EQ(media::ModuleSearchDirs(c.variable, c.exePath, c.installRelative, c.buildDir), c.dirs);
   }
 }
@@ -148,7 +153,7 @@ struct Outcome {
 // Runs program with args in dir, the environment this test's own plus
 // `extra` ("NAME=value", replacing a variable of the same name).
 Outcome RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
-            const std::vector<std::string>& extra) {
+                   const std::vector<std::string>& extra) {
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e) {
     const std::string entry = *e;
@@ -208,13 +213,33 @@ TEST_F(ProgramModules, EachOptionWithAndWithoutItsModule) {
     const char* magic;      // how that file starts, or how far a missing one is not there
   } kCases[] = {
       {{"--record-gif", "out.gif"}, kWithModules, 0, "", "out.gif", "GIF89a"},
-      {{"--record-gif", "out.gif"}, kMissing, 70, "--record-gif cannot be used: the module lessonloom-pictures.so is missing", "out.gif", nullptr},
+      {{"--record-gif", "out.gif"},
+       kMissing,
+       70,
+       "--record-gif cannot be used: the module lessonloom-pictures.so is missing",
+       "out.gif",
+       nullptr},
       {{"--snapshots", "snaps", "--snapshots-png"}, kWithModules, 0, "", "snaps/0001.png", "\x89PNG"},
-      {{"--snapshots", "snaps", "--snapshots-png"}, kMissing, 70, "--snapshots-png cannot be used: the module lessonloom-pictures.so is missing", "snaps/0001.png", nullptr},
+      {{"--snapshots", "snaps", "--snapshots-png"},
+       kMissing,
+       70,
+       "--snapshots-png cannot be used: the module lessonloom-pictures.so is missing",
+       "snaps/0001.png",
+       nullptr},
       // The module is there and its window host runs: in the dummy driver,
       // which shows nothing, it refuses to play unseen.
-      {{"--window", "--scale", "1"}, kWithModules, 69, "no display to open a window on: the video driver \"dummy\" shows nothing", "", nullptr},
-      {{"--window", "--scale", "1"}, kMissing, 70, "--window cannot be used: the module lessonloom-sdl.so is missing", "", nullptr},
+      {{"--window", "--scale", "1"},
+       kWithModules,
+       69,
+       "no display to open a window on: the video driver \"dummy\" shows nothing",
+       "",
+       nullptr},
+      {{"--window", "--scale", "1"},
+       kMissing,
+       70,
+       "--window cannot be used: the module lessonloom-sdl.so is missing",
+       "",
+       nullptr},
       // Needing no media library, these work without any module.
       {{"--headless", "--record-audio", "out.wav"}, kMissing, 0, "", "out.wav", "RIFF"},
       {{"--headless", "--no-sound", "--record-audio", "out.wav"}, kWithModules, 0, "", "out.wav", "RIFF"},
@@ -261,9 +286,8 @@ TEST_F(ProgramModules, AModuleThatCannotBeUsedIsNamedAndNotPassedOver) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.moduleDir);
-    const Outcome outcome =
-        RunProgram(LL_PLAYER_PATH, {"--record-gif", "out.gif", "TUNE", "L"}, dir_.Path(),
-            {std::string(media::kModuleDirVariable) + "=" + dir_.File(c.moduleDir)});
+    const Outcome outcome = RunProgram(LL_PLAYER_PATH, {"--record-gif", "out.gif", "TUNE", "L"}, dir_.Path(),
+                                       {std::string(media::kModuleDirVariable) + "=" + dir_.File(c.moduleDir)});
     EXPECT_EQ(outcome.exitCode, 70);
     EXPECT_NE(outcome.stderrText.find(c.complaint), std::string::npos) << outcome.stderrText;
     EXPECT_FALSE(dir_.Exists("out.gif"));

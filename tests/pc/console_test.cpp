@@ -142,11 +142,10 @@ TEST_F(ConsoleTest, ColoursComposeTheAttribute) {
   struct Case {
     uint8_t start, fg, bg, expected;
   } cases[] = {
-      {0x07, 14, 1, 0x1E},   // yellow on blue
-      {0x1E, 15, 4, 0x4F},
-      {0x07, 0x8C, 0, 0x8C},  // blink kept with the foreground
-      {0x07, 0x1F, 0, 0x0F},  // bits 4..6 of a foreground are dropped
-      {0x07, 7, 15, 0x77},    // only three bits of background
+      {0x07, 14, 1, 0x1E},                           // yellow on blue
+      {0x1E, 15, 4, 0x4F},   {0x07, 0x8C, 0, 0x8C},  // blink kept with the foreground
+      {0x07, 0x1F, 0, 0x0F},                         // bits 4..6 of a foreground are dropped
+      {0x07, 7, 15, 0x77},                           // only three bits of background
   };
   for (const Case& c : cases) {
     pc::SetTextAttr(c.start);

@@ -24,8 +24,8 @@ TEST(Cp437, GlyphsOutsideTheCodePageHaveNoCode) {
   const struct {
     char32_t cp;
     int code;
-  } kCases[] = {{U' ', 32}, {0, 0}, {U'A', 65}, {U'\u266B', 14}, {U'\u00A0', 255}, {U'\u266C', -1},
-                {U'\u20AC', -1}, {U'\t', -1}, {0x1F600, -1}, {0x10FFFF, -1}, {0xFFFFFFFF, -1}};
+  } kCases[] = {{U' ', 32},      {0, 0},      {U'A', 65},    {U'\u266B', 14}, {U'\u00A0', 255}, {U'\u266C', -1},
+                {U'\u20AC', -1}, {U'\t', -1}, {0x1F600, -1}, {0x10FFFF, -1},  {0xFFFFFFFF, -1}};
   for (const auto& c : kCases) EXPECT_EQ(pc::UnicodeToCp437(c.cp), c.code) << std::hex << static_cast<uint32_t>(c.cp);
 }
 

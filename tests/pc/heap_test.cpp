@@ -61,7 +61,7 @@ struct Step {
 struct HeapCase {
   const char* name;
   std::vector<Step> steps;
-  uint32_t usedBytes;                           // HeapPtr - HeapOrg
+  uint32_t usedBytes;                                     // HeapPtr - HeapOrg
   std::vector<std::pair<uint32_t, uint32_t>> freeBlocks;  // (offset from HeapOrg, size), any order
   uint32_t maxAvail;
 };
@@ -103,7 +103,14 @@ const HeapCase kHeapCases[] = {
      {{0, 16}},
      1024 - 40 - 8 - 8},
     {"NeighboursMergeBelowAndAbove",
-     {{'g', 'A', 8}, {'g', 'B', 8}, {'g', 'C', 8}, {'g', 'D', 8}, {'g', 'E', 8}, {'f', 'B', 8}, {'f', 'D', 8}, {'f', 'C', 8}},
+     {{'g', 'A', 8},
+      {'g', 'B', 8},
+      {'g', 'C', 8},
+      {'g', 'D', 8},
+      {'g', 'E', 8},
+      {'f', 'B', 8},
+      {'f', 'D', 8},
+      {'f', 'C', 8}},
      40,
      {{8, 24}},
      1024 - 40 - 8 - 8},

@@ -1,11 +1,11 @@
 // Waits against a running deadline, in virtual time.
 #include <gtest/gtest.h>
 
+#include "pc/console.h"
+#include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/speaker.h"
 #include "pc/timer.h"
-#include "pc/console.h"
-#include "pc/keyboard.h"
 #include "pc/video.h"
 #include "support/machine_fixture.h"
 

@@ -22,17 +22,17 @@ class DemoTour : public PlayTest {};
 
 // Keys for the whole tour, item by item. Timed frames go by themselves.
 const char* kWalk =
-    "Space Enter "                        // what a runtime file is; the keys
-    "1 Space x y "                        // waiting frames (x is refused with the bell)
-    "2 "                                  // eleven transitions
-    "3 Space "                            // tune, bell, tone, click, disk, typed text
+    "Space Enter "                                    // what a runtime file is; the keys
+    "1 Space x y "                                    // waiting frames (x is refused with the bell)
+    "2 "                                              // eleven transitions
+    "3 Space "                                        // tune, bell, tone, click, disk, typed text
     "4 d i r Enter L O O M Enter L E S S O N Enter "  // the three entry frames
-    "5 F E K Y K N Right Enter "          // menu bar: File, Edit, Keys twice (Y, N), Right to Back
-    "6 Space Space "                      // the command frame and the frame after it
-    "7 Space "                            // the second section file, through to its end
-    "7 Esc "                              // and back from it with Esc
-    "F1 Space "                           // help as a subprogram from the main menu
-    "8";                                  // the end of the tour
+    "5 F E K Y K N Right Enter "                      // menu bar: File, Edit, Keys twice (Y, N), Right to Back
+    "6 Space Space "                                  // the command frame and the frame after it
+    "7 Space "                                        // the second section file, through to its end
+    "7 Esc "                                          // and back from it with Esc
+    "F1 Space "                                       // help as a subprogram from the main menu
+    "8";                                              // the end of the tour
 
 TEST_F(DemoTour, EveryMenuItemAndBackToTheEnd) {
   Build(ReadSource());
@@ -43,8 +43,8 @@ TEST_F(DemoTour, EveryMenuItemAndBackToTheEnd) {
   std::set<std::string> seen;
   for (const std::string& f : this->Road(r)) seen.insert(f);
   for (const auto& [label, place] : built_.labels) {
-    const std::string name = place.first == 0 ? label : label + "@" + (place.first < 10 ? "0" : "") +
-                                                    std::to_string(place.first);
+    const std::string name =
+        place.first == 0 ? label : label + "@" + (place.first < 10 ? "0" : "") + std::to_string(place.first);
     EXPECT_TRUE(seen.count(name)) << "never played: " << name;
   }
   // The refused key rang the bell; the goodbye frame was the last one read.
@@ -95,11 +95,8 @@ TEST_F(DemoTour, TheTraceTellsTheCursorAtEveryChangeAndEveryKeyWait) {
   // left; typed text leaves it after the text ("Press any key to go on ..."
   // from column 6); a waiting frame and an entry field keep the start shape.
   const std::map<std::string, std::pair<Pair, Pair>> want = {
-      {"menu", {{1, 25}, {32, 0}}},
-      {"runtime-file", {{32, 22}, {6, 7}}},
-      {"specific-key", {{24, 21}, {6, 7}}},
-      {"entry-append", {{13, 14}, {6, 7}}},
-      {"second-end@01", {{1, 25}, {32, 0}}},
+      {"menu", {{1, 25}, {32, 0}}},         {"runtime-file", {{32, 22}, {6, 7}}},  {"specific-key", {{24, 21}, {6, 7}}},
+      {"entry-append", {{13, 14}, {6, 7}}}, {"second-end@01", {{1, 25}, {32, 0}}},
   };
   for (const auto& [label, seen] : want) {
     ASSERT_TRUE(firstWait.count(label)) << label;

@@ -21,13 +21,15 @@ label = "entry"
 type = "E"
 cursor = [7, 5]
 attr = "white on blue"
-)" + fields + R"(
+)" + fields +
+         R"(
 screen = '''
 Type it
 
 
 
-Name: )" + fieldText + R"(
+Name: )" +
+         fieldText + R"(
 '''
 
 [[section.frame]]

@@ -265,7 +265,8 @@ type = "K"
 screen = "MENU"
 [section.frame.menu]
 stay = true
-choices = [ )") + c.choice + R"(, { key = "T", go = "t1" } ]
+choices = [ )") +
+        c.choice + R"(, { key = "T", go = "t1" } ]
 [[section.frame]]
 label = "s1"
 type = "A"

@@ -60,19 +60,18 @@ TEST_F(HeapShortPlay, WithRepeatAShortageBeforeTheFirstFrameEndsThePlayer) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HeapPlay,
-    ::testing::Values(
-        // 4 KB cannot hold the section run's 4,231 bytes of buffers.
-        HeapCase{"section run buffers", 4, "H", {}, 67},
-        // Room for the buffers but not for one 16 KB block of the file: the
-        // cache says so once and nothing is read (no damaged-frame box).
-        HeapCase{"no block for the section cache", 20, "H", {}, 67},
-        // Frames play, but neither a subprogram's screen copy nor a menu
-        // frame's 4,000 bytes fit: the subprogram is refused and play goes
-        // on, the menu stops the presentation.
-        HeapCase{"subprogram screen copy and menu frame", 24, "HH", {"plain", "menu"}, 67},
-        HeapCase{"enough for everything", 26, "", {"plain", "help", "menu", "plain"}, 0}));
+INSTANTIATE_TEST_SUITE_P(Cases, HeapPlay,
+                         ::testing::Values(
+                             // 4 KB cannot hold the section run's 4,231 bytes of buffers.
+                             HeapCase{"section run buffers", 4, "H", {}, 67},
+                             // Room for the buffers but not for one 16 KB block of the file: the
+                             // cache says so once and nothing is read (no damaged-frame box).
+                             HeapCase{"no block for the section cache", 20, "H", {}, 67},
+                             // Frames play, but neither a subprogram's screen copy nor a menu
+                             // frame's 4,000 bytes fit: the subprogram is refused and play goes
+                             // on, the menu stops the presentation.
+                             HeapCase{"subprogram screen copy and menu frame", 24, "HH", {"plain", "menu"}, 67},
+                             HeapCase{"enough for everything", 26, "", {"plain", "help", "menu", "plain"}, 0}));
 
 }  // namespace
 }  // namespace play

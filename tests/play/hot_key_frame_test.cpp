@@ -67,7 +67,8 @@ std::string Source(char kind) {
 name = "HOTPOS"
 exit_key = "F10"
 
-[[section]])" + MenuFrame(kind) + R"(
+[[section]])" +
+         MenuFrame(kind) + R"(
 [[section.frame]]
 label = "a"
 type = "A"

@@ -33,7 +33,8 @@ type = "K"
 next = "stop"
 screen = "Y yes, F1 help, H yes too, Q quit"
 [section.frame.menu]
-stay = )") + (stay ? "true" : "false") + R"(
+stay = )") +
+         (stay ? "true" : "false") + R"(
 choices = [
   { key = "Y", go = "yes" },
   { key = "F1", go = "help" },
@@ -113,7 +114,8 @@ row = 2
 span = [1, 22]
 items = [[1, 4], [7, 4], [13, 4], [19, 4]]
 padded = true
-wrap = )") + (wrap ? "true" : "false") + R"(
+wrap = )") +
+         (wrap ? "true" : "false") + R"(
 highlight = "black on light grey"
 choices = [
   { key = "F", go = "file" },
@@ -174,8 +176,7 @@ TEST_F(BarMenuPlayTest, WithoutWrappingTheHighlightStopsAtTheEnds) {
   const PlayerResult r = Play("Left Right Right Right Right Enter x v");
   EXPECT_EQ(r.exitCode, 0);
   // The last one: back after the choice, on item 4.
-  EXPECT_EQ(Lits(r), Span(1, 5) + Span(1, 5) + Span(6, 11) + Span(12, 17) + Span(18, 22) + Span(18, 22) +
-                         Span(18, 22));
+  EXPECT_EQ(Lits(r), Span(1, 5) + Span(1, 5) + Span(6, 11) + Span(12, 17) + Span(18, 22) + Span(18, 22) + Span(18, 22));
   EXPECT_EQ(Road(r), (play::Road{"bar", "help"}));
 }
 
@@ -184,10 +185,7 @@ TEST_F(BarMenuPlayTest, TypedKeysAndF2TakeTheirItemAtOnce) {
     const char* keys;
     play::Road road;
   } cases[] = {
-      {"e x v", {"bar", "file"}},
-      {"F2 x v", {"bar", "help"}},
-      {"Enter x v", {"bar", "file"}},
-      {"z Up v", {"bar"}},
+      {"e x v", {"bar", "file"}}, {"F2 x v", {"bar", "help"}}, {"Enter x v", {"bar", "file"}}, {"z Up v", {"bar"}},
       {"Esc", {"bar"}},  // Esc leaves (the presentation's default)
   };
   for (const auto& c : cases) {
@@ -247,7 +245,8 @@ TEST_F(BarMenuPlayTest, KeysOfferedToTheKeyHandlerFirstRunTheirSubprogramAndThen
 [[section.frame]]
 label = "sub"
 type = "A"
-hotkey = ")" + c.hotKey + R"("
+hotkey = ")" +
+          c.hotKey + R"("
 hotkey_action = "subprogram"
 screen = "Sub"
 next = "stop"
@@ -269,10 +268,10 @@ TEST_F(BarMenuPlayTest, EscRulesInABarMenu) {
     play::Road road;
     std::vector<std::string> titles;  // at each key wait
   } cases[] = {
-      {false, true, false, {"bar"}, {bar, bar}},                 // nothing to go back to: v quits
-      {false, true, true, {"keys", "bar"}, {k, bar, k, k}},      // back to the key-choice frame
+      {false, true, false, {"bar"}, {bar, bar}},             // nothing to go back to: v quits
+      {false, true, true, {"keys", "bar"}, {k, bar, k, k}},  // back to the key-choice frame
       {true, false, false, {"bar"}, {bar}},
-      {false, false, true, {"keys", "bar"}, {k, bar, bar, k}},   // Esc does nothing: v quits the bar
+      {false, false, true, {"keys", "bar"}, {k, bar, bar, k}},  // Esc does nothing: v quits the bar
   };
   for (const auto& c : cases) {
     std::string source = BarSource(false);

@@ -206,10 +206,10 @@ TEST_F(MenuPlayTest, EscCtrlAAndFunctionKeysAsItemKeys) {
     const char* keys;
     play::Road road;
   } cases[] = {
-      {"Esc x q", {"menu", "back"}},      // before any Esc rule
-      {"Ctrl-A x q", {"menu", "odd"}},     // the first item without a valid key
-      {"Enter x q", {"menu", "help"}},     // Enter takes the bar (item 1), not item 3
-      {"F1 q", {"menu"}},                  // F1 is no key of an 'M' item
+      {"Esc x q", {"menu", "back"}},    // before any Esc rule
+      {"Ctrl-A x q", {"menu", "odd"}},  // the first item without a valid key
+      {"Enter x q", {"menu", "help"}},  // Enter takes the bar (item 1), not item 3
+      {"F1 q", {"menu"}},               // F1 is no key of an 'M' item
   };
   for (const auto& c : cases) {
     Build(kOddKeysSource);

@@ -119,9 +119,9 @@ TEST_F(Names, DriveCKeepsItsRootAndAboveItNothingIsFound) {
 }
 
 TEST_F(Names, ATildeTheShellExpandsPlays) {
-  const std::string command = "cd '" + dir_.File("work") + "' && export HOME='" + dir_.Path() + "' && exec '" LL_PLAYER_PATH
-                              "' --headless --keys Esc --trace '" + dir_.File("trace.jsonl") +
-                              "' ~/Shows/My.Shows/DEMO L </dev/null >/dev/null 2>&1";
+  const std::string command = "cd '" + dir_.File("work") + "' && export HOME='" + dir_.Path() +
+                              "' && exec '" LL_PLAYER_PATH "' --headless --keys Esc --trace '" +
+                              dir_.File("trace.jsonl") + "' ~/Shows/My.Shows/DEMO L </dev/null >/dev/null 2>&1";
   const int status = std::system(("sh -c \"" + command + "\"").c_str());
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -142,7 +142,8 @@ TEST_F(Names, CommandsRunInTheCurrentDirectory) {
       [[section.frame]]
       type = "R"
       text = "where"
-    )", dir_.File(where));
+    )",
+                                                               dir_.File(where));
     ASSERT_TRUE(built.ok()) << built.ErrorText();
   }
   const struct {

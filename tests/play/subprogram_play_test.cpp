@@ -136,7 +136,8 @@ type = "A"
 hotkey = "F1"
 hotkey_action = "subprogram"
 screen = "HELP"
-next = { section = )") + std::to_string(c.section) + R"( }
+next = { section = )") +
+        std::to_string(c.section) + R"( }
 [[section.frame]]
 label = "after"
 type = "A"
@@ -157,9 +158,10 @@ next = "stop"
   EXPECT_EQ(RowText(r.finalScreen.data(), 1), "AFTER") << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SubprogramLinkPlay,
-                         ::testing::Values(StretchLinkCase{"into section 03", 3, "", {"home", "help", "three@03", "after"}},
-                                           StretchLinkCase{"into a missing section 07", 7, "F", {"home", "help", "after"}}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SubprogramLinkPlay,
+    ::testing::Values(StretchLinkCase{"into section 03", 3, "", {"home", "help", "three@03", "after"}},
+                      StretchLinkCase{"into a missing section 07", 7, "F", {"home", "help", "after"}}));
 
 TEST_F(SubprogramPlay, AfterAStretchThatLeftSectionZeroAJumpFromAMenuStretchEndsTheMenu) {
   Build(R"(

@@ -118,8 +118,8 @@ TEST(OpenOption, PlaysAFileFromItsOwnFolderHoweverLongThePath) {
     std::string workDir;
     std::string open;
   } kCases[] = {
-      {elsewhere.Path(), dir + "/SHOW.!00"},      // absolute, as a file manager gives it
-      {top.Path(), folder + "/SHOW.!00"},         // relative to the current directory
+      {elsewhere.Path(), dir + "/SHOW.!00"},  // absolute, as a file manager gives it
+      {top.Path(), folder + "/SHOW.!00"},     // relative to the current directory
       {top.Path(), "./" + folder + "/../" + folder.substr(folder.rfind('/') + 1) + "/SHOW.!00"},
   };
   for (const auto& c : kCases) {

@@ -78,7 +78,8 @@ TEST_F(UnbuildPlay, EveryRoadShowsTheSameScreensAfterARoundTrip) {
   const PlayerResult r = Play("A x Q");
   bool barUnderNote = false;
   for (const PlayerSnapshot& s : r.snapshots)
-    barUnderNote = barUnderNote || (s.text.find("A note over the menu") != std::string::npos && s.cells[(2 * 80 + 10) * 2 + 1] == 0x30);
+    barUnderNote = barUnderNote ||
+                   (s.text.find("A note over the menu") != std::string::npos && s.cells[(2 * 80 + 10) * 2 + 1] == 0x30);
   EXPECT_TRUE(barUnderNote);
 }
 

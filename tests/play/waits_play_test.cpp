@@ -145,7 +145,8 @@ TEST_P(SpecificKeyPlay, RefusedKeysRingAndTheRightKeyGoesOn) {
 [[section.frame]]
 label = "asks"
 type = "S"
-key = ")") + c.waitKey + R"("
+key = ")") +
+        c.waitKey + R"("
 screen = "Press the key"
 [[section.frame]]
 label = "after"
@@ -157,15 +158,15 @@ type = "A"
   EXPECT_EQ(r.Count("bell"), c.bells) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SpecificKeyPlay,
-    ::testing::Values(SpecificKeyCase{"lower case answers an upper-case letter", "Y", "y", 0},
-                      SpecificKeyCase{"upper case answers too", "Y", "Y", 0},
-                      SpecificKeyCase{"a wrong letter rings once", "Y", "n y", 1},
-                      SpecificKeyCase{"an extended key refused by a letter frame rings once", "Y", "F2 y", 1},
-                      SpecificKeyCase{"F1 by its scan code", "F1", "F1", 0},
-                      SpecificKeyCase{"';' (59) is not F1: one bell", "F1", "; F1", 1},
-                      SpecificKeyCase{"another extended key rings twice", "F1", "F2 F1", 2}));
+INSTANTIATE_TEST_SUITE_P(Cases, SpecificKeyPlay,
+                         ::testing::Values(SpecificKeyCase{"lower case answers an upper-case letter", "Y", "y", 0},
+                                           SpecificKeyCase{"upper case answers too", "Y", "Y", 0},
+                                           SpecificKeyCase{"a wrong letter rings once", "Y", "n y", 1},
+                                           SpecificKeyCase{"an extended key refused by a letter frame rings once", "Y",
+                                                           "F2 y", 1},
+                                           SpecificKeyCase{"F1 by its scan code", "F1", "F1", 0},
+                                           SpecificKeyCase{"';' (59) is not F1: one bell", "F1", "; F1", 1},
+                                           SpecificKeyCase{"another extended key rings twice", "F1", "F2 F1", 2}));
 
 TEST_F(WaitsPlay, ATuneWithARestPlaysInTimeAndAKeyCutsItShort) {
   Build(R"(

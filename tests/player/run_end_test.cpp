@@ -56,8 +56,8 @@ class OddFiles : public ::testing::Test {
 struct EndCase {
   const char* name;
   int exitCode;
-  const char* line;     // on the standard error, after "lessonloom: "
-  bool rootCanRead;     // as root the file reads after all: skipped then
+  const char* line;  // on the standard error, after "lessonloom: "
+  bool rootCanRead;  // as root the file reads after all: skipped then
 };
 
 const EndCase kEndCases[] = {

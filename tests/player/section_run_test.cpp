@@ -81,8 +81,7 @@ TEST_F(SectionRunTest, AVanishedFileWithTheAuthoringFileTellsSoAndNamesThatFile)
   RunPresentation();
   EXPECT_EQ(RuntimeFileName, "DEMO.LL!");
   const std::string screen = Screen();
-  EXPECT_NE(screen.find("There is no runtime file of that name, but a developer's version exists."),
-            std::string::npos)
+  EXPECT_NE(screen.find("There is no runtime file of that name, but a developer's version exists."), std::string::npos)
       << screen;
   EXPECT_NE(screen.find("You will have to make a runtime file from within the Loomer program."), std::string::npos)
       << screen;

@@ -26,11 +26,12 @@ TEST(StartOptionTest, WholeLettersAndWholeNumbersOnly) {
     K kind;
     uint16_t seconds;
   } cases[] = {
-      {"R", K::Repeat, 0},   {"L", K::NoLogo, 0},   {"R2", K::Ignored, 0}, {"RL", K::Ignored, 0},
-      {"0", K::Seconds, 0},  {"5", K::Seconds, 5},  {"07", K::Seconds, 7}, {"99", K::Seconds, 99},
-      {"0099", K::Seconds, 99}, {"+3", K::Seconds, 3},
-      {"100", K::Ignored, 0}, {"-1", K::Ignored, 0}, {"5X", K::Ignored, 0}, {"X", K::Ignored, 0},
-      {"", K::Ignored, 0},    {"+", K::Ignored, 0},  {"1 2", K::Ignored, 0}, {"99999999999999999999", K::Ignored, 0},
+      {"R", K::Repeat, 0},    {"L", K::NoLogo, 0},    {"R2", K::Ignored, 0},
+      {"RL", K::Ignored, 0},  {"0", K::Seconds, 0},   {"5", K::Seconds, 5},
+      {"07", K::Seconds, 7},  {"99", K::Seconds, 99}, {"0099", K::Seconds, 99},
+      {"+3", K::Seconds, 3},  {"100", K::Ignored, 0}, {"-1", K::Ignored, 0},
+      {"5X", K::Ignored, 0},  {"X", K::Ignored, 0},   {"", K::Ignored, 0},
+      {"+", K::Ignored, 0},   {"1 2", K::Ignored, 0}, {"99999999999999999999", K::Ignored, 0},
       {"$10", K::Ignored, 0}, {"r", K::Ignored, 0},  // callers upper-case first
   };
   for (const auto& c : cases) {
@@ -109,8 +110,10 @@ void ExpectLogoScreen(const uint8_t* screen, bool mono, uint8_t normal) {
         if (edgeRow || edgeCol) {
           attr = border;
           if (mono) {
-            if (edgeRow && edgeCol) ch = row == 7 ? (col == 19 ? 0xC9 : 0xBB) : (col == 19 ? 0xC8 : 0xBC);
-            else ch = edgeRow ? 0xCD : 0xBA;
+            if (edgeRow && edgeCol)
+              ch = row == 7 ? (col == 19 ? 0xC9 : 0xBB) : (col == 19 ? 0xC8 : 0xBC);
+            else
+              ch = edgeRow ? 0xCD : 0xBA;
           } else {
             ch = edgeCol ? 0xDB : (row == 7 ? 0xDF : 0xDC);
           }
@@ -201,7 +204,7 @@ struct NotFoundCase {
   const char* arg;
   const char* existing;  // a file that must not be found; "" for none
   const char* nameAfter;
-  const char* endLine;   // the program's last line
+  const char* endLine;  // the program's last line
 };
 
 class NotFoundTest : public StartupTest, public ::testing::WithParamInterface<NotFoundCase> {};
@@ -230,17 +233,15 @@ TEST_P(NotFoundTest, SaysSoBetweenTwoEmptyLinesAndEndsAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, NotFoundTest,
-    ::testing::Values(NotFoundCase{"noSections", "DEMO", "", "DEMO.!00", "DEMO: not found (nor DEMO.!00)"},
-                      // A name with an extension gets no ".!00".
-                      NotFoundCase{"withExtension", "DEMO.X", "DEMO.X.!00", "DEMO.X", "DEMO.X: not found"},
-                      NotFoundCase{"dottedDirectoryNoFile", "A.B/DEMO", "", "A.B/DEMO.!00",
-                                   "A.B/DEMO: not found (nor A.B/DEMO.!00)"},
-                      // A directory of the name, and none with ".!00": both said.
-                      NotFoundCase{"directoryOfTheName", "SUB", "SUB/X", "SUB.!00",
-                                   "SUB: is a directory, and SUB.!00 is not found"},
-                      // NAME.!00 that is there but cannot be read says more.
-                      NotFoundCase{"sectionFileIsADirectory", "DIR", "DIR.!00/X", "DIR.!00",
-                                   "DIR.!00: is a directory"}),
+    ::testing::Values(
+        NotFoundCase{"noSections", "DEMO", "", "DEMO.!00", "DEMO: not found (nor DEMO.!00)"},
+        // A name with an extension gets no ".!00".
+        NotFoundCase{"withExtension", "DEMO.X", "DEMO.X.!00", "DEMO.X", "DEMO.X: not found"},
+        NotFoundCase{"dottedDirectoryNoFile", "A.B/DEMO", "", "A.B/DEMO.!00", "A.B/DEMO: not found (nor A.B/DEMO.!00)"},
+        // A directory of the name, and none with ".!00": both said.
+        NotFoundCase{"directoryOfTheName", "SUB", "SUB/X", "SUB.!00", "SUB: is a directory, and SUB.!00 is not found"},
+        // NAME.!00 that is there but cannot be read says more.
+        NotFoundCase{"sectionFileIsADirectory", "DIR", "DIR.!00/X", "DIR.!00", "DIR.!00: is a directory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, NotFoundOnMonoSetsNoColour) {

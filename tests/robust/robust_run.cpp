@@ -82,10 +82,10 @@ void WriteBuilt(const loomer::BuildResult& built, const std::string& dir) {
 
 std::string RandomKeys(uint32_t seed, int count, bool withExitKey) {
   static const char* const kKeys[] = {
-      "Enter", "Esc",  "Space", "Backspace", "Tab", "Up", "Down", "Left", "Right", "Home", "End", "PgUp",
-      "PgDn",  "Ins",  "Del",   "F1",        "F2",  "F3", "F4",   "F5",   "F9",    "F11", "1",   "2",
-      "3",     "4",    "5",     "6",         "7",   "8",  "9",    "0",    "a",     "e",   "f",   "k",
-      "n",     "q",    "x",     "y",         "Y",   "N",  "E",    "d",    "i",     "r",   "chr:0", "scan:0"};
+      "Enter", "Esc", "Space", "Backspace", "Tab", "Up", "Down", "Left", "Right", "Home", "End",   "PgUp",
+      "PgDn",  "Ins", "Del",   "F1",        "F2",  "F3", "F4",   "F5",   "F9",    "F11",  "1",     "2",
+      "3",     "4",   "5",     "6",         "7",   "8",  "9",    "0",    "a",     "e",    "f",     "k",
+      "n",     "q",   "x",     "y",         "Y",   "N",  "E",    "d",    "i",     "r",    "chr:0", "scan:0"};
   static const int kDelaysMs[] = {0, 5, 50, 300, 1000, 4000};
   // A linear congruential generator, so that a seed means the same keys
   // everywhere.

@@ -25,9 +25,9 @@ void WriteBuilt(const loomer::BuildResult& built, const std::string& dir);
 std::string RandomKeys(uint32_t seed, int count, bool withExitKey);
 
 struct InProcessRun {
-  std::string dir;                    // drive C: and the files' place
-  std::vector<std::string> args;      // the player's command line
-  std::string keys;                   // a key script
+  std::string dir;                // drive C: and the files' place
+  std::vector<std::string> args;  // the player's command line
+  std::string keys;               // a key script
   uint32_t heapKb = 480;
   uint32_t emsKb = 4096;
   bool mono = false;
@@ -37,13 +37,13 @@ struct InProcessRun {
 struct InProcessResult {
   int exitCode = -1;
   std::string reason;
-  bool returned = false;       // PlayerMain came back by itself
-  bool stackGivenBack = false; // the stack budget is as it was at boot
-  bool heapGivenBack = false;  // only the hot-key table is still taken (when returned)
-  std::string boxes;           // the codes of every message box shown, in order
-  int frames = 0;              // frames read
+  bool returned = false;                // PlayerMain came back by itself
+  bool stackGivenBack = false;          // the stack budget is as it was at boot
+  bool heapGivenBack = false;           // only the hot-key table is still taken (when returned)
+  std::string boxes;                    // the codes of every message box shown, in order
+  int frames = 0;                       // frames read
   std::vector<std::string> leftBehind;  // files in dir that were not there before
-  std::string exception;       // what() of anything else that was thrown
+  std::string exception;                // what() of anything else that was thrown
 };
 
 // Whether the run ended in one of the defined ways: by the headless host

@@ -89,7 +89,10 @@ std::vector<Case> TourCases() {
       {"tour-no-keys", tour, {}, {"DEMO"}, ""},
   };
   for (uint32_t seed = 1; seed <= 8; ++seed)
-    cases.push_back({"tour-random-" + std::to_string(seed), tour, {"--max-time", "300000"}, {"DEMO", "L"},
+    cases.push_back({"tour-random-" + std::to_string(seed),
+                     tour,
+                     {"--max-time", "300000"},
+                     {"DEMO", "L"},
                      robust::RandomKeys(seed, 150, seed % 2 == 0)});
   return cases;
 }
@@ -98,8 +101,11 @@ std::vector<Case> ExampleCases() {
   const auto example = Files(BuildSample("samples/example/example.toml"));
   std::vector<Case> cases = {{"example-no-keys", example, {}, {"EXAMPLE", "L"}, ""}};
   for (uint32_t seed = 1; seed <= 4; ++seed)
-    cases.push_back({"example-random-" + std::to_string(seed), example, {"--max-time", "300000"},
-                     {"EXAMPLE", "L"}, robust::RandomKeys(100 + seed, 80, false)});
+    cases.push_back({"example-random-" + std::to_string(seed),
+                     example,
+                     {"--max-time", "300000"},
+                     {"EXAMPLE", "L"},
+                     robust::RandomKeys(100 + seed, 80, false)});
   return cases;
 }
 
@@ -114,7 +120,8 @@ std::vector<Case> DamagedTourCases() {
       if (!sections[i].empty()) files.emplace_back(SectionName("DEMO", static_cast<int>(i)), sections[i]);
     const std::string name = std::string("damaged-") + damage.name;
     cases.push_back({name + "-walk", files, {}, {"DEMO", "L"}, robust::kTourWalk});
-    cases.push_back({name + "-random", files, {"--max-time", "300000"}, {"DEMO", "L"}, robust::RandomKeys(11, 120, false)});
+    cases.push_back(
+        {name + "-random", files, {"--max-time", "300000"}, {"DEMO", "L"}, robust::RandomKeys(11, 120, false)});
   }
   return cases;
 }
@@ -125,8 +132,11 @@ std::vector<Case> HostileCases() {
     std::vector<std::pair<std::string, Bytes>> files;
     for (const auto& [number, bytes] : probe.sections()) files.emplace_back(SectionName("P", number), bytes);
     for (const char* heapKb : {"480", "40"})
-      cases.push_back({std::string("hostile-") + probe.name + "-heap" + heapKb, files,
-                       {"--heap-kb", heapKb, "--max-time", "600000"}, {"P", "L"}, probe.keys});
+      cases.push_back({std::string("hostile-") + probe.name + "-heap" + heapKb,
+                       files,
+                       {"--heap-kb", heapKb, "--max-time", "600000"},
+                       {"P", "L"},
+                       probe.keys});
   }
   return cases;
 }

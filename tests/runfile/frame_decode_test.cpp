@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "support/frame_writer.h"
 #include "runfile/format.h"
 #include "runfile/frame_decode.h"
+#include "support/frame_writer.h"
 
 namespace {
 
@@ -49,9 +49,9 @@ Screen Filled(uint8_t ch, uint8_t attr) {
       const int o = CellOffset(col, row);
       if (expected[o] == actual[o] && expected[o + 1] == actual[o + 1]) continue;
       if (++differing <= 8)
-        diff += "  (" + std::to_string(col) + "," + std::to_string(row) + ") expected " +
-                std::to_string(expected[o]) + "/" + std::to_string(expected[o + 1]) + " got " +
-                std::to_string(actual[o]) + "/" + std::to_string(actual[o + 1]) + "\n";
+        diff += "  (" + std::to_string(col) + "," + std::to_string(row) + ") expected " + std::to_string(expected[o]) +
+                "/" + std::to_string(expected[o + 1]) + " got " + std::to_string(actual[o]) + "/" +
+                std::to_string(actual[o + 1]) + "\n";
     }
   }
   if (differing == 0) return ::testing::AssertionSuccess();
@@ -72,27 +72,46 @@ struct FieldAt {
 };
 
 const FieldAt kFrameFieldOffsets[] = {
-    {"screenForm", runfile::fr::screenForm, 1},     {"screenDataSize", runfile::fr::screenDataSize, 2},
-    {"frameType", runfile::fr::frameType, 1},       {"matchAnyCase", runfile::fr::matchAnyCase, 1},
-    {"waitKeyChar", runfile::fr::waitKeyChar, 1},   {"waitKeyScan", runfile::fr::waitKeyScan, 1},
-    {"cursorCol", runfile::fr::cursorCol, 1},       {"cursorRow", runfile::fr::cursorRow, 1},
-    {"textLength", runfile::fr::textLength, 1},     {"fieldLength", runfile::fr::fieldLength, 1},
-    {"editMode", runfile::fr::editMode, 1},         {"typeColourMode", runfile::fr::typeColourMode, 1},
-    {"typeAttr", runfile::fr::typeAttr, 1},         {"waitSeconds", runfile::fr::waitSeconds, 1},
-    {"waitTenths", runfile::fr::waitTenths, 1},     {"nextFile", runfile::fr::nextFile, 1},
-    {"cursorStart", runfile::fr::cursorStart, 1},   {"cursorEnd", runfile::fr::cursorEnd, 1},
-    {"frameFlags19", runfile::fr::frameFlags19, 1}, {"soundValue", runfile::fr::soundValue, 2},
-    {"pace", runfile::fr::pace, 1},                 {"showFlags", runfile::fr::showFlags, 1},
-    {"nextPos", runfile::fr::nextPos, 4},           {"charRunCount", runfile::fr::charRunCount, 2},
-    {"prevPos", runfile::fr::prevPos, 4},           {"autoSeconds", runfile::fr::autoSeconds, 1},
-    {"exitKeyCode", runfile::fr::exitKeyCode, 1},   {"effect", runfile::fr::effect, 1},
-    {"effectSpeed", runfile::fr::effectSpeed, 1},   {"hotKeyKind", runfile::fr::hotKeyKind, 1},
-    {"hotKeyChar", runfile::fr::hotKeyChar, 1},     {"hotKeyScan", runfile::fr::hotKeyScan, 1},
-    {"frameFlags41", runfile::fr::frameFlags41, 1}, {"nextHotKeyPos", runfile::fr::nextHotKeyPos, 4},
+    {"screenForm", runfile::fr::screenForm, 1},
+    {"screenDataSize", runfile::fr::screenDataSize, 2},
+    {"frameType", runfile::fr::frameType, 1},
+    {"matchAnyCase", runfile::fr::matchAnyCase, 1},
+    {"waitKeyChar", runfile::fr::waitKeyChar, 1},
+    {"waitKeyScan", runfile::fr::waitKeyScan, 1},
+    {"cursorCol", runfile::fr::cursorCol, 1},
+    {"cursorRow", runfile::fr::cursorRow, 1},
+    {"textLength", runfile::fr::textLength, 1},
+    {"fieldLength", runfile::fr::fieldLength, 1},
+    {"editMode", runfile::fr::editMode, 1},
+    {"typeColourMode", runfile::fr::typeColourMode, 1},
+    {"typeAttr", runfile::fr::typeAttr, 1},
+    {"waitSeconds", runfile::fr::waitSeconds, 1},
+    {"waitTenths", runfile::fr::waitTenths, 1},
+    {"nextFile", runfile::fr::nextFile, 1},
+    {"cursorStart", runfile::fr::cursorStart, 1},
+    {"cursorEnd", runfile::fr::cursorEnd, 1},
+    {"frameFlags19", runfile::fr::frameFlags19, 1},
+    {"soundValue", runfile::fr::soundValue, 2},
+    {"pace", runfile::fr::pace, 1},
+    {"showFlags", runfile::fr::showFlags, 1},
+    {"nextPos", runfile::fr::nextPos, 4},
+    {"charRunCount", runfile::fr::charRunCount, 2},
+    {"prevPos", runfile::fr::prevPos, 4},
+    {"autoSeconds", runfile::fr::autoSeconds, 1},
+    {"exitKeyCode", runfile::fr::exitKeyCode, 1},
+    {"effect", runfile::fr::effect, 1},
+    {"effectSpeed", runfile::fr::effectSpeed, 1},
+    {"hotKeyKind", runfile::fr::hotKeyKind, 1},
+    {"hotKeyChar", runfile::fr::hotKeyChar, 1},
+    {"hotKeyScan", runfile::fr::hotKeyScan, 1},
+    {"frameFlags41", runfile::fr::frameFlags41, 1},
+    {"nextHotKeyPos", runfile::fr::nextHotKeyPos, 4},
 };
 
 int64_t ReadField(const uint8_t* rec, int offset, int width) {
-  return width == 1 ? runfile::Get8(rec, offset) : width == 2 ? runfile::Get16(rec, offset) : runfile::Get32(rec, offset);
+  return width == 1   ? runfile::Get8(rec, offset)
+         : width == 2 ? runfile::Get16(rec, offset)
+                      : runfile::Get32(rec, offset);
 }
 
 // A distinct value per field whose bytes differ from every other field's.
@@ -135,10 +154,14 @@ TEST(FrameFields, EveryFieldIsReadAtItsOffset) {
 
 TEST(FrameFields, EveryMenuFieldIsReadAtItsOffset) {
   const FieldAt menuFields[] = {
-      {"menuLeft", runfile::mr::menuLeft, 1},           {"menuRight", runfile::mr::menuRight, 1},
-      {"menuTop", runfile::mr::menuTop, 1},             {"menuBottom", runfile::mr::menuBottom, 1},
-      {"highlightAttr", runfile::mr::highlightAttr, 1}, {"defaultChoice", runfile::mr::defaultChoice, 1},
-      {"stayFlag", runfile::mr::stayFlag, 1},           {"hOptions", runfile::mr::hOptions, 1},
+      {"menuLeft", runfile::mr::menuLeft, 1},
+      {"menuRight", runfile::mr::menuRight, 1},
+      {"menuTop", runfile::mr::menuTop, 1},
+      {"menuBottom", runfile::mr::menuBottom, 1},
+      {"highlightAttr", runfile::mr::highlightAttr, 1},
+      {"defaultChoice", runfile::mr::defaultChoice, 1},
+      {"stayFlag", runfile::mr::stayFlag, 1},
+      {"hOptions", runfile::mr::hOptions, 1},
   };
   fw::Frame f('M');
   for (int i = 1; i <= runfile::kMenuChoices; ++i)
@@ -224,18 +247,17 @@ TEST_P(FrameLayout, PartsFollowTheRecordInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     ByType, FrameLayout,
-    ::testing::Values(
-        LayoutCase{"PlainNoText", 'T', 0, 0, 0, false, false, false, false, false},
-        LayoutCase{"PlainWithText", 'A', 5, 0, 0, true, false, false, false, false},
-        LayoutCase{"TuneIgnoresTextLength", 'P', 3, 0, 0, false, false, false, true, false},
-        LayoutCase{"KeyChoiceMenu", 'K', 0, 0, 0, false, true, false, false, false},
-        LayoutCase{"VerticalMenuWithText", 'M', 4, 0, 0, true, true, false, false, false},
-        LayoutCase{"HorizontalMenuEverything", 'H', 2, 'N', 0x02, true, true, true, false, true},
-        LayoutCase{"HotKeySubprogramExtra", 'S', 0, 'R', 0x03, false, false, false, false, true},
-        LayoutCase{"HotKeyWithoutBit1", 'E', 0, 'R', 0x01, false, false, false, false, false},
-        LayoutCase{"Bit1WithoutHotKeyKind", 'O', 1, 'X', 0x02, true, false, false, false, false},
-        LayoutCase{"TuneWithExtra", 'P', 0, 'N', 0x02, false, false, false, true, true},
-        LayoutCase{"LowerCaseTypeIsNotAMenu", 'm', 0, 0, 0, false, false, false, false, false}),
+    ::testing::Values(LayoutCase{"PlainNoText", 'T', 0, 0, 0, false, false, false, false, false},
+                      LayoutCase{"PlainWithText", 'A', 5, 0, 0, true, false, false, false, false},
+                      LayoutCase{"TuneIgnoresTextLength", 'P', 3, 0, 0, false, false, false, true, false},
+                      LayoutCase{"KeyChoiceMenu", 'K', 0, 0, 0, false, true, false, false, false},
+                      LayoutCase{"VerticalMenuWithText", 'M', 4, 0, 0, true, true, false, false, false},
+                      LayoutCase{"HorizontalMenuEverything", 'H', 2, 'N', 0x02, true, true, true, false, true},
+                      LayoutCase{"HotKeySubprogramExtra", 'S', 0, 'R', 0x03, false, false, false, false, true},
+                      LayoutCase{"HotKeyWithoutBit1", 'E', 0, 'R', 0x01, false, false, false, false, false},
+                      LayoutCase{"Bit1WithoutHotKeyKind", 'O', 1, 'X', 0x02, true, false, false, false, false},
+                      LayoutCase{"TuneWithExtra", 'P', 0, 'N', 0x02, false, false, false, true, true},
+                      LayoutCase{"LowerCaseTypeIsNotAMenu", 'm', 0, 0, 0, false, false, false, false, false}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // ---- text -------------------------------------------------------------------
@@ -338,14 +360,10 @@ TEST(CellList, CountsOutsideTheLimitsAreDamaged) {
 
 TEST(CellList, CellsOffTheScreenAreDropped) {
   const Screen before = Filled(' ', 7);
-  const fw::Bytes frame = fw::Frame('T')
-                              .Cells({{0, 1, 'a', 1},
-                                      {81, 1, 'b', 1},
-                                      {1, 0, 'c', 1},
-                                      {1, 26, 'd', 1},
-                                      {255, 255, 'e', 1},
-                                      {2, 2, 'f', 9}})
-                              .Build();
+  const fw::Bytes frame =
+      fw::Frame('T')
+          .Cells({{0, 1, 'a', 1}, {81, 1, 'b', 1}, {1, 0, 'c', 1}, {1, 26, 'd', 1}, {255, 255, 'e', 1}, {2, 2, 'f', 9}})
+          .Build();
   const Decoded d = Decode(frame, before);
   Screen expected = before;
   SetCell(expected, 2, 2, 'f', 9);
@@ -359,7 +377,8 @@ TEST(CellList, CellsOffTheScreenAreDropped) {
 TEST(BlockRows, RowsGoStraightIntoTheScreen) {
   const Screen before = Filled('.', 1);
   fw::Bytes cells;
-  for (int i = 0; i < 3 * 2; ++i) cells.insert(cells.end(), {static_cast<uint8_t>('A' + i), static_cast<uint8_t>(0x10 + i)});
+  for (int i = 0; i < 3 * 2; ++i)
+    cells.insert(cells.end(), {static_cast<uint8_t>('A' + i), static_cast<uint8_t>(0x10 + i)});
   const Decoded d = Decode(fw::Frame('T').BlockRows(78, 24, 80, 25, cells).Build(), before);
   Screen expected = before;
   for (int i = 0; i < 6; ++i)
@@ -381,7 +400,7 @@ TEST(BlockRows, InvertedBlocksHoldNoCells) {
 
 TEST(BlockRows, BoundsOutsideTheScreenAreDamaged) {
   const Screen before = Filled('.', 1);
-  const std::array<uint8_t, 4> bad[] = {{0, 1, 1, 1},  {1, 0, 1, 1},  {1, 1, 0, 1}, {1, 1, 1, 0},
+  const std::array<uint8_t, 4> bad[] = {{0, 1, 1, 1},   {1, 0, 1, 1},   {1, 1, 0, 1},  {1, 1, 1, 0},
                                         {81, 1, 81, 1}, {1, 26, 1, 26}, {1, 1, 81, 1}, {1, 1, 1, 60}};
   for (const auto& [l, t, r, b] : bad) {
     const Decoded d = Decode(fw::Frame('T').BlockRows(l, t, r, b, fw::Bytes(400, 'x')).Build(), before);
@@ -412,7 +431,8 @@ TEST(RunLength, RunsWrapToTheNextRowAndAttributesStartAgain) {
 TEST(RunLength, RunsOfCountZeroOrBelowConsumeTheirBytesAndMoveNothing) {
   const Screen before = Filled('.', 1);
   const fw::Bytes frame =
-      fw::Frame('T').RunLength(1, 1, 80, 1, {{'a', 0}, {'z', -5}, {'b', 1}, {'y', -32768}, {'c', 1}}, {{9, -1}, {7, 2}})
+      fw::Frame('T')
+          .RunLength(1, 1, 80, 1, {{'a', 0}, {'z', -5}, {'b', 1}, {'y', -32768}, {'c', 1}}, {{9, -1}, {7, 2}})
           .Build();
   const Decoded d = Decode(frame, before);
   Screen expected = before;
@@ -435,8 +455,8 @@ TEST(RunLength, TheFourthByteOnlyHasToBeInRange) {
   for (const Case& c : cases) {
     const auto [l, t, r, fourth] = c.header;
     const Decoded d = Decode(fw::Frame('T').RunLength(l, t, r, fourth, {{'R', 1}}, {{0x5A, 1}}).Build(), before);
-    const std::string label = std::to_string(l) + "," + std::to_string(t) + "," + std::to_string(r) + "," +
-                              std::to_string(fourth);
+    const std::string label =
+        std::to_string(l) + "," + std::to_string(t) + "," + std::to_string(r) + "," + std::to_string(fourth);
     EXPECT_EQ(d.result.damaged, c.damaged) << label;
     Screen expected = before;
     if (!c.damaged) SetCell(expected, l, t, 'R', 0x5A);
@@ -457,7 +477,8 @@ TEST(RunLength, AnyFormLetterOtherThanCAndBIsRunLength) {
 TEST(RunLength, RunsBelowRow25AreDropped) {
   const Screen before = Filled('.', 1);
   // From (1,25) a run of 200 characters covers row 25 and would go on below.
-  const Decoded d = Decode(fw::Frame('T').RunLength(1, 25, 80, 1, {{'v', 200}, {'w', 5}}, {{6, 32767}}).Build(), before);
+  const Decoded d =
+      Decode(fw::Frame('T').RunLength(1, 25, 80, 1, {{'v', 200}, {'w', 5}}, {{6, 32767}}).Build(), before);
   Screen expected = before;
   for (int col = 1; col <= 80; ++col) SetCell(expected, col, 25, 'v', 6);
   EXPECT_FALSE(d.result.damaged);
@@ -478,8 +499,8 @@ TEST(RunLength, RunCountsComeFromScreenDataSizeAndCharRunCount) {
     const char* label;
     int16_t charRunCount;
     int16_t screenDataSize;
-    int runsRead;       // runs the decoder takes
-    int charsSet;       // of the stored runs 'a'..'d', each of count 1
+    int runsRead;  // runs the decoder takes
+    int charsSet;  // of the stored runs 'a'..'d', each of count 1
     int attrsSet;
   };
   // Four stored runs of one cell each: values 'a', 'b', 'c', 'd'.
@@ -487,7 +508,7 @@ TEST(RunLength, RunCountsComeFromScreenDataSizeAndCharRunCount) {
       {"TwoAndTwo", 2, 12, 4, 2, 2},
       {"SizeNotAWholeNumberOfRuns", 2, 11, 3, 2, 1},  // 11 div 3 = 3 runs
       {"MoreCharRunsThanRuns", 3, 6, 3, 3, 0},        // no attribute runs
-      {"NegativeCharRunCount", -1, 6, 3, 0, 3},  // runs 0 to 2 give attributes
+      {"NegativeCharRunCount", -1, 6, 3, 0, 3},       // runs 0 to 2 give attributes
       {"NoCharRuns", 0, 9, 3, 0, 3},
       {"NegativeSize", 1, -3, 1, 1, 0},
   };

@@ -171,21 +171,32 @@ TEST_P(FirstFrameSettingsTest, TakenFromTheFirstGoodFrame) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FirstFrameSettingsTest,
     ::testing::Values(
-        //            label                 flags  exit  auto  R      on     secs   char scan rep    adv    secs click  page   leaves returns
+        //            label                 flags  exit  auto  R      on     secs   char scan rep    adv    secs click
+        //            page   leaves returns
         SettingsCase{"Defaults", 0x00, 0, 0, false, false, 0, 27, 0, false, false, 0, false, false, true, true},
-        SettingsCase{"ExitKeyCharacter", 0x00, 'Q', 0, false, false, 0, 'Q', 0, false, false, 0, false, false, true, true},
-        SettingsCase{"ExitKeyExtended", 0x10, 0x44, 0, false, false, 0, 0, 0x44, false, false, 0, false, false, true, true},
-        SettingsCase{"ExtendedBitWithCodeZeroIsEsc", 0x10, 0, 0, false, false, 0, 27, 0, false, false, 0, false, false, true, true},
-        SettingsCase{"FileSwitchesRepeatOn", 0x01, 0, 0, false, false, 0, 27, 0, true, false, 0, false, false, true, true},
-        SettingsCase{"FileCannotSwitchRepeatOff", 0x00, 0, 0, true, false, 0, 27, 0, true, false, 0, false, false, true, true},
-        SettingsCase{"FileSwitchesAdvanceOn", 0x04, 0, 3, false, false, 0, 27, 0, false, true, 3, false, false, true, true},
-        SettingsCase{"CommandLineNumberWins", 0x04, 0, 3, false, true, 10, 27, 0, false, true, 10, false, false, true, true},
-        SettingsCase{"AutoSecondsNeedBit2", 0x00, 0, 3, false, false, 0, 27, 0, false, false, 0, false, false, true, true},
+        SettingsCase{"ExitKeyCharacter", 0x00, 'Q', 0, false, false, 0, 'Q', 0, false, false, 0, false, false, true,
+                     true},
+        SettingsCase{"ExitKeyExtended", 0x10, 0x44, 0, false, false, 0, 0, 0x44, false, false, 0, false, false, true,
+                     true},
+        SettingsCase{"ExtendedBitWithCodeZeroIsEsc", 0x10, 0, 0, false, false, 0, 27, 0, false, false, 0, false, false,
+                     true, true},
+        SettingsCase{"FileSwitchesRepeatOn", 0x01, 0, 0, false, false, 0, 27, 0, true, false, 0, false, false, true,
+                     true},
+        SettingsCase{"FileCannotSwitchRepeatOff", 0x00, 0, 0, true, false, 0, 27, 0, true, false, 0, false, false, true,
+                     true},
+        SettingsCase{"FileSwitchesAdvanceOn", 0x04, 0, 3, false, false, 0, 27, 0, false, true, 3, false, false, true,
+                     true},
+        SettingsCase{"CommandLineNumberWins", 0x04, 0, 3, false, true, 10, 27, 0, false, true, 10, false, false, true,
+                     true},
+        SettingsCase{"AutoSecondsNeedBit2", 0x00, 0, 3, false, false, 0, 27, 0, false, false, 0, false, false, true,
+                     true},
         SettingsCase{"KeyClick", 0x02, 0, 0, false, false, 0, 27, 0, false, false, 0, true, false, true, true},
         SettingsCase{"PageMode", 0x08, 0, 0, false, false, 0, 27, 0, false, false, 0, false, true, true, true},
         SettingsCase{"EscDoesNotLeave", 0x20, 0, 0, false, false, 0, 27, 0, false, false, 0, false, false, false, true},
-        SettingsCase{"EscDoesNotReturn", 0x40, 0, 0, false, false, 0, 27, 0, false, false, 0, false, false, true, false},
-        SettingsCase{"EverythingAndBit7", 0xFF, 'x', 99, false, false, 0, 0, 'x', true, true, 99, true, true, false, false}),
+        SettingsCase{"EscDoesNotReturn", 0x40, 0, 0, false, false, 0, 27, 0, false, false, 0, false, false, true,
+                     false},
+        SettingsCase{"EverythingAndBit7", 0xFF, 'x', 99, false, false, 0, 0, 'x', true, true, 99, true, true, false,
+                     false}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(FrameReaderTest, SettingsAreTakenOnceOnly) {

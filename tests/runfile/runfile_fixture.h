@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "support/frame_writer.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "player/contexts.h"
 #include "player/run_state.h"
 #include "runfile/format.h"
 #include "runfile/section_cache.h"
+#include "support/frame_writer.h"
 
 namespace rftest {
 

@@ -138,7 +138,9 @@ Fixture RandomFixture(std::mt19937& rng, uint8_t form) {
   const int left = full ? 1 : pick(0, 9) == 0 ? pick(0, 81) : pick(1, 80);
   const int right = full ? 80 : pick(0, 9) == 0 ? pick(0, 81) : pick(1, 80);
   const int top = pick(0, 12) == 0 ? pick(0, 26) : pick(1, 25);
-  const int fourth = form == 'B' ? (pick(0, 9) == 0 ? pick(0, 26) : pick(1, 25)) : pick(0, 9) == 0 ? pick(0, 81) : pick(1, 80);
+  const int fourth = form == 'B'       ? (pick(0, 9) == 0 ? pick(0, 26) : pick(1, 25))
+                     : pick(0, 9) == 0 ? pick(0, 81)
+                                       : pick(1, 80);
   f.data = {static_cast<uint8_t>(left), static_cast<uint8_t>(top), static_cast<uint8_t>(right),
             static_cast<uint8_t>(fourth)};
   if (form == 'B') {
@@ -149,8 +151,10 @@ Fixture RandomFixture(std::mt19937& rng, uint8_t form) {
   const int runs = pick(0, 700);
   for (int i = 0; i < runs; ++i) {
     const int kind = pick(0, 19);
-    const int repeat = kind == 0 ? pick(-40, 0) : kind == 1 ? pick(100, 3000) : kind == 2 ? pick(-32768, 32767)
-                                                                                          : pick(1, 24);
+    const int repeat = kind == 0   ? pick(-40, 0)
+                       : kind == 1 ? pick(100, 3000)
+                       : kind == 2 ? pick(-32768, 32767)
+                                   : pick(1, 24);
     f.data.push_back(static_cast<uint8_t>(pick(0, 255)));
     f.data.push_back(static_cast<uint8_t>(repeat));
     f.data.push_back(static_cast<uint8_t>(repeat >> 8));
@@ -183,10 +187,9 @@ TEST(ScreenDecodeReference, RandomScreenDataDecodesAsCellByCell) {
       Screen got = before;
       int32_t pos = 0;
       const runfile::ByteSource memory = runfile::MemorySource(f.data.data(), f.data.size(), pos);
-      const runfile::ByteSource copyOnly = runfile::ByteSource::Copy(
-          [&memory](uint8_t* destination, int count) { memory(destination, count); });
-      const runfile::ScreenDecodeResult r =
-          runfile::DecodeScreen(copying ? copyOnly : memory, f.record, got.data());
+      const runfile::ByteSource copyOnly =
+          runfile::ByteSource::Copy([&memory](uint8_t* destination, int count) { memory(destination, count); });
+      const runfile::ScreenDecodeResult r = runfile::DecodeScreen(copying ? copyOnly : memory, f.record, got.data());
       const std::string label = "fixture " + std::to_string(n) + " form " + std::to_string(form) +
                                 (copying ? " (copying source)" : " (in place)");
       ASSERT_EQ(r.damaged, want.damaged) << label;

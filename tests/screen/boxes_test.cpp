@@ -33,7 +33,10 @@ bool InBox(const BoxCase& c, int col, int row) {
 }
 
 void Show(const BoxCase& c) {
-  if (c.problem) ShowProblemBox(c.code); else ShowShortageBox(c.code);
+  if (c.problem)
+    ShowProblemBox(c.code);
+  else
+    ShowShortageBox(c.code);
 }
 
 class BoxTest : public testpc::MachineTest, public ::testing::WithParamInterface<BoxCase> {
@@ -136,15 +139,23 @@ TEST_P(BoxTest, LeavesKeysAndCursorAlone) {
 INSTANTIATE_TEST_SUITE_P(
     Codes, BoxTest,
     ::testing::Values(
-        BoxCase{"damaged", true, 'C', "C",
-                {"Unable to run this part of the", "program .. the runtime file may", "be corrupted!"}, 4000},
-        BoxCase{"notFound", true, 'F', "F",
-                {"Unable to locate and run the", "file that is being called at", "this point!"}, 4000},
+        BoxCase{"damaged",
+                true,
+                'C',
+                "C",
+                {"Unable to run this part of the", "program .. the runtime file may", "be corrupted!"},
+                4000},
+        BoxCase{"notFound",
+                true,
+                'F',
+                "F",
+                {"Unable to locate and run the", "file that is being called at", "this point!"},
+                4000},
         BoxCase{"heap", false, 'H', "H", {"Unable to run this subprogram", "now due to heap shortage!"}, 3000},
         BoxCase{"stack", false, 'S', "S", {"Unable to run this subprogram", "now due to stack shortage!"}, 3000},
         // Any code but 'S' is the heap text.
-        BoxCase{"otherShortage", false, 'x', "H",
-                {"Unable to run this subprogram", "now due to heap shortage!"}, 3000}),
+        BoxCase{
+            "otherShortage", false, 'x', "H", {"Unable to run this subprogram", "now due to heap shortage!"}, 3000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BoxGeometry, TheLongestProblemLineEndsOneColumnInsideTheBorder) {

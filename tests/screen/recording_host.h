@@ -75,7 +75,7 @@ class RecordingHost : public pc::Host {
   int presents = 0;
   int waits = 0;
   uint8_t lastPresented[4000] = {};
-  bool keepScreens = false;                 // keep every presented screen
+  bool keepScreens = false;  // keep every presented screen
   std::vector<std::vector<uint8_t>> screens;
   pc::CursorState lastCursor;
   std::vector<ToneEvent> tones;
@@ -143,8 +143,8 @@ inline std::string ScreenDiff(const uint8_t* want, const uint8_t* got, int limit
     ++differing;
     if (shown++ < limit) {
       char line[96];
-      std::snprintf(line, sizeof line, "  (%d,%d): want %02X/%02X got %02X/%02X\n", i % 80 + 1, i / 80 + 1,
-                    want[i * 2], want[i * 2 + 1], got[i * 2], got[i * 2 + 1]);
+      std::snprintf(line, sizeof line, "  (%d,%d): want %02X/%02X got %02X/%02X\n", i % 80 + 1, i / 80 + 1, want[i * 2],
+                    want[i * 2 + 1], got[i * 2], got[i * 2 + 1]);
       out += line;
     }
   }

@@ -35,8 +35,10 @@ class ScreenTest : public testpc::MachineTest {
 };
 
 TEST(BitMaskTest, PowersOfTwoForBitsZeroToSevenAndZeroBeyond) {
-  const struct { uint8_t bit; uint8_t mask; } cases[] = {
-      {0, 1}, {1, 2}, {2, 4}, {3, 8}, {4, 16}, {5, 32}, {6, 64}, {7, 128}, {8, 0}, {9, 0}, {255, 0}};
+  const struct {
+    uint8_t bit;
+    uint8_t mask;
+  } cases[] = {{0, 1}, {1, 2}, {2, 4}, {3, 8}, {4, 16}, {5, 32}, {6, 64}, {7, 128}, {8, 0}, {9, 0}, {255, 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(BitMask(c.bit), c.mask) << "bit " << int(c.bit);
     EXPECT_EQ(BitSet(c.bit, 0xFF), c.mask != 0) << "bit " << int(c.bit);
@@ -95,21 +97,20 @@ TEST_P(PutTextTest, WritesConsecutiveCellsInCurrentAttr) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PutTextTest,
-    ::testing::Values(PutTextCase{"short", 5, 2, 3, 84, 86},
-                      // Only the first 80 characters are used.
-                      PutTextCase{"hundredAtHome", 1, 1, 100, 0, 79},
-                      // No clipping at the right edge: on into the next row.
-                      PutTextCase{"wrapsToNextRow", 75, 3, 10, 2 * 80 + 74, 3 * 80 + 3},
-                      PutTextCase{"empty", 10, 10, 0, -1, -1},
-                      // Past the last cell of the screen nothing is written.
-                      PutTextCase{"runsOffTheEnd", 78, 25, 10, 1997, 1999},
-                      PutTextCase{"belowTheScreen", 1, 26, 5, -1, -1},
-                      // Column 0 of row 1 lies before the screen; its first
-                      // character is dropped.
-                      PutTextCase{"columnZero", 0, 1, 3, 0, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PutTextTest,
+                         ::testing::Values(PutTextCase{"short", 5, 2, 3, 84, 86},
+                                           // Only the first 80 characters are used.
+                                           PutTextCase{"hundredAtHome", 1, 1, 100, 0, 79},
+                                           // No clipping at the right edge: on into the next row.
+                                           PutTextCase{"wrapsToNextRow", 75, 3, 10, 2 * 80 + 74, 3 * 80 + 3},
+                                           PutTextCase{"empty", 10, 10, 0, -1, -1},
+                                           // Past the last cell of the screen nothing is written.
+                                           PutTextCase{"runsOffTheEnd", 78, 25, 10, 1997, 1999},
+                                           PutTextCase{"belowTheScreen", 1, 26, 5, -1, -1},
+                                           // Column 0 of row 1 lies before the screen; its first
+                                           // character is dropped.
+                                           PutTextCase{"columnZero", 0, 1, 3, 0, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScreenTest, PutCharsKeepsTheAttributesUnderneath) {
   PutChars(10, 5, "HELLO");

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 namespace fw {
 namespace {
@@ -19,15 +19,15 @@ struct NamedField {
 
 // The record layouts, written out here on their own terms.
 const NamedField kFrameFields[] = {
-    {"screenForm", {0, 1}},     {"screenDataSize", {1, 2}}, {"frameType", {3, 1}},    {"matchAnyCase", {4, 1}},
-    {"waitKeyChar", {5, 1}},    {"waitKeyScan", {6, 1}},    {"cursorCol", {7, 1}},    {"cursorRow", {8, 1}},
-    {"textLength", {9, 1}},     {"fieldLength", {10, 1}},   {"editMode", {11, 1}},    {"typeColourMode", {12, 1}},
-    {"typeAttr", {13, 1}},      {"waitSeconds", {14, 1}},   {"waitTenths", {15, 1}},  {"nextFile", {16, 1}},
-    {"cursorStart", {17, 1}},   {"cursorEnd", {18, 1}},     {"frameFlags19", {19, 1}}, {"soundValue", {20, 2}},
-    {"pace", {22, 1}},          {"showFlags", {23, 1}},     {"nextPos", {24, 4}},     {"charRunCount", {28, 2}},
-    {"prevPos", {30, 4}},       {"autoSeconds", {34, 1}},   {"exitKeyCode", {35, 1}}, {"effect", {36, 1}},
-    {"effectSpeed", {37, 1}},   {"hotKeyKind", {38, 1}},    {"hotKeyChar", {39, 1}},  {"hotKeyScan", {40, 1}},
-    {"frameFlags41", {41, 1}},  {"nextHotKeyPos", {42, 4}},
+    {"screenForm", {0, 1}},    {"screenDataSize", {1, 2}}, {"frameType", {3, 1}},     {"matchAnyCase", {4, 1}},
+    {"waitKeyChar", {5, 1}},   {"waitKeyScan", {6, 1}},    {"cursorCol", {7, 1}},     {"cursorRow", {8, 1}},
+    {"textLength", {9, 1}},    {"fieldLength", {10, 1}},   {"editMode", {11, 1}},     {"typeColourMode", {12, 1}},
+    {"typeAttr", {13, 1}},     {"waitSeconds", {14, 1}},   {"waitTenths", {15, 1}},   {"nextFile", {16, 1}},
+    {"cursorStart", {17, 1}},  {"cursorEnd", {18, 1}},     {"frameFlags19", {19, 1}}, {"soundValue", {20, 2}},
+    {"pace", {22, 1}},         {"showFlags", {23, 1}},     {"nextPos", {24, 4}},      {"charRunCount", {28, 2}},
+    {"prevPos", {30, 4}},      {"autoSeconds", {34, 1}},   {"exitKeyCode", {35, 1}},  {"effect", {36, 1}},
+    {"effectSpeed", {37, 1}},  {"hotKeyKind", {38, 1}},    {"hotKeyChar", {39, 1}},   {"hotKeyScan", {40, 1}},
+    {"frameFlags41", {41, 1}}, {"nextHotKeyPos", {42, 4}},
 };
 const NamedField kMenuFields[] = {
     {"menuLeft", {138, 1}},      {"menuRight", {139, 1}},     {"menuTop", {140, 1}},  {"menuBottom", {141, 1}},

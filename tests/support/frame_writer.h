@@ -57,7 +57,7 @@ class Frame {
 
   Frame& ItemPlace(int i, uint8_t startCol, uint8_t width);  // i = 1..20
   Frame& ItemPlacesRaw(const Bytes& forty);
-  Frame& Note(int i, int16_t freqHz, uint8_t durationCode);    // i = 1..65
+  Frame& Note(int i, int16_t freqHz, uint8_t durationCode);  // i = 1..65
   Frame& TuneRaw(const Bytes& frequencies130, const Bytes& durations65);
   Frame& HotKeyExtra(std::array<uint8_t, 6> extra);
 

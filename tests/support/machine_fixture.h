@@ -21,13 +21,13 @@
 #include "pc/machine.h"
 
 struct MachineSetup {
-  std::string keys{};             // key script (as --keys)
+  std::string keys{};  // key script (as --keys)
   uint32_t heapKb = 480;
   bool mono = false;
   std::vector<std::string> args{};  // the player's command line
   std::vector<std::pair<std::string, std::string>> environment{};
-  std::string driveC{};           // "" = the test's current directory
-  uint32_t emsKb = 0;           // no expanded memory unless asked for
+  std::string driveC{};  // "" = the test's current directory
+  uint32_t emsKb = 0;    // no expanded memory unless asked for
   int64_t maxTimeMs = -1;
 };
 

@@ -67,7 +67,7 @@ struct PlayerRun {
   // false: none of --headless, --trace, --snapshots and --dump-screen is
   // given, so that the program chooses its host itself.
   bool headless = true;
-  int wallClockLimitS = 120;             // a hung player is killed after this long
+  int wallClockLimitS = 120;  // a hung player is killed after this long
 };
 
 struct PlayerSnapshot {

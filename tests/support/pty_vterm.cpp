@@ -61,9 +61,9 @@ int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
     case VTERM_PROP_CURSORVISIBLE: self->cursorVisible_ = value->boolean != 0; break;
     case VTERM_PROP_ALTSCREEN: self->altScreen_ = value->boolean != 0; break;
     case VTERM_PROP_CURSORSHAPE:
-      self->cursorShape_ = value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE ? CursorShape::kUnderline
+      self->cursorShape_ = value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE  ? CursorShape::kUnderline
                            : value->number == VTERM_PROP_CURSORSHAPE_BAR_LEFT ? CursorShape::kBar
-                                                                               : CursorShape::kBlock;
+                                                                              : CursorShape::kBlock;
       break;
     default: break;
   }

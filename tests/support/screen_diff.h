@@ -27,7 +27,9 @@ std::string RowText(const uint8_t* screen, int row);
 
 inline uint8_t CharAt(const ScreenBytes& s, int col, int row) { return CharAt(s.data(), col, row); }
 inline uint8_t AttrAt(const ScreenBytes& s, int col, int row) { return AttrAt(s.data(), col, row); }
-inline std::string TextAt(const ScreenBytes& s, int col, int row, int count) { return TextAt(s.data(), col, row, count); }
+inline std::string TextAt(const ScreenBytes& s, int col, int row, int count) {
+  return TextAt(s.data(), col, row, count);
+}
 inline std::string RowText(const ScreenBytes& s, int row) { return RowText(s.data(), row); }
 
 // A screen of blanks in one attribute.

@@ -60,8 +60,7 @@ bool XvfbDisplay::StartWindowManager() {
     ::dup2(null, 1);
     ::dup2(null, 2);
     ::setenv("DISPLAY", name_.c_str(), 1);
-    ::execlp("matchbox-window-manager", "matchbox-window-manager", "-use_titlebar", "no",
-             static_cast<char*>(nullptr));
+    ::execlp("matchbox-window-manager", "matchbox-window-manager", "-use_titlebar", "no", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   if (managerPid_ < 0) return false;

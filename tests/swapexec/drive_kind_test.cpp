@@ -2,8 +2,8 @@
 // aliases to the real drive.
 #include <gtest/gtest.h>
 
-#include "support/machine_fixture.h"
 #include "pc/drives.h"
+#include "support/machine_fixture.h"
 #include "swapexec/swap_space.h"
 
 namespace {
@@ -25,21 +25,20 @@ TEST_P(ClassifyDriveTest, GivesTheKindOfTheFirstMatchingRow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ClassifyDriveTest,
-    ::testing::Values(
-        KindCase{"another drive's block", 3, 2, 2, 9, 2848, 0xF0, kDriveAlias},
-        KindCase{"alias wins over one FAT", 3, 0, 1, 9, 355, 0xFD, kDriveAlias},
-        KindCase{"one FAT is a RAM disk", 3, 3, 1, 2, 500, 0xF8, kDriveRam},
-        KindCase{"fixed disk", 2, 2, 2, 200, 65524, 0xF8, kDriveFixed},
-        KindCase{"FD with a FAT of 3 sectors", 1, 1, 2, 3, 355, 0xFD, kDriveOtherFd},
-        KindCase{"FD with a FAT of 2 sectors is a 360 KB diskette", 0, 0, 2, 2, 355, 0xFD, kDrive360},
-        KindCase{"F9 with 714 clusters", 0, 0, 2, 3, 714, 0xF9, kDrive720},
-        KindCase{"F9 with 1423 clusters", 0, 0, 2, 5, 1423, 0xF9, kDrive720},
-        KindCase{"F9 with 2372 clusters", 0, 0, 2, 7, 2372, 0xF9, kDrive12M},
-        KindCase{"FF with an odd cluster count", 0, 0, 2, 1, 999, 0xFF, kDriveOtherDiskette},
-        KindCase{"F0 with 2848 clusters", 0, 0, 2, 9, 2848, 0xF0, kDrive144},
-        KindCase{"F0 with another count", 0, 0, 2, 9, 2847, 0xF0, kDriveOther},
-        KindCase{"an unknown media byte", 4, 4, 2, 9, 2848, 0xF4, kDriveOther},
-        KindCase{"FD, FAT of 2, with 2848 clusters", 0, 0, 2, 2, 2848, 0xFD, kDriveOtherDiskette}));
+    ::testing::Values(KindCase{"another drive's block", 3, 2, 2, 9, 2848, 0xF0, kDriveAlias},
+                      KindCase{"alias wins over one FAT", 3, 0, 1, 9, 355, 0xFD, kDriveAlias},
+                      KindCase{"one FAT is a RAM disk", 3, 3, 1, 2, 500, 0xF8, kDriveRam},
+                      KindCase{"fixed disk", 2, 2, 2, 200, 65524, 0xF8, kDriveFixed},
+                      KindCase{"FD with a FAT of 3 sectors", 1, 1, 2, 3, 355, 0xFD, kDriveOtherFd},
+                      KindCase{"FD with a FAT of 2 sectors is a 360 KB diskette", 0, 0, 2, 2, 355, 0xFD, kDrive360},
+                      KindCase{"F9 with 714 clusters", 0, 0, 2, 3, 714, 0xF9, kDrive720},
+                      KindCase{"F9 with 1423 clusters", 0, 0, 2, 5, 1423, 0xF9, kDrive720},
+                      KindCase{"F9 with 2372 clusters", 0, 0, 2, 7, 2372, 0xF9, kDrive12M},
+                      KindCase{"FF with an odd cluster count", 0, 0, 2, 1, 999, 0xFF, kDriveOtherDiskette},
+                      KindCase{"F0 with 2848 clusters", 0, 0, 2, 9, 2848, 0xF0, kDrive144},
+                      KindCase{"F0 with another count", 0, 0, 2, 9, 2847, 0xF0, kDriveOther},
+                      KindCase{"an unknown media byte", 4, 4, 2, 9, 2848, 0xF4, kDriveOther},
+                      KindCase{"FD, FAT of 2, with 2848 clusters", 0, 0, 2, 2, 2848, 0xFD, kDriveOtherDiskette}));
 
 class DriveKindTest : public MachineFixture {};
 

@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-#include "support/machine_fixture.h"
 #include "pc/ems.h"
 #include "pc/exec.h"
 #include "pc/memory.h"
 #include "pc/vectors.h"
+#include "support/machine_fixture.h"
 #include "swapexec/swap_space.h"
 
 namespace {
@@ -168,12 +168,10 @@ TEST_P(FcbParseTest, FillsTheBlockAndStopsAtTheTerminator) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(pc::At(fcb + 1)), 11), c.name11) << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FcbParseTest,
-                         ::testing::Values(FcbCase{"/C dir", 0, "           ", 0, 0},
-                                           FcbCase{"  readme.txt more", 0, "README  TXT", 12, 0},
-                                           FcbCase{" a:*.bat", 1, "????????BAT", 8, 1},
-                                           FcbCase{"b:x", 2, "X          ", 3, 0xFF},
-                                           FcbCase{";verylongname.text", 0, "VERYLONGTEX", 18, 0},
-                                           FcbCase{"c:", 3, "           ", 2, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FcbParseTest,
+    ::testing::Values(FcbCase{"/C dir", 0, "           ", 0, 0}, FcbCase{"  readme.txt more", 0, "README  TXT", 12, 0},
+                      FcbCase{" a:*.bat", 1, "????????BAT", 8, 1}, FcbCase{"b:x", 2, "X          ", 3, 0xFF},
+                      FcbCase{";verylongname.text", 0, "VERYLONGTEX", 18, 0}, FcbCase{"c:", 3, "           ", 2, 0}));
 
 }  // namespace

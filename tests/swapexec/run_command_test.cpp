@@ -107,7 +107,8 @@ TEST_F(RunCommandTest, TheSwapFileHoldsTheRangeWhileTheCommandRuns) {
   EXPECT_EQ(RunCommandSwapped("dir", kSwapName), 0);
   ASSERT_GT(sizeSeen, 32768);
   ASSERT_NE(sizeSeen % 32768, 0) << "the range should end inside a chunk";
-  EXPECT_EQ(ReportLines(), (std::vector<std::string>{"argc=2", "arg=/C", "arg=dir", "swap=" + std::to_string(sizeSeen)}));
+  EXPECT_EQ(ReportLines(),
+            (std::vector<std::string>{"argc=2", "arg=/C", "arg=dir", "swap=" + std::to_string(sizeSeen)}));
   EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
   EXPECT_FALSE(SwapState.FileHeld);
   EXPECT_EQ(PictureOfMemory(), before);
@@ -279,14 +280,14 @@ TEST_P(TailTest, TheTailIsCutTo126Characters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, TailTest,
-                         ::testing::Values(TailCase{80, 80}, TailCase{122, 122}, TailCase{123, 123},
-                                           TailCase{124, 123}, TailCase{255, 123}, TailCase{300, 123}));
+                         ::testing::Values(TailCase{80, 80}, TailCase{122, 122}, TailCase{123, 123}, TailCase{124, 123},
+                                           TailCase{255, 123}, TailCase{300, 123}));
 
 TEST_F(RunCommandTest, TheTextStaysOneArgumentAndCannotChooseTheProgram) {
   BootSwap();
   EXPECT_EQ(RunCommandSwapped("  echo a; rm -rf x \"q\" $(id) `id` > out", kSwapName), 0);
-  EXPECT_EQ(ReportLines(),
-            (std::vector<std::string>{"argc=2", "arg=/C", "arg=  echo a; rm -rf x \"q\" $(id) `id` > out", "swap=none"}));
+  EXPECT_EQ(ReportLines(), (std::vector<std::string>{"argc=2", "arg=/C",
+                                                     "arg=  echo a; rm -rf x \"q\" $(id) `id` > out", "swap=none"}));
   EXPECT_FALSE(dir.Exists("out"));
 }
 
@@ -343,7 +344,7 @@ TEST_F(RunCommandTest, APageThatCannotBeMappedOutStartsNothing) {
 struct FatalCase {
   const char* what;
   uint32_t emsKb;
-  int failSetBlockAfter;    // -1: no failure
+  int failSetBlockAfter;  // -1: no failure
   bool failMapsBack;
   bool truncateSwapFile;
 };

@@ -7,16 +7,16 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <ostream>
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "support/machine_fixture.h"
-#include "pc/memory.h"
-#include "support/player_run.h"
 #include "pc/exec.h"
+#include "pc/memory.h"
+#include "support/machine_fixture.h"
+#include "support/player_run.h"
 #include "swapexec/swap_space.h"
 
 constexpr const char* kSwapName = "\\@!@#$^%.%()";
@@ -51,8 +51,7 @@ inline uint32_t Get32(pc::Addr a) {
   return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-inline uint64_t Checksum(pc::Addr from, pc::Addr to,
-                         const std::vector<std::pair<pc::Addr, pc::Addr>>& skip = {}) {
+inline uint64_t Checksum(pc::Addr from, pc::Addr to, const std::vector<std::pair<pc::Addr, pc::Addr>>& skip = {}) {
   uint64_t h = 1469598103934665603ull;
   for (pc::Addr a = from; a < to; ++a) {
     bool skipped = false;
@@ -70,7 +69,8 @@ inline MemoryPicture PictureOfMemory() {
   p.freePtr = pc::FreePtr();
   p.maxAvail = pc::MaxAvail();
   p.memAvail = pc::MemAvail();
-  for (pc::Addr e = pc::FreePtr(); e + 8 <= pc::Layout().heapEnd; e += 8) p.freeBlocks.push_back({Get32(e), Get32(e + 4)});
+  for (pc::Addr e = pc::FreePtr(); e + 8 <= pc::Layout().heapEnd; e += 8)
+    p.freeBlocks.push_back({Get32(e), Get32(e + 4)});
   std::sort(p.freeBlocks.begin(), p.freeBlocks.end());
   p.inUse = Checksum(pc::Layout().residentEnd, pc::HeapPtr(), p.freeBlocks);
   p.resident = Checksum(pc::kPspAddr, pc::kCoreDataAddr);
@@ -78,8 +78,8 @@ inline MemoryPicture PictureOfMemory() {
 }
 
 inline std::ostream& operator<<(std::ostream& os, const MemoryPicture& p) {
-  os << "{heapPtr " << p.heapPtr << ", freePtr " << p.freePtr << ", maxAvail " << p.maxAvail << ", in use "
-     << p.inUse << ", free";
+  os << "{heapPtr " << p.heapPtr << ", freePtr " << p.freePtr << ", maxAvail " << p.maxAvail << ", in use " << p.inUse
+     << ", free";
   for (const auto& [start, end] : p.freeBlocks) os << " " << start << ".." << end;
   return os << "}";
 }

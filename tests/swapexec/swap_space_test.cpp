@@ -120,18 +120,17 @@ TEST_P(SwapFileRefusalTest, DiskettesAndFullDisksAreRefused) {
   EXPECT_EQ(dir.Exists("@!@#$^%.%()"), c.prepared) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SwapFileRefusalTest,
-    ::testing::Values(RefusalCase{"current drive, room", kSwapName, -1, true},
-                      RefusalCase{"free space one more than the size", kSwapName, 5001, true},
-                      RefusalCase{"free space equal to the size", kSwapName, 5000, false},
-                      RefusalCase{"free space below the size", kSwapName, 10, false},
-                      RefusalCase{"C: named, room", "C:\\@!@#$^%.%()", -1, true},
-                      RefusalCase{"c: named in lower case", "c:\\@!@#$^%.%()", -1, true},
-                      RefusalCase{"the 1.44 MB diskette", "A:\\@!@#$^%.%()", -1, false},
-                      RefusalCase{"an alias of the diskette", "D:\\@!@#$^%.%()", -1, false},
-                      RefusalCase{"no such drive", "Q:\\@!@#$^%.%()", -1, false},
-                      RefusalCase{"no name and no pages", "", -1, false}));
+INSTANTIATE_TEST_SUITE_P(Cases, SwapFileRefusalTest,
+                         ::testing::Values(RefusalCase{"current drive, room", kSwapName, -1, true},
+                                           RefusalCase{"free space one more than the size", kSwapName, 5001, true},
+                                           RefusalCase{"free space equal to the size", kSwapName, 5000, false},
+                                           RefusalCase{"free space below the size", kSwapName, 10, false},
+                                           RefusalCase{"C: named, room", "C:\\@!@#$^%.%()", -1, true},
+                                           RefusalCase{"c: named in lower case", "c:\\@!@#$^%.%()", -1, true},
+                                           RefusalCase{"the 1.44 MB diskette", "A:\\@!@#$^%.%()", -1, false},
+                                           RefusalCase{"an alias of the diskette", "D:\\@!@#$^%.%()", -1, false},
+                                           RefusalCase{"no such drive", "Q:\\@!@#$^%.%()", -1, false},
+                                           RefusalCase{"no name and no pages", "", -1, false}));
 
 TEST_F(SwapSpaceTest, TheExitHandlerReleasesWhatIsStillHeld) {
   SwapSetup s;

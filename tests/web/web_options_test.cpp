@@ -68,8 +68,8 @@ TEST(WebQuery, DecodesTheUrlsEscapes) {
 struct PickedCase {
   const char* name;
   std::vector<std::string> files;
-  std::string setName;     // "" when refused
-  std::string mentioned;   // the message names this
+  std::string setName;    // "" when refused
+  std::string mentioned;  // the message names this
 };
 
 class PickedFiles : public ::testing::TestWithParam<PickedCase> {};
@@ -87,16 +87,15 @@ TEST_P(PickedFiles, AreOneSetOrNamed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PickedFiles,
-    ::testing::Values(
-        PickedCase{"OneSet", {"DEMO.!00", "DEMO.!01"}, "DEMO", ""},
-        PickedCase{"AnyCase", {"demo.!00", "Demo.!01"}, "DEMO", ""},
-        PickedCase{"IncompleteIsThePlayersBusiness", {"DEMO.!01"}, "DEMO", ""},
-        PickedCase{"Strangers", {"DEMO.!00", "notes.txt", "DEMO.!0"}, "", "notes.txt, DEMO.!0"},
-        PickedCase{"TwoSets", {"DEMO.!00", "EXAMPLE.!00"}, "", "EXAMPLE (EXAMPLE.!00)"},
-        PickedCase{"NotTwoDigits", {"DEMO.!0A"}, "", "DEMO.!0A"},
-        PickedCase{"NoName", {".!00"}, "", ".!00"},
-        PickedCase{"APath", {"../DEMO.!00"}, "", "../DEMO.!00"},
-        PickedCase{"Nothing", {}, "", "No files"}),
+    ::testing::Values(PickedCase{"OneSet", {"DEMO.!00", "DEMO.!01"}, "DEMO", ""},
+                      PickedCase{"AnyCase", {"demo.!00", "Demo.!01"}, "DEMO", ""},
+                      PickedCase{"IncompleteIsThePlayersBusiness", {"DEMO.!01"}, "DEMO", ""},
+                      PickedCase{"Strangers", {"DEMO.!00", "notes.txt", "DEMO.!0"}, "", "notes.txt, DEMO.!0"},
+                      PickedCase{"TwoSets", {"DEMO.!00", "EXAMPLE.!00"}, "", "EXAMPLE (EXAMPLE.!00)"},
+                      PickedCase{"NotTwoDigits", {"DEMO.!0A"}, "", "DEMO.!0A"},
+                      PickedCase{"NoName", {".!00"}, "", ".!00"},
+                      PickedCase{"APath", {"../DEMO.!00"}, "", "../DEMO.!00"},
+                      PickedCase{"Nothing", {}, "", "No files"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WebResults, ScreenIsLowerCaseHexOfEveryByte) {

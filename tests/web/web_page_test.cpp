@@ -31,9 +31,9 @@ namespace fs = std::filesystem;
 
 constexpr bool kWebTests = LL_WEB_TESTS;
 
-#define REQUIRE_WEB_PAGE()                                                                  \
-  do {                                                                                      \
-    if (!kWebTests) GTEST_SKIP() << "the web page's tests are off (make test turns them on)"; \
+#define REQUIRE_WEB_PAGE()                                                                       \
+  do {                                                                                           \
+    if (!kWebTests) GTEST_SKIP() << "the web page's tests are off (make test turns them on)";    \
     ASSERT_TRUE(fs::exists(LL_WEB_PAGE_PATH)) << LL_WEB_PAGE_PATH << " is not built (make web)"; \
   } while (0)
 
@@ -73,7 +73,7 @@ struct PageCase {
   std::string url;
   std::string actions = "[]";  // the driver's actions, as JSON
   int timeoutMs = 60000;
-  bool touch = false;      // a touch screen's page (a coarse pointer)
+  bool touch = false;        // a touch screen's page (a coarse pointer)
   std::string beforeLoad{};  // JS run in the page before its own
   std::string until{};       // what ends the case (default: the run has ended)
 };
@@ -198,18 +198,26 @@ TEST_F(WebPage, TheRunCorpusPlaysAsOnTheHeadlessHost) {
     // The player's parameters the page can be given; the others it
     // ignores on every host.
     for (size_t i = 1; i < args.size(); ++i) {
-      if (args[i] == "R") show.repeat = true;
-      else if (args[i] == "L") show.noLogo = true;
-      else if (!args[i].empty() && std::all_of(args[i].begin(), args[i].end(), ::isdigit)) show.advanceSeconds = std::stoi(args[i]);
+      if (args[i] == "R")
+        show.repeat = true;
+      else if (args[i] == "L")
+        show.noLogo = true;
+      else if (!args[i].empty() && std::all_of(args[i].begin(), args[i].end(), ::isdigit))
+        show.advanceSeconds = std::stoi(args[i]);
     }
     std::string query = "?virtual=1";
     if (!keys.empty()) query += "&keys=" + UrlEncode(keys);
     for (size_t i = 0; i < options.size(); ++i) {
-      if (options[i] == "--mono") query += "&mono=1";
-      else if (options[i] == "--max-time") query += "&max_time=" + options[++i];
-      else if (options[i] == "--heap-kb") query += "&heap_kb=" + options[++i];
-      else if (options[i] == "--ems-kb") query += "&ems_kb=" + options[++i];
-      else FAIL() << name << ": the page has no form of the option " << options[i];
+      if (options[i] == "--mono")
+        query += "&mono=1";
+      else if (options[i] == "--max-time")
+        query += "&max_time=" + options[++i];
+      else if (options[i] == "--heap-kb")
+        query += "&heap_kb=" + options[++i];
+      else if (options[i] == "--ems-kb")
+        query += "&ems_kb=" + options[++i];
+      else
+        FAIL() << name << ": the page has no form of the option " << options[i];
     }
     const std::string page = dir.File("pages/" + name + ".html");
     fs::create_directories(dir.File("pages"));
@@ -302,13 +310,20 @@ TEST_F(WebPage, RealKeyboardEventsReachThePresentationAsThePcsPairs) {
     const char* text;
   };
   const Press presses[] = {
-      {"F1", "F1", "F1", 112, 0, ""},           {"Alt-X", "x", "KeyX", 88, 1, ""},
-      {"Ctrl-A", "a", "KeyA", 65, 2, ""},       {"Up", "ArrowUp", "ArrowUp", 38, 0, ""},
-      {"Enter", "Enter", "Enter", 13, 0, "\r"}, {"Tab", "Tab", "Tab", 9, 0, ""},
-      {"Shift-F2", "F2", "F2", 113, 8, ""},     {"Ctrl-Left", "ArrowLeft", "ArrowLeft", 37, 2, ""},
-      {"a", "a", "KeyA", 65, 0, "a"},           {"A", "A", "KeyA", 65, 8, "A"},
-      {"chr:132", "\xC3\xA4", "Quote", 222, 0, "\xC3\xA4"}, {"F12", "F12", "F12", 123, 0, ""},
-      {"PgDn", "PageDown", "PageDown", 34, 0, ""}, {"Esc", "Escape", "Escape", 27, 0, ""},
+      {"F1", "F1", "F1", 112, 0, ""},
+      {"Alt-X", "x", "KeyX", 88, 1, ""},
+      {"Ctrl-A", "a", "KeyA", 65, 2, ""},
+      {"Up", "ArrowUp", "ArrowUp", 38, 0, ""},
+      {"Enter", "Enter", "Enter", 13, 0, "\r"},
+      {"Tab", "Tab", "Tab", 9, 0, ""},
+      {"Shift-F2", "F2", "F2", 113, 8, ""},
+      {"Ctrl-Left", "ArrowLeft", "ArrowLeft", 37, 2, ""},
+      {"a", "a", "KeyA", 65, 0, "a"},
+      {"A", "A", "KeyA", 65, 8, "A"},
+      {"chr:132", "\xC3\xA4", "Quote", 222, 0, "\xC3\xA4"},
+      {"F12", "F12", "F12", 123, 0, ""},
+      {"PgDn", "PageDown", "PageDown", 34, 0, ""},
+      {"Esc", "Escape", "Escape", 27, 0, ""},
   };
   const int count = static_cast<int>(std::size(presses));
   const loomer::BuildResult built = loomer::BuildSource(KeyFramesSource(count));
@@ -317,8 +332,9 @@ TEST_F(WebPage, RealKeyboardEventsReachThePresentationAsThePcsPairs) {
   WritePage(dir.File("keys.html"), ShowOf(built, true));
 
   // The run waits for the viewer: a click starts it, then the keys.
-  std::string actions = "[{\"waitFor\":\"getComputedStyle(document.getElementById('notice')).display === 'flex'\"},"
-                        "{\"click\":true}";
+  std::string actions =
+      "[{\"waitFor\":\"getComputedStyle(document.getElementById('notice')).display === 'flex'\"},"
+      "{\"click\":true}";
   std::string script;
   for (const Press& p : presses) {
     actions += ",{\"key\":{\"key\":" + JsonString(p.key) + ",\"code\":" + JsonString(p.code) +
@@ -376,8 +392,8 @@ TEST_F(WebPage, TheTouchKeyRowTapsReachThePresentationAsThePcsPairs) {
   const std::vector<std::string> row = {"Esc", "Enter", "Left", "Up", "Down", "Right", "F1", "F2",
                                         "F3",  "F4",    "F5",   "F6", "F7",   "F8",    "F9", "F10"};
   // Esc, last, ends the run.
-  const std::vector<std::string> taps = {"F10", "Down", "F1", "Enter", "Right", "F5", "Up", "F2",
-                                         "Left", "F9",  "F3", "F8",    "F4",    "F7", "F6", "Esc"};
+  const std::vector<std::string> taps = {"F10",  "Down", "F1", "Enter", "Right", "F5", "Up", "F2",
+                                         "Left", "F9",   "F3", "F8",    "F4",    "F7", "F6", "Esc"};
   auto button = [&](const std::string& name) {
     const size_t at = std::find(row.begin(), row.end(), name) - row.begin();
     return "#keys button:nth-child(" + std::to_string(at + 1) + ")";
@@ -481,16 +497,19 @@ TEST_F(WebPage, TheMuteButtonSilencesTheOutputAndTheTraceKeepsTheSound) {
   // The gain nodes the page sends to the speakers, seen from outside.
   PageCase c{FileUrl(dir.File("tone.html")) + "?max_time=60000"};
   c.timeoutMs = 20000;
-  c.beforeLoad = "window.llOutputs = []; const connect = AudioNode.prototype.connect;"
-                 "AudioNode.prototype.connect = function (to) {"
-                 "  if (to instanceof AudioDestinationNode) window.llOutputs.push(this);"
-                 "  return connect.apply(this, arguments); };";
-  const std::string state = "document.getElementById('mute').textContent + ' ' + window.llOutputs.length + ' ' +"
-                            "(window.llOutputs.length && window.llOutputs[0].gain.value > 0 ? 'sounding' : 'silent')";
+  c.beforeLoad =
+      "window.llOutputs = []; const connect = AudioNode.prototype.connect;"
+      "AudioNode.prototype.connect = function (to) {"
+      "  if (to instanceof AudioDestinationNode) window.llOutputs.push(this);"
+      "  return connect.apply(this, arguments); };";
+  const std::string state =
+      "document.getElementById('mute').textContent + ' ' + window.llOutputs.length + ' ' +"
+      "(window.llOutputs.length && window.llOutputs[0].gain.value > 0 ? 'sounding' : 'silent')";
   c.actions = "[" + WaitFor(kNoticeShown) + ",{\"click\":true}," + WaitFor(kNoticeGone) + "," + Record(state) + "," +
-              ClickOn("#mute") + "," + Record(state) + ",{\"key\":{\"key\":\"Enter\",\"code\":\"Enter\","
-              "\"keyCode\":13,\"text\":\"\\r\"}}," + WaitFor("document.title === 'lessonloom: ended'") + "," +
-              ClickOn("#mute") + "," + Record(state) + "]";
+              ClickOn("#mute") + "," + Record(state) +
+              ",{\"key\":{\"key\":\"Enter\",\"code\":\"Enter\","
+              "\"keyCode\":13,\"text\":\"\\r\"}}," +
+              WaitFor("document.title === 'lessonloom: ended'") + "," + ClickOn("#mute") + "," + Record(state) + "]";
   const auto results = RunPages({c}, 1);
   ASSERT_EQ(results[0].error, "") << results[0].console;
   EXPECT_EQ(results[0].records, "\"Sound: on 1 sounding\"\n\"Sound: off 1 silent\"\n\"Sound: on 1 sounding\"");
@@ -518,16 +537,19 @@ TEST_F(WebPage, ThePlayerPagePlaysPickedFilesAndNamesStrangers) {
             0);
   dir.Write("show/notes.txt", std::string("not a presentation"));
   const std::string player = FileUrl(LL_WEB_PAGE_PATH);
-  const std::string picked = "[{\"waitFor\":\"document.getElementById('picker').classList.contains('shown')\"},"
-                             "{\"files\":[" + JsonString(dir.File("show/EXAMPLE.!00")) + "," +
-                             JsonString(dir.File("show/EXAMPLE.!01")) + "]}]";
-  const std::string strangers = "[{\"waitFor\":\"document.getElementById('picker').classList.contains('shown')\"},"
-                                "{\"files\":[" + JsonString(dir.File("show/EXAMPLE.!00")) + "," +
-                                JsonString(dir.File("show/notes.txt")) + "]},"
-                                "{\"waitFor\":\"document.getElementById('message').textContent !== ''\"}]";
+  const std::string picked =
+      "[{\"waitFor\":\"document.getElementById('picker').classList.contains('shown')\"},"
+      "{\"files\":[" +
+      JsonString(dir.File("show/EXAMPLE.!00")) + "," + JsonString(dir.File("show/EXAMPLE.!01")) + "]}]";
+  const std::string strangers =
+      "[{\"waitFor\":\"document.getElementById('picker').classList.contains('shown')\"},"
+      "{\"files\":[" +
+      JsonString(dir.File("show/EXAMPLE.!00")) + "," + JsonString(dir.File("show/notes.txt")) +
+      "]},"
+      "{\"waitFor\":\"document.getElementById('message').textContent !== ''\"}]";
   const std::string keys = "+3000 Enter +2000 Enter F10";
-  const auto results = RunPages({{player + "?virtual=1&keys=" + UrlEncode(keys), picked},
-                                 {player + "?virtual=1", strangers, 5000}}, 2);
+  const auto results =
+      RunPages({{player + "?virtual=1&keys=" + UrlEncode(keys), picked}, {player + "?virtual=1", strangers, 5000}}, 2);
   ASSERT_EQ(results[0].error, "") << results[0].console;
   PlayerRun reference;
   reference.workDir = dir.File("show");

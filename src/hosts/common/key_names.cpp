@@ -14,12 +14,12 @@ constexpr uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37,
 
 std::vector<NamedKey> BuildTable() {
   std::vector<NamedKey> t = {
-      {"Enter", Ch(13)},     {"Esc", Ch(27)},       {"Backspace", Ch(8)},  {"Tab", Ch(9)},
-      {"Space", Ch(32)},     {"Shift-Tab", Ext(15)}, {"Home", Ext(71)},     {"Up", Ext(72)},
-      {"PgUp", Ext(73)},     {"Left", Ext(75)},     {"Right", Ext(77)},    {"End", Ext(79)},
-      {"Down", Ext(80)},     {"PgDn", Ext(81)},     {"Ins", Ext(82)},      {"Del", Ext(83)},
-      {"Ctrl-Left", Ext(115)}, {"Ctrl-Right", Ext(116)}, {"Ctrl-End", Ext(117)},
-      {"Ctrl-PgDn", Ext(118)}, {"Ctrl-Home", Ext(119)},  {"Ctrl-PgUp", Ext(132)},
+      {"Enter", Ch(13)},       {"Esc", Ch(27)},          {"Backspace", Ch(8)},   {"Tab", Ch(9)},
+      {"Space", Ch(32)},       {"Shift-Tab", Ext(15)},   {"Home", Ext(71)},      {"Up", Ext(72)},
+      {"PgUp", Ext(73)},       {"Left", Ext(75)},        {"Right", Ext(77)},     {"End", Ext(79)},
+      {"Down", Ext(80)},       {"PgDn", Ext(81)},        {"Ins", Ext(82)},       {"Del", Ext(83)},
+      {"Ctrl-Left", Ext(115)}, {"Ctrl-Right", Ext(116)}, {"Ctrl-End", Ext(117)}, {"Ctrl-PgDn", Ext(118)},
+      {"Ctrl-Home", Ext(119)}, {"Ctrl-PgUp", Ext(132)},
   };
   // Function keys: F1..F10 are contiguous per shift state; F11 and F12 came
   // later and sit at 133 upwards.
@@ -29,7 +29,8 @@ std::vector<NamedKey> BuildTable() {
     int f11Scan;
   } kFunctionRows[] = {{"", 59, 133}, {"Shift-", 84, 135}, {"Ctrl-", 94, 137}, {"Alt-", 104, 139}};
   for (const auto& row : kFunctionRows) {
-    for (int i = 1; i <= 10; ++i) t.push_back({std::string(row.prefix) + "F" + std::to_string(i), Ext(row.firstScan + i - 1)});
+    for (int i = 1; i <= 10; ++i)
+      t.push_back({std::string(row.prefix) + "F" + std::to_string(i), Ext(row.firstScan + i - 1)});
     t.push_back({std::string(row.prefix) + "F11", Ext(row.f11Scan)});
     t.push_back({std::string(row.prefix) + "F12", Ext(row.f11Scan + 1)});
   }

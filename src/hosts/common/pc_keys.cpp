@@ -20,16 +20,16 @@ KeyAction Named(const std::string& name) {
 // The grey keys and, with Num Lock off, the keypad's digits.
 struct NavigationKey {
   Physical key;
-  int keypadDigit;   // -1: the keypad's period
+  int keypadDigit;  // -1: the keypad's period
   const char* name;
   const char* ctrlName;  // nullptr: Ctrl gives the plain key
 };
 constexpr NavigationKey kNavigation[] = {
-    {Physical::kHome, 7, "Home", "Ctrl-Home"},   {Physical::kUp, 8, "Up", nullptr},
-    {Physical::kPgUp, 9, "PgUp", "Ctrl-PgUp"},   {Physical::kLeft, 4, "Left", "Ctrl-Left"},
+    {Physical::kHome, 7, "Home", "Ctrl-Home"},    {Physical::kUp, 8, "Up", nullptr},
+    {Physical::kPgUp, 9, "PgUp", "Ctrl-PgUp"},    {Physical::kLeft, 4, "Left", "Ctrl-Left"},
     {Physical::kRight, 6, "Right", "Ctrl-Right"}, {Physical::kEnd, 1, "End", "Ctrl-End"},
-    {Physical::kDown, 2, "Down", nullptr},       {Physical::kPgDn, 3, "PgDn", "Ctrl-PgDn"},
-    {Physical::kIns, 0, "Ins", nullptr},         {Physical::kDel, -1, "Del", nullptr},
+    {Physical::kDown, 2, "Down", nullptr},        {Physical::kPgDn, 3, "PgDn", "Ctrl-PgDn"},
+    {Physical::kIns, 0, "Ins", nullptr},          {Physical::kDel, -1, "Del", nullptr},
 };
 
 // Ctrl with a character key, as the PC's keyboard gives it.
@@ -39,7 +39,8 @@ KeyAction CtrlCharacter(char ch) {
     return Key(static_cast<uint8_t>(ch - 'a' + 1), 0);
   }
   switch (ch) {
-    case '2': case '@': return Key(0, 3);  // Ctrl-@
+    case '2':
+    case '@': return Key(0, 3);  // Ctrl-@
     case '[': return Key(27, 0);
     case '\\': return Key(28, 0);
     case ']': return Key(29, 0);
@@ -61,10 +62,17 @@ char32_t NextCharacter(const std::string& s, size_t& at) {
   if (lead < 0x80) return lead;
   int more = 0;
   char32_t cp = 0;
-  if ((lead & 0xE0) == 0xC0) { more = 1; cp = lead & 0x1F; }
-  else if ((lead & 0xF0) == 0xE0) { more = 2; cp = lead & 0x0F; }
-  else if ((lead & 0xF8) == 0xF0) { more = 3; cp = lead & 0x07; }
-  else return 0xFFFFFFFF;
+  if ((lead & 0xE0) == 0xC0) {
+    more = 1;
+    cp = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    more = 2;
+    cp = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    more = 3;
+    cp = lead & 0x07;
+  } else
+    return 0xFFFFFFFF;
   for (int i = 0; i < more; ++i) {
     if (at >= s.size() || (static_cast<uint8_t>(s[at]) & 0xC0) != 0x80) return 0xFFFFFFFF;
     cp = (cp << 6) | (static_cast<uint8_t>(s[at++]) & 0x3F);
@@ -90,8 +98,8 @@ KeyAction ActionFor(PhysicalKey key, Modifiers mods) {
     return Named(mods.ctrl && nav.ctrlName != nullptr ? nav.ctrlName : nav.name);
   }
   switch (key.key) {
-    case Physical::kEnter: case Physical::kKeypadEnter:
-      return mods.ctrl ? Key(10, 0) : Key(13, 0);  // Ctrl-Enter is line feed
+    case Physical::kEnter:
+    case Physical::kKeypadEnter: return mods.ctrl ? Key(10, 0) : Key(13, 0);  // Ctrl-Enter is line feed
     case Physical::kEscape: return Key(27, 0);
     case Physical::kBackspace: return mods.ctrl ? Key(127, 0) : Key(8, 0);
     case Physical::kTab: return mods.shift ? Named("Shift-Tab") : Key(9, 0);

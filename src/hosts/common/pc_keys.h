@@ -27,12 +27,27 @@ struct KeyAction {
 // A key by where it sits, whatever the host calls it.
 enum class Physical {
   kNone,
-  kFunction,   // F1..F12: `number`
-  kHome, kUp, kPgUp, kLeft, kRight, kEnd, kDown, kPgDn, kIns, kDel,
-  kKeypadDigit,   // the keypad's 0..9: `number`
+  kFunction,  // F1..F12: `number`
+  kHome,
+  kUp,
+  kPgUp,
+  kLeft,
+  kRight,
+  kEnd,
+  kDown,
+  kPgDn,
+  kIns,
+  kDel,
+  kKeypadDigit,  // the keypad's 0..9: `number`
   kKeypadPeriod,
   kKeypadOperator,  // / * - +
-  kEnter, kKeypadEnter, kEscape, kBackspace, kTab, kSpace, kPause,
+  kEnter,
+  kKeypadEnter,
+  kEscape,
+  kBackspace,
+  kTab,
+  kSpace,
+  kPause,
   kCharacter,  // any other key that types: `ch`, its unshifted ASCII ('a', '2', '[')
   kModifier,   // Shift, Ctrl, Alt, locks: never a key of their own
 };

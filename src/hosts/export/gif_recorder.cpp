@@ -119,7 +119,8 @@ gdImagePtr FramePicture(const std::vector<uint8_t>& pixels, int width, gdImagePt
   int transparent = -1;
   for (int y = 0; y < h; ++y) {
     const uint8_t* now = &pixels[static_cast<size_t>(r.top + y) * width + r.left];
-    const auto* was = before != nullptr ? reinterpret_cast<const uint8_t*>(before->pixels[r.top + y]) + r.left : nullptr;
+    const auto* was =
+        before != nullptr ? reinterpret_cast<const uint8_t*>(before->pixels[r.top + y]) + r.left : nullptr;
     for (int x = 0; x < w; ++x) {
       int index = 0;
       if (was != nullptr && was[x] == now[x]) {
@@ -157,8 +158,8 @@ void GifRecorder::AddFrame(int64_t delayCs) {
     if (transparent && !havePrevious_) continue;
     gdImagePtr frame = FramePicture(pixels_, width, transparent ? previous_ : nullptr, r, atlas_);
     int size = 0;
-    void* bytes = gdImageGifAnimAddPtr(frame, &size, 1, r.left, r.top, static_cast<int>(delayCs), gdDisposalNone,
-                                       nullptr);
+    void* bytes =
+        gdImageGifAnimAddPtr(frame, &size, 1, r.left, r.top, static_cast<int>(delayCs), gdDisposalNone, nullptr);
     gdImageDestroy(frame);
     if (bytes == nullptr) continue;
     if (best.first == nullptr || size < best.second) {
@@ -168,8 +169,8 @@ void GifRecorder::AddFrame(int64_t delayCs) {
       gdFree(bytes);
     }
   }
-  if (best.first == nullptr || std::fwrite(best.first, 1, static_cast<size_t>(best.second), file_) !=
-                                   static_cast<size_t>(best.second))
+  if (best.first == nullptr ||
+      std::fwrite(best.first, 1, static_cast<size_t>(best.second), file_) != static_cast<size_t>(best.second))
     failed_ = true;
   if (best.first != nullptr) gdFree(best.first);
   writtenCs_ += delayCs;

@@ -20,7 +20,8 @@ std::vector<GifFrame> GifTimeline::Picture(int picture, int64_t atMs) {
   std::vector<GifFrame> out;
   // A picture that would show for less than the shortest delay is merged
   // into this one, which then shows from when that one began.
-  if (pending_ && DelayCs(pendingStartCs_, atMs) >= kMinGifDelayCs) Settle(pendingStartCs_ + DelayCs(pendingStartCs_, atMs), out);
+  if (pending_ && DelayCs(pendingStartCs_, atMs) >= kMinGifDelayCs)
+    Settle(pendingStartCs_ + DelayCs(pendingStartCs_, atMs), out);
   pending_ = true;
   pendingPicture_ = picture;
   return out;

@@ -26,7 +26,7 @@ int64_t DelayCs(int64_t writtenCs, int64_t endMs);
 constexpr int64_t kMinGifDelayCs = 2;
 
 struct GifFrame {
-  int picture = 0;     // the number the picture was given
+  int picture = 0;  // the number the picture was given
   int64_t delayCs = 0;
   bool operator==(const GifFrame&) const = default;
 };

@@ -158,7 +158,8 @@ void HeadlessHost::SleepUntilUs(int64_t untilUs) {
     return;
   }
   const int64_t now = NowUs();
-  if (untilUs > now) std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::microseconds(untilUs - now));
+  if (untilUs > now)
+    std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::microseconds(untilUs - now));
 }
 
 void HeadlessHost::ReleaseDueKeys() {

@@ -39,7 +39,7 @@ struct Snapshot;
 // A real clock and a live keyboard of the embedding's own (the web page),
 // used instead of the thread's clock and sleeps when set.
 struct RealTimeHooks {
-  std::function<int64_t()> nowUs;                // microseconds since the run began
+  std::function<int64_t()> nowUs;                     // microseconds since the run began
   std::function<void(int64_t untilUs)> sleepUntilUs;  // gives the thread back meanwhile
   // Called when the player waits for a key, none is pressed and the script
   // is used up: returns true once a key has been pressed (Press), false at
@@ -149,11 +149,11 @@ class HeadlessHost : public pc::Host {
   bool cursorTraced_ = false;  // a cursor event has told cursor_ already
   uint8_t videoMode_ = 3;
 
-  size_t nextKey_ = 0;           // next script key not yet pressed
-  int64_t lastPressMs_ = 0;      // when the previous script key was pressed
+  size_t nextKey_ = 0;                // next script key not yet pressed
+  int64_t lastPressMs_ = 0;           // when the previous script key was pressed
   std::deque<pc::KeyStroke> buffer_;  // pressed, not yet taken
 
-  int64_t nowMs_ = 0;            // virtual clock
+  int64_t nowMs_ = 0;  // virtual clock
   int64_t pollsWithoutTime_ = 0;
   int64_t framesWithoutWait_ = 0;  // frames read since the engine last waited
   std::chrono::steady_clock::time_point start_;

@@ -48,10 +48,14 @@ struct Reader {
     for (int k = 0; k < 4; ++k) {
       const char c = s[i++];
       v <<= 4;
-      if (c >= '0' && c <= '9') v |= static_cast<uint32_t>(c - '0');
-      else if (c >= 'a' && c <= 'f') v |= static_cast<uint32_t>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') v |= static_cast<uint32_t>(c - 'A' + 10);
-      else return false;
+      if (c >= '0' && c <= '9')
+        v |= static_cast<uint32_t>(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        v |= static_cast<uint32_t>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F')
+        v |= static_cast<uint32_t>(c - 'A' + 10);
+      else
+        return false;
     }
     return true;
   }
@@ -216,9 +220,12 @@ bool ParseTraceLine(const std::string& line, TraceEvent& event) {
       event.lists.emplace_back(name, std::move(values));
     } else {
       int64_t value = 0;
-      if (r.Word("true")) value = 1;
-      else if (r.Word("false") || r.Word("null")) value = 0;
-      else if (!r.Integer(value)) return false;
+      if (r.Word("true"))
+        value = 1;
+      else if (r.Word("false") || r.Word("null"))
+        value = 0;
+      else if (!r.Integer(value))
+        return false;
       if (name == "t")
         event.t = value;
       else

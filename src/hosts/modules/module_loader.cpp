@@ -30,7 +30,8 @@ struct Loaded {
 template <typename Table>
 Loaded<Table> Load(const char* file, const char* entry) {
   Loaded<Table> loaded;
-  const std::vector<std::string> dirs = ModuleSearchDirs(std::getenv(kModuleDirVariable), ProgramPath(), LL_MODULE_INSTALL_DIR, LL_MODULE_BUILD_DIR);
+  const std::vector<std::string> dirs =
+      ModuleSearchDirs(std::getenv(kModuleDirVariable), ProgramPath(), LL_MODULE_INSTALL_DIR, LL_MODULE_BUILD_DIR);
   std::string lookedIn;
   for (const std::string& dir : dirs) {
     const std::string path = dir + "/" + file;

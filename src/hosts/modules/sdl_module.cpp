@@ -11,6 +11,4 @@ constexpr media::SdlModule kSdlModule{media::kModuleVersion, OpenLiveSpeaker, Ma
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const media::SdlModule* LessonloomSdlModule() {
-  return &kSdlModule;
-}
+extern "C" __attribute__((visibility("default"))) const media::SdlModule* LessonloomSdlModule() { return &kSdlModule; }

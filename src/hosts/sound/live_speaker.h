@@ -13,7 +13,8 @@ class LiveSpeaker : public LiveOutput {
  public:
   // nullptr when no audio device can be opened (a server, CI): the caller
   // plays on silently. Nothing is printed either way.
-  static std::unique_ptr<LiveSpeaker> Open(int sampleRateHz = kDefaultRateHz, int bufferSamples = kDefaultBufferSamples);
+  static std::unique_ptr<LiveSpeaker> Open(int sampleRateHz = kDefaultRateHz,
+                                           int bufferSamples = kDefaultBufferSamples);
   ~LiveSpeaker() override;
   LiveSpeaker(const LiveSpeaker&) = delete;
   LiveSpeaker& operator=(const LiveSpeaker&) = delete;

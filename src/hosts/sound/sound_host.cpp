@@ -15,13 +15,14 @@ class SoundHost : public pc::Host {
     if (options.live && options.openLive) live_ = options.openLive();
     // A tone held with the presentation would sound on and on: it is
     // silenced while the host holds, and sounds again when play goes on.
-    if (live_) inner_->WatchHold([this](bool held) {
-      if (!live_ || toneHz_ == 0) return;
-      if (held)
-        live_->ToneOff();
-      else
-        live_->ToneOn(toneHz_);
-    });
+    if (live_)
+      inner_->WatchHold([this](bool held) {
+        if (!live_ || toneHz_ == 0) return;
+        if (held)
+          live_->ToneOff();
+        else
+          live_->ToneOn(toneHz_);
+      });
   }
 
   void Present(const uint8_t* cells, const pc::CursorState& cursor, uint8_t videoMode) override {
@@ -72,8 +73,7 @@ class SoundHost : public pc::Host {
     inner_->WatchHold(nullptr);
     inner_->EndOfRun(exitCode, reason);
     // After the host has given the terminal back, so a complaint can be seen.
-    if (!wavPath_.empty() &&
-        !WriteToneWav(wavPath_, recording_.Events(), endMs, kSampleRateHz))
+    if (!wavPath_.empty() && !WriteToneWav(wavPath_, recording_.Events(), endMs, kSampleRateHz))
       std::cerr << "lessonloom: cannot write the recording " << wavPath_ << "\n";
   }
 

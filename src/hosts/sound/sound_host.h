@@ -12,7 +12,7 @@
 namespace sound {
 
 struct SoundOptions {
-  bool live = false;          // play through the audio device when there is one
+  bool live = false;  // play through the audio device when there is one
   // Opens the audio device for `live`: nullptr when there is none, or when
   // the module that can open one is missing (play goes on silently). Unset:
   // no live sound.

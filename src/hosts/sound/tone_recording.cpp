@@ -37,7 +37,8 @@ bool RenderTonesTo(const std::vector<ToneEvent>& events, int64_t endMs, int samp
       actions.push_back({SampleAt(e.atMs, sampleRateHz), 0, e.freqHz});
     }
   }
-  std::stable_sort(actions.begin(), actions.end(), [](const Action& a, const Action& b) { return a.sample < b.sample; });
+  std::stable_sort(actions.begin(), actions.end(),
+                   [](const Action& a, const Action& b) { return a.sample < b.sample; });
 
   SquareWave voices[2];
   for (SquareWave& v : voices) v.sampleRateHz = sampleRateHz;
@@ -53,7 +54,8 @@ bool RenderTonesTo(const std::vector<ToneEvent>& events, int64_t endMs, int samp
       const int n = static_cast<int>(std::min<int64_t>(kBlock, sample - done));
       std::fill(mix, mix + n, 0.0f);
       for (SquareWave& v : voices) MixSquare(v, mix, n);
-      for (int i = 0; i < n; ++i) block[i] = static_cast<int16_t>(std::lround(std::clamp(mix[i], -1.0f, 1.0f) * 32767.0f));
+      for (int i = 0; i < n; ++i)
+        block[i] = static_cast<int16_t>(std::lround(std::clamp(mix[i], -1.0f, 1.0f) * 32767.0f));
       if (!sink(block, static_cast<size_t>(n))) return false;
       done += n;
     }
@@ -89,13 +91,13 @@ std::string WavHeader(uint32_t dataBytes, int sampleRateHz) {
   out += "RIFF";
   PutLe(out, 36 + dataBytes, 4);
   out += "WAVEfmt ";
-  PutLe(out, 16, 4);                                      // format chunk size
-  PutLe(out, 1, 2);                                       // PCM
-  PutLe(out, 1, 2);                                       // mono
+  PutLe(out, 16, 4);  // format chunk size
+  PutLe(out, 1, 2);   // PCM
+  PutLe(out, 1, 2);   // mono
   PutLe(out, static_cast<uint32_t>(sampleRateHz), 4);
-  PutLe(out, static_cast<uint32_t>(sampleRateHz) * 2, 4); // bytes per second
-  PutLe(out, 2, 2);                                       // bytes per frame
-  PutLe(out, 16, 2);                                      // bits per sample
+  PutLe(out, static_cast<uint32_t>(sampleRateHz) * 2, 4);  // bytes per second
+  PutLe(out, 2, 2);                                        // bytes per frame
+  PutLe(out, 16, 2);                                       // bits per sample
   out += "data";
   PutLe(out, dataBytes, 4);
   return out;

@@ -29,8 +29,8 @@
 
 #include "hosts/terminal/terminal_keys.h"
 #include "hosts/terminal/terminal_look.h"
-#include "hosts/terminal/terminal_paint.h"
 #include "hosts/terminal/terminal_pace.h"
+#include "hosts/terminal/terminal_paint.h"
 #include "hosts/terminal/terminal_signals.h"
 #include "hosts/terminal/terminal_speaker.h"
 #include "pc/cp437.h"
@@ -150,8 +150,7 @@ class TerminalHost : public pc::Host {
       // is typed; the last stretch sleeps to the absolute deadline.
       // (A signal, a resize among them, cuts the sleep short: the loop looks
       // at it.)
-      if (!WaitForInput(&left) &&
-          clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+      if (!WaitForInput(&left) && clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
         CheckSignals();
       }
     }
@@ -235,12 +234,12 @@ class TerminalHost : public pc::Host {
 
   uint8_t cells_[kCells * 2] = {};
   bool havePicture_ = false;
-  bool pending_ = false;       // presented, not yet drawn
+  bool pending_ = false;        // presented, not yet drawn
   int64_t pendingSinceUs_ = 0;  // when the oldest change not yet drawn was presented
   termhost::TerminalPainter painter_;
   termhost::PaintStyle style_;
   bool shownMono_ = false;
-  int cursorShown_ = -1;       // the terminal's cursor: 0 hidden, 1 shown, -1 unknown
+  int cursorShown_ = -1;  // the terminal's cursor: 0 hidden, 1 shown, -1 unknown
   std::string hideCursor_ = "\x1b[?25l";
   std::string showCursor_ = "\x1b[?25h";
   bool tooSmall_ = false;   // the presentation is held (its clock too)
@@ -553,9 +552,9 @@ void TerminalHost::GiveBack(bool leaveScreen) {
   aside_ = false;
   // The last screen stays on the normal screen, the shell's prompt below it.
   if (leaveScreen && havePicture_)
-    WriteAll(termhost::ScreenAsText(
-        cells_, termhost::RowsToLeave(cells_, cursor_.row, cursor_.col, Mono(), colours_, glyphs_), Mono(), colours_,
-        glyphs_));
+    WriteAll(termhost::ScreenAsText(cells_,
+                                    termhost::RowsToLeave(cells_, cursor_.row, cursor_.col, Mono(), colours_, glyphs_),
+                                    Mono(), colours_, glyphs_));
   delscreen(screen_);
   screen_ = nullptr;
   termhost::RemoveSignalHandlers();

@@ -27,17 +27,35 @@ std::vector<KeyCapability> BuildCapabilities() {
     const char* cap;
     const char* keyName;
   } kNamed[] = {
-      {"kbs", "Backspace"},   {"kent", "Enter"},       {"kcbt", "Shift-Tab"},
-      {"khome", "Home"},      {"kcuu1", "Up"},         {"kpp", "PgUp"},
-      {"kcub1", "Left"},      {"kcuf1", "Right"},      {"kend", "End"},
-      {"kcud1", "Down"},      {"knp", "PgDn"},         {"kich1", "Ins"},
-      {"kdch1", "Del"},       {"kLFT5", "Ctrl-Left"},  {"kRIT5", "Ctrl-Right"},
-      {"kHOM5", "Ctrl-Home"}, {"kEND5", "Ctrl-End"},   {"kPRV5", "Ctrl-PgUp"},
+      {"kbs", "Backspace"},
+      {"kent", "Enter"},
+      {"kcbt", "Shift-Tab"},
+      {"khome", "Home"},
+      {"kcuu1", "Up"},
+      {"kpp", "PgUp"},
+      {"kcub1", "Left"},
+      {"kcuf1", "Right"},
+      {"kend", "End"},
+      {"kcud1", "Down"},
+      {"knp", "PgDn"},
+      {"kich1", "Ins"},
+      {"kdch1", "Del"},
+      {"kLFT5", "Ctrl-Left"},
+      {"kRIT5", "Ctrl-Right"},
+      {"kHOM5", "Ctrl-Home"},
+      {"kEND5", "Ctrl-End"},
+      {"kPRV5", "Ctrl-PgUp"},
       {"kNXT5", "Ctrl-PgDn"},
       // Shift with the grey keys gives the same codes as the keys alone.
-      {"kri", "Up"},          {"kind", "Down"},        {"kLFT", "Left"},
-      {"kRIT", "Right"},      {"kHOM", "Home"},        {"kEND", "End"},
-      {"kPRV", "PgUp"},       {"kNXT", "PgDn"},        {"kIC", "Ins"},
+      {"kri", "Up"},
+      {"kind", "Down"},
+      {"kLFT", "Left"},
+      {"kRIT", "Right"},
+      {"kHOM", "Home"},
+      {"kEND", "End"},
+      {"kPRV", "PgUp"},
+      {"kNXT", "PgDn"},
+      {"kIC", "Ins"},
       {"kDC", "Del"},
   };
   std::vector<KeyCapability> caps;
@@ -61,8 +79,8 @@ std::vector<KeyCapability> BuildCapabilities() {
 KeyAction ActionForCharacter(char32_t ch) {
   switch (ch) {
     case 3: return KeyAction{KeyKind::kBreak, {}};
-    case 0: return Key(0, 3);      // Ctrl-@ (Ctrl-2 on the PC)
-    case 127: return Key(8, 0);    // the terminal's Backspace is DEL
+    case 0: return Key(0, 3);    // Ctrl-@ (Ctrl-2 on the PC)
+    case 127: return Key(8, 0);  // the terminal's Backspace is DEL
     default: break;
   }
   // Enter (13), Tab (9), Esc (27), Ctrl-letters and the other control

@@ -9,8 +9,7 @@ namespace {
 
 // The PC's palette as xterm 256-colour numbers (the 6x6x6 cube and the
 // grey ramp come within a few percent of the adapter's 00/55/AA/FF levels).
-constexpr int kPalette256[16] = {16, 19, 34, 37, 124, 127, 130, 248,
-                                 240, 63, 83, 87, 203, 207, 227, 231};
+constexpr int kPalette256[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
 // PC colour order (blue before red) to ANSI order (red before blue).
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -123,31 +122,68 @@ int CursorStyleNumber(CursorLook look) {
 
 char LineDrawingLetter(uint8_t ch) {
   switch (ch) {
-    case 0xC4: case 0xCD: return 'q';
-    case 0xB3: case 0xBA: return 'x';
-    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return 'l';
-    case 0xBF: case 0xBB: case 0xB8: case 0xB7: return 'k';
-    case 0xC0: case 0xC8: case 0xD4: case 0xD3: return 'm';
-    case 0xD9: case 0xBC: case 0xBE: case 0xBD: return 'j';
-    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return 't';
-    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return 'u';
-    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return 'v';
-    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return 'w';
-    case 0xC5: case 0xCE: case 0xD8: case 0xD7: return 'n';
-    case 0xDB: return '0';                       // solid block
-    case 0xB0: case 0xB1: case 0xB2: return 'a';  // shades as the checker board
-    case 0xF8: return 'f';                       // degree
-    case 0xF1: return 'g';                       // plus/minus
-    case 0xF3: return 'y';                       // less or equal
-    case 0xF2: return 'z';                       // greater or equal
-    case 0xE3: return '{';                       // pi
-    case 0x9C: return '}';                       // pound
-    case 0x07: case 0xF9: case 0xFA: return '~'; // bullet
-    case 0x04: return '`';                       // diamond
-    case 0x18: case 0x1E: return '-';            // up arrow
-    case 0x19: case 0x1F: return '.';            // down arrow
-    case 0x1A: case 0x10: return '+';            // right arrow
-    case 0x1B: case 0x11: return ',';            // left arrow
+    case 0xC4:
+    case 0xCD: return 'q';
+    case 0xB3:
+    case 0xBA: return 'x';
+    case 0xDA:
+    case 0xC9:
+    case 0xD5:
+    case 0xD6: return 'l';
+    case 0xBF:
+    case 0xBB:
+    case 0xB8:
+    case 0xB7: return 'k';
+    case 0xC0:
+    case 0xC8:
+    case 0xD4:
+    case 0xD3: return 'm';
+    case 0xD9:
+    case 0xBC:
+    case 0xBE:
+    case 0xBD: return 'j';
+    case 0xC3:
+    case 0xCC:
+    case 0xC6:
+    case 0xC7: return 't';
+    case 0xB4:
+    case 0xB9:
+    case 0xB5:
+    case 0xB6: return 'u';
+    case 0xC1:
+    case 0xCA:
+    case 0xCF:
+    case 0xD0: return 'v';
+    case 0xC2:
+    case 0xCB:
+    case 0xD1:
+    case 0xD2: return 'w';
+    case 0xC5:
+    case 0xCE:
+    case 0xD8:
+    case 0xD7: return 'n';
+    case 0xDB: return '0';  // solid block
+    case 0xB0:
+    case 0xB1:
+    case 0xB2: return 'a';  // shades as the checker board
+    case 0xF8: return 'f';  // degree
+    case 0xF1: return 'g';  // plus/minus
+    case 0xF3: return 'y';  // less or equal
+    case 0xF2: return 'z';  // greater or equal
+    case 0xE3: return '{';  // pi
+    case 0x9C: return '}';  // pound
+    case 0x07:
+    case 0xF9:
+    case 0xFA: return '~';  // bullet
+    case 0x04: return '`';  // diamond
+    case 0x18:
+    case 0x1E: return '-';  // up arrow
+    case 0x19:
+    case 0x1F: return '.';  // down arrow
+    case 0x1A:
+    case 0x10: return '+';  // right arrow
+    case 0x1B:
+    case 0x11: return ',';  // left arrow
     default: return 0;
   }
 }

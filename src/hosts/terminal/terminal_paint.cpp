@@ -55,9 +55,8 @@ bool ServesBlank(const CellLook& shown, const CellLook& wanted) {
 }  // namespace
 
 std::string SgrChange(bool fromKnown, const CellLook& from, const CellLook& to, int colours) {
-  const bool switchesOff = (from.bold && !to.bold) || (from.blink && !to.blink) ||
-                           (from.underline && !to.underline) || (from.reverse && !to.reverse) ||
-                           (from.fg >= 0 && to.fg < 0) || (from.bg >= 0 && to.bg < 0);
+  const bool switchesOff = (from.bold && !to.bold) || (from.blink && !to.blink) || (from.underline && !to.underline) ||
+                           (from.reverse && !to.reverse) || (from.fg >= 0 && to.fg < 0) || (from.bg >= 0 && to.bg < 0);
   if (!fromKnown || switchesOff) return SgrFor(to, colours);
   std::string params;
   auto add = [&params](const std::string& p) {

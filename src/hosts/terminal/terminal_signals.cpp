@@ -108,8 +108,7 @@ int SignalWakeFd() { return gWake[0]; }
 void DrainSignalWake() {
   char buffer[64];
   if (gWake[0] < 0) return;
-  while (read(gWake[0], buffer, sizeof buffer) > 0) {
-  }
+  while (read(gWake[0], buffer, sizeof buffer) > 0) {}
 }
 
 }  // namespace termhost

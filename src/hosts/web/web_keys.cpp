@@ -15,20 +15,39 @@ struct NamedCode {
   Physical key;
 };
 constexpr NamedCode kCodes[] = {
-    {"Home", Physical::kHome},         {"ArrowUp", Physical::kUp},        {"PageUp", Physical::kPgUp},
-    {"ArrowLeft", Physical::kLeft},    {"ArrowRight", Physical::kRight},  {"End", Physical::kEnd},
-    {"ArrowDown", Physical::kDown},    {"PageDown", Physical::kPgDn},     {"Insert", Physical::kIns},
-    {"Delete", Physical::kDel},        {"NumpadDecimal", Physical::kKeypadPeriod},
-    {"NumpadDivide", Physical::kKeypadOperator}, {"NumpadMultiply", Physical::kKeypadOperator},
-    {"NumpadSubtract", Physical::kKeypadOperator}, {"NumpadAdd", Physical::kKeypadOperator},
-    {"Enter", Physical::kEnter},       {"NumpadEnter", Physical::kKeypadEnter},
-    {"Escape", Physical::kEscape},     {"Backspace", Physical::kBackspace}, {"Tab", Physical::kTab},
-    {"Space", Physical::kSpace},       {"Pause", Physical::kPause},
-    {"ShiftLeft", Physical::kModifier}, {"ShiftRight", Physical::kModifier},
-    {"ControlLeft", Physical::kModifier}, {"ControlRight", Physical::kModifier},
-    {"AltLeft", Physical::kModifier},  {"AltRight", Physical::kModifier},
-    {"MetaLeft", Physical::kModifier}, {"MetaRight", Physical::kModifier},
-    {"CapsLock", Physical::kModifier}, {"NumLock", Physical::kModifier}, {"ScrollLock", Physical::kModifier},
+    {"Home", Physical::kHome},
+    {"ArrowUp", Physical::kUp},
+    {"PageUp", Physical::kPgUp},
+    {"ArrowLeft", Physical::kLeft},
+    {"ArrowRight", Physical::kRight},
+    {"End", Physical::kEnd},
+    {"ArrowDown", Physical::kDown},
+    {"PageDown", Physical::kPgDn},
+    {"Insert", Physical::kIns},
+    {"Delete", Physical::kDel},
+    {"NumpadDecimal", Physical::kKeypadPeriod},
+    {"NumpadDivide", Physical::kKeypadOperator},
+    {"NumpadMultiply", Physical::kKeypadOperator},
+    {"NumpadSubtract", Physical::kKeypadOperator},
+    {"NumpadAdd", Physical::kKeypadOperator},
+    {"Enter", Physical::kEnter},
+    {"NumpadEnter", Physical::kKeypadEnter},
+    {"Escape", Physical::kEscape},
+    {"Backspace", Physical::kBackspace},
+    {"Tab", Physical::kTab},
+    {"Space", Physical::kSpace},
+    {"Pause", Physical::kPause},
+    {"ShiftLeft", Physical::kModifier},
+    {"ShiftRight", Physical::kModifier},
+    {"ControlLeft", Physical::kModifier},
+    {"ControlRight", Physical::kModifier},
+    {"AltLeft", Physical::kModifier},
+    {"AltRight", Physical::kModifier},
+    {"MetaLeft", Physical::kModifier},
+    {"MetaRight", Physical::kModifier},
+    {"CapsLock", Physical::kModifier},
+    {"NumLock", Physical::kModifier},
+    {"ScrollLock", Physical::kModifier},
 };
 
 // The character keys the PC's Ctrl and Alt combine with, by position on
@@ -38,9 +57,9 @@ struct CharacterCode {
   char ch;
 };
 constexpr CharacterCode kCharacterCodes[] = {
-    {"Minus", '-'},       {"Equal", '='},     {"BracketLeft", '['}, {"BracketRight", ']'},
-    {"Backslash", '\\'},  {"Semicolon", ';'}, {"Quote", '\''},      {"Backquote", '`'},
-    {"Comma", ','},       {"Period", '.'},    {"Slash", '/'},       {"IntlBackslash", '\0'},
+    {"Minus", '-'},      {"Equal", '='},     {"BracketLeft", '['}, {"BracketRight", ']'},
+    {"Backslash", '\\'}, {"Semicolon", ';'}, {"Quote", '\''},      {"Backquote", '`'},
+    {"Comma", ','},      {"Period", '.'},    {"Slash", '/'},       {"IntlBackslash", '\0'},
 };
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
@@ -108,8 +127,7 @@ KeyDownEffect TakeKeyDown(const std::string& code, const std::string& key, pckey
       effect.handled = keys.size() != before;
       break;
     }
-    case pckeys::KeyKind::kNone:
-      break;
+    case pckeys::KeyKind::kNone: break;
   }
   return effect;
 }

@@ -114,8 +114,8 @@ PickedSet CheckPickedFiles(const std::vector<std::string>& names) {
     const size_t dot = runfile::NameDotPlace(name);
     const std::string number = runfile::SectionNumberOf(name);
     const bool isSection = dot != std::string::npos && dot > 0 && name.find_first_of("/\\") == std::string::npos &&
-                           name.size() == dot + 4 && name[dot + 1] == '!' && number.size() == 2 && number[0] >= '0' && number[0] <= '9' &&
-                           number[1] >= '0' && number[1] <= '9';
+                           name.size() == dot + 4 && name[dot + 1] == '!' && number.size() == 2 && number[0] >= '0' &&
+                           number[0] <= '9' && number[1] >= '0' && number[1] <= '9';
     if (!isSection) {
       strangers.push_back(name);
       continue;

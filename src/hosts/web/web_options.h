@@ -13,13 +13,13 @@
 namespace webhost {
 
 struct WebOptions {
-  bool hasKeys = false;           // keys= given: the run ends when they are used up
+  bool hasKeys = false;  // keys= given: the run ends when they are used up
   std::vector<ScriptKey> keys;
-  bool virtualClock = false;      // virtual=1: the headless host's clock
-  int64_t maxTimeMs = -1;         // max_time=MS
-  bool mono = false;              // mono=1: the monochrome adapter
-  int64_t heapKb = -1;            // heap_kb=N: the heap's size; below 0 the machine's own
-  int64_t emsKb = -1;             // ems_kb=N: expanded memory; below 0 the machine's own
+  bool virtualClock = false;          // virtual=1: the headless host's clock
+  int64_t maxTimeMs = -1;             // max_time=MS
+  bool mono = false;                  // mono=1: the monochrome adapter
+  int64_t heapKb = -1;                // heap_kb=N: the heap's size; below 0 the machine's own
+  int64_t emsKb = -1;                 // ems_kb=N: expanded memory; below 0 the machine's own
   std::vector<std::string> warnings;  // one line each, for the page's console
 };
 

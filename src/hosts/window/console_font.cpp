@@ -28,8 +28,8 @@ constexpr uint32_t kMaxGlyphBytes = 4096;
 constexpr size_t kMaxFontFileBytes = 8u << 20;
 
 uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
-         static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+  return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 | static_cast<uint32_t>(b[at + 2]) << 16 |
+         static_cast<uint32_t>(b[at + 3]) << 24;
 }
 
 void Map(PsfFont& font, char32_t cp, int glyph) { font.glyphOf.emplace(cp, glyph); }
@@ -43,8 +43,10 @@ void ReadPsf1Table(const std::vector<uint8_t>& b, size_t at, PsfFont& font) {
       const uint16_t unit = static_cast<uint16_t>(b[at] | b[at + 1] << 8);
       at += 2;
       if (unit == kPsf1Separator) break;
-      if (unit == kPsf1StartSequence) inSequences = true;
-      else if (!inSequences) Map(font, unit, glyph);
+      if (unit == kPsf1StartSequence)
+        inSequences = true;
+      else if (!inSequences)
+        Map(font, unit, glyph);
     }
   }
 }
@@ -56,10 +58,17 @@ char32_t NextUtf8(const std::vector<uint8_t>& b, size_t end, size_t& at) {
   int more = 0;
   char32_t cp = 0;
   if (lead < 0x80) return lead;
-  if ((lead & 0xE0) == 0xC0) { more = 1; cp = lead & 0x1F; }
-  else if ((lead & 0xF0) == 0xE0) { more = 2; cp = lead & 0x0F; }
-  else if ((lead & 0xF8) == 0xF0) { more = 3; cp = lead & 0x07; }
-  else return 0xFFFFFFFF;
+  if ((lead & 0xE0) == 0xC0) {
+    more = 1;
+    cp = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    more = 2;
+    cp = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    more = 3;
+    cp = lead & 0x07;
+  } else
+    return 0xFFFFFFFF;
   for (int i = 0; i < more; ++i) {
     if (at >= end || (b[at] & 0xC0) != 0x80) return 0xFFFFFFFF;
     cp = (cp << 6) | (b[at++] & 0x3F);
@@ -128,9 +137,8 @@ bool ParsePsf(const std::vector<uint8_t>& b, PsfFont& font, std::string& error) 
     const uint32_t glyphBytes = Get32(b, 20);
     const uint32_t height = Get32(b, 24);
     const uint32_t width = Get32(b, 28);
-    if (headerSize < 32 || headerSize > b.size() || count == 0 || count > kMaxGlyphs || width == 0 ||
-        width > 64 || height == 0 || height > 64 || glyphBytes > kMaxGlyphBytes ||
-        glyphBytes < height * ((width + 7) / 8)) {
+    if (headerSize < 32 || headerSize > b.size() || count == 0 || count > kMaxGlyphs || width == 0 || width > 64 ||
+        height == 0 || height > 64 || glyphBytes > kMaxGlyphBytes || glyphBytes < height * ((width + 7) / 8)) {
       error = "the font's header is damaged";
       return false;
     }
@@ -251,9 +259,9 @@ std::vector<std::string> FontCandidates(const std::string& explicitPath, const s
   // console-setup fonts, FullGreek's VGA font holds the most of code page
   // 437, and the Latin and Unicode ones have the accented letters it lacks.
   static const char* const kKnown[] = {
-      "default8x16.psfu.gz", "default8x16.psf.gz", "default8x16.psfu",    "default8x16.psf",
-      "FullGreek-VGA16.psf.gz", "Lat15-VGA16.psf.gz", "Uni2-VGA16.psf.gz", "FullCyrSlav-VGA16.psf.gz",
-      "Uni1-VGA16.psf.gz",
+      "default8x16.psfu.gz", "default8x16.psf.gz",       "default8x16.psfu",
+      "default8x16.psf",     "FullGreek-VGA16.psf.gz",   "Lat15-VGA16.psf.gz",
+      "Uni2-VGA16.psf.gz",   "FullCyrSlav-VGA16.psf.gz", "Uni1-VGA16.psf.gz",
   };
   std::vector<std::string> out;
   auto add = [&out](const std::string& path) {

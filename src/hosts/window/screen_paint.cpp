@@ -8,8 +8,7 @@ bool CursorOnScreen(const pc::CursorState& cursor) {
 }
 
 // Cell `index` (row * 80 + column) with its glyph and colours.
-void PaintCellAt(const uint8_t* cells, int index, bool mono, BlinkPhase phase, const PcFont& font,
-                 uint32_t* pixels) {
+void PaintCellAt(const uint8_t* cells, int index, bool mono, BlinkPhase phase, const PcFont& font, uint32_t* pixels) {
   const CellPaint paint = PaintFor(cells[index * 2 + 1], mono, phase.textVisible);
   const uint32_t fg = PaletteArgb(paint.fg);
   const uint32_t bg = PaletteArgb(paint.bg);
@@ -24,8 +23,7 @@ void PaintCellAt(const uint8_t* cells, int index, bool mono, BlinkPhase phase, c
 }
 
 // The cursor over its cell, in the foreground colour of the cell.
-void PaintCursor(const uint8_t* cells, const pc::CursorState& cursor, bool mono, BlinkPhase phase,
-                 uint32_t* pixels) {
+void PaintCursor(const uint8_t* cells, const pc::CursorState& cursor, bool mono, BlinkPhase phase, uint32_t* pixels) {
   const CursorRows rows = CursorRowsFor(cursor.startLine, cursor.endLine, mono);
   if (!rows.shown || !phase.cursorVisible || !CursorOnScreen(cursor)) return;
   const int index = (cursor.row - 1) * kCols + (cursor.col - 1);
@@ -39,8 +37,8 @@ void PaintCursor(const uint8_t* cells, const pc::CursorState& cursor, bool mono,
 
 }  // namespace
 
-void PaintScreen(const uint8_t* cells, const pc::CursorState& cursor, bool mono, BlinkPhase phase,
-                 const PcFont& font, uint32_t* pixels) {
+void PaintScreen(const uint8_t* cells, const pc::CursorState& cursor, bool mono, BlinkPhase phase, const PcFont& font,
+                 uint32_t* pixels) {
   for (int index = 0; index < kCols * kRows; ++index) PaintCellAt(cells, index, mono, phase, font, pixels);
   PaintCursor(cells, cursor, mono, phase, pixels);
 }

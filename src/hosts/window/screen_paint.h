@@ -13,8 +13,8 @@ namespace winhost {
 // (kScreenWidthPx x kScreenHeightPx, 0xAARRGGBB, row after row). The
 // cursor takes the foreground colour of the cell it stands on, as the
 // adapter draws it; outside the screen it is not drawn.
-void PaintScreen(const uint8_t* cells, const pc::CursorState& cursor, bool mono, BlinkPhase phase,
-                 const PcFont& font, uint32_t* pixels);
+void PaintScreen(const uint8_t* cells, const pc::CursorState& cursor, bool mono, BlinkPhase phase, const PcFont& font,
+                 uint32_t* pixels);
 
 // Draws only cell `index` (row * 80 + column, from 0) and the cursor when
 // it stands there: all that a blink of the cursor alone changes.

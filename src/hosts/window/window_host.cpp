@@ -214,8 +214,7 @@ class WindowHost : public pc::Host {
 };
 
 bool WindowHost::Open(std::string& error) {
-  const std::vector<std::string>& dirs =
-      options_.fontDirs.empty() ? winhost::StandardFontDirs() : options_.fontDirs;
+  const std::vector<std::string>& dirs = options_.fontDirs.empty() ? winhost::StandardFontDirs() : options_.fontDirs;
   if (!winhost::LoadPcFont(options_.fontPath, dirs, font_, error)) return false;
   // Without a display the video library may still start (on a driver that
   // shows nothing), and the run would go on unseen for ever: refuse at once.

@@ -10,12 +10,19 @@ using pckeys::PhysicalKey;
 
 bool IsModifierKey(SDL_Keycode sym) {
   switch (sym) {
-    case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL:
-    case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI:
-    case SDLK_MODE: case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK:
-      return true;
-    default:
-      return false;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_SCROLLLOCK: return true;
+    default: return false;
   }
 }
 
@@ -35,9 +42,12 @@ PhysicalKey PhysicalFor(SDL_Keycode sym) {
     case SDLK_DELETE: return {Physical::kDel, 0, 0};
     case SDLK_KP_0: return {Physical::kKeypadDigit, 0, 0};
     case SDLK_KP_PERIOD: return {Physical::kKeypadPeriod, 0, 0};
-    case SDLK_KP_DIVIDE: case SDLK_KP_MULTIPLY: case SDLK_KP_MINUS: case SDLK_KP_PLUS:
-      return {Physical::kKeypadOperator, 0, 0};
-    case SDLK_RETURN: case SDLK_RETURN2: return {Physical::kEnter, 0, 0};
+    case SDLK_KP_DIVIDE:
+    case SDLK_KP_MULTIPLY:
+    case SDLK_KP_MINUS:
+    case SDLK_KP_PLUS: return {Physical::kKeypadOperator, 0, 0};
+    case SDLK_RETURN:
+    case SDLK_RETURN2: return {Physical::kEnter, 0, 0};
     case SDLK_KP_ENTER: return {Physical::kKeypadEnter, 0, 0};
     case SDLK_ESCAPE: return {Physical::kEscape, 0, 0};
     case SDLK_BACKSPACE: return {Physical::kBackspace, 0, 0};
@@ -89,25 +99,22 @@ EventEffect TakeEvent(const SDL_Event& event, KeyEventState& state, std::deque<p
       }
       KeysForText(event.text.text, keys);
       break;
-    case SDL_QUIT:
-      effect.closeRequested = true;
-      break;
+    case SDL_QUIT: effect.closeRequested = true; break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE: effect.closeRequested = true; break;
-        case SDL_WINDOWEVENT_EXPOSED: case SDL_WINDOWEVENT_SHOWN: case SDL_WINDOWEVENT_RESIZED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED: case SDL_WINDOWEVENT_RESTORED: case SDL_WINDOWEVENT_MAXIMIZED:
-          effect.repaint = true;
-          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED: effect.repaint = true; break;
         default: break;
       }
       break;
     case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET:
-      effect.repaint = true;
-      break;
-    default:
-      break;
+    case SDL_RENDER_DEVICE_RESET: effect.repaint = true; break;
+    default: break;
   }
   return effect;
 }

@@ -62,8 +62,7 @@ CursorRows CursorRowsFor(uint8_t startLine, uint8_t endLine, bool mono) {
   const int start = startLine & 0x1F;
   const int end = endLine & 0x1F;
   if (start > end || start >= kCellLines) return {};
-  if (end < cellLines)
-    return {true, start * kCellLines / cellLines, (end + 1) * kCellLines / cellLines - 1};
+  if (end < cellLines) return {true, start * kCellLines / cellLines, (end + 1) * kCellLines / cellLines - 1};
   return {true, start, std::min(end, kCellLines - 1)};
 }
 
@@ -92,9 +91,8 @@ void AsideScreen(uint8_t cells[4000]) {
     cells[i * 2] = ' ';
     cells[i * 2 + 1] = 0x07;
   }
-  const char* const lines[] = {"A command is running.", "",
-                               "Its output and its questions are in the terminal", "the player was started from.",
-                               "", "The presentation goes on here when it ends."};
+  const char* const lines[] = {"A command is running.",        "", "Its output and its questions are in the terminal",
+                               "the player was started from.", "", "The presentation goes on here when it ends."};
   int row = 10;
   for (const char* line : lines) {
     const int length = static_cast<int>(std::strlen(line));

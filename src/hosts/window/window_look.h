@@ -22,9 +22,9 @@ uint32_t PaletteArgb(int colour);
 struct CellPaint {
   int fg = 7;
   int bg = 0;
-  bool glyph = true;      // false: the glyph is hidden (blink off, invisible)
+  bool glyph = true;  // false: the glyph is hidden (blink off, invisible)
   bool underline = false;
-  bool blinks = false;    // the attribute asks for blinking
+  bool blinks = false;  // the attribute asks for blinking
   bool operator==(const CellPaint&) const = default;
 };
 

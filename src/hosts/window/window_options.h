@@ -6,7 +6,7 @@
 #include <vector>
 
 struct WindowOptions {
-  bool mono = false;     // monochrome attributes (video mode 7)
+  bool mono = false;  // monochrome attributes (video mode 7)
   // Window pixels per PC pixel at the start; 0: the largest whole number
   // that fits the display's usable area.
   int scale = 0;
@@ -15,7 +15,7 @@ struct WindowOptions {
   // video driver such as "dummy"): a run nobody could see would go on for
   // ever. Tests of the host itself in the dummy driver turn it off.
   bool requireVisible = true;
-  std::string fontPath;  // a PSF font to take glyphs from first, or empty
+  std::string fontPath;               // a PSF font to take glyphs from first, or empty
   std::vector<std::string> fontDirs;  // where to look for fonts; empty: the usual places
   // The shortest time between two paintings, so that a run of short waits
   // is not slowed by drawing: the adapter's own frame. 0 paints every change
