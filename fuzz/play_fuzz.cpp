@@ -27,10 +27,12 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "hosts/common/forwarding_host.h"
 #include "hosts/headless/headless_host.h"
 #include "pc/host.h"
 #include "pc/machine.h"
@@ -67,33 +69,20 @@ const pc::KeyStroke kKeys[] = {
 };
 
 // The headless host with a step budget on top.
-class BudgetHost : public pc::Host {
+class BudgetHost : public hostcommon::ForwardingHost<HeadlessHost> {
  public:
-  explicit BudgetHost(HeadlessOptions options) : inner_(std::move(options)) {}
-  void Present(const uint8_t* cells, const pc::CursorState& cursor, uint8_t mode) override {
-    inner_.Present(cells, cursor, mode);
-  }
+  explicit BudgetHost(HeadlessOptions options) : ForwardingHost(std::make_unique<HeadlessHost>(std::move(options))) {}
   bool KeyReady() override {
     if (++polls_ > kMaxPolls) OverBudget();
-    return inner_.KeyReady();
+    return Inner().KeyReady();
   }
-  pc::KeyStroke TakeKey(bool lineInput) override { return inner_.TakeKey(lineInput); }
-  int64_t NowMs() override { return inner_.NowMs(); }
-  void WaitUntil(int64_t deadlineMs) override { inner_.WaitUntil(deadlineMs); }
-  void ToneOn(uint32_t freqHz) override { inner_.ToneOn(freqHz); }
-  void ToneOff() override { inner_.ToneOff(); }
-  void Bell() override { inner_.Bell(); }
-  void StepAside() override { inner_.StepAside(); }
-  void ComeBack() override { inner_.ComeBack(); }
-  void EndOfRun(int exitCode, const std::string& reason) override { inner_.EndOfRun(exitCode, reason); }
   void Observe(const pc::Note& note) override {
     if (note.ev == "frame" && ++frames_ > kMaxFrames) OverBudget();
-    inner_.Observe(note);
+    Inner().Observe(note);
   }
 
  private:
   [[noreturn]] static void OverBudget() { throw pc::RunEnded{kExitTimeLimit, "step budget", true}; }
-  HeadlessHost inner_;
 
  public:
   int frames_ = 0;

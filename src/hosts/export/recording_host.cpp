@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "hosts/common/ansi_screen.h"
+#include "hosts/common/forwarding_host.h"
 #include "hosts/export/cast_writer.h"
 
 namespace exporthost {
@@ -13,9 +14,9 @@ namespace {
 constexpr uint8_t kMonoVideoMode = 7;
 constexpr size_t kFrameLogLine = 96;  // blanks after a shorter line cover a longer one before it
 
-class RecordingHost : public pc::Host {
+class RecordingHost : public hostcommon::ForwardingHost<> {
  public:
-  explicit RecordingHost(std::unique_ptr<pc::Host> inner) : inner_(std::move(inner)) {}
+  explicit RecordingHost(std::unique_ptr<pc::Host> inner) : ForwardingHost(std::move(inner)) {}
 
   bool Start(const RecordingOptions& options, std::string& error) {
     if (!options.gifPath.empty()) {
@@ -41,38 +42,24 @@ class RecordingHost : public pc::Host {
   }
 
   void Present(const uint8_t* cells, const pc::CursorState& cursor, uint8_t videoMode) override {
-    inner_->Present(cells, cursor, videoMode);
-    const int64_t now = inner_->NowMs();
+    Inner().Present(cells, cursor, videoMode);
+    const int64_t now = Inner().NowMs();
     uint8_t picture[4000];
     PictureCells(cells, videoMode, picture);
     if (gif_) gif_->Picture(picture, now);
     if (cast_) cast_->Picture(picture, cursor, now);
   }
-  bool KeyReady() override { return inner_->KeyReady(); }
-  pc::KeyStroke TakeKey(bool lineInput) override { return inner_->TakeKey(lineInput); }
-  int64_t NowMs() override { return inner_->NowMs(); }
-  void WaitUntil(int64_t deadlineMs) override { inner_->WaitUntil(deadlineMs); }
-  int64_t NowUs() override { return inner_->NowUs(); }
-  void WaitUntilUs(int64_t deadlineUs) override { inner_->WaitUntilUs(deadlineUs); }
-  void ToneOn(uint32_t freqHz) override { inner_->ToneOn(freqHz); }
-  void ToneOff() override { inner_->ToneOff(); }
-  void Bell() override { inner_->Bell(); }
-  void StepAside() override { inner_->StepAside(); }
-  void ComeBack() override { inner_->ComeBack(); }
-  bool ChildUsesTerminal() override { return inner_->ChildUsesTerminal(); }
-  void WatchHold(std::function<void(bool held)> listener) override { inner_->WatchHold(std::move(listener)); }
   void Observe(const pc::Note& note) override {
     if ((note.ev == "frame" || note.ev == "resume") && frameLog_.is_open()) LogFrame(note);
-    inner_->Observe(note);
+    Inner().Observe(note);
   }
-  void EndIfStopped() override { inner_->EndIfStopped(); }
 
   void EndOfRun(int exitCode, const std::string& reason) override {
-    const int64_t end = inner_->NowMs();
+    const int64_t end = Inner().NowMs();
     std::string failures;
     if (gif_ && !gif_->Finish(end)) failures += "lessonloom: the GIF recording could not be written\n";
     if (cast_ && !cast_->Finish(end)) failures += "lessonloom: the terminal recording could not be written\n";
-    inner_->EndOfRun(exitCode, reason);
+    Inner().EndOfRun(exitCode, reason);
     // After the host has given the terminal back.
     if (!failures.empty()) std::cerr << failures;
   }
@@ -93,7 +80,6 @@ class RecordingHost : public pc::Host {
     frameLog_ << line << "\n" << std::flush;
   }
 
-  std::unique_ptr<pc::Host> inner_;
   std::ofstream frameLog_;
   std::unique_ptr<PictureRecorder> gif_;
   std::unique_ptr<CastRecorder> cast_;

@@ -56,7 +56,7 @@ HeadlessOptions InnerOptions(const WebOptions& options) {
 }  // namespace
 
 WebHost::WebHost(const WebOptions& options)
-    : inner_(std::make_unique<HeadlessHost>(InnerOptions(options))), mono_(options.mono) {
+    : ForwardingHost(std::make_unique<HeadlessHost>(InnerOptions(options))), mono_(options.mono) {
   for (size_t i = 0; i < cells_.size(); i += 2) {
     cells_[i] = ' ';
     cells_[i + 1] = 0x07;
@@ -64,7 +64,7 @@ WebHost::WebHost(const WebOptions& options)
 }
 
 void WebHost::Present(const uint8_t* cells, const pc::CursorState& cursor, uint8_t videoMode) {
-  inner_->Present(cells, cursor, videoMode);
+  Inner().Present(cells, cursor, videoMode);
   if (std::equal(cells_.begin(), cells_.end(), cells) && cursor.col == cursor_.col && cursor.row == cursor_.row &&
       cursor.startLine == cursor_.startLine && cursor.endLine == cursor_.endLine)
     return;
@@ -74,37 +74,37 @@ void WebHost::Present(const uint8_t* cells, const pc::CursorState& cursor, uint8
 }
 
 void WebHost::WaitUntil(int64_t deadlineMs) {
-  if (deadlineMs * 1000 - inner_->NowUs() >= kLongWaitUs) ll_page_long_wait();
-  inner_->WaitUntil(deadlineMs);
+  if (deadlineMs * 1000 - Inner().NowUs() >= kLongWaitUs) ll_page_long_wait();
+  Inner().WaitUntil(deadlineMs);
 }
 
 void WebHost::WaitUntilUs(int64_t deadlineUs) {
-  if (deadlineUs - inner_->NowUs() >= kLongWaitUs) ll_page_long_wait();
-  inner_->WaitUntilUs(deadlineUs);
+  if (deadlineUs - Inner().NowUs() >= kLongWaitUs) ll_page_long_wait();
+  Inner().WaitUntilUs(deadlineUs);
 }
 
 void WebHost::ToneOn(uint32_t freqHz) {
   ll_page_tone(static_cast<int>(freqHz));
-  inner_->ToneOn(freqHz);
+  Inner().ToneOn(freqHz);
 }
 
 void WebHost::ToneOff() {
   ll_page_tone(0);
-  inner_->ToneOff();
+  Inner().ToneOff();
 }
 
 void WebHost::Bell() {
   ll_page_bell(static_cast<int>(sound::kBellFreqHz), sound::kBellMs);
-  inner_->Bell();
+  Inner().Bell();
 }
 
 void WebHost::EndOfRun(int exitCode, const std::string& reason) {
   if (ended_) return;
   ended_ = true;
   ll_page_tone(0);
-  inner_->EndOfRun(exitCode, reason);
-  const std::string hex = HexOfCells(inner_->LastPresented().data(), inner_->LastPresented().size());
-  const std::string trace = TraceText(inner_->Trace());
+  Inner().EndOfRun(exitCode, reason);
+  const std::string hex = HexOfCells(Inner().LastPresented().data(), Inner().LastPresented().size());
+  const std::string trace = TraceText(Inner().Trace());
   ll_page_ended(exitCode, hex.c_str(), trace.c_str());
 }
 

@@ -10,34 +10,27 @@
 #include <memory>
 #include <string>
 
+#include "hosts/common/forwarding_host.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/web/web_options.h"
 #include "pc/host.h"
 
 namespace webhost {
 
-class WebHost : public pc::Host {
+class WebHost : public hostcommon::ForwardingHost<HeadlessHost> {
  public:
   explicit WebHost(const WebOptions& options);
 
   void Present(const uint8_t* cells, const pc::CursorState& cursor, uint8_t videoMode) override;
-  bool KeyReady() override { return inner_->KeyReady(); }
-  pc::KeyStroke TakeKey(bool lineInput) override { return inner_->TakeKey(lineInput); }
-  int64_t NowMs() override { return inner_->NowMs(); }
   void WaitUntil(int64_t deadlineMs) override;
-  int64_t NowUs() override { return inner_->NowUs(); }
   void WaitUntilUs(int64_t deadlineUs) override;
   void ToneOn(uint32_t freqHz) override;
   void ToneOff() override;
   void Bell() override;
-  void StepAside() override {}
-  void ComeBack() override {}
-  void Observe(const pc::Note& note) override { inner_->Observe(note); }
-  void EndIfStopped() override { inner_->EndIfStopped(); }
   void EndOfRun(int exitCode, const std::string& reason) override;
 
   // A key of the page's keyboard (or its on-screen keys).
-  void Press(pc::KeyStroke key) { inner_->Press(key); }
+  void Press(pc::KeyStroke key) { Inner().Press(key); }
 
   // The last screen presented, painted (RGBA, 640x400) at the page's time;
   // with onlyCell (from 0) that cell alone (see CursorOnlyBlinkCell).
@@ -49,7 +42,6 @@ class WebHost : public pc::Host {
   int CursorOnlyBlinkCell() const;
 
  private:
-  std::unique_ptr<HeadlessHost> inner_;
   bool mono_ = false;
   std::array<uint8_t, 4000> cells_{};
   pc::CursorState cursor_;
