@@ -30,6 +30,7 @@
 #include "lessonloom_version.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/signal_actions.h"
 #include "pc/stop_signals.h"
 #include "pc/system.h"
 #include "pc/video.h"
@@ -465,12 +466,7 @@ void StopHeadlessRun(int signal) { HeadlessHost::RequestStop(signal); }
 
 // A headless run that is interrupted still ends through the one path, so
 // its trace and snapshots are complete.
-void CatchStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = StopHeadlessRun;
-  sigemptyset(&action.sa_mask);
-  for (int signal : pc::kStopSignals) sigaction(signal, &action, nullptr);
-}
+void CatchStopSignals() { pc::CatchSignals(pc::kStopSignals, {.handler = StopHeadlessRun}); }
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "loomer/names.h"
+#include "pc/signal_actions.h"
 #include "runfile/format.h"
 
 namespace loomer {
@@ -220,23 +221,17 @@ int RunPlayerProcess(const std::vector<std::string>& argv, const std::string& fo
   if (pid < 0) return -1;
   // Ctrl-C reaches the player too, which ends its run and gives the
   // terminal back; this side waits for that, then removes the folder.
-  struct sigaction ignore {
-  }, pass{}, oldInt{}, oldQuit{}, oldTerm{}, oldHup{};
-  ignore.sa_handler = SIG_IGN;
-  pass.sa_handler = PassOn;
-  sigemptyset(&pass.sa_mask);
+  static constexpr int kIgnored[] = {SIGINT, SIGQUIT};
+  static constexpr int kPassed[] = {SIGTERM, SIGHUP};
+  pc::SignalActions ignored, passed;
   gPlayer = pid;
-  sigaction(SIGINT, &ignore, &oldInt);
-  sigaction(SIGQUIT, &ignore, &oldQuit);
-  sigaction(SIGTERM, &pass, &oldTerm);
-  sigaction(SIGHUP, &pass, &oldHup);
+  ignored.Install(kIgnored, {.handler = SIG_IGN});
+  passed.Install(kPassed, {.handler = PassOn});
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   gPlayer = -1;
-  sigaction(SIGINT, &oldInt, nullptr);
-  sigaction(SIGQUIT, &oldQuit, nullptr);
-  sigaction(SIGTERM, &oldTerm, nullptr);
-  sigaction(SIGHUP, &oldHup, nullptr);
+  ignored.Restore();
+  passed.Restore();
   if (WIFEXITED(status)) return WEXITSTATUS(status) == 127 ? -1 : WEXITSTATUS(status);
   return 128 + WTERMSIG(status);
 }

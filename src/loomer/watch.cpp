@@ -19,6 +19,7 @@
 #include <set>
 
 #include "loomer/play.h"
+#include "pc/signal_actions.h"
 #include "runfile/format.h"
 
 namespace loomer {
@@ -274,10 +275,8 @@ int WatchAndPlay(const PlayRequest& request, std::ostream& err) {
     err << "loomer play: cannot set up the watch\n";
     return 2;
   }
-  struct sigaction action {};
-  action.sa_handler = NoteSignal;
-  sigemptyset(&action.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+  static constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP};
+  pc::CatchSignals(kEnding, {.handler = NoteSignal});
   // Ctrl-C reaches the player as well, which ends its own run.
   int code = 0;
   {

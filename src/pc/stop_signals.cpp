@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "pc/signal_actions.h"
+
 namespace pc {
 
 const int kStopSignals[kStopSignalCount] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -22,8 +24,7 @@ namespace {
 volatile sig_atomic_t gFirst = 0;
 volatile sig_atomic_t gCount = 0;
 volatile sig_atomic_t gGroup = 0;
-struct sigaction gOld[kStopSignalCount];
-bool gCaught[kStopSignalCount] = {};
+SignalActions gActions;
 
 void OnStopSignal(int sig) { PassStopSignal(sig); }
 
@@ -43,15 +44,8 @@ CommandWatch::CommandWatch() {
   gFirst = 0;
   gCount = 0;
   gGroup = 0;
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigfillset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: the wait for the command sees it
-  for (int i = 0; i < kStopSignalCount; ++i) {
-    sigaction(kStopSignals[i], nullptr, &gOld[i]);
-    gCaught[i] = gOld[i].sa_handler != SIG_IGN;
-    if (gCaught[i]) sigaction(kStopSignals[i], &action, nullptr);
-  }
+  // No SA_RESTART: the wait for the command sees it.
+  gActions.Install(kStopSignals, {.handler = OnStopSignal, .blockAll = true, .leaveIgnored = true});
   active_ = true;
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
@@ -62,8 +56,7 @@ void CommandWatch::End() {
   sigset_t old;
   BlockStopSignals(old);
   gGroup = 0;
-  for (int i = 0; i < kStopSignalCount; ++i)
-    if (gCaught[i]) sigaction(kStopSignals[i], &gOld[i], nullptr);
+  gActions.Restore();
   // Pending while blocked: the host's handler takes it the moment the
   // signals are let through again.
   if (gFirst != 0) raise(gFirst);

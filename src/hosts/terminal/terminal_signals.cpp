@@ -7,21 +7,21 @@
 #include <cerrno>
 #include <csignal>
 
+#include "pc/signal_actions.h"
 #include "pc/stop_signals.h"
 
 namespace termhost {
 namespace {
 
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kCrashCount = sizeof kCrashSignals / sizeof kCrashSignals[0];
 
 volatile sig_atomic_t gPending = 0;
 volatile sig_atomic_t gSeen = 0;
 volatile sig_atomic_t gIgnoreInterrupts = 0;
 int gWake[2] = {-1, -1};
 termios gSaved;
-struct sigaction gOld[pc::kStopSignalCount];
-struct sigaction gOldCrash[kCrashCount];
+pc::SignalActions gStopActions;
+pc::SignalActions gCrashActions;
 bool gInstalled = false;
 
 // With async-signal-safe calls only: the terminal's modes, colours, cursor
@@ -70,24 +70,16 @@ void InstallSignalHandlers(const termios& saved) {
       fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
   }
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
   // No SA_RESTART: a wait in progress wakes up and sees the signal.
-  action.sa_flags = 0;
-  for (int i = 0; i < pc::kStopSignalCount; ++i) sigaction(pc::kStopSignals[i], &action, &gOld[i]);
-  struct sigaction crash {};
-  crash.sa_handler = OnCrash;
-  sigemptyset(&crash.sa_mask);
-  crash.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (int i = 0; i < kCrashCount; ++i) sigaction(kCrashSignals[i], &crash, &gOldCrash[i]);
+  gStopActions.Install(pc::kStopSignals, {.handler = OnSignal});
+  gCrashActions.Install(kCrashSignals, {.handler = OnCrash, .flags = static_cast<int>(SA_RESETHAND | SA_NODEFER)});
   gInstalled = true;
 }
 
 void RemoveSignalHandlers() {
   if (!gInstalled) return;
-  for (int i = 0; i < pc::kStopSignalCount; ++i) sigaction(pc::kStopSignals[i], &gOld[i], nullptr);
-  for (int i = 0; i < kCrashCount; ++i) sigaction(kCrashSignals[i], &gOldCrash[i], nullptr);
+  gStopActions.Restore();
+  gCrashActions.Restore();
   gInstalled = false;
   for (int& fd : gWake) {
     if (fd >= 0) close(fd);

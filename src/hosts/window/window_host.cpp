@@ -15,6 +15,7 @@
 #include "hosts/window/window_keys.h"
 #include "hosts/window/window_look.h"
 #include "pc/machine.h"
+#include "pc/signal_actions.h"
 #include "pc/stop_signals.h"
 
 namespace {
@@ -38,7 +39,7 @@ const char kAsideTitle[] = "Lessonloom (a command is running)";
 volatile sig_atomic_t gPendingSignal = 0;
 volatile sig_atomic_t gSignalSeen = 0;
 volatile sig_atomic_t gIgnoreInterrupts = 0;
-struct sigaction gOldActions[pc::kStopSignalCount];
+pc::SignalActions gStopActions;
 
 void OnEndSignal(int sig) {
   // While a command runs, its Ctrl-C is its own business.
@@ -52,15 +53,10 @@ void InstallSignalHandlers() {
   gPendingSignal = 0;
   gSignalSeen = 0;
   gIgnoreInterrupts = 0;
-  struct sigaction action {};
-  action.sa_handler = OnEndSignal;
-  sigemptyset(&action.sa_mask);
-  for (int i = 0; i < pc::kStopSignalCount; ++i) sigaction(pc::kStopSignals[i], &action, &gOldActions[i]);
+  gStopActions.Install(pc::kStopSignals, {.handler = OnEndSignal});
 }
 
-void RemoveSignalHandlers() {
-  for (int i = 0; i < pc::kStopSignalCount; ++i) sigaction(pc::kStopSignals[i], &gOldActions[i], nullptr);
-}
+void RemoveSignalHandlers() { gStopActions.Restore(); }
 
 class WindowHost : public pc::Host {
  public:
