@@ -223,13 +223,172 @@ std::string StartPastEnd(const HostChoice& choice) {
          " bytes); 'loomer list' shows where its frames start";
 }
 
+constexpr int kGoOn = -1;
+
+// What an option is given: its value as written, and for a count that
+// number.
+struct OptionValue {
+  std::string text;
+  int64_t count = 0;
+};
+
+enum class OptionKind {
+  kFlag,    // takes no value
+  kText,    // --name VALUE or --name=VALUE
+  kCount,   // a value that is a whole number from 0 to the option's limit
+  kAnswer,  // answered at once (--help, --version); a value is ignored
+};
+
+// One host option: its name, what it takes, and what it sets.
+struct HostOption {
+  const char* name;
+  OptionKind kind;
+  int64_t limit = 0;          // kCount's largest value
+  bool headlessOnly = false;  // chooses the headless host (refused with --window)
+  bool window = false;        // chooses the window host
+  // Sets what the option asks for: kGoOn, or the exit code to leave with.
+  int (*apply)(HostChoice& choice, const OptionValue& value) = nullptr;
+};
+
+int BadOption(const std::string& message) {
+  std::cerr << "lessonloom: " << message << "\n";
+  return kExitBadOption;
+}
+
+int TakeStart(HostChoice& choice, const OptionValue& value) {
+  // POS, or N:POS in section file N of the set.
+  const std::string& text = value.text;
+  const size_t colon = text.find(':');
+  int64_t section = 0;
+  int64_t pos = 0;
+  if ((colon != std::string::npos && !ParseCount(text.substr(0, colon), 254, section)) ||
+      !ParseCount(colon == std::string::npos ? text : text.substr(colon + 1), INT32_MAX, pos))
+    return BadOption("option --start wants a position (POS, or N:POS in section file N), not '" + text + "'");
+  choice.startSection = static_cast<int>(section);
+  choice.startPos = static_cast<int32_t>(pos);
+  return kGoOn;
+}
+
+using enum OptionKind;
+const HostOption kHostOptions[] = {
+    {"--help", kAnswer, 0, false, false,
+     [](HostChoice&, const OptionValue&) {
+       std::cout << kUsage;
+       return 0;
+     }},
+    {"--version", kAnswer, 0, false, false,
+     [](HostChoice&, const OptionValue&) {
+       std::cout << "lessonloom " << lessonloom::kVersion << "\n";
+       return 0;
+     }},
+    {"--headless", kFlag, 0, false, false, [](HostChoice& c, const OptionValue&) { return c.headless = true, kGoOn; }},
+    {"--window", kFlag, 0, false, true, nullptr},
+    {"--fullscreen", kFlag, 0, false, true,
+     [](HostChoice& c, const OptionValue&) { return c.windowOptions.fullscreen = true, kGoOn; }},
+    {"--tour", kFlag, 0, false, false, [](HostChoice& c, const OptionValue&) { return c.tour = true, kGoOn; }},
+    {"--open", kFlag, 0, false, false, [](HostChoice& c, const OptionValue&) { return c.open = true, kGoOn; }},
+    {"--scale", kCount, kMaxWindowScale, false, true,
+     [](HostChoice& c, const OptionValue& v) {
+       if (v.count == 0) return BadOption("option --scale wants 1 to " + std::to_string(kMaxWindowScale));
+       c.windowOptions.scale = static_cast<int>(v.count);
+       return kGoOn;
+     }},
+    {"--font", kText, 0, false, true,
+     [](HostChoice& c, const OptionValue& v) { return c.windowOptions.fontPath = v.text, kGoOn; }},
+    {"--mono", kFlag, 0, false, false, [](HostChoice& c, const OptionValue&) { return c.machine.mono = true, kGoOn; }},
+    {"--no-sound", kFlag, 0, false, false, [](HostChoice& c, const OptionValue&) { return c.noSound = true, kGoOn; }},
+    {"--record-audio", kText, 0, false, false,
+     [](HostChoice& c, const OptionValue& v) { return c.recordAudio = v.text, kGoOn; }},
+    {"--record-cast", kText, 0, false, false,
+     [](HostChoice& c, const OptionValue& v) { return c.recording.castPath = v.text, kGoOn; }},
+    {"--frame-log", kText, 0, false, false,
+     [](HostChoice& c, const OptionValue& v) { return c.recording.frameLogPath = v.text, kGoOn; }},
+    {"--record-gif", kText, 0, true, false,
+     [](HostChoice& c, const OptionValue& v) { return c.recording.gifPath = v.text, kGoOn; }},
+    {"--snapshots-png", kFlag, 0, true, false,
+     [](HostChoice& c, const OptionValue&) { return c.snapshotsPng = true, kGoOn; }},
+    {"--picture-cell-width", kCount, 9, false, false,
+     [](HostChoice& c, const OptionValue& v) {
+       return c.recording.picture.cellWidth = static_cast<int>(v.count), kGoOn;
+     }},
+    {"--picture-scale", kCount, exporthost::kMaxScale, false, false,
+     [](HostChoice& c, const OptionValue& v) { return c.recording.picture.scale = static_cast<int>(v.count), kGoOn; }},
+    {"--real-clock", kFlag, 0, true, false,
+     [](HostChoice& c, const OptionValue&) { return c.headlessOptions.realClock = true, kGoOn; }},
+    {"--keys", kText, 0, true, false, [](HostChoice& c, const OptionValue& v) { return c.keys = v.text, kGoOn; }},
+    {"--keys-file", kText, 0, true, false,
+     [](HostChoice& c, const OptionValue& v) { return c.keysFile = v.text, kGoOn; }},
+    {"--snapshots", kText, 0, true, false,
+     [](HostChoice& c, const OptionValue& v) { return c.headlessOptions.snapshotDir = v.text, kGoOn; }},
+    {"--dump-screen", kText, 0, true, false,
+     [](HostChoice& c, const OptionValue& v) { return c.headlessOptions.dumpScreenPath = v.text, kGoOn; }},
+    {"--trace", kText, 0, true, false,
+     [](HostChoice& c, const OptionValue& v) { return c.headlessOptions.tracePath = v.text, kGoOn; }},
+    {"--max-time", kCount, int64_t{1} << 40, true, false,
+     [](HostChoice& c, const OptionValue& v) { return c.headlessOptions.maxTimeMs = v.count, kGoOn; }},
+    {"--heap-kb", kCount, pc::kMaxHeapKb, false, false,
+     [](HostChoice& c, const OptionValue& v) { return c.machine.heapKb = static_cast<uint32_t>(v.count), kGoOn; }},
+    {"--ems-kb", kCount, 32768, false, false,
+     [](HostChoice& c, const OptionValue& v) { return c.machine.emsKb = static_cast<uint32_t>(v.count), kGoOn; }},
+    {"--start", kText, 0, false, false, TakeStart},
+    {"--drive-c", kText, 0, false, false,
+     [](HostChoice& c, const OptionValue& v) {
+       if (v.text.empty()) return BadOption("option --drive-c needs a directory");
+       c.machine.driveC = v.text;
+       return kGoOn;
+     }},
+};
+
+// The option of that name ("-h" is --help), or nullptr.
+const HostOption* FindHostOption(const std::string& name) {
+  const std::string wanted = name == "-h" ? "--help" : name;
+  for (const HostOption& option : kHostOptions)
+    if (wanted == option.name) return &option;
+  return nullptr;
+}
+
+// Takes one host option: arg is the option as written up to any '=',
+// `given` what followed the '=' (nullptr for none). A value not given so
+// is the next argument, at argv[i + 1]. kGoOn, or the exit code.
+int TakeHostOption(const std::string& arg, const char* given, int argc, char** argv, int& i, HostChoice& choice) {
+  const HostOption* option = FindHostOption(arg);
+  if (option == nullptr) return BadOption("unknown option " + arg + " (see --help)");
+  OptionValue value;
+  if (option->kind == kFlag && given != nullptr) return BadOption("option " + arg + " takes no value");
+  if (option->kind == kText || option->kind == kCount) {
+    if (given == nullptr && i + 1 >= argc) return BadOption("option " + arg + " needs a value");
+    value.text = given != nullptr ? given : argv[++i];
+  }
+  if (option->kind == kCount && !ParseCount(value.text, option->limit, value.count))
+    return BadOption("option " + arg + " wants a whole number from 0 to " + std::to_string(option->limit) + ", not '" +
+                     value.text + "'");
+  if (option->apply != nullptr)
+    if (const int code = option->apply(choice, value); code != kGoOn) return code;
+  if (option->headlessOnly) choice.headlessOnlyOption = true;
+  if (option->window) choice.window = true;
+  return kGoOn;
+}
+
+// What the options chosen together cannot do: kGoOn, or the exit code.
+int CheckHostChoice(HostChoice& choice) {
+  if (int code = ChooseOwnFolder(choice); code >= 0) return code;
+  if (const std::string bad = StartPastEnd(choice); !bad.empty()) return BadOption(bad);
+  if (choice.window && (choice.headless || choice.headlessOnlyOption))
+    return BadOption("the window host does not take headless options");
+  if (const std::string bad = exporthost::CheckPictureOptions(choice.recording.picture); !bad.empty())
+    return BadOption(bad);
+  if (choice.snapshotsPng && choice.headlessOptions.snapshotDir.empty())
+    return BadOption("option --snapshots-png needs --snapshots DIR");
+  return kGoOn;
+}
+
 // Returns -1 to go on, or the exit code to leave with. Host options (those
 // beginning with "--") may stand anywhere; every other argument, and all
 // after a lone "--", is the player's own command line, in order.
 int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
   int i = 1;
   for (; i < argc; ++i) {
-    std::string arg = argv[i];
+    const std::string arg = argv[i];
     if (arg == "--") {
       ++i;
       break;
@@ -240,163 +399,12 @@ int ParseHostOptions(int argc, char** argv, HostChoice& choice) {
       choice.machine.args.push_back(arg);
       continue;
     }
-    std::string value;
-    bool hasValue = false;
-    if (const size_t eq = arg.find('='); eq != std::string::npos) {
-      value = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
-      hasValue = true;
-    }
-    auto needValue = [&](std::string& out) {
-      if (!hasValue) {
-        if (i + 1 >= argc) {
-          std::cerr << "lessonloom: option " << arg << " needs a value\n";
-          return false;
-        }
-        value = argv[++i];
-      }
-      out = value;
-      return true;
-    };
-    auto needCount = [&](int64_t limit, int64_t& out) {
-      std::string text;
-      if (!needValue(text)) return false;
-      if (!ParseCount(text, limit, out)) {
-        std::cerr << "lessonloom: option " << arg << " wants a whole number from 0 to " << limit << ", not '" << text
-                  << "'\n";
-        return false;
-      }
-      return true;
-    };
-    int64_t n = 0;
-    if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      return 0;
-    } else if (arg == "--version") {
-      std::cout << "lessonloom " << lessonloom::kVersion << "\n";
-      return 0;
-    } else if (arg == "--headless") {
-      choice.headless = true;
-    } else if (arg == "--window") {
-      choice.window = true;
-    } else if (arg == "--fullscreen") {
-      choice.windowOptions.fullscreen = true;
-      choice.window = true;
-    } else if (arg == "--tour") {
-      choice.tour = true;
-    } else if (arg == "--open") {
-      choice.open = true;
-    } else if (arg == "--scale") {
-      if (!needCount(kMaxWindowScale, n)) return kExitBadOption;
-      if (n == 0) {
-        std::cerr << "lessonloom: option --scale wants 1 to " << kMaxWindowScale << "\n";
-        return kExitBadOption;
-      }
-      choice.windowOptions.scale = static_cast<int>(n);
-      choice.window = true;
-    } else if (arg == "--font") {
-      if (!needValue(choice.windowOptions.fontPath)) return kExitBadOption;
-      choice.window = true;
-    } else if (arg == "--mono") {
-      choice.machine.mono = true;
-    } else if (arg == "--no-sound") {
-      choice.noSound = true;
-    } else if (arg == "--record-audio") {
-      if (!needValue(choice.recordAudio)) return kExitBadOption;
-    } else if (arg == "--record-cast") {
-      if (!needValue(choice.recording.castPath)) return kExitBadOption;
-    } else if (arg == "--frame-log") {
-      if (!needValue(choice.recording.frameLogPath)) return kExitBadOption;
-    } else if (arg == "--record-gif") {
-      if (!needValue(choice.recording.gifPath)) return kExitBadOption;
-      choice.headlessOnlyOption = true;
-    } else if (arg == "--snapshots-png") {
-      choice.snapshotsPng = true;
-      choice.headlessOnlyOption = true;
-    } else if (arg == "--picture-cell-width") {
-      if (!needCount(9, n)) return kExitBadOption;
-      choice.recording.picture.cellWidth = static_cast<int>(n);
-    } else if (arg == "--picture-scale") {
-      if (!needCount(exporthost::kMaxScale, n)) return kExitBadOption;
-      choice.recording.picture.scale = static_cast<int>(n);
-    } else if (arg == "--real-clock") {
-      choice.headlessOptions.realClock = true;
-      choice.headlessOnlyOption = true;
-    } else if (arg == "--keys") {
-      if (!needValue(choice.keys)) return kExitBadOption;
-      choice.headlessOnlyOption = true;
-    } else if (arg == "--keys-file") {
-      if (!needValue(choice.keysFile)) return kExitBadOption;
-      choice.headlessOnlyOption = true;
-    } else if (arg == "--snapshots") {
-      if (!needValue(choice.headlessOptions.snapshotDir)) return kExitBadOption;
-      choice.headlessOnlyOption = true;
-    } else if (arg == "--dump-screen") {
-      if (!needValue(choice.headlessOptions.dumpScreenPath)) return kExitBadOption;
-      choice.headlessOnlyOption = true;
-    } else if (arg == "--trace") {
-      if (!needValue(choice.headlessOptions.tracePath)) return kExitBadOption;
-      choice.headlessOnlyOption = true;
-    } else if (arg == "--max-time") {
-      if (!needCount(int64_t{1} << 40, n)) return kExitBadOption;
-      choice.headlessOptions.maxTimeMs = n;
-      choice.headlessOnlyOption = true;
-    } else if (arg == "--heap-kb") {
-      if (!needCount(pc::kMaxHeapKb, n)) return kExitBadOption;
-      choice.machine.heapKb = static_cast<uint32_t>(n);
-    } else if (arg == "--ems-kb") {
-      if (!needCount(32768, n)) return kExitBadOption;
-      choice.machine.emsKb = static_cast<uint32_t>(n);
-    } else if (arg == "--start") {
-      // POS, or N:POS in section file N of the set.
-      std::string text;
-      if (!needValue(text)) return kExitBadOption;
-      const size_t colon = text.find(':');
-      int64_t section = 0;
-      if ((colon != std::string::npos && !ParseCount(text.substr(0, colon), 254, section)) ||
-          !ParseCount(colon == std::string::npos ? text : text.substr(colon + 1), INT32_MAX, n)) {
-        std::cerr << "lessonloom: option --start wants a position (POS, or N:POS in section file N), not '" << text
-                  << "'\n";
-        return kExitBadOption;
-      }
-      choice.startSection = static_cast<int>(section);
-      choice.startPos = static_cast<int32_t>(n);
-    } else if (arg == "--drive-c") {
-      if (!needValue(choice.machine.driveC)) return kExitBadOption;
-      if (choice.machine.driveC.empty()) {
-        std::cerr << "lessonloom: option --drive-c needs a directory\n";
-        return kExitBadOption;
-      }
-    } else {
-      std::cerr << "lessonloom: unknown option " << arg << " (see --help)\n";
-      return kExitBadOption;
-    }
-    if (hasValue && (arg == "--headless" || arg == "--mono" || arg == "--no-sound" || arg == "--real-clock" ||
-                     arg == "--snapshots-png" || arg == "--window" || arg == "--fullscreen" || arg == "--tour" ||
-                     arg == "--open")) {
-      std::cerr << "lessonloom: option " << arg << " takes no value\n";
-      return kExitBadOption;
-    }
+    const size_t eq = arg.find('=');
+    const char* given = eq == std::string::npos ? nullptr : argv[i] + eq + 1;
+    if (const int code = TakeHostOption(arg.substr(0, eq), given, argc, argv, i, choice); code != kGoOn) return code;
   }
   for (; i < argc; ++i) choice.machine.args.emplace_back(argv[i]);
-  if (int code = ChooseOwnFolder(choice); code >= 0) return code;
-  if (const std::string bad = StartPastEnd(choice); !bad.empty()) {
-    std::cerr << "lessonloom: " << bad << "\n";
-    return kExitBadOption;
-  }
-  if (choice.window && (choice.headless || choice.headlessOnlyOption)) {
-    std::cerr << "lessonloom: the window host does not take headless options\n";
-    return kExitBadOption;
-  }
-  if (const std::string bad = exporthost::CheckPictureOptions(choice.recording.picture); !bad.empty()) {
-    std::cerr << "lessonloom: " << bad << "\n";
-    return kExitBadOption;
-  }
-  if (choice.snapshotsPng && choice.headlessOptions.snapshotDir.empty()) {
-    std::cerr << "lessonloom: option --snapshots-png needs --snapshots DIR\n";
-    return kExitBadOption;
-  }
-  return -1;
+  return CheckHostChoice(choice);
 }
 
 int ReadKeys(HostChoice& choice) {

@@ -131,6 +131,40 @@ TEST(HeadlessRun, BadHostOptionsExitWith64AndSayWhy) {
   }
 }
 
+// Each way an option can be wrong, with the whole message: the help and
+// the manual page quote them.
+TEST(HeadlessRun, BadHostOptionMessagesInFull) {
+  const struct {
+    std::vector<std::string> options;
+    const char* message;
+  } cases[] = {
+      {{"--bogus=3"}, "lessonloom: unknown option --bogus (see --help)\n"},
+      {{"--h"}, "lessonloom: unknown option --h (see --help)\n"},
+      {{"--headless=1"}, "lessonloom: option --headless takes no value\n"},
+      {{"--snapshots-png="}, "lessonloom: option --snapshots-png takes no value\n"},
+      {{"--trace"}, "lessonloom: option --trace needs a value\n"},
+      {{"--heap-kb=561"}, "lessonloom: option --heap-kb wants a whole number from 0 to 560, not '561'\n"},
+      {{"--max-time", "-5"}, "lessonloom: option --max-time wants a whole number from 0 to 1099511627776, not '-5'\n"},
+      {{"--ems-kb="}, "lessonloom: option --ems-kb wants a whole number from 0 to 32768, not ''\n"},
+      {{"--scale=0"}, "lessonloom: option --scale wants 1 to 8\n"},
+      {{"--start=1:2:3"},
+       "lessonloom: option --start wants a position (POS, or N:POS in section file N), not '1:2:3'\n"},
+      {{"--start", "255:0"},
+       "lessonloom: option --start wants a position (POS, or N:POS in section file N), not '255:0'\n"},
+      {{"--drive-c="}, "lessonloom: option --drive-c needs a directory\n"},
+      {{"--window", "--keys=Enter"}, "lessonloom: the window host does not take headless options\n"},
+      {{"--snapshots-png", "--headless"}, "lessonloom: option --snapshots-png needs --snapshots DIR\n"},
+  };
+  for (const auto& c : cases) {
+    PlayerRun run;
+    run.headless = false;  // no option of the run's own beside these
+    run.hostOptions = c.options;
+    const PlayerResult r = RunPlayer(run);
+    EXPECT_EQ(r.exitCode, 64) << c.options[0];
+    EXPECT_EQ(r.stderrText, c.message) << c.options[0];
+  }
+}
+
 // One frame that waits for a key, in the directory.
 void BuildShow(const TempDir& dir) {
   const loomer::BuildResult built = loomer::BuildToDirectory(R"(
