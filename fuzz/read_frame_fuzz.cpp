@@ -35,27 +35,18 @@
 #include "runfile/frame_decode.h"
 #include "runfile/frame_reader.h"
 #include "runfile/section_cache.h"
+#include "support/fake_host.h"
 
 namespace {
 
-class QuietHost : public pc::Host {
+// The shared fake host: no keys (a key read finds Esc), virtual time,
+// nothing kept from input to input.
+class QuietHost : public testsupport::FakeHost {
  public:
-  void Present(const uint8_t*, const pc::CursorState&, uint8_t) override {}
-  bool KeyReady() override { return false; }
-  pc::KeyStroke TakeKey(bool) override { return pc::KeyStroke{27, 0}; }
-  int64_t NowMs() override { return nowMs_; }
-  void WaitUntil(int64_t deadlineMs) override {
-    if (deadlineMs > nowMs_) nowMs_ = deadlineMs;
+  QuietHost() {
+    keyWhenOut = pc::KeyStroke{27, 0};
+    keepLog = false;
   }
-  void ToneOn(uint32_t) override {}
-  void ToneOff() override {}
-  void Bell() override {}
-  void StepAside() override {}
-  void ComeBack() override {}
-  void EndOfRun(int, const std::string&) override {}
-
- private:
-  int64_t nowMs_ = 0;
 };
 
 // Small heaps: none to three blocks preloaded, and one too small for a block.

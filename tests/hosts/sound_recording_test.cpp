@@ -13,6 +13,7 @@
 #include "hosts/sound/sound_host.h"
 #include "hosts/sound/square_wave.h"
 #include "hosts/sound/tone_recording.h"
+#include "support/fake_host.h"
 #include "support/pty_vterm.h"
 
 namespace sound {
@@ -172,24 +173,9 @@ TEST(ToneRendering, TheBellIsOneShortBeep) {
 }
 
 // A host with a clock the test moves, counting what reaches it.
-class ClockHost : public pc::Host {
+class ClockHost : public testsupport::FakeHost {
  public:
-  void Present(const uint8_t*, const pc::CursorState&, uint8_t) override {}
-  bool KeyReady() override { return false; }
-  pc::KeyStroke TakeKey(bool) override { return {27, 0}; }
-  int64_t NowMs() override { return nowMs; }
-  void WaitUntil(int64_t deadlineMs) override { nowMs = deadlineMs; }
-  void ToneOn(uint32_t freqHz) override { tones.push_back(static_cast<int>(freqHz)); }
-  void ToneOff() override { tones.push_back(0); }
-  void Bell() override { ++bells; }
-  void StepAside() override {}
-  void ComeBack() override {}
-  void EndOfRun(int, const std::string&) override { ++ends; }
-
-  int64_t nowMs = 0;
-  std::vector<int> tones;
-  int bells = 0;
-  int ends = 0;
+  ClockHost() { keyWhenOut = pc::KeyStroke{27, 0}; }
 };
 
 TEST(SoundHost, RecordsInTheHostsOwnTimeAndPassesEverythingOn) {
@@ -211,8 +197,8 @@ TEST(SoundHost, RecordsInTheHostsOwnTimeAndPassesEverythingOn) {
   host->WaitUntil(700);
   host->EndOfRun(0, "end");
   host->EndOfRun(0, "end");  // once only
-  EXPECT_EQ(clock->tones, (std::vector<int>{440, 0}));
-  EXPECT_EQ(clock->bells, 1);  // no audio device: the host's own bell
+  EXPECT_EQ(clock->ToneSwitches(), (std::vector<uint32_t>{440, 0}));
+  EXPECT_EQ(clock->bells.size(), 1u);  // no audio device: the host's own bell
   EXPECT_EQ(clock->ends, 1);
   const Wav wav = ReadWav(path);
   unlink(path);
@@ -248,8 +234,8 @@ TEST(SoundHost, WithoutAnAudioDevicePlayGoesOnSilentlyAndQuietly) {
   else
     unsetenv("SDL_AUDIODRIVER");
   EXPECT_EQ(complaints, "");
-  EXPECT_EQ(clock->tones, (std::vector<int>{300, 0}));
-  EXPECT_EQ(clock->bells, 1);
+  EXPECT_EQ(clock->ToneSwitches(), (std::vector<uint32_t>{300, 0}));
+  EXPECT_EQ(clock->bells.size(), 1u);
 }
 
 TEST(SoundHost, ATonePlayingWhileTheHostHoldsIsSilencedUntilPlayGoesOn) {
@@ -285,7 +271,7 @@ TEST(SoundHost, ATonePlayingWhileTheHostHoldsIsSilencedUntilPlayGoesOn) {
   holding->listener(false);
   EXPECT_EQ(heard, (std::vector<int>{440, 0, 440, 0}));
   // The presentation's own tone events reach the host inside untouched.
-  EXPECT_EQ(holding->tones, (std::vector<int>{440, 0}));
+  EXPECT_EQ(holding->ToneSwitches(), (std::vector<uint32_t>{440, 0}));
   host->EndOfRun(0, "end");
   EXPECT_FALSE(holding->listener);  // let go at the end
 }

@@ -7,6 +7,7 @@
 #include "pc/speaker.h"
 #include "pc/timer.h"
 #include "pc/video.h"
+#include "support/fake_host.h"
 #include "support/machine_fixture.h"
 
 namespace {
@@ -14,28 +15,12 @@ namespace {
 // A host whose every wait overshoots its deadline by a fixed amount, as a
 // real sleep does; and whose clock the test can move on (time spent
 // elsewhere, such as a key wait).
-class OvershootingHost : public pc::Host {
+class OvershootingHost : public testsupport::FakeHost {
  public:
-  explicit OvershootingHost(int64_t overshootMs) : overshootMs_(overshootMs) {}
-  void Present(const uint8_t*, const pc::CursorState&, uint8_t) override { ++presents; }
-  bool KeyReady() override { return false; }
-  pc::KeyStroke TakeKey(bool) override { return {}; }
-  int64_t NowMs() override { return nowMs; }
-  void WaitUntil(int64_t deadlineMs) override {
-    if (deadlineMs > nowMs) nowMs = deadlineMs + overshootMs_;
+  explicit OvershootingHost(int64_t overshoot) {
+    overshootMs = overshoot;
+    keyWhenOut = pc::KeyStroke{};
   }
-  void ToneOn(uint32_t) override {}
-  void ToneOff() override {}
-  void Bell() override {}
-  void StepAside() override {}
-  void ComeBack() override {}
-  void EndOfRun(int, const std::string&) override {}
-
-  int64_t nowMs = 0;
-  int presents = 0;
-
- private:
-  int64_t overshootMs_;
 };
 
 class DeadlineTest : public ::testing::Test {

@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 
+#include "hosts/common/forwarding_host.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/key_script.h"
 #include "pc/machine.h"
@@ -30,35 +32,19 @@ std::set<std::string> Listing(const std::string& dir) {
 
 // Counts the frames read and the message boxes shown, on top of the
 // headless host.
-class CountingHost : public pc::Host {
+class CountingHost : public hostcommon::ForwardingHost<HeadlessHost> {
  public:
-  explicit CountingHost(HeadlessOptions options) : inner_(std::move(options)) {}
-  void Present(const uint8_t* cells, const pc::CursorState& cursor, uint8_t mode) override {
-    inner_.Present(cells, cursor, mode);
-  }
-  bool KeyReady() override { return inner_.KeyReady(); }
-  pc::KeyStroke TakeKey(bool lineInput) override { return inner_.TakeKey(lineInput); }
-  int64_t NowMs() override { return inner_.NowMs(); }
-  void WaitUntil(int64_t deadlineMs) override { inner_.WaitUntil(deadlineMs); }
-  void ToneOn(uint32_t freqHz) override { inner_.ToneOn(freqHz); }
-  void ToneOff() override { inner_.ToneOff(); }
-  void Bell() override { inner_.Bell(); }
-  void StepAside() override { inner_.StepAside(); }
-  void ComeBack() override { inner_.ComeBack(); }
-  void EndOfRun(int exitCode, const std::string& reason) override { inner_.EndOfRun(exitCode, reason); }
+  explicit CountingHost(HeadlessOptions options) : ForwardingHost(std::make_unique<HeadlessHost>(std::move(options))) {}
   void Observe(const pc::Note& note) override {
     if (note.ev == "frame") ++frames;
     if (note.ev == "box")
       for (const auto& [name, value] : note.text)
         if (name == "code") boxes += value;
-    inner_.Observe(note);
+    Inner().Observe(note);
   }
 
   int frames = 0;
   std::string boxes;
-
- private:
-  HeadlessHost inner_;
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A booted machine with one section run, for reading frames through the
-// section cache: a small host that keeps virtual time and records the boxes
-// shown, a scratch drive C:, and the run's buffers.
+// section cache: the shared fake host (virtual time, the boxes shown), a
+// scratch drive C:, and the run's buffers.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -14,34 +14,12 @@
 #include "player/run_state.h"
 #include "runfile/format.h"
 #include "runfile/section_cache.h"
+#include "support/fake_host.h"
 #include "support/frame_writer.h"
 
 namespace rftest {
 
-class RecordingHost : public pc::Host {
- public:
-  void Present(const uint8_t*, const pc::CursorState&, uint8_t) override {}
-  bool KeyReady() override { return false; }
-  pc::KeyStroke TakeKey(bool) override { throw pc::RunEnded{3, "no keys in this test", true}; }
-  int64_t NowMs() override { return nowMs; }
-  void WaitUntil(int64_t deadlineMs) override {
-    if (deadlineMs > nowMs) nowMs = deadlineMs;
-  }
-  void ToneOn(uint32_t) override {}
-  void ToneOff() override {}
-  void Bell() override {}
-  void StepAside() override {}
-  void ComeBack() override {}
-  void Observe(const pc::Note& note) override {
-    if (note.ev != "box") return;
-    for (const auto& [key, value] : note.text)
-      if (key == "code") boxes += value;
-  }
-  void EndOfRun(int, const std::string&) override {}
-
-  int64_t nowMs = 0;
-  std::string boxes;  // codes of the boxes shown, in order
-};
+using RecordingHost = testsupport::FakeHost;
 
 class RunfileTest : public ::testing::Test {
  protected:
@@ -70,6 +48,7 @@ class RunfileTest : public ::testing::Test {
     config.heapKb = heapKb;
     config.driveC = dir_;
     host_ = RecordingHost{};
+    host_.endWhenOut = pc::RunEnded{3, "no keys in this test", true};
     pc::Boot(host_, config);
     run_ = SectionRun{};
     run_.frameRecord = frameRecord_;

@@ -1,7 +1,8 @@
-// A small host for in-process tests of the screen and frame routines: a
-// virtual clock, keys that arrive at chosen times, and a log of what the
-// speaker, the bell and the observers were told. Shared by tests/screen,
-// tests/frames and the start-up tests.
+// A booted machine on the shared fake host (support/fake_host.h: a virtual
+// clock, keys that arrive at chosen times, and a log of what the speaker,
+// the bell and the observers were told), for in-process tests of the screen
+// and frame routines. Shared by tests/screen, tests/frames and the start-up
+// tests.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -16,72 +17,14 @@
 #include "pc/machine.h"
 #include "player/contexts.h"
 #include "player/run_state.h"
+#include "support/fake_host.h"
 
 namespace testpc {
 
-struct ToneEvent {
-  int64_t atMs;
-  uint32_t freqHz;  // 0 = tone off
-};
-
-struct TimedKey {
-  int64_t atMs;  // the key is ready from this time on
-  pc::KeyStroke key;
-};
-
-class RecordingHost : public pc::Host {
- public:
-  void Present(const uint8_t* cells, const pc::CursorState& cursor, uint8_t) override {
-    ++presents;
-    std::memcpy(lastPresented, cells, sizeof lastPresented);
-    lastCursor = cursor;
-    if (keepScreens) screens.emplace_back(cells, cells + 4000);
-  }
-  bool KeyReady() override { return !keys.empty() && keys.front().atMs <= nowMs; }
-  pc::KeyStroke TakeKey(bool) override {
-    if (keys.empty()) throw pc::RunEnded{99, "key script used up", true};
-    if (keys.front().atMs > nowMs) nowMs = keys.front().atMs;  // waiting for the key
-    const pc::KeyStroke k = keys.front().key;
-    keys.pop_front();
-    ++keysTaken;
-    return k;
-  }
-  int64_t NowMs() override { return nowMs; }
-  void WaitUntil(int64_t deadlineMs) override {
-    ++waits;
-    if (deadlineMs > nowMs) nowMs = deadlineMs;
-  }
-  void ToneOn(uint32_t freqHz) override { tones.push_back({nowMs, freqHz}); }
-  void ToneOff() override { tones.push_back({nowMs, 0}); }
-  void Bell() override { bells.push_back(nowMs); }
-  void StepAside() override {}
-  void ComeBack() override {}
-  void Observe(const pc::Note& note) override { notes.push_back(note); }
-  void EndOfRun(int, const std::string&) override {}
-
-  // A key ready at atMs (default: at once).
-  void AddKey(uint8_t ch, uint8_t scan = 0, int64_t atMs = 0) { keys.push_back({atMs, {ch, scan}}); }
-  // Tones actually switched on (frequency > 0), in order.
-  std::vector<uint32_t> TonesOn() const {
-    std::vector<uint32_t> out;
-    for (const auto& t : tones)
-      if (t.freqHz != 0) out.push_back(t.freqHz);
-    return out;
-  }
-
-  int64_t nowMs = 0;
-  std::deque<TimedKey> keys;
-  int keysTaken = 0;
-  int presents = 0;
-  int waits = 0;
-  uint8_t lastPresented[4000] = {};
-  bool keepScreens = false;  // keep every presented screen
-  std::vector<std::vector<uint8_t>> screens;
-  pc::CursorState lastCursor;
-  std::vector<ToneEvent> tones;
-  std::vector<int64_t> bells;
-  std::vector<pc::Note> notes;
-};
+// The shared fake host, under the name these tests know it by.
+using RecordingHost = testsupport::FakeHost;
+using testsupport::TimedKey;
+using testsupport::ToneEvent;
 
 // A booted machine with fresh run state, a section run and a frame loop whose
 // frame record a test fills in.
