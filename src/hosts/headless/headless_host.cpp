@@ -58,8 +58,11 @@ HeadlessHost::HeadlessHost(HeadlessOptions options) : options_(std::move(options
       error_ = "cannot make the snapshot directory " + options_.snapshotDir;
   }
   if (!options_.tracePath.empty()) {
-    traceFile_.open(options_.tracePath, std::ios::binary | std::ios::trunc);
-    if (!traceFile_) error_ = "cannot write the trace file " + options_.tracePath;
+    traceFile_ = std::make_unique<std::ofstream>(options_.tracePath, std::ios::binary | std::ios::trunc);
+    if (!*traceFile_) {
+      error_ = "cannot write the trace file " + options_.tracePath;
+      traceFile_.reset();
+    }
   }
 }
 
@@ -262,7 +265,7 @@ void HeadlessHost::Observe(const pc::Note& note) {
   }
   // Nobody reads the trace: the event need not be made (frames are read a
   // million times a second).
-  if (!options_.keepTrace && !traceFile_.is_open() && note.ev != "line_input") return;
+  if (!options_.keepTrace && !traceFile_ && note.ev != "line_input") return;
   TraceEvent event{NowMs(), note.ev, {}, {}, {}};
   for (const auto& [name, value] : note.text) event.text.emplace_back(name, pc::Cp437StringToUtf8(value));
   for (const auto& field : note.numbers) event.numbers.push_back(field);
@@ -286,7 +289,7 @@ void HeadlessHost::EndOfRun(int exitCode, const std::string& reason) {
   event.numbers.emplace_back("snapshot", snapshot);
   AddCursor(event);
   Record(std::move(event));
-  if (traceFile_.is_open()) traceFile_.flush();
+  if (traceFile_) traceFile_->flush();
 }
 
 int HeadlessHost::TakeSnapshot() {
@@ -308,9 +311,9 @@ int HeadlessHost::TakeSnapshot() {
 }
 
 void HeadlessHost::Record(TraceEvent event) {
-  if (traceFile_.is_open()) {
-    traceFile_ << TraceLine(event) << '\n';
-    traceFile_.flush();
+  if (traceFile_) {
+    *traceFile_ << TraceLine(event) << '\n';
+    traceFile_->flush();
   }
   if (options_.keepTrace) trace_.push_back(std::move(event));
 }

@@ -24,6 +24,7 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -140,7 +141,9 @@ class HeadlessHost : public pc::Host {
 
   HeadlessOptions options_;
   std::string error_;
-  std::ofstream traceFile_;
+  // Made only for a trace: the first stream sets up the C++ run time's
+  // locale, which would cost every start of the program.
+  std::unique_ptr<std::ofstream> traceFile_;
   std::vector<TraceEvent> trace_;
   std::vector<Snapshot> snapshots_;
   int snapshotsTaken_ = 0;

@@ -1,5 +1,6 @@
 #include "hosts/sound/square_wave.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sound {
@@ -64,12 +65,12 @@ void MixSquare(SquareWave& wave, float* out, int frames) {
     }
     const double step = wave.step;
     if (wave.freqHz != 0) {
-      wave.gain = std::fmin(1.0f, wave.gain + 1.0f / kRampSamples);
+      wave.gain = std::min(1.0f, wave.gain + 1.0f / kRampSamples);
     } else {
       if (wave.edgeWait > 0) {
         --wave.edgeWait;
       } else {
-        wave.gain = std::fmax(0.0f, wave.gain - 1.0f / kRampSamples);
+        wave.gain = std::max(0.0f, wave.gain - 1.0f / kRampSamples);
       }
     }
     double value = wave.phase < 0.5 ? 1.0 : -1.0;

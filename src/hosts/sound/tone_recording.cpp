@@ -1,7 +1,6 @@
 #include "hosts/sound/tone_recording.h"
 
 #include <algorithm>
-#include <cmath>
 #include <fstream>
 #include <functional>
 
@@ -9,6 +8,14 @@
 
 namespace sound {
 namespace {
+
+// A sample of -1 to 1 as a 16-bit one, rounded half away from zero as
+// lround does, without the maths library (the player links none, which
+// saves its loading at every start). In double, the half added is exact.
+int16_t ToSample16(float level) {
+  const double scaled = static_cast<double>(std::clamp(level, -1.0f, 1.0f) * 32767.0f);
+  return static_cast<int16_t>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+}
 
 struct Action {
   int64_t sample;
@@ -54,8 +61,7 @@ bool RenderTonesTo(const std::vector<ToneEvent>& events, int64_t endMs, int samp
       const int n = static_cast<int>(std::min<int64_t>(kBlock, sample - done));
       std::fill(mix, mix + n, 0.0f);
       for (SquareWave& v : voices) MixSquare(v, mix, n);
-      for (int i = 0; i < n; ++i)
-        block[i] = static_cast<int16_t>(std::lround(std::clamp(mix[i], -1.0f, 1.0f) * 32767.0f));
+      for (int i = 0; i < n; ++i) block[i] = ToSample16(mix[i]);
       if (!sink(block, static_cast<size_t>(n))) return false;
       done += n;
     }
