@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -44,6 +43,13 @@ namespace {
 constexpr int kExitBadOption = 64;
 constexpr int kExitNoTerminal = 68;
 constexpr int kExitNoDisplay = 69;
+
+// One line on standard error, in one write. The program has no iostreams:
+// setting them up (and the C++ locale with them) would cost every start.
+void Say(const std::string& message) {
+  const std::string line = "lessonloom: " + message + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
 
 const char kUsage[] =
     "usage: lessonloom [options] RUNTIMEFILE [R] [L] [SECONDS]\n"
@@ -158,18 +164,18 @@ int ChooseOwnFolder(HostChoice& choice) {
   if (!choice.tour && !(choice.open && !choice.machine.args.empty())) return -1;
   const char* option = choice.tour ? "--tour" : "--open";
   if (choice.tour && choice.open) {
-    std::cerr << "lessonloom: --tour and --open each name the presentation; give one of them\n";
+    Say("--tour and --open each name the presentation; give one of them");
     return kExitBadOption;
   }
   if (!choice.machine.driveC.empty()) {
-    std::cerr << "lessonloom: " << option << " plays from the presentation's own folder; it does not take --drive-c\n";
+    Say(std::string(option) + " plays from the presentation's own folder; it does not take --drive-c");
     return kExitBadOption;
   }
   std::string dir, name;
   if (choice.tour) {
     dir = media::TourDir();
     if (dir.empty()) {
-      std::cerr << "lessonloom: the bundled tour is not installed beside this program\n";
+      Say("the bundled tour is not installed beside this program");
       return kExitHostFailure;
     }
     name = media::kTourName;
@@ -184,7 +190,7 @@ int ChooseOwnFolder(HostChoice& choice) {
     const std::filesystem::path path = std::filesystem::absolute(given, ec).lexically_normal();
     name = path.filename().string();
     if (ec || name.empty()) {
-      std::cerr << "lessonloom: --open wants a runtime file, not '" << given << "'\n";
+      Say("--open wants a runtime file, not '" + given + "'");
       return kExitBadOption;
     }
     dir = path.parent_path().string();
@@ -251,7 +257,7 @@ struct HostOption {
 };
 
 int BadOption(const std::string& message) {
-  std::cerr << "lessonloom: " << message << "\n";
+  Say(message);
   return kExitBadOption;
 }
 
@@ -273,12 +279,12 @@ using enum OptionKind;
 const HostOption kHostOptions[] = {
     {"--help", kAnswer, 0, false, false,
      [](HostChoice&, const OptionValue&) {
-       std::cout << kUsage;
+       std::fputs(kUsage, stdout);
        return 0;
      }},
     {"--version", kAnswer, 0, false, false,
      [](HostChoice&, const OptionValue&) {
-       std::cout << "lessonloom " << lessonloom::kVersion << "\n";
+       std::printf("lessonloom %s\n", lessonloom::kVersion);
        return 0;
      }},
     {"--headless", kFlag, 0, false, false, [](HostChoice& c, const OptionValue&) { return c.headless = true, kGoOn; }},
@@ -413,20 +419,20 @@ int ReadKeys(HostChoice& choice) {
   if (!choice.keysFile.empty()) {
     std::ifstream in(choice.keysFile, std::ios::binary);
     if (!in) {
-      std::cerr << "lessonloom: cannot read the key script " << choice.keysFile << "\n";
+      Say("cannot read the key script " + choice.keysFile);
       return kExitBadOption;
     }
     std::stringstream text;
     text << in.rdbuf();
     if (!ParseKeyScript(text.str(), true, all, error)) {
-      std::cerr << "lessonloom: " << choice.keysFile << ": " << error << "\n";
+      Say(choice.keysFile + ": " + error);
       return kExitBadOption;
     }
   }
   if (!choice.keys.empty()) {
     std::vector<ScriptKey> more;
     if (!ParseKeyScript(choice.keys, false, more, error)) {
-      std::cerr << "lessonloom: " << error << "\n";
+      Say(error);
       return kExitBadOption;
     }
     all.insert(all.end(), more.begin(), more.end());
@@ -443,8 +449,7 @@ int LoadPictures(HostChoice& choice) {
   std::string error;
   const media::PicturesModule* pictures = media::LoadPicturesModule(error);
   if (pictures == nullptr) {
-    std::cerr << "lessonloom: " << (choice.snapshotsPng ? "--snapshots-png" : "--record-gif")
-              << " cannot be used: " << error << "\n";
+    Say(std::string(choice.snapshotsPng ? "--snapshots-png" : "--record-gif") + " cannot be used: " + error);
     return kExitHostFailure;
   }
   if (!choice.recording.gifPath.empty()) choice.recording.openGif = pictures->openGifRecorder;
@@ -501,15 +506,15 @@ int main(int argc, char** argv) {
       error = "--window cannot be used: " + error;
     }
     if (!host) {
-      std::cerr << "lessonloom: " << error << "\n";
+      Say(error);
       return error.rfind(kWindowNoDisplay, 0) == 0 ? kExitNoDisplay : kExitHostFailure;
     }
   } else if (!choice.headless && !choice.headlessOnlyOption) {
     // Nobody would see a run that fell back to the headless host: say so
     // rather than play to no one.
     if (!onTerminal) {
-      std::cerr << "lessonloom: standard " << (::isatty(0) ? "output" : "input")
-                << " is not a terminal; use --headless (with --keys) to play without one, or --window\n";
+      Say(std::string("standard ") + (::isatty(0) ? "output" : "input") +
+          " is not a terminal; use --headless (with --keys) to play without one, or --window");
       return kExitNoTerminal;
     }
     TerminalOptions terminal;
@@ -517,8 +522,7 @@ int main(int argc, char** argv) {
     host = MakeTerminalHost(terminal);
     if (!host) {
       const char* term = std::getenv("TERM");
-      std::cerr << "lessonloom: cannot use this terminal (TERM=" << (term ? term : "")
-                << "); use --headless or --window\n";
+      Say(std::string("cannot use this terminal (TERM=") + (term ? term : "") + "); use --headless or --window");
       return kExitNoTerminal;
     }
   }
@@ -526,7 +530,7 @@ int main(int argc, char** argv) {
   if (!host) {
     auto headless = std::make_unique<HeadlessHost>(choice.headlessOptions);
     if (!headless->Ok()) {
-      std::cerr << "lessonloom: " << headless->Error() << "\n";
+      Say(headless->Error());
       return kExitBadOption;
     }
     host = std::move(headless);
@@ -541,7 +545,7 @@ int main(int argc, char** argv) {
   std::string recordingError;
   host = exporthost::WithRecordings(std::move(host), choice.recording, recordingError);
   if (!host) {
-    std::cerr << "lessonloom: " << recordingError << "\n";
+    Say(recordingError);
     return kExitBadOption;
   }
 
@@ -557,9 +561,9 @@ int main(int argc, char** argv) {
   // The one-line report comes after the terminal is ours again: the
   // player's own failure in plain words, or why the run was ended.
   if (endedByPlayer) {
-    if (!PlayerEndLine().empty()) std::cerr << "lessonloom: " << PlayerEndLine() << "\n";
+    if (!PlayerEndLine().empty()) Say(PlayerEndLine());
   } else if (exitCode != 0) {
-    std::cerr << "lessonloom: " << reason << " (exit code " << exitCode << ")\n";
+    Say(reason + " (exit code " + std::to_string(exitCode) + ")");
   }
   return exitCode;
 }

@@ -1,7 +1,7 @@
 #include "hosts/export/recording_host.h"
 
+#include <cstdio>
 #include <fstream>
-#include <iostream>
 #include <utility>
 
 #include "hosts/common/ansi_screen.h"
@@ -61,7 +61,7 @@ class RecordingHost : public hostcommon::ForwardingHost<> {
     if (cast_ && !cast_->Finish(end)) failures += "lessonloom: the terminal recording could not be written\n";
     Inner().EndOfRun(exitCode, reason);
     // After the host has given the terminal back.
-    if (!failures.empty()) std::cerr << failures;
+    if (!failures.empty()) std::fwrite(failures.data(), 1, failures.size(), stderr);
   }
 
  private:

@@ -1,6 +1,6 @@
 #include "hosts/sound/sound_host.h"
 
-#include <iostream>
+#include <cstdio>
 
 #include "hosts/common/forwarding_host.h"
 #include "hosts/sound/square_wave.h"
@@ -59,7 +59,7 @@ class SoundHost : public hostcommon::ForwardingHost<> {
     Inner().EndOfRun(exitCode, reason);
     // After the host has given the terminal back, so a complaint can be seen.
     if (!wavPath_.empty() && !WriteToneWav(wavPath_, recording_.Events(), endMs, kSampleRateHz))
-      std::cerr << "lessonloom: cannot write the recording " << wavPath_ << "\n";
+      std::fprintf(stderr, "lessonloom: cannot write the recording %s\n", wavPath_.c_str());
   }
 
  private:
