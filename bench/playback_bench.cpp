@@ -26,7 +26,7 @@
 #include "loomer/build.h"
 #include "loomer/runtime_set.h"
 #include "pc/machine.h"
-#include "player/run_state.h"
+#include "player/player.h"
 #include "player/startup.h"
 
 namespace {
@@ -131,9 +131,10 @@ int64_t PlayOnce(const std::string& dir) {
   config.args = {"BENCH", "L"};
   config.driveC = dir;
   pc::Boot(host, config);
-  ResetRunState();
+  Player player;
+  player.Reset();
   try {
-    PlayerMain();
+    player.Main();
   } catch (const pc::RunEnded&) {
     // The key script was used up at the first wait: the frame is on screen.
   }

@@ -10,8 +10,7 @@
 #include "frames/display.h"
 #include "hosts/headless/headless_host.h"
 #include "pc/machine.h"
-#include "player/contexts.h"
-#include "player/run_state.h"
+#include "player/player.h"
 #include "runfile/format.h"
 #include "screen/screen.h"
 
@@ -26,21 +25,23 @@ void BM_Transition(benchmark::State& state, uint8_t effect, uint8_t speed) {
   options.realClock = true;
   HeadlessHost host(options);
   pc::Boot(host, pc::MachineConfig{});
-  ResetRunState();
+  Player player;
+  player.Reset();
+  Context cx = player.Top();
 
   uint8_t record[runfile::kFrameRecordSize] = {};
   record[runfile::fr::effect] = effect;
   record[runfile::fr::effectSpeed] = speed;
   SectionRun run;
   run.frameRecord = record;
-  CurrentRun = &run;
+  cx.run = &run;
 
   bool flip = false;
   for (auto _ : state) {
     // Alternate two screens so every run really changes the display.
-    std::memset(FrameScreen.bytes, flip ? 'A' : 'B', sizeof FrameScreen.bytes);
+    std::memset(cx.FrameScreen.bytes, flip ? 'A' : 'B', sizeof cx.FrameScreen.bytes);
     flip = !flip;
-    ShowFrameScreen();
+    ShowFrameScreen(cx);
     benchmark::ClobberMemory();
   }
 
@@ -51,7 +52,6 @@ void BM_Transition(benchmark::State& state, uint8_t effect, uint8_t speed) {
       benchmark::Counter(nominalMs > 0 ? static_cast<double>(state.iterations()) * nominalMs / 1000.0 : 0.0,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 
-  CurrentRun = nullptr;
   pc::PowerOff();
 }
 

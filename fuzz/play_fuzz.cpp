@@ -39,8 +39,7 @@
 #include "pc/memory.h"
 #include "pc/system.h"
 #include "player/end_report.h"
-#include "player/run_state.h"
-#include "player/startup.h"
+#include "player/player.h"
 #include "runfile/format.h"
 
 namespace {
@@ -249,7 +248,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   BudgetHost host(std::move(options));
   pc::Boot(host, config);
-  ResetRunState();
+  // A fresh player for each input: nothing of an earlier run is left.
+  Player player;
+  player.Reset();
   const uint32_t stackAtStart = pc::StackRemaining();
 
   int exitCode = 0;
@@ -257,7 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool returned = false;
   try {
     try {
-      exitCode = PlayerMain();
+      exitCode = player.Main();
       returned = true;
       pc::RunExitHandlers();
     } catch (const pc::RunEnded& ended) {
@@ -292,7 +293,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (returned) {
     // Only the hot-key table outlives the passes.
     const pc::MemoryLayout& layout = pc::Layout();
-    const uint32_t tableBytes = HotKeyTable ? (sizeof(HotKeyEntry) * runfile::kMaxHotKeys + 7u) & ~7u : 0u;
+    const uint32_t tableBytes = player.state.HotKeyTable ? (sizeof(HotKeyEntry) * runfile::kMaxHotKeys + 7u) & ~7u : 0u;
     if (pc::HeapPtr() != layout.heapOrg + tableBytes || pc::FreePtr() != layout.heapEnd)
       Fail("heap not given back", std::to_string(pc::HeapPtr() - layout.heapOrg));
   }

@@ -29,8 +29,7 @@
 #include "pc/host.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
-#include "player/contexts.h"
-#include "player/run_state.h"
+#include "player/player.h"
 #include "runfile/format.h"
 #include "runfile/frame_decode.h"
 #include "runfile/frame_reader.h"
@@ -87,9 +86,9 @@ void Poison(pc::Addr from, pc::Addr to) {
 }
 
 // Everything of the image that a read of a frame has no business with.
-void PoisonImage() {
-  const pc::Addr screenStart = static_cast<pc::Addr>(FrameScreen.bytes - pc::Image());
-  const pc::Addr screenEnd = screenStart + sizeof FrameScreen.bytes;
+void PoisonImage(const ScreenImage& frameScreen) {
+  const pc::Addr screenStart = static_cast<pc::Addr>(frameScreen.bytes - pc::Image());
+  const pc::Addr screenEnd = screenStart + sizeof frameScreen.bytes;
   const pc::MemoryLayout& layout = pc::Layout();
   Poison(0, kBiosDataStart);
   Poison(kBiosDataEnd, screenStart);
@@ -126,7 +125,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)booted;
-  ResetRunState();
+  // A fresh player for each input: its run state and a cleared FrameScreen.
+  Player player;
+  player.Reset();
+  Context cx = player.Top();
+  RunState& st = player.state;
   pc::InitMemory(heapKb);
 
   // Exactly sized buffers off the image, so that an overrun is caught; kept
@@ -140,24 +143,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run.frameRecord = frameRecord;
   run.menuRecord = menuRecord;
   run.workArea = workArea;
-  CurrentRun = &run;
+  cx.run = &run;
 
-  RunFile.Assign(section.dosName);
-  if (RunFile.Reset() == 0) {
+  st.RunFile.Assign(section.dosName);
+  if (st.RunFile.Reset() == 0) {
     bool ok = false;
-    PreloadSection(ok);
+    PreloadSection(cx, ok);
     int32_t at = position;
     for (int i = 0; i < framesToFollow; ++i) {
-      PoisonImage();
-      ReadFrame(at);
+      PoisonImage(cx.FrameScreen);
+      ReadFrame(cx, at);
       UnpoisonImage();
-      if (FrameDamaged) break;
+      if (st.FrameDamaged) break;
       at = runfile::Get32(frameRecord, runfile::fr::nextPos);
       if (at < 0) break;
     }
-    RunFile.Close();
+    st.RunFile.Close();
   }
-  GiveBackSectionCache();
+  GiveBackSectionCache(st);
 
   // The decoder on its own, over memory, into a screen of exactly 4000 bytes.
   int32_t pos = position;
@@ -166,6 +169,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const runfile::FrameDecodeResult r = runfile::DecodeFrame(source, parts, screen);
   if (r.frameBytes < runfile::kFrameRecordSize || parts.text.size() > runfile::kMaxTextLength) abort();
 
-  CurrentRun = nullptr;
   return 0;
 }

@@ -9,6 +9,7 @@ target_include_directories(ll_pc PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 file(GLOB LL_ENGINE_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/screen/*.cpp
   ${CMAKE_CURRENT_LIST_DIR}/runfile/*.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/state/*.cpp
   ${CMAKE_CURRENT_LIST_DIR}/player/*.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frames/*.cpp
   ${CMAKE_CURRENT_LIST_DIR}/menus/*.cpp

@@ -33,6 +33,7 @@
 #include "pc/stop_signals.h"
 #include "pc/system.h"
 #include "pc/video.h"
+#include "player/player.h"
 #include "player/startup.h"
 #include "runfile/format.h"
 
@@ -550,7 +551,8 @@ int main(int argc, char** argv) {
   }
 
   pc::Boot(*host, choice.machine);
-  const RunOutcome outcome = PlayBootedMachine({choice.startPos, static_cast<int16_t>(choice.startSection)});
+  Player player;
+  const RunOutcome outcome = PlayBootedMachine(player, {choice.startPos, static_cast<int16_t>(choice.startSection)});
   const int exitCode = outcome.exitCode;
   const std::string& reason = outcome.reason;
   const bool endedByPlayer = outcome.endedByPlayer;
@@ -561,7 +563,7 @@ int main(int argc, char** argv) {
   // The one-line report comes after the terminal is ours again: the
   // player's own failure in plain words, or why the run was ended.
   if (endedByPlayer) {
-    if (!PlayerEndLine().empty()) Say(PlayerEndLine());
+    if (!player.EndLine().empty()) Say(player.EndLine());
   } else if (exitCode != 0) {
     Say(reason + " (exit code " + std::to_string(exitCode) + ")");
   }

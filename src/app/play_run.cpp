@@ -4,8 +4,7 @@
 
 #include "pc/machine.h"
 #include "pc/system.h"
-#include "player/run_state.h"
-#include "player/startup.h"
+#include "player/player.h"
 
 namespace {
 
@@ -25,19 +24,19 @@ void RunExitChain(int& exitCode, std::string& reason) {
 
 }  // namespace
 
-RunOutcome PlayBootedMachine(const RunStart& start) {
-  ResetRunState();
-  StartFramePos = start.framePos;
-  StartSectionFile = start.sectionFile;
+RunOutcome PlayBootedMachine(Player& player, const RunStart& start) {
+  player.Reset();
+  player.state.StartFramePos = start.framePos;
+  player.state.StartSectionFile = start.sectionFile;
   RunOutcome outcome;
   try {
     try {
-      outcome.exitCode = PlayerMain();
+      outcome.exitCode = player.Main();
       // A signal that came after the host's last call ends the run as any
       // other does (128 + the signal), not as the player's own end.
       pc::AttachedHost().EndIfStopped();
       outcome.endedByPlayer = true;
-      outcome.reason = outcome.exitCode == 0 ? "end" : PlayerEndLine();
+      outcome.reason = outcome.exitCode == 0 ? "end" : player.EndLine();
       const std::string playerReason = outcome.reason;
       RunExitChain(outcome.exitCode, outcome.reason);
       // An exit handler may end the run its own way.

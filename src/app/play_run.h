@@ -12,7 +12,7 @@ struct RunOutcome {
   int exitCode = 0;
   std::string reason = "end";
   // The player itself ended the run (its end, or its own failure, which
-  // PlayerEndLine() puts in words), not the host, a halt or an exit handler.
+  // Player::EndLine() puts in words), not the host, a halt or an exit handler.
   bool endedByPlayer = false;
 };
 
@@ -23,4 +23,7 @@ struct RunStart {
   int16_t sectionFile = 0;
 };
 
-RunOutcome PlayBootedMachine(const RunStart& start = {});
+class Player;
+
+// Plays one run with player, from a fresh run state.
+RunOutcome PlayBootedMachine(Player& player, const RunStart& start = {});

@@ -9,60 +9,60 @@
 
 #include "pc/system.h"
 #include "pc/timer.h"
-#include "player/contexts.h"
 #include "runfile/format.h"
 #include "screen/screen.h"
+#include "state/context.h"
 
 namespace {
 
 constexpr int kDissolveCells = 10000;
 constexpr int kDissolveDelayEvery = 200;
 
-void CopyCell(int col, int row) {
+void CopyCell(const ScreenImage& frame, int col, int row) {
   if (col < 1 || col > 80 || row < 1 || row > 25) return;
   const int off = ((row - 1) * 80 + col - 1) * 2;
   uint8_t* v = VideoMem();
-  v[off] = FrameScreen.bytes[off];
-  v[off + 1] = FrameScreen.bytes[off + 1];
+  v[off] = frame.bytes[off];
+  v[off + 1] = frame.bytes[off + 1];
 }
 
 // Cells left..right of one row, as whole cells; columns off the screen are
 // left out.
-void CopySpan(int row, int left, int right) {
+void CopySpan(const ScreenImage& frame, int row, int left, int right) {
   if (row < 1 || row > 25) return;
   left = std::max(left, 1);
   right = std::min(right, 80);
   if (left > right) return;
   const int off = ((row - 1) * 80 + left - 1) * 2;
-  std::memcpy(VideoMem() + off, FrameScreen.bytes + off, static_cast<size_t>(right - left + 1) * 2);
+  std::memcpy(VideoMem() + off, frame.bytes + off, static_cast<size_t>(right - left + 1) * 2);
 }
 
-void CopyRect(const TransitionWindow& w) {
-  for (int row = w.top; row <= w.bottom; ++row) CopySpan(row, w.left, w.right);
+void CopyRect(const ScreenImage& frame, const TransitionWindow& w) {
+  for (int row = w.top; row <= w.bottom; ++row) CopySpan(frame, row, w.left, w.right);
 }
 
-void CopyRow(int row) { CopySpan(row, 1, 80); }
+void CopyRow(const ScreenImage& frame, int row) { CopySpan(frame, row, 1, 80); }
 
-void CopyColumn(int col, int fromRow, int toRow) {
-  for (int row = fromRow; row <= toRow; ++row) CopyCell(col, row);
+void CopyColumn(const ScreenImage& frame, int col, int fromRow, int toRow) {
+  for (int row = fromRow; row <= toRow; ++row) CopyCell(frame, col, row);
 }
 
 // What the closing effects copy on each step: the edges already passed.
-void CopyEdges(uint8_t effect, const TransitionWindow& w) {
+void CopyEdges(const ScreenImage& frame, uint8_t effect, const TransitionWindow& w) {
   if (effect == 'a' || effect == 'v') {
-    for (int row = 1; row <= w.top; ++row) CopyRow(row);
-    for (int row = 25; row >= w.bottom; --row) CopyRow(row);
+    for (int row = 1; row <= w.top; ++row) CopyRow(frame, row);
+    for (int row = 25; row >= w.bottom; --row) CopyRow(frame, row);
   }
   if (effect == 'a' || effect == 'h') {
     // 'a' has done its full rows already; 'h' copies whole columns.
     const int fromRow = effect == 'a' ? w.top + 1 : 1;
     const int toRow = effect == 'a' ? w.bottom - 1 : 25;
-    for (int col = 1; col <= w.left; ++col) CopyColumn(col, fromRow, toRow);
-    for (int col = 80; col >= w.right; --col) CopyColumn(col, fromRow, toRow);
+    for (int col = 1; col <= w.left; ++col) CopyColumn(frame, col, fromRow, toRow);
+    for (int col = 80; col >= w.right; --col) CopyColumn(frame, col, fromRow, toRow);
   }
 }
 
-void CopyWholeScreen() { std::memcpy(VideoMem(), FrameScreen.bytes, sizeof FrameScreen.bytes); }
+void CopyWholeScreen(const ScreenImage& frame) { std::memcpy(VideoMem(), frame.bytes, sizeof frame.bytes); }
 
 void StepDelay(uint8_t effectSpeed) {
   // Many 1 ms waits rather than one long one: the pace the effects were
@@ -71,16 +71,16 @@ void StepDelay(uint8_t effectSpeed) {
   for (uint32_t i = 0; i < ms; ++i) pc::Delay(1);
 }
 
-void Dissolve(uint8_t effectSpeed) {
+void Dissolve(const ScreenImage& frame, uint8_t effectSpeed) {
   uint8_t* v = VideoMem();
   for (int i = 1; i <= kDissolveCells; ++i) {
     const uint32_t k = pc::Random(2000);
-    v[k * 2] = FrameScreen.bytes[k * 2];
-    v[k * 2 + 1] = FrameScreen.bytes[k * 2 + 1];
+    v[k * 2] = frame.bytes[k * 2];
+    v[k * 2 + 1] = frame.bytes[k * 2 + 1];
     if (i % kDissolveDelayEvery == 0) StepDelay(effectSpeed);
   }
   // The draws miss some cells; the full copy completes the screen.
-  CopyWholeScreen();
+  CopyWholeScreen(frame);
 }
 
 }  // namespace
@@ -173,20 +173,21 @@ bool AdvanceTransition(uint8_t effect, int step, TransitionWindow& w) {
 
 uint32_t StepDelayMs(uint8_t effectSpeed) { return effectSpeed <= 98 ? 99u - effectSpeed : 0u; }
 
-void ShowFrameScreen() {
+void ShowFrameScreen(Context& cx) {
+  const ScreenImage& frame = cx.FrameScreen;
   uint8_t effect = 0;
   uint8_t effectSpeed = 0;
-  if (CurrentRun != nullptr && CurrentRun->frameRecord != nullptr) {
-    effect = runfile::Get8(CurrentRun->frameRecord, runfile::fr::effect);
-    effectSpeed = runfile::Get8(CurrentRun->frameRecord, runfile::fr::effectSpeed);
+  if (cx.run != nullptr && cx.run->frameRecord != nullptr) {
+    effect = runfile::Get8(cx.run->frameRecord, runfile::fr::effect);
+    effectSpeed = runfile::Get8(cx.run->frameRecord, runfile::fr::effectSpeed);
   }
   const TransitionKind kind = TransitionKindOf(effect);
   if (kind == TransitionKind::None) {
-    CopyWholeScreen();
+    CopyWholeScreen(frame);
     return;
   }
   if (kind == TransitionKind::Dissolve) {
-    Dissolve(effectSpeed);
+    Dissolve(frame, effectSpeed);
     return;
   }
   TransitionWindow w = TransitionStartWindow(effect);
@@ -195,9 +196,9 @@ void ShowFrameScreen() {
     const bool copies = AdvanceTransition(effect, step, w);
     if (copies) {
       if (kind == TransitionKind::Closing)
-        CopyEdges(effect, w);
+        CopyEdges(frame, effect, w);
       else
-        CopyRect(w);
+        CopyRect(frame, w);
     }
     StepDelay(effectSpeed);
   }

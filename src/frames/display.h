@@ -2,7 +2,9 @@
 #pragma once
 #include <cstdint>
 
-void ShowFrameScreen();
+struct Context;
+
+void ShowFrameScreen(Context& cx);
 
 // ---- the transitions' decisions, kept pure so a table of cases tests them ----
 

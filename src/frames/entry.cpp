@@ -6,10 +6,10 @@
 #include "keys/key_handler.h"
 #include "pc/keyboard.h"
 #include "pc/video.h"
-#include "player/contexts.h"
 #include "runfile/format.h"
 #include "screen/boxes.h"
 #include "screen/screen.h"
+#include "state/context.h"
 
 namespace fr = runfile::fr;
 
@@ -26,9 +26,9 @@ constexpr uint8_t kBackspaceStep = 225;
 constexpr size_t kMaxEdit = runfile::kMaxTextLength;
 constexpr int kScreenCells = 2000;
 
-uint8_t RecordByte(int offset) {
-  if (CurrentRun == nullptr || CurrentRun->frameRecord == nullptr) return 0;
-  return runfile::Get8(CurrentRun->frameRecord, offset);
+uint8_t RecordByte(const Context& cx, int offset) {
+  if (cx.run == nullptr || cx.run->frameRecord == nullptr) return 0;
+  return runfile::Get8(cx.run->frameRecord, offset);
 }
 
 // The first `length` characters from (col, row) on, as video memory holds
@@ -54,7 +54,7 @@ struct EntryRun {
 
 void PlaceCursor(const EntryRun& e, int row) { pc::SetCursorPos(e.fieldCol + e.edit.position - 1, row); }
 
-void CarryOutStep(EntryRun& e, uint8_t code) {
+void CarryOutStep(Context& cx, EntryRun& e, uint8_t code) {
   switch (code) {
     case kEnterStep:
     case kEnterStepAlt: e.finished = true; break;
@@ -72,13 +72,13 @@ void CarryOutStep(EntryRun& e, uint8_t code) {
       break;
     case kDelStep:
       DeleteEditChar(e.edit);
-      ShowEditText(e.fieldCol, static_cast<uint8_t>(pc::CursorRow()), e.edit.text);
+      ShowEditText(cx, e.fieldCol, static_cast<uint8_t>(pc::CursorRow()), e.edit.text);
       break;
     case kBackspaceStep:
       if (e.edit.position > 1) {
         --e.edit.position;
         DeleteEditChar(e.edit);
-        ShowEditText(e.fieldCol, static_cast<uint8_t>(pc::CursorRow()), e.edit.text);
+        ShowEditText(cx, e.fieldCol, static_cast<uint8_t>(pc::CursorRow()), e.edit.text);
       }
       break;
     default: break;
@@ -86,10 +86,10 @@ void CarryOutStep(EntryRun& e, uint8_t code) {
   PlaceCursor(e, e.fieldRow);
 }
 
-void CarryOutChar(EntryRun& e, uint8_t ch) {
-  TypeEditChar(e.edit, RecordByte(fr::editMode), ch);
+void CarryOutChar(Context& cx, EntryRun& e, uint8_t ch) {
+  TypeEditChar(e.edit, RecordByte(cx, fr::editMode), ch);
   const int row = pc::CursorRow();
-  ShowEditText(e.fieldCol, static_cast<uint8_t>(row), e.edit.text);
+  ShowEditText(cx, e.fieldCol, static_cast<uint8_t>(row), e.edit.text);
   if (pc::CursorCol() < 80) ++e.edit.position;
   PlaceCursor(e, row);
 }
@@ -171,11 +171,11 @@ void DeleteEditChar(EditState& edit) {
   if (t.size() < kMaxEdit) t += ' ';
 }
 
-void ShowEditText(uint8_t col, uint8_t row, const std::string& text) {
+void ShowEditText(const Context& cx, uint8_t col, uint8_t row, const std::string& text) {
   const std::string shown = ShownEditText(text);
   PutChars(col, row, shown);
-  const uint8_t mode = RecordByte(fr::typeColourMode);
-  const uint8_t typeAttr = RecordByte(fr::typeAttr);
+  const uint8_t mode = RecordByte(cx, fr::typeColourMode);
+  const uint8_t typeAttr = RecordByte(cx, fr::typeAttr);
   if (mode == 'C') {
     PutAttrs(col, row, static_cast<int16_t>(shown.size()), typeAttr);
   } else if (mode == 'F') {
@@ -190,38 +190,39 @@ void ShowEditText(uint8_t col, uint8_t row, const std::string& text) {
   }
 }
 
-void RunEntryFrame() {
-  if (CurrentRun == nullptr || CurrentRun->frameRecord == nullptr) return;
+void RunEntryFrame(Context& cx) {
+  if (cx.run == nullptr || cx.run->frameRecord == nullptr) return;
+  RunState& s = cx.s;
   EntryRun e;
-  const uint8_t editMode = RecordByte(fr::editMode);
-  e.fieldCol = RecordByte(fr::cursorCol);
-  e.fieldRow = RecordByte(fr::cursorRow);
+  const uint8_t editMode = RecordByte(cx, fr::editMode);
+  e.fieldCol = RecordByte(cx, fr::cursorCol);
+  e.fieldRow = RecordByte(cx, fr::cursorRow);
   if (editMode == 'E' || editMode == 'I')
-    e.edit.text = FieldOnScreen(e.fieldCol, e.fieldRow, RecordByte(fr::fieldLength));
-  const bool matchAnyCase = RecordByte(fr::matchAnyCase) != 0;
+    e.edit.text = FieldOnScreen(e.fieldCol, e.fieldRow, RecordByte(cx, fr::fieldLength));
+  const bool matchAnyCase = RecordByte(cx, fr::matchAnyCase) != 0;
   // The script is copied: a subprogram run from a hot key reads other
   // frames' texts into FrameText.
-  const std::string script = FrameText;
+  const std::string script = s.FrameText;
 
   for (char c : script) {
-    if (e.finished || StopRequested || GoBackPending) break;
+    if (e.finished || s.StopRequested || s.GoBackPending) break;
     const uint8_t code = static_cast<uint8_t>(c);
     bool accepted = false;
-    while (!accepted && !e.finished && !StopRequested && !GoBackPending) {
+    while (!accepted && !e.finished && !s.StopRequested && !s.GoBackPending) {
       const uint8_t key = pc::ReadKey();
       const uint8_t scan = key == 0 ? pc::ReadKey() : 0;
-      if (KeyClickOn) KeyClick();
+      if (s.KeyClickOn) KeyClick();
       if (EntryKeyMatches(code, key, scan, matchAnyCase)) {
         if (IsEntryStepCode(code))
-          CarryOutStep(e, code);
+          CarryOutStep(cx, e, code);
         else
-          CarryOutChar(e, code);
+          CarryOutChar(cx, e, code);
         accepted = true;
       } else {
         const int col = pc::CursorCol();
         const int row = pc::CursorRow();
         bool ignored = false;
-        HandleFrameKey(key, scan, 'E', EscBackTarget, ignored, ignored);
+        HandleFrameKey(cx, key, scan, 'E', s.EscBackTarget, ignored, ignored);
         pc::SetCursorPos(col, row);
       }
     }

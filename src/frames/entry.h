@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+struct Context;
+
 // The key rules of the step codes outside 32..126 (Backspace for 225,
 // Enter for 251, the arrows and Del for 24..27 and 127).
 bool MatchesSpecialKey(uint8_t code, uint8_t key, uint8_t scan);
@@ -27,5 +29,5 @@ void TypeEditChar(EditState& edit, uint8_t editMode, uint8_t ch);
 // Del: the character at the position goes, a blank comes at the end.
 void DeleteEditChar(EditState& edit);
 
-void RunEntryFrame();
-void ShowEditText(uint8_t col, uint8_t row, const std::string& text);
+void RunEntryFrame(Context& cx);
+void ShowEditText(const Context& cx, uint8_t col, uint8_t row, const std::string& text);

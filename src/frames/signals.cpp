@@ -10,10 +10,10 @@
 #include "pc/keyboard.h"
 #include "pc/speaker.h"
 #include "pc/timer.h"
-#include "player/contexts.h"
 #include "runfile/format.h"
 #include "screen/boxes.h"
 #include "screen/screen.h"
+#include "state/context.h"
 
 namespace fr = runfile::fr;
 
@@ -23,7 +23,7 @@ namespace {
 constexpr uint32_t kLowestToneHz = 19;
 constexpr char kDiskTouchName[] = "!@$%^.()";
 
-const uint8_t* Record() { return CurrentRun != nullptr ? CurrentRun->frameRecord : nullptr; }
+const uint8_t* Record(const Context& cx) { return cx.run != nullptr ? cx.run->frameRecord : nullptr; }
 
 void SoundFor(uint32_t freqHz, uint32_t ms) {
   if (freqHz >= kLowestToneHz) pc::Sound(freqHz);
@@ -61,33 +61,34 @@ bool SignalIsDelayedBell(const uint8_t* rec) {
          runfile::Get16(rec, fr::soundValue) == runfile::kBellAfterSecond;
 }
 
-void PlayTune() {
-  const uint8_t* rec = Record();
+void PlayTune(Context& cx) {
+  const uint8_t* rec = Record(cx);
   if (rec != nullptr && !pc::KeyPressed()) {
     int notes = runfile::Get8(rec, fr::pace);
     // The tables hold 65 notes; a larger count plays them all and no more.
     if (notes > runfile::kTuneNotes) notes = runfile::kTuneNotes;
     for (int i = 1; i <= notes; ++i) {
       if (pc::KeyPressed()) break;
-      SoundFor(TuneFrequencies[i - 1], runfile::DurationMs(TuneDurations[i - 1]));
+      SoundFor(cx.s.TuneFrequencies[i - 1], runfile::DurationMs(cx.s.TuneDurations[i - 1]));
     }
   }
   // The key that cut the tune short goes nowhere.
   pc::FlushKeys();
 }
 
-void TypeFrameText() {
-  const uint8_t* rec = Record();
+void TypeFrameText(Context& cx) {
+  const std::string& text = cx.s.FrameText;
+  const uint8_t* rec = Record(cx);
   if (rec == nullptr) return;
   const bool clicks = BitSet(runfile::ff19::kTypeClick, runfile::Get8(rec, fr::frameFlags19));
   const bool colours = runfile::Get8(rec, fr::typeColourMode) == 'C';
   const uint8_t typeAttr = runfile::Get8(rec, fr::typeAttr);
   const uint32_t pauseMs = TypingPauseMs(runfile::Get8(rec, fr::pace));
-  if (FrameText.empty()) {
+  if (text.empty()) {
     if (clicks) KeyClick();
     return;
   }
-  for (const char c : FrameText) {
+  for (const char c : text) {
     const uint8_t ch = static_cast<uint8_t>(c);
     const int x = pc::WhereX();
     const int y = pc::WhereY();
@@ -122,9 +123,9 @@ void TypeFrameText() {
   pc::FlushKeys();
 }
 
-void PlayFrameSignal() {
-  const uint8_t* rec = Record();
-  if (rec == nullptr || AutoAdvance) return;
+void PlayFrameSignal(Context& cx) {
+  const uint8_t* rec = Record(cx);
+  if (rec == nullptr || cx.s.AutoAdvance) return;
   const uint8_t flags = runfile::Get8(rec, fr::frameFlags19);
   const int16_t soundValue = runfile::Get16(rec, fr::soundValue);
   if (BitSet(runfile::ff19::kBell, flags)) {

@@ -2,9 +2,11 @@
 #pragma once
 #include <cstdint>
 
-void PlayTune();
-void TypeFrameText();
-void PlayFrameSignal();
+struct Context;
+
+void PlayTune(Context& cx);
+void TypeFrameText(Context& cx);
+void PlayFrameSignal(Context& cx);
 
 // Pause after each typed character, in milliseconds: (100 - pace) x 3 up to
 // pace 100, none above.

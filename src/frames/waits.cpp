@@ -7,10 +7,10 @@
 #include "keys/key_handler.h"
 #include "pc/keyboard.h"
 #include "pc/timer.h"
-#include "player/contexts.h"
 #include "runfile/format.h"
 #include "screen/boxes.h"
 #include "screen/screen.h"
+#include "state/context.h"
 
 namespace fr = runfile::fr;
 
@@ -25,18 +25,18 @@ struct KeyPair {
 
 // One key as every frame reads it: the character, and for an extended key
 // (character 0) the scan code after it; then the click when it is on.
-KeyPair ReadFrameKey() {
+KeyPair ReadFrameKey(const RunState& s) {
   KeyPair k{pc::ReadKey(), 0};
   if (k.ch == 0) k.scan = pc::ReadKey();
-  if (KeyClickOn) KeyClick();
+  if (s.KeyClickOn) KeyClick();
   return k;
 }
 
-bool LevelStopped() { return CurrentLoop != nullptr && CurrentLoop->LevelStop; }
+bool LevelStopped(const Context& cx) { return cx.loop != nullptr && cx.loop->LevelStop; }
 
-uint8_t RecordByte(int offset) {
-  if (CurrentRun == nullptr || CurrentRun->frameRecord == nullptr) return 0;
-  return runfile::Get8(CurrentRun->frameRecord, offset);
+uint8_t RecordByte(const Context& cx, int offset) {
+  if (cx.run == nullptr || cx.run->frameRecord == nullptr) return 0;
+  return runfile::Get8(cx.run->frameRecord, offset);
 }
 
 }  // namespace
@@ -55,41 +55,44 @@ TimedWait TimedWaitFor(bool autoAdvance, uint16_t autoSeconds, uint8_t waitSecon
   return w;
 }
 
-void WaitTimed() {
-  const uint8_t* rec = CurrentRun != nullptr ? CurrentRun->frameRecord : nullptr;
-  const TimedWait w = TimedWaitFor(AutoAdvance, AutoSeconds, RecordByte(fr::waitSeconds), RecordByte(fr::waitTenths),
-                                   SignalIsDelayedBell(rec));
+void WaitTimed(Context& cx) {
+  RunState& s = cx.s;
+  const uint8_t* rec = cx.run != nullptr ? cx.run->frameRecord : nullptr;
+  const TimedWait w = TimedWaitFor(s.AutoAdvance, s.AutoSeconds, RecordByte(cx, fr::waitSeconds),
+                                   RecordByte(cx, fr::waitTenths), SignalIsDelayedBell(rec));
   // The tenths give a short pause of their own in milliseconds before the
   // timed part, and count again as 100 ms periods below.
   if (w.tenths > 0) pc::Delay(w.tenths);
-  WaitCut = false;
+  s.WaitCut = false;
   const uint32_t periods = static_cast<uint32_t>(w.seconds) * 10u + w.tenths;
   uint32_t waited = 0;
-  while (waited < periods && !LevelStopped() && !WaitCut) {
+  while (waited < periods && !LevelStopped(cx) && !s.WaitCut) {
     pc::Delay(100);
     ++waited;
     if (pc::KeyPressed()) {
-      const KeyPair k = ReadFrameKey();
+      const KeyPair k = ReadFrameKey(s);
       bool ignored = false;
-      HandleFrameKey(k.ch, k.scan, 'T', EscBackTarget, ignored, ignored);
+      HandleFrameKey(cx, k.ch, k.scan, 'T', s.EscBackTarget, ignored, ignored);
     }
   }
 }
 
-void WaitAnyKey() {
+void WaitAnyKey(Context& cx) {
+  RunState& s = cx.s;
   pc::FlushKeys();
-  const KeyPair k = ReadFrameKey();
-  if (PageMode && k.ch == kBackspace && CurrentLoop != nullptr) CurrentLoop->goBack = true;
+  const KeyPair k = ReadFrameKey(s);
+  if (s.PageMode && k.ch == kBackspace && cx.loop != nullptr) cx.loop->goBack = true;
   bool ignored = false;
-  HandleFrameKey(k.ch, k.scan, 'A', EscBackTarget, ignored, ignored);
+  HandleFrameKey(cx, k.ch, k.scan, 'A', s.EscBackTarget, ignored, ignored);
 }
 
-void WaitSpecificKey() {
-  const uint8_t waitKeyChar = RecordByte(fr::waitKeyChar);
-  const uint8_t waitKeyScan = RecordByte(fr::waitKeyScan);
+void WaitSpecificKey(Context& cx) {
+  RunState& s = cx.s;
+  const uint8_t waitKeyChar = RecordByte(cx, fr::waitKeyChar);
+  const uint8_t waitKeyScan = RecordByte(cx, fr::waitKeyScan);
   bool done = false;
   do {
-    const KeyPair k = ReadFrameKey();
+    const KeyPair k = ReadFrameKey(s);
     if (UpCase(k.ch) == UpCase(waitKeyChar)) {
       if (waitKeyChar != 0) {
         done = true;
@@ -100,12 +103,12 @@ void WaitSpecificKey() {
         // does this frame unless the key was a hot key.
         bool hotKeyTaken = false;
         bool escPressed = false;
-        HandleFrameKey(k.ch, k.scan, 'S', EscBackTarget, hotKeyTaken, escPressed);
+        HandleFrameKey(cx, k.ch, k.scan, 'S', s.EscBackTarget, hotKeyTaken, escPressed);
         if (!hotKeyTaken) RingBell();
       }
     } else {
       bool ignored = false;
-      HandleFrameKey(k.ch, k.scan, 'S', EscBackTarget, ignored, ignored);
+      HandleFrameKey(cx, k.ch, k.scan, 'S', s.EscBackTarget, ignored, ignored);
     }
-  } while (!done && !LevelStopped() && !GoBackPending);
+  } while (!done && !LevelStopped(cx) && !s.GoBackPending);
 }

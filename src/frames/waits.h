@@ -2,9 +2,11 @@
 #pragma once
 #include <cstdint>
 
-void WaitTimed();
-void WaitAnyKey();
-void WaitSpecificKey();
+struct Context;
+
+void WaitTimed(Context& cx);
+void WaitAnyKey(Context& cx);
+void WaitSpecificKey(Context& cx);
 
 // How long a timed frame waits: whole seconds and tenths (the tenths give a
 // pause of that many milliseconds first, then count as 100 ms periods).

@@ -7,10 +7,9 @@
 
 #include "keys/subprogram.h"
 #include "pc/dos_files.h"
-#include "player/contexts.h"
-#include "player/run_state.h"
 #include "runfile/format.h"
 #include "screen/boxes.h"
+#include "state/context.h"
 
 namespace fr = runfile::fr;
 
@@ -19,20 +18,20 @@ namespace {
 constexpr uint8_t kEsc = 27;
 
 // Reads the 55-byte record at position into buf; false when fewer came.
-bool ReadRecordAt(int32_t position, uint8_t* buf) {
-  if (RunFile.Seek(position) != 0) return false;
+bool ReadRecordAt(pc::RecordFile& file, int32_t position, uint8_t* buf) {
+  if (file.Seek(position) != 0) return false;
   uint32_t got = 0;
-  if (RunFile.BlockRead(buf, runfile::kFrameRecordSize, got) != 0) return false;
+  if (file.BlockRead(buf, runfile::kFrameRecordSize, got) != 0) return false;
   return got == static_cast<uint32_t>(runfile::kFrameRecordSize);
 }
 
-void AddHotKey(const uint8_t* record, int32_t position) {
-  HotKeyEntry& e = HotKeyTable[HotKeyCount];
+void AddHotKey(RunState& s, const uint8_t* record, int32_t position) {
+  HotKeyEntry& e = s.HotKeyTable[s.HotKeyCount];
   e.Key = record[fr::hotKeyChar];
   e.ScanCode = record[fr::hotKeyScan];
   e.IsSubprogram = record[fr::hotKeyKind] == 'R';
   e.Target = position;
-  ++HotKeyCount;
+  ++s.HotKeyCount;
 }
 
 }  // namespace
@@ -42,15 +41,16 @@ bool HotKeyMatches(uint8_t key, uint8_t scan, uint8_t entryKey, uint8_t entrySca
   return key != 0 || scan == entryScan;
 }
 
-void LoadHotKeys() {
-  if (HotKeyTable == nullptr) return;
-  for (int i = 0; i < runfile::kMaxHotKeys; ++i) HotKeyTable[i] = HotKeyEntry{0, 0, 0, false};
-  HotKeyCount = 0;
-  SectionRun* run = CurrentRun;
+void LoadHotKeys(Context& cx) {
+  RunState& s = cx.s;
+  if (s.HotKeyTable == nullptr) return;
+  for (int i = 0; i < runfile::kMaxHotKeys; ++i) s.HotKeyTable[i] = HotKeyEntry{0, 0, 0, false};
+  s.HotKeyCount = 0;
+  SectionRun* run = cx.run;
   if (run == nullptr || run->frameRecord == nullptr) return;
   uint8_t* record = run->frameRecord;
-  if (!ReadRecordAt(0, record)) return;
-  if (record[fr::hotKeyKind] == 'N' || record[fr::hotKeyKind] == 'R') AddHotKey(record, 0);
+  if (!ReadRecordAt(s.RunFile, 0, record)) return;
+  if (record[fr::hotKeyKind] == 'N' || record[fr::hotKeyKind] == 'R') AddHotKey(s, record, 0);
 
   // A valid file has neither a loop in its chain nor more than 20 hot-key
   // frames. Reading stops at a record the chain has passed already (it would
@@ -64,20 +64,20 @@ void LoadHotKeys() {
     if (next <= 0) break;
     bool seen = false;
     for (int i = 0; i < passedCount; ++i) seen = seen || passed[i] == next;
-    if (seen || HotKeyCount >= runfile::kMaxHotKeys) break;
-    if (!ReadRecordAt(next, record)) break;
+    if (seen || s.HotKeyCount >= runfile::kMaxHotKeys) break;
+    if (!ReadRecordAt(s.RunFile, next, record)) break;
     if (passedCount < runfile::kMaxHotKeys + 1) passed[passedCount++] = next;
-    AddHotKey(record, next);
+    AddHotKey(s, record, next);
   }
 }
 
-bool FindHotKey(uint8_t key, uint8_t scan, int32_t& target, bool& isSubprogram) {
+bool FindHotKey(const RunState& s, uint8_t key, uint8_t scan, int32_t& target, bool& isSubprogram) {
   target = -1;
   isSubprogram = false;
-  if (HotKeyTable == nullptr) return false;
-  const int count = HotKeyCount < runfile::kMaxHotKeys ? HotKeyCount : runfile::kMaxHotKeys;
+  if (s.HotKeyTable == nullptr) return false;
+  const int count = s.HotKeyCount < runfile::kMaxHotKeys ? s.HotKeyCount : runfile::kMaxHotKeys;
   for (int i = 0; i < count; ++i) {
-    const HotKeyEntry& e = HotKeyTable[i];
+    const HotKeyEntry& e = s.HotKeyTable[i];
     if (HotKeyMatches(key, scan, e.Key, e.ScanCode)) {
       target = e.Target;
       isSubprogram = e.IsSubprogram;
@@ -87,59 +87,58 @@ bool FindHotKey(uint8_t key, uint8_t scan, int32_t& target, bool& isSubprogram) 
   return false;
 }
 
-bool IsExitKey(uint8_t key, uint8_t scan) {
+bool IsExitKey(const RunState& s, uint8_t key, uint8_t scan) {
   // Before the first frame has set it there is no exit key at all (a pair
   // of zeros is not a key).
-  if (ExitKeyChar == 0 && ExitKeyScan == 0) return false;
-  return HotKeyMatches(key, scan, ExitKeyChar, ExitKeyScan);
+  if (s.ExitKeyChar == 0 && s.ExitKeyScan == 0) return false;
+  return HotKeyMatches(key, scan, s.ExitKeyChar, s.ExitKeyScan);
 }
 
-void HandleFrameKey(uint8_t key, uint8_t scan, char frameType, int32_t escBackTarget, bool& hotKeyTaken,
+void HandleFrameKey(Context& cx, uint8_t key, uint8_t scan, char frameType, int32_t escBackTarget, bool& hotKeyTaken,
                     bool& escPressed) {
+  RunState& s = cx.s;
   hotKeyTaken = false;
-  SectionRun* run = CurrentRun;
-  FrameLoop* loop = CurrentLoop;
+  SectionRun* run = cx.run;
+  FrameLoop* loop = cx.loop;
 
-  if (!PageMode && FindHotKey(key, scan, HotKeyTarget, HotKeyIsSubprogram)) {
+  if (!s.PageMode && FindHotKey(s, key, scan, s.HotKeyTarget, s.HotKeyIsSubprogram)) {
     hotKeyTaken = true;
-    if (HotKeyTarget == CurrentFramePos) return;  // already on that frame
-    if (HotKeyIsSubprogram) {
-      const int32_t framePos = CurrentFramePos;
-      RunSubprogram();
-      CurrentRun = run;
-      CurrentLoop = loop;
-      CurrentFramePos = framePos;
+    if (s.HotKeyTarget == s.CurrentFramePos) return;  // already on that frame
+    if (s.HotKeyIsSubprogram) {
+      const int32_t framePos = s.CurrentFramePos;
+      RunSubprogram(cx);
+      s.CurrentFramePos = framePos;
       // The exit key or a jump inside the subprogram ends the caller's loops
       // too: the frame that called must stop waiting (an 'S' frame would
       // otherwise go on waiting for its key with the presentation ended).
-      if (StopRequested && loop != nullptr) loop->LevelStop = true;
+      if (s.StopRequested && loop != nullptr) loop->LevelStop = true;
       return;
     }
     if (run != nullptr) run->SectionStop = true;
     if (loop != nullptr) loop->LevelStop = true;
-    HotKeyJumpPending = true;
-    StopRequested = true;
-    WaitCut = true;
+    s.HotKeyJumpPending = true;
+    s.StopRequested = true;
+    s.WaitCut = true;
     return;
   }
 
-  if (IsExitKey(key, scan)) {
+  if (IsExitKey(s, key, scan)) {
     if (loop != nullptr) loop->LevelStop = true;
-    StopRequested = true;
+    s.StopRequested = true;
     return;
   }
 
-  if (frameType == 'T') WaitCut = true;
+  if (frameType == 'T') s.WaitCut = true;
 
   if (key == kEsc) {
-    if (EscLeaves) escPressed = true;
-    if (EscReturns && escBackTarget >= 0) {
+    if (s.EscLeaves) escPressed = true;
+    if (s.EscReturns && escBackTarget >= 0) {
       if (run != nullptr) run->SectionStop = true;
-      GoBackPending = true;
-      if (run != nullptr && run->fileName != nullptr) GoBackFile = run->fileName->substr(0, runfile::kMaxTextLength);
-      WaitCut = true;
+      s.GoBackPending = true;
+      if (run != nullptr && run->fileName != nullptr) s.GoBackFile = run->fileName->substr(0, runfile::kMaxTextLength);
+      s.WaitCut = true;
     }
   }
 
-  if (!GoBackPending && (frameType == 'E' || frameType == 'O' || frameType == 'S')) RingBell();
+  if (!s.GoBackPending && (frameType == 'E' || frameType == 'O' || frameType == 'S')) RingBell();
 }

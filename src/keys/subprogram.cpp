@@ -10,13 +10,11 @@
 #include "pc/dos_files.h"
 #include "pc/memory.h"
 #include "pc/video.h"
-#include "player/contexts.h"
-#include "player/frame_loop.h"
-#include "player/run_state.h"
-#include "player/stack_budget.h"
 #include "runfile/format.h"
 #include "screen/boxes.h"
 #include "screen/screen.h"
+#include "state/context.h"
+#include "state/stack_budget.h"
 
 namespace {
 
@@ -41,14 +39,18 @@ struct SubprogramSave {
   bool failed = false;
 };
 
-void ReopenRunFile(const std::string& name) {
-  RunFile.Assign(name);
-  pc::MustSucceed(RunFile.Reset());
+void ReopenRunFile(pc::RecordFile& file, const std::string& name) {
+  file.Assign(name);
+  pc::MustSucceed(file.Reset());
 }
 
 // Runs the stretch in section file 00 and puts back everything the calling
 // loop had: records, position, file, cursor and colours (steps 7 to 16).
-void RunStretch(SectionRun* run, FrameLoop* loop, SubprogramSave& save) {
+void RunStretch(Context& cx, SubprogramSave& save) {
+  RunState& s = cx.s;
+  SectionRun* run = cx.run;
+  FrameLoop* loop = cx.loop;
+  pc::RecordFile& file = s.RunFile;
   save.cursorCol = pc::WhereX();
   save.cursorRow = pc::WhereY();
   save.position = loop->position;
@@ -63,30 +65,28 @@ void RunStretch(SectionRun* run, FrameLoop* loop, SubprogramSave& save) {
   // a link out of section file 00 when the caller was running there itself.
   // (Inside another subprogram the open file is 00 while the name variable
   // still names the file that call came from: both are kept.)
-  const std::string callerName = run->fileName != nullptr ? *run->fileName : RunFile.name;
-  const std::string callerOpenName = RunFile.name;
-  const bool callerLoopStarted = FileLoopStarted;
+  const std::string callerName = run->fileName != nullptr ? *run->fileName : file.name;
+  const std::string callerOpenName = file.name;
+  const bool callerLoopStarted = s.FileLoopStarted;
 
   save.failed = false;
   if (run->SectionNumber != "00") {
     save.sectionNumber = run->SectionNumber;
     run->SectionNumber = "00";
-    (void)RunFile.Close();  // an error from closing changes nothing here
-    RunFile.Assign(SectionFileName());
-    if (RunFile.Reset() != 0) {
-      ShowProblemBox('F');
+    (void)file.Close();  // an error from closing changes nothing here
+    file.Assign(SectionFileName(cx));
+    if (file.Reset() != 0) {
+      ShowProblemBox(cx, 'F');
       save.failed = true;
     }
   }
 
   if (!save.failed) {
     // The subprogram's frames start from the screen on view.
-    std::memcpy(FrameScreen.bytes, VideoMem(), kScreenCopyBytes);
-    loop->position = HotKeyTarget;
-    (void)RunFile.Seek(HotKeyTarget);  // every read goes through the cache anyway
-    RunFrameLoop(HotKeyTarget);
-    CurrentRun = run;
-    CurrentLoop = loop;
+    std::memcpy(cx.FrameScreen.bytes, VideoMem(), kScreenCopyBytes);
+    loop->position = s.HotKeyTarget;
+    (void)file.Seek(s.HotKeyTarget);  // every read goes through the cache anyway
+    cx.levels.RunFrameLoop(cx, s.HotKeyTarget);
     // A stop meant for the subprogram's frames does not end the caller's file.
     run->SectionStop = false;
   }
@@ -99,23 +99,23 @@ void RunStretch(SectionRun* run, FrameLoop* loop, SubprogramSave& save) {
   loop->position = save.position;
 
   if (!save.sectionNumber.empty()) {
-    (void)RunFile.Close();
+    (void)file.Close();
     run->SectionNumber = save.sectionNumber;
-    const std::string name = SectionFileName();
+    const std::string name = SectionFileName(cx);
     if (run->fileName != nullptr) *run->fileName = name;
-    ReopenRunFile(name);
-  } else if (run->SectionNumber != "00" || !RunFile.open || RunFile.name != callerOpenName) {
+    ReopenRunFile(file, name);
+  } else if (run->SectionNumber != "00" || !file.open || file.name != callerOpenName) {
     // The caller was in section file 00, but the stretch followed a link
     // into another file (or to one that was missing): the caller's file is
     // opened again, as for a caller that was elsewhere, and the loop it
     // started there counts as started again.
-    (void)RunFile.Close();
+    (void)file.Close();
     run->SectionNumber = "00";
     if (run->fileName != nullptr) *run->fileName = callerName;
-    ReopenRunFile(callerOpenName);
-    FileLoopStarted = callerLoopStarted;
+    ReopenRunFile(file, callerOpenName);
+    s.FileLoopStarted = callerLoopStarted;
   }
-  pc::MustSucceed(RunFile.Seek(save.position));
+  pc::MustSucceed(file.Seek(save.position));
 
   SetCursorShape(save.cursorStart, save.cursorEnd);
   pc::GotoXY(save.cursorCol, save.cursorRow);
@@ -124,8 +124,8 @@ void RunStretch(SectionRun* run, FrameLoop* loop, SubprogramSave& save) {
 
 }  // namespace
 
-std::string SectionFileName() {
-  SectionRun* run = CurrentRun;
+std::string SectionFileName(const Context& cx) {
+  const SectionRun* run = cx.run;
   if (run == nullptr || run->fileName == nullptr) return "";
   const std::string& name = *run->fileName;
   // The dot of the file name itself: one in a directory above it would make
@@ -138,46 +138,43 @@ std::string SectionFileName() {
   return out;
 }
 
-void RunSubprogram() {
-  SectionRun* run = CurrentRun;
-  FrameLoop* loop = CurrentLoop;
-  if (run == nullptr || loop == nullptr) return;
+void RunSubprogram(Context& cx) {
+  RunState& s = cx.s;
+  if (cx.run == nullptr || cx.loop == nullptr) return;
   const pc::StackUse use(kSubprogramStackBytes);
 
   const pc::Addr saveBlock = pc::MaxAvail() < kSubprogramSaveBytes ? 0 : pc::GetMem(kSubprogramSaveBytes);
   if (saveBlock == 0) {
-    ShowShortageBox('H');
+    ShowShortageBox(cx, 'H');
     return;
   }
   SubprogramSave save;
-  HotKeyJumpPending = false;
+  s.HotKeyJumpPending = false;
 
   if (pc::MaxAvail() < kScreenCopyBytes) {
-    ShowShortageBox('H');
+    ShowShortageBox(cx, 'H');
     pc::FreeMem(saveBlock, kSubprogramSaveBytes);
     return;
   }
   save.screen = pc::GetMemPtr(kScreenCopyBytes);
   if (save.screen == nullptr) {  // MaxAvail said yes; keep safe all the same
-    ShowShortageBox('H');
+    ShowShortageBox(cx, 'H');
     pc::FreeMem(saveBlock, kSubprogramSaveBytes);
     return;
   }
   std::memcpy(save.screen, VideoMem(), kScreenCopyBytes);
 
-  if (!StopRequested) {
+  if (!s.StopRequested) {
     const bool stackShort = pc::StackRemaining() <= kNestingStackFloorBytes;
     if (stackShort || pc::MaxAvail() < kHeaderCopyBytes) {
-      ShowShortageBox(stackShort ? 'S' : 'H');
+      ShowShortageBox(cx, stackShort ? 'S' : 'H');
     } else {
-      RunStretch(run, loop, save);
+      RunStretch(cx, save);
     }
   }
 
   std::memcpy(VideoMem(), save.screen, kScreenCopyBytes);
-  std::memcpy(FrameScreen.bytes, save.screen, kScreenCopyBytes);
+  std::memcpy(cx.FrameScreen.bytes, save.screen, kScreenCopyBytes);
   pc::FreeMemPtr(save.screen, kScreenCopyBytes);
   pc::FreeMem(saveBlock, kSubprogramSaveBytes);
-  CurrentRun = run;
-  CurrentLoop = loop;
 }

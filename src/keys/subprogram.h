@@ -2,5 +2,7 @@
 #pragma once
 #include <string>
 
-void RunSubprogram();
-std::string SectionFileName();
+struct Context;
+
+void RunSubprogram(Context& cx);
+std::string SectionFileName(const Context& cx);

@@ -9,12 +9,10 @@
 #include "pc/dos_files.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
-#include "player/contexts.h"
-#include "player/frame_loop.h"
-#include "player/section_run.h"
-#include "player/stack_budget.h"
 #include "runfile/format.h"
 #include "screen/boxes.h"
+#include "state/context.h"
+#include "state/stack_budget.h"
 
 namespace mr = runfile::mr;
 
@@ -25,47 +23,43 @@ const uint8_t* EntryOf(const uint8_t* menuRecord, int i) {
   return menuRecord + mr::Choice(i);
 }
 
-// A nested level may leave its own run and loop as the current ones; the
-// menu goes on in its own.
-void BackTo(SectionRun* run, FrameLoop* loop) {
-  CurrentRun = run;
-  CurrentLoop = loop;
-}
-
 // The menu is on view again after a stretch or a branch: observers (the
 // trace, the frame log of a preview) learn which frame shows.
-void NoteMenuAgain(int32_t menuPos) { pc::Observe(pc::Note{"resume", {{"file", RunFile.name}}, {{"pos", menuPos}}}); }
-
-void PlayStretch(SectionRun* run, FrameLoop* loop, int32_t target) {
-  const int32_t menuPos = CurrentFramePos;
-  loop->position = target;
-  RunFrameLoop(target);
-  BackTo(run, loop);
-  NoteMenuAgain(menuPos);
-  // A stop that ended only the stretch must not end the menu as well.
-  run->SectionStop = false;
+void NoteMenuAgain(const RunState& s, int32_t menuPos) {
+  pc::Observe(pc::Note{"resume", {{"file", s.RunFile.name}}, {{"pos", menuPos}}});
 }
 
-void PlayOtherFile(SectionRun* run, FrameLoop* loop, int32_t target) {
+void PlayStretch(Context& cx, int32_t target) {
+  const int32_t menuPos = cx.s.CurrentFramePos;
+  cx.loop->position = target;
+  cx.levels.RunFrameLoop(cx, target);
+  NoteMenuAgain(cx.s, menuPos);
+  // A stop that ended only the stretch must not end the menu as well.
+  cx.run->SectionStop = false;
+}
+
+void PlayOtherFile(Context& cx, int32_t target) {
+  RunState& s = cx.s;
+  SectionRun* run = cx.run;
+  FrameLoop* loop = cx.loop;
   const int32_t savedPos = loop->position;
-  const int32_t menuPos = CurrentFramePos;
+  const int32_t menuPos = s.CurrentFramePos;
   // A menu in a file that a branch is playing runs under BranchFileName
   // itself, which the nested run is about to take over: its own name is
   // kept here so that it opens its own file again, not the branch's.
   const std::string ownName = *run->fileName;
   run->SectionNumber = BranchSectionNumber(target);
-  (void)RunFile.Close();  // an error from closing is of no interest here
+  (void)s.RunFile.Close();  // an error from closing is of no interest here
   // Cut at the dot of the file name itself, so a "." in a directory name
   // does not lead to a file that cannot exist.
-  BranchFileName = runfile::SectionFileNameFor(ownName, target);
-  RunSection(BranchFileName, loop->LevelStop);
-  BackTo(run, loop);
+  s.BranchFileName = runfile::SectionFileNameFor(ownName, target);
+  cx.levels.RunSection(cx, s.BranchFileName, loop->LevelStop);
   *run->fileName = ownName;
-  RunFile.Assign(*run->fileName);
-  pc::MustSucceed(RunFile.Reset());
+  s.RunFile.Assign(*run->fileName);
+  pc::MustSucceed(s.RunFile.Reset());
   loop->position = savedPos;
   run->SectionNumber = runfile::SectionNumberOf(*run->fileName);
-  NoteMenuAgain(menuPos);
+  NoteMenuAgain(s, menuPos);
 }
 
 }  // namespace
@@ -121,9 +115,9 @@ std::string MenuFileNameFor(const std::string& runningName, const std::string& s
   return out;
 }
 
-void CarryOutChoice() {
-  SectionRun* run = CurrentRun;
-  FrameLoop* loop = CurrentLoop;
+void CarryOutChoice(Context& cx) {
+  SectionRun* run = cx.run;
+  FrameLoop* loop = cx.loop;
   if (run == nullptr || loop == nullptr || run->menuRecord == nullptr) return;
   const int item = loop->selectedItem;
   // An item without an entry (a bar below the 23rd row) does nothing.
@@ -135,17 +129,18 @@ void CarryOutChoice() {
       loop->LevelStop = true;
       break;
     case 'Q': run->SectionStop = true; break;
-    case 'S': PlayStretch(run, loop, target); break;
+    case 'S': PlayStretch(cx, target); break;
     case 'F':
-      if (run->fileName != nullptr) PlayOtherFile(run, loop, target);
+      if (run->fileName != nullptr) PlayOtherFile(cx, target);
       break;
     default: break;  // any other action leaves the menu as it is
   }
 }
 
-void TakeChoice() {
-  SectionRun* run = CurrentRun;
-  FrameLoop* loop = CurrentLoop;
+void TakeChoice(Context& cx) {
+  RunState& s = cx.s;
+  SectionRun* run = cx.run;
+  FrameLoop* loop = cx.loop;
   if (run == nullptr || loop == nullptr || run->menuRecord == nullptr) return;
   // A nested frame loop reads its own frames into the same buffer.
   uint8_t menuCopy[runfile::kMenuRecordSize];
@@ -159,21 +154,20 @@ void TakeChoice() {
   const uint8_t action = ChoiceActionOf(run->menuRecord, loop->selectedItem);
   const bool nests = action == 'S' || action == 'F';
   if (nests && pc::StackRemaining() <= kNestingStackFloorBytes) {
-    ShowShortageBox('S');
+    ShowShortageBox(cx, 'S');
   } else {
     pc::StackUse use(kChoiceStackBytes);
-    CarryOutChoice();
+    CarryOutChoice(cx);
   }
-  BackTo(run, loop);
 
   // The choice's frames went on into another file of the set, or tried to
   // and found it missing (which leaves the missing name behind, the file
   // closed and the number as it was): the menu's own file is opened again.
   if (run->fileName != nullptr && (run->SectionNumber != savedNumber || *run->fileName != savedName)) {
-    (void)RunFile.Close();
+    (void)s.RunFile.Close();
     *run->fileName = MenuFileNameFor(*run->fileName, savedNumber);
-    RunFile.Assign(*run->fileName);
-    pc::MustSucceed(RunFile.Reset());
+    s.RunFile.Assign(*run->fileName);
+    pc::MustSucceed(s.RunFile.Reset());
     run->SectionNumber = savedNumber;
   }
   std::memcpy(run->menuRecord, menuCopy, sizeof menuCopy);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+struct Context;
+
 // Entry i (1..23) of a MenuRecord: its key, its action and its target.
 // Entries outside 1..23 read as free (key 0, no action).
 uint8_t ChoiceKeyOf(const uint8_t* menuRecord, int i);
@@ -22,5 +24,5 @@ std::string BranchSectionNumber(int32_t target);
 // the number.
 std::string MenuFileNameFor(const std::string& runningName, const std::string& sectionNumber);
 
-void CarryOutChoice();
-void TakeChoice();
+void CarryOutChoice(Context& cx);
+void TakeChoice(Context& cx);

@@ -9,10 +9,10 @@
 #include "pc/keyboard.h"
 #include "pc/memory.h"
 #include "pc/video.h"
-#include "player/contexts.h"
 #include "runfile/format.h"
 #include "screen/boxes.h"
 #include "screen/screen.h"
+#include "state/context.h"
 
 namespace mr = runfile::mr;
 
@@ -23,21 +23,12 @@ constexpr uint8_t kScanRight = 77;
 constexpr uint8_t kEnter = 13;
 constexpr int kScreenCells = 2000;
 
-// The menu whose highlight HighlightBarItem and UnhighlightBarItem paint.
-// Set by the running 'H' handler; a nested 'H' menu sets its own and the
-// outer one puts its own back after the choice.
-struct BarMenu {
-  const uint8_t* menu = nullptr;        // the frame's MenuRecord copy
-  const uint8_t* screenCopy = nullptr;  // the screen as the frame began
-};
-BarMenu ActiveBar;
-
 int CellNumber(int col, int row) { return (row - 1) * 80 + (col - 1); }
 
-void RestoreAttr(int col, int row) {
+void RestoreAttr(const BarMenu& bar, int col, int row) {
   const int cell = CellNumber(col, row);
-  if (cell < 0 || cell >= kScreenCells || ActiveBar.screenCopy == nullptr) return;
-  VideoMem()[cell * 2 + 1] = ActiveBar.screenCopy[cell * 2 + 1];
+  if (cell < 0 || cell >= kScreenCells || bar.screenCopy == nullptr) return;
+  VideoMem()[cell * 2 + 1] = bar.screenCopy[cell * 2 + 1];
 }
 
 }  // namespace
@@ -67,12 +58,12 @@ int16_t MoveBarItem(int16_t selected, int16_t count, bool wraps, uint8_t scan) {
   return static_cast<int16_t>(next);
 }
 
-BarCells BarCellsOf(int16_t i, uint8_t menuLeft, uint8_t menuRight, bool padded) {
+BarCells BarCellsOf(const uint8_t* itemPlaces, int16_t i, uint8_t menuLeft, uint8_t menuRight, bool padded) {
   // Entries 21..23 can be taken by their key but have no place: they show
   // no highlight.
   if (i < 1 || i > runfile::kItemPlaces) return {false, 1, 1, 0, 0};
-  const int16_t c = ItemPlaces[(i - 1) * 2];
-  const int16_t w = ItemPlaces[(i - 1) * 2 + 1];
+  const int16_t c = itemPlaces[(i - 1) * 2];
+  const int16_t w = itemPlaces[(i - 1) * 2 + 1];
   BarCells cells{true, c, c, static_cast<int16_t>(c + w - 1), static_cast<int16_t>(c + w - 1)};
   if (padded) {
     if (c > menuLeft) cells.firstCol = static_cast<int16_t>(c - 1);
@@ -81,10 +72,10 @@ BarCells BarCellsOf(int16_t i, uint8_t menuLeft, uint8_t menuRight, bool padded)
   return cells;
 }
 
-void HighlightBarItem(int16_t i) {
-  const uint8_t* menu = ActiveBar.menu;
+void HighlightBarItem(const BarMenu& bar, int16_t i) {
+  const uint8_t* menu = bar.menu;
   if (menu == nullptr) return;
-  const BarCells cells = BarCellsOf(i, menu[mr::menuLeft], menu[mr::menuRight], BarPadded);
+  const BarCells cells = BarCellsOf(bar.places, i, menu[mr::menuLeft], menu[mr::menuRight], bar.padded);
   if (!cells.placed) return;
   const uint8_t row = menu[mr::menuTop];
   const uint8_t attr = menu[mr::highlightAttr];
@@ -94,20 +85,21 @@ void HighlightBarItem(int16_t i) {
   if (cells.lastCol > cells.itemLast) PutAttrs(static_cast<uint8_t>(cells.lastCol), row, 1, attr);
 }
 
-void UnhighlightBarItem(int16_t i) {
-  const uint8_t* menu = ActiveBar.menu;
+void UnhighlightBarItem(const BarMenu& bar, int16_t i) {
+  const uint8_t* menu = bar.menu;
   if (menu == nullptr) return;
-  const BarCells cells = BarCellsOf(i, menu[mr::menuLeft], menu[mr::menuRight], BarPadded);
+  const BarCells cells = BarCellsOf(bar.places, i, menu[mr::menuLeft], menu[mr::menuRight], bar.padded);
   if (!cells.placed) return;
-  for (int col = cells.firstCol; col <= cells.lastCol; ++col) RestoreAttr(col, menu[mr::menuTop]);
+  for (int col = cells.firstCol; col <= cells.lastCol; ++col) RestoreAttr(bar, col, menu[mr::menuTop]);
 }
 
-void RunHorizontalMenuFrame() {
-  SectionRun* run = CurrentRun;
-  FrameLoop* loop = CurrentLoop;
+void RunHorizontalMenuFrame(Context& cx) {
+  RunState& s = cx.s;
+  SectionRun* run = cx.run;
+  FrameLoop* loop = cx.loop;
   if (run == nullptr || loop == nullptr || run->frameRecord == nullptr || run->menuRecord == nullptr) return;
-  const int32_t escAtStart = EscBackTarget;
-  const int32_t ownPos = CurrentFramePos;
+  const int32_t escAtStart = s.EscBackTarget;
+  const int32_t ownPos = s.CurrentFramePos;
   // The copy lives in the handler's own frame (paid for in the choice's
   // stack budget), so no heap shortage can leave the frame without it.
   uint8_t header[runfile::kFrameRecordSize];
@@ -121,8 +113,8 @@ void RunHorizontalMenuFrame() {
   if (screenCopy == nullptr) {
     // The frame loop made sure of 4000 bytes; should they be gone, the
     // frame ends as the loop's own heap test would end it.
-    ShowShortageBox('H');
-    StopRequested = true;
+    ShowShortageBox(cx, 'H');
+    s.StopRequested = true;
     return;
   }
   // The screen itself, with whatever the frame's text or signal put there.
@@ -133,85 +125,74 @@ void RunHorizontalMenuFrame() {
   uint8_t cursorEnd = 0;
   GetCursorShape(cursorStart, cursorEnd);
 
-  const BarMenu outerBar = ActiveBar;
-  ActiveBar = {menu, screenCopy};
-  // The frame reader puts every 'H' frame's places and options here: a bar
-  // menu played by a choice or a subprogram would leave its own behind.
-  uint8_t places[runfile::kItemPlacesSize];
-  std::memcpy(places, ItemPlaces, sizeof places);
-  const bool wraps = BarWraps;
-  const bool padded = BarPadded;
-  auto backInOwnMenu = [&] {
-    CurrentRun = run;
-    CurrentLoop = loop;
-    std::memcpy(ItemPlaces, places, sizeof places);
-    BarWraps = wraps;
-    BarPadded = padded;
-  };
+  // The frame reader puts every 'H' frame's places and options in the run
+  // state: the menu keeps its own, which a bar menu played by a choice or a
+  // subprogram cannot overwrite.
+  BarMenu bar;
+  bar.menu = menu;
+  bar.screenCopy = screenCopy;
+  std::memcpy(bar.places, s.ItemPlaces, sizeof bar.places);
+  bar.padded = s.BarPadded;
+  const bool wraps = s.BarWraps;
   int16_t selected = 1;
   loop->selectedItem = selected;
-  HighlightBarItem(selected);
+  HighlightBarItem(bar, selected);
   const int16_t lastEntry = LastUsedEntry(menu);
   run->SectionStop = false;
 
-  while (!run->SectionStop && !loop->LevelStop && !StopRequested) {
+  while (!run->SectionStop && !loop->LevelStop && !s.StopRequested) {
     pc::SetCursorPos(cursorCol, cursorRow);
     SetCursorShape(cursorStart, cursorEnd);
-    EscBackTarget = ownPos;
-    GoBackPending = false;
+    s.EscBackTarget = ownPos;
+    s.GoBackPending = false;
     bool found = false;
     bool enter = false;
-    while (!enter && !found && !run->SectionStop && !StopRequested) {
+    while (!enter && !found && !run->SectionStop && !s.StopRequested) {
       bool moved = false;
       uint8_t key = UpCase(pc::ReadKey());
-      if (KeyClickOn) KeyClick();
+      if (s.KeyClickOn) KeyClick();
       uint8_t scan = 0;
       bool ignored = false;
       if (key == 0) {
         scan = pc::ReadKey();
         if (scan == kScanLeft || scan == kScanRight) {
-          UnhighlightBarItem(selected);
+          UnhighlightBarItem(bar, selected);
           selected = MoveBarItem(selected, count, wraps, scan);
-          HighlightBarItem(selected);
+          HighlightBarItem(bar, selected);
           moved = true;
         } else {
-          HandleFrameKey(0, scan, 'H', escAtStart, ignored, run->SectionStop);
-          backInOwnMenu();
+          HandleFrameKey(cx, 0, scan, 'H', escAtStart, ignored, run->SectionStop);
         }
       }
-      if (!moved && !StopRequested) {
+      if (!moved && !s.StopRequested) {
         const uint8_t code = key == 0 && scan < 128 ? static_cast<uint8_t>(scan + 128) : key;
         const int16_t entry = FindChoiceEntry(menu, lastEntry, code);
         if (entry != 0) {
-          UnhighlightBarItem(selected);
+          UnhighlightBarItem(bar, selected);
           selected = entry;
-          HighlightBarItem(selected);
+          HighlightBarItem(bar, selected);
           found = true;
         } else if (key != 0) {
-          HandleFrameKey(key, 0, 'H', escAtStart, ignored, run->SectionStop);
-          backInOwnMenu();
+          HandleFrameKey(cx, key, 0, 'H', escAtStart, ignored, run->SectionStop);
         }
         // An extended key that took no entry was offered to the key handler
         // once already; a second offer would run a subprogram twice.
       }
       enter = key == kEnter;
     }
-    if (StopRequested || (!enter && !found)) continue;
+    if (s.StopRequested || (!enter && !found)) continue;
 
     loop->selectedItem = selected;
     const int32_t posBefore = loop->position;
     std::memcpy(run->menuRecord, menu, sizeof menu);
-    TakeChoice();
-    backInOwnMenu();
-    ActiveBar = {menu, screenCopy};
+    TakeChoice(cx);
     std::memcpy(VideoMem(), screenCopy, pc::kScreenBytes);
-    HighlightBarItem(selected);
+    HighlightBarItem(bar, selected);
     loop->position = posBefore;
   }
 
-  EscBackTarget = escAtStart;
+  s.EscBackTarget = escAtStart;
   std::memcpy(run->frameRecord, header, sizeof header);
   std::memcpy(run->menuRecord, menu, sizeof menu);
-  ActiveBar = outerBar;
   pc::FreeMemPtr(screenCopy, pc::kScreenBytes);
 }

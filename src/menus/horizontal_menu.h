@@ -2,6 +2,10 @@
 #pragma once
 #include <cstdint>
 
+#include "runfile/format.h"
+
+struct Context;
+
 // Items: the entries among 1..20 whose key is neither 0 nor a blank.
 int16_t BarItemCount(const uint8_t* menuRecord);
 // Left (75) and Right (77) move the highlight one item, wrapping at the ends
@@ -9,7 +13,8 @@ int16_t BarItemCount(const uint8_t* menuRecord);
 // for a menu without items.
 int16_t MoveBarItem(int16_t selected, int16_t count, bool wraps, uint8_t scan);
 // The cells item i's highlight covers on its row: from firstCol to lastCol,
-// the item's own cells and with padded the side cells that lie within
+// the item's own cells (from itemPlaces, the frame's 20 pairs of start
+// column and width) and with padded the side cells that lie within
 // menuLeft..menuRight. An item without a place (21..23) is not placed.
 struct BarCells {
   bool placed;
@@ -18,8 +23,18 @@ struct BarCells {
   int16_t itemLast;
   int16_t lastCol;
 };
-BarCells BarCellsOf(int16_t i, uint8_t menuLeft, uint8_t menuRight, bool padded);
+BarCells BarCellsOf(const uint8_t* itemPlaces, int16_t i, uint8_t menuLeft, uint8_t menuRight, bool padded);
 
-void RunHorizontalMenuFrame();
-void HighlightBarItem(int16_t i);
-void UnhighlightBarItem(int16_t i);
+// The bar menu a highlight is painted in: its menu record, the screen as the
+// frame began (what a highlight leaves behind), and its own item places and
+// padding as its frame gave them.
+struct BarMenu {
+  const uint8_t* menu = nullptr;
+  const uint8_t* screenCopy = nullptr;
+  uint8_t places[runfile::kItemPlacesSize] = {};
+  bool padded = false;
+};
+
+void RunHorizontalMenuFrame(Context& cx);
+void HighlightBarItem(const BarMenu& bar, int16_t i);
+void UnhighlightBarItem(const BarMenu& bar, int16_t i);

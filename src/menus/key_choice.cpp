@@ -10,10 +10,10 @@
 #include "pc/keyboard.h"
 #include "pc/memory.h"
 #include "pc/video.h"
-#include "player/contexts.h"
 #include "runfile/format.h"
 #include "screen/boxes.h"
 #include "screen/screen.h"
+#include "state/context.h"
 
 namespace mr = runfile::mr;
 
@@ -30,27 +30,28 @@ KeyChoicePair KeyChoiceHandOver(uint8_t ch, uint8_t scan) {
   return {UpCase(ch), 0};
 }
 
-void RunKeyChoiceFrame() {
-  SectionRun* run = CurrentRun;
-  FrameLoop* loop = CurrentLoop;
+void RunKeyChoiceFrame(Context& cx) {
+  RunState& s = cx.s;
+  SectionRun* run = cx.run;
+  FrameLoop* loop = cx.loop;
   if (run == nullptr || loop == nullptr || run->frameRecord == nullptr || run->menuRecord == nullptr) return;
-  const int32_t escAtStart = EscBackTarget;
-  EscBackTarget = CurrentFramePos;
+  const int32_t escAtStart = s.EscBackTarget;
+  s.EscBackTarget = s.CurrentFramePos;
   run->SectionStop = false;
 
   uint8_t* screenCopy = pc::GetMemPtr(pc::kScreenBytes);
   if (screenCopy == nullptr) {
     // The frame loop made sure of 4000 bytes; should they be gone, the
     // frame ends as the loop's own heap test would end it.
-    ShowShortageBox('H');
-    StopRequested = true;
-    EscBackTarget = escAtStart;
+    ShowShortageBox(cx, 'H');
+    s.StopRequested = true;
+    s.EscBackTarget = escAtStart;
     return;
   }
-  std::memcpy(screenCopy, FrameScreen.bytes, pc::kScreenBytes);
+  std::memcpy(screenCopy, cx.FrameScreen.bytes, pc::kScreenBytes);
   const int cursorCol = pc::CursorCol();
   const int cursorRow = pc::CursorRow();
-  const int32_t ownPos = CurrentFramePos;
+  const int32_t ownPos = s.CurrentFramePos;
   uint8_t cursorStart = 0;
   uint8_t cursorEnd = 0;
   GetCursorShape(cursorStart, cursorEnd);
@@ -65,35 +66,31 @@ void RunKeyChoiceFrame() {
 
   const int16_t lastEntry = LastUsedEntry(menu);
   bool done = false;
-  while (!run->SectionStop && !loop->LevelStop && !StopRequested && !done) {
-    EscBackTarget = ownPos;
-    GoBackPending = false;
+  while (!run->SectionStop && !loop->LevelStop && !s.StopRequested && !done) {
+    s.EscBackTarget = ownPos;
+    s.GoBackPending = false;
     pc::SetCursorPos(cursorCol, cursorRow);
     SetCursorShape(cursorStart, cursorEnd);
 
     const uint8_t ch = pc::ReadKey();
-    if (KeyClickOn) KeyClick();
+    if (s.KeyClickOn) KeyClick();
     const uint8_t scan = ch == 0 ? pc::ReadKey() : 0;
     const int16_t entry = FindChoiceEntry(menu, lastEntry, KeyChoiceCode(ch, scan));
     if (entry == 0) {
       const KeyChoicePair pair = KeyChoiceHandOver(ch, scan);
       bool ignored = false;
-      HandleFrameKey(pair.ch, pair.scan, 'K', escAtStart, ignored, ignored);
-      CurrentRun = run;
-      CurrentLoop = loop;
+      HandleFrameKey(cx, pair.ch, pair.scan, 'K', escAtStart, ignored, ignored);
       continue;
     }
     loop->selectedItem = entry;
     std::memcpy(run->menuRecord, menu, sizeof menu);
-    TakeChoice();
-    CurrentRun = run;
-    CurrentLoop = loop;
+    TakeChoice(cx);
     if (run->SectionStop || menu[mr::stayFlag] == 0) done = true;
-    if (!loop->LevelStop && !StopRequested && !done) std::memcpy(VideoMem(), screenCopy, pc::kScreenBytes);
+    if (!loop->LevelStop && !s.StopRequested && !done) std::memcpy(VideoMem(), screenCopy, pc::kScreenBytes);
     loop->position = ownPos;
   }
 
-  EscBackTarget = escAtStart;
+  s.EscBackTarget = escAtStart;
   std::memcpy(run->frameRecord, header, sizeof header);
   std::memcpy(run->menuRecord, menu, sizeof menu);
   pc::FreeMemPtr(screenCopy, pc::kScreenBytes);

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+struct Context;
+
 // The code a key is compared with: upper-cased, an extended key as its scan
 // code + 128 (F1 = 187).
 uint8_t KeyChoiceCode(uint8_t ch, uint8_t scan);
@@ -13,4 +15,4 @@ struct KeyChoicePair {
 };
 KeyChoicePair KeyChoiceHandOver(uint8_t ch, uint8_t scan);
 
-void RunKeyChoiceFrame();
+void RunKeyChoiceFrame(Context& cx);

@@ -11,10 +11,10 @@
 #include "pc/keyboard.h"
 #include "pc/memory.h"
 #include "pc/video.h"
-#include "player/contexts.h"
 #include "runfile/format.h"
 #include "screen/boxes.h"
 #include "screen/screen.h"
+#include "state/context.h"
 
 namespace fr = runfile::fr;
 namespace mr = runfile::mr;
@@ -49,9 +49,9 @@ struct KeyRead {
   uint8_t scan;
 };
 
-KeyRead ReadMenuKey() {
+KeyRead ReadMenuKey(const RunState& s) {
   KeyRead k{UpCase(pc::ReadKey()), 0};
-  if (KeyClickOn) KeyClick();
+  if (s.KeyClickOn) KeyClick();
   if (k.key == 0) k.scan = pc::ReadKey();
   return k;
 }
@@ -101,15 +101,15 @@ int16_t MoveMenuBar(int16_t row, int16_t firstRow, int16_t lastRow, uint8_t scan
   return row;
 }
 
-void PrepareMenuFrame() {
-  SectionRun* run = CurrentRun;
-  FrameLoop* loop = CurrentLoop;
+void PrepareMenuFrame(Context& cx) {
+  SectionRun* run = cx.run;
+  FrameLoop* loop = cx.loop;
   if (run == nullptr || loop == nullptr || run->frameRecord == nullptr || run->menuRecord == nullptr) return;
   if (runfile::Get8(run->frameRecord, fr::frameType) != 'M') return;
   if (loop->menuScreen == nullptr) loop->menuScreen = pc::GetMemPtr(pc::kScreenBytes);
-  if (loop->menuScreen != nullptr) std::memcpy(loop->menuScreen, FrameScreen.bytes, pc::kScreenBytes);
+  if (loop->menuScreen != nullptr) std::memcpy(loop->menuScreen, cx.FrameScreen.bytes, pc::kScreenBytes);
   uint8_t* menu = run->menuRecord;
-  menu[mr::highlightAttr] = MenuBarAttr(menu[mr::highlightAttr], MonoDisplay);
+  menu[mr::highlightAttr] = MenuBarAttr(menu[mr::highlightAttr], cx.s.MonoDisplay);
   // The bar stands on item 1 while the frame's text or signal runs,
   // whatever the default choice.
   PutAttrs(static_cast<uint8_t>(menu[mr::menuLeft] + 1), static_cast<uint8_t>(menu[mr::menuTop] + 1),
@@ -126,30 +126,28 @@ void RestoreBarRow(int16_t row, int16_t column, int16_t width, const uint8_t* sa
   }
 }
 
-void TakeMenuHotKey(bool isCall) {
+void TakeMenuHotKey(Context& cx, bool isCall) {
+  RunState& s = cx.s;
   if (isCall) {
-    SectionRun* run = CurrentRun;
-    FrameLoop* loop = CurrentLoop;
-    const int32_t framePos = CurrentFramePos;
-    RunSubprogram();
-    CurrentRun = run;
-    CurrentLoop = loop;
-    CurrentFramePos = framePos;
+    const int32_t framePos = s.CurrentFramePos;
+    RunSubprogram(cx);
+    s.CurrentFramePos = framePos;
   } else {
-    HotKeyJumpPending = true;
-    StopRequested = true;
+    s.HotKeyJumpPending = true;
+    s.StopRequested = true;
   }
 }
 
-void SelectMenuItem(int16_t firstRow, int16_t lastRow, int16_t column, int16_t width, uint8_t attr,
+void SelectMenuItem(Context& cx, int16_t firstRow, int16_t lastRow, int16_t column, int16_t width, uint8_t attr,
                     const std::string& letters, int16_t& row, bool& leave, bool& stop, const uint8_t* saved,
                     int32_t escBackTarget) {
-  const uint8_t barAttr = MonoDisplay ? kMonoBarAttr : attr;
+  RunState& s = cx.s;
+  const uint8_t barAttr = s.MonoDisplay ? kMonoBarAttr : attr;
   auto paintBar = [&] { PutAttrs(static_cast<uint8_t>(column), static_cast<uint8_t>(row), width, barAttr); };
   paintBar();
   leave = false;
   while (true) {
-    const KeyRead k = ReadMenuKey();
+    const KeyRead k = ReadMenuKey(s);
     const size_t p = k.key == 0 ? std::string::npos : letters.find(static_cast<char>(k.key));
     if (p != std::string::npos) {
       RestoreBarRow(row, column, width, saved);
@@ -166,31 +164,32 @@ void SelectMenuItem(int16_t firstRow, int16_t lastRow, int16_t column, int16_t w
     if (k.key == kEnter) return;
     int32_t target = -1;
     bool isCall = false;
-    if (FindHotKey(k.key, k.scan, target, isCall)) {
-      HotKeyTarget = target;
-      HotKeyIsSubprogram = isCall;
-      if (HotKeyTarget != CurrentFramePos) TakeMenuHotKey(HotKeyIsSubprogram);
-    } else if (IsExitKey(k.key, k.scan)) {
+    if (FindHotKey(s, k.key, k.scan, target, isCall)) {
+      s.HotKeyTarget = target;
+      s.HotKeyIsSubprogram = isCall;
+      if (s.HotKeyTarget != s.CurrentFramePos) TakeMenuHotKey(cx, s.HotKeyIsSubprogram);
+    } else if (IsExitKey(s, k.key, k.scan)) {
       leave = true;
       stop = true;
     } else if (k.key == kEsc) {
-      if (EscLeaves) leave = true;
-      if (EscReturns && escBackTarget >= 0) {
-        GoBackPending = true;
-        if (CurrentRun != nullptr && CurrentRun->fileName != nullptr) GoBackFile = *CurrentRun->fileName;
+      if (s.EscLeaves) leave = true;
+      if (s.EscReturns && escBackTarget >= 0) {
+        s.GoBackPending = true;
+        if (cx.run != nullptr && cx.run->fileName != nullptr) s.GoBackFile = *cx.run->fileName;
       }
     }
     // Any other key is ignored, without a sound.
-    if (leave || stop || StopRequested || GoBackPending) return;
+    if (leave || stop || s.StopRequested || s.GoBackPending) return;
   }
 }
 
-void RunMenuFrame() {
-  SectionRun* run = CurrentRun;
-  FrameLoop* loop = CurrentLoop;
+void RunMenuFrame(Context& cx) {
+  RunState& s = cx.s;
+  SectionRun* run = cx.run;
+  FrameLoop* loop = cx.loop;
   if (run == nullptr || loop == nullptr || run->frameRecord == nullptr || run->menuRecord == nullptr) return;
-  const int32_t escAtStart = EscBackTarget;
-  const int32_t ownPos = CurrentFramePos;
+  const int32_t escAtStart = s.EscBackTarget;
+  const int32_t ownPos = s.CurrentFramePos;
   run->SectionStop = false;
 
   // The menu works from its own copy of its record: a subprogram run from
@@ -210,19 +209,19 @@ void RunMenuFrame() {
     // Normally taken by PrepareMenuFrame; the frame loop gives it back.
     loop->menuScreen = pc::GetMemPtr(pc::kScreenBytes);
     if (loop->menuScreen == nullptr) {
-      ShowShortageBox('H');
-      StopRequested = true;
+      ShowShortageBox(cx, 'H');
+      s.StopRequested = true;
       return;
     }
-    std::memcpy(loop->menuScreen, FrameScreen.bytes, pc::kScreenBytes);
+    std::memcpy(loop->menuScreen, cx.FrameScreen.bytes, pc::kScreenBytes);
   }
   const uint8_t* menuScreen = loop->menuScreen;
 
-  while (!run->SectionStop && !loop->LevelStop && !StopRequested) {
-    EscBackTarget = ownPos;
-    GoBackPending = false;
+  while (!run->SectionStop && !loop->LevelStop && !s.StopRequested) {
+    s.EscBackTarget = ownPos;
+    s.GoBackPending = false;
     CopyToScreen(menuScreen);
-    menu[mr::highlightAttr] = MenuBarAttr(menu[mr::highlightAttr], MonoDisplay);
+    menu[mr::highlightAttr] = MenuBarAttr(menu[mr::highlightAttr], s.MonoDisplay);
     PutAttrs(static_cast<uint8_t>(column), static_cast<uint8_t>(top + loop->selectedItem), width,
              menu[mr::highlightAttr]);
     const std::string letters = BuildChoiceLetters(menu, itemCount);
@@ -232,9 +231,9 @@ void RunMenuFrame() {
     SetCursorShape(run->frameRecord[fr::cursorStart], run->frameRecord[fr::cursorEnd]);
 
     bool leave = false;
-    SelectMenuItem(firstRow, lastRow, column, width, menu[mr::highlightAttr], letters, row, leave, StopRequested,
+    SelectMenuItem(cx, firstRow, lastRow, column, width, menu[mr::highlightAttr], letters, row, leave, s.StopRequested,
                    menuScreen, escAtStart);
-    if (leave || StopRequested || GoBackPending) {
+    if (leave || s.StopRequested || s.GoBackPending) {
       run->SectionStop = true;
       continue;
     }
@@ -247,13 +246,11 @@ void RunMenuFrame() {
     uint8_t header[runfile::kFrameRecordSize];
     std::memcpy(header, run->frameRecord, sizeof header);
     // The choice's frames start from the menu as it stands, bar included.
-    std::memcpy(FrameScreen.bytes, VideoMem(), pc::kScreenBytes);
+    std::memcpy(cx.FrameScreen.bytes, VideoMem(), pc::kScreenBytes);
     loop->selectedItem = static_cast<int16_t>(row - top);
     const int32_t posBefore = loop->position;
     std::memcpy(run->menuRecord, menu, sizeof menu);
-    TakeChoice();
-    CurrentRun = run;
-    CurrentLoop = loop;
+    TakeChoice(cx);
     std::memcpy(run->frameRecord, header, sizeof header);
     loop->position = posBefore;
     // CurrentFramePos is left as the choice's frames left it: only reading a
@@ -262,7 +259,7 @@ void RunMenuFrame() {
     SetAttr(attr);
   }
 
-  if (run->frameRecord[fr::nextFile] == runfile::kNextFileEnd && !RepeatShow) StopRequested = true;
-  EscBackTarget = escAtStart;
+  if (run->frameRecord[fr::nextFile] == runfile::kNextFileEnd && !s.RepeatShow) s.StopRequested = true;
+  s.EscBackTarget = escAtStart;
   std::memcpy(run->menuRecord, menu, sizeof menu);
 }

@@ -2,7 +2,8 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include "player/run_state.h"
+
+struct Context;
 
 constexpr uint8_t kMonoBarAttr = 0x78;
 
@@ -23,14 +24,14 @@ uint8_t MenuBarAttr(uint8_t highlightAttr, bool mono);
 // scan codes leave it.
 int16_t MoveMenuBar(int16_t row, int16_t firstRow, int16_t lastRow, uint8_t scan);
 
-void PrepareMenuFrame();
-void RunMenuFrame();
+void PrepareMenuFrame(Context& cx);
+void RunMenuFrame(Context& cx);
 // The key loop. row comes in as the bar row of the selected item and goes
 // out as the bar row of the item taken. escBackTarget is the value in force
 // when the menu began (the Esc rules look at it, not at the menu's own).
-void SelectMenuItem(int16_t firstRow, int16_t lastRow, int16_t column, int16_t width, uint8_t attr,
+void SelectMenuItem(Context& cx, int16_t firstRow, int16_t lastRow, int16_t column, int16_t width, uint8_t attr,
                     const std::string& letters, int16_t& row, bool& leave, bool& stop, const uint8_t* saved,
                     int32_t escBackTarget);
 // Gives the bar's cells on row the attributes they have in saved.
 void RestoreBarRow(int16_t row, int16_t column, int16_t width, const uint8_t* saved);
-void TakeMenuHotKey(bool isCall);
+void TakeMenuHotKey(Context& cx, bool isCall);

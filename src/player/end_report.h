@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "player/run_state.h"
+#include "state/run_state.h"
 
 // Exit codes of the player's own failures; 0 when it played and ended
 // normally or the viewer left.

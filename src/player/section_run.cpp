@@ -6,15 +6,14 @@
 #include "pc/console.h"
 #include "pc/dos_files.h"
 #include "pc/memory.h"
-#include "player/contexts.h"
 #include "player/end_report.h"
 #include "player/frame_loop.h"
-#include "player/run_state.h"
-#include "player/stack_budget.h"
 #include "runfile/format.h"
 #include "runfile/frame_reader.h"
 #include "runfile/section_cache.h"
 #include "screen/boxes.h"
+#include "state/context.h"
+#include "state/stack_budget.h"
 
 namespace {
 
@@ -43,25 +42,26 @@ bool CanOpen(pc::RecordFile& file, const std::string& name) {
 
 // The settings of the frame at position 0 of the open file, read as the
 // first frame would have given them.
-void TakeFirstFrameSettings(uint8_t* record) {
+void TakeFirstFrameSettings(RunState& s, uint8_t* record) {
   uint32_t got = 0;
-  if (RunFile.Seek(0) != 0 || RunFile.BlockRead(record, runfile::kFrameRecordSize, got) != 0 ||
+  if (s.RunFile.Seek(0) != 0 || s.RunFile.BlockRead(record, runfile::kFrameRecordSize, got) != 0 ||
       got != static_cast<uint32_t>(runfile::kFrameRecordSize))
     return;
-  ApplyFirstFrameSettings(record);
+  ApplyFirstFrameSettings(s, record);
 }
 
 // Goes on in section file n of the set instead of the one open, as a section
 // change does; false (with the problem box) when it does not open.
-bool OpenOtherSection(SectionRun& run, std::string& name, int16_t n) {
-  (void)RunFile.Close();  // an error from closing is of no interest here
+bool OpenOtherSection(Context& cx, std::string& name, int16_t n) {
+  pc::RecordFile& file = cx.s.RunFile;
+  (void)file.Close();  // an error from closing is of no interest here
   name = runfile::SectionFileNameFor(name, n);
-  RunFile.Assign(name);
-  if (RunFile.Reset() != 0) {
-    ShowProblemBox('F');
+  file.Assign(name);
+  if (file.Reset() != 0) {
+    ShowProblemBox(cx, 'F');
     return false;
   }
-  run.SectionNumber = runfile::SectionNumberOf(name);
+  cx.run->SectionNumber = runfile::SectionNumberOf(name);
   return true;
 }
 
@@ -77,60 +77,61 @@ void GiveBackBuffers(SectionRun& run) {
 
 std::string AuthoringFileNameOf(const std::string& name) { return AuthoringFileName(name); }
 
-bool SectionIsCached(const std::string& sectionNumber) {
-  for (int i = 1; i <= SectionCount && i <= 40; ++i)
-    if (SectionCache[i].sectionNumber == sectionNumber && SectionCache[i].buffer != nullptr) return true;
+bool SectionIsCached(const RunState& s, const std::string& sectionNumber) {
+  for (int i = 1; i <= s.SectionCount && i <= 40; ++i)
+    if (s.SectionCache[i].sectionNumber == sectionNumber && s.SectionCache[i].buffer != nullptr) return true;
   return false;
 }
 
-void RunPresentation() {
-  if (RuntimeFileName.empty()) return;
-  if (!CanOpen(RunFile, RuntimeFileName)) {
+void RunPresentation(Context& cx) {
+  RunState& s = cx.s;
+  if (s.RuntimeFileName.empty()) return;
+  if (!CanOpen(s.RunFile, s.RuntimeFileName)) {
     // The lines go wherever the cursor is, as the start-up's own lines do.
-    const std::string wanted = RuntimeFileName;
+    const std::string wanted = s.RuntimeFileName;
     const std::string why = pc::LastOpenFailure();
-    RuntimeFileName = AuthoringFileName(RuntimeFileName);
-    EndFailureCode = kExitCannotOpen;
-    if (!CanOpen(RunFile, RuntimeFileName)) {
+    s.RuntimeFileName = AuthoringFileName(s.RuntimeFileName);
+    s.EndFailureCode = kExitCannotOpen;
+    if (!CanOpen(s.RunFile, s.RuntimeFileName)) {
       pc::WriteLn("No tutorial file found with that name.   Try again.");
-      EndFailureLine = wanted + ": " + why;
+      s.EndFailureLine = wanted + ": " + why;
     } else {
       pc::WriteLn("There is no runtime file of that name, but a developer's version exists.");
       pc::WriteLn("You will have to make a runtime file from within the Loomer program.");
-      EndFailureLine = wanted + ": " + why + "; only the developer's file " + RuntimeFileName +
-                       " is there (loomer builds runtime files)";
+      s.EndFailureLine = wanted + ": " + why + "; only the developer's file " + s.RuntimeFileName +
+                         " is there (loomer builds runtime files)";
     }
     // The passes end here, with repeat as well: the name now names the
     // authoring file (or a file that is not there), so every further pass
     // would only write the same lines again, without ever waiting.
-    StopRequested = true;
+    s.StopRequested = true;
     return;
   }
-  StopRequested = false;
-  EmptySectionCache();
-  RunSection(RuntimeFileName, StopRequested);
-  GiveBackSectionCache();
+  s.StopRequested = false;
+  EmptySectionCache(s);
+  RunSection(cx, s.RuntimeFileName, s.StopRequested);
+  GiveBackSectionCache(s);
 }
 
-void RunSection(std::string& name, bool& callerFlag) {
-  SectionRun* const callerRun = CurrentRun;
-  FrameLoop* const callerLoop = CurrentLoop;
+void RunSection(Context& outer, std::string& name, bool& callerFlag) {
+  RunState& s = outer.s;
   // A branch's run begins its file's loops afresh; the caller's file, opened
   // again when the run is over, keeps what it had (so that its outermost
   // loop stays the one that takes up hot-key jumps).
-  const bool callerLoopStarted = FileLoopStarted;
+  const bool callerLoopStarted = s.FileLoopStarted;
   const pc::StackUse use(kSectionRunStackBytes);
   // The run of the presentation's first file that cannot play it ends the
   // passes: with repeat, every further pass would only meet the same
   // failure, box after box. A branch's run goes back to its menu instead.
-  const bool firstFile = callerRun == nullptr;
+  const bool firstFile = outer.run == nullptr;
 
   if (pc::MaxAvail() < kSectionBuffersBytes) {
-    ShowShortageBox('H');
-    if (firstFile) StopRequested = true;
+    ShowShortageBox(outer, 'H');
+    if (firstFile) s.StopRequested = true;
     return;
   }
   SectionRun run;
+  Context cx = outer.In(run);
   run.fileName = &name;
   run.callerFlag = &callerFlag;
   run.frameRecord = pc::GetMemPtr(kFrameRecordBytes);
@@ -142,55 +143,51 @@ void RunSection(std::string& name, bool& callerFlag) {
     // The largest block held the total but not the four pieces as the heap
     // rounds them: the same shortage, told the same way.
     GiveBackBuffers(run);
-    ShowShortageBox('H');
-    if (firstFile) StopRequested = true;
+    ShowShortageBox(outer, 'H');
+    if (firstFile) s.StopRequested = true;
     return;
   }
-  CurrentRun = &run;
 
-  RunFile.Assign(name);
-  if (RunFile.Reset() != 0) {
-    ShowProblemBox('F');
-    if (firstFile) StopRequested = true;
+  s.RunFile.Assign(name);
+  if (s.RunFile.Reset() != 0) {
+    ShowProblemBox(cx, 'F');
+    if (firstFile) s.StopRequested = true;
   } else {
     run.SectionNumber = runfile::SectionNumberOf(name);
     callerFlag = false;
-    StopRequested = false;
-    FrameDamaged = false;
-    FileLoopStarted = false;
-    HotKeyJumpPending = false;
+    s.StopRequested = false;
+    s.FrameDamaged = false;
+    s.FileLoopStarted = false;
+    s.HotKeyJumpPending = false;
     // Before the first frame of this run of the player no exit key is set.
-    if (ExitKeyChar == 0 && ExitKeyScan == 0) LoadHotKeys();
+    if (s.ExitKeyChar == 0 && s.ExitKeyScan == 0) LoadHotKeys(cx);
     // A run asked to start at another frame still takes the presentation's
     // settings from the first frame, as though play had passed it.
     int32_t startPos = 0;
     bool open = true;
-    if (firstFile && (StartFramePos > 0 || StartSectionFile > 0)) {
-      startPos = StartFramePos;
-      const int16_t startFile = StartSectionFile;
-      StartFramePos = 0;  // a repeated pass starts at the beginning
-      StartSectionFile = 0;
-      TakeFirstFrameSettings(run.frameRecord);
-      if (startFile > 0) open = OpenOtherSection(run, name, startFile);
+    if (firstFile && (s.StartFramePos > 0 || s.StartSectionFile > 0)) {
+      startPos = s.StartFramePos;
+      const int16_t startFile = s.StartSectionFile;
+      s.StartFramePos = 0;  // a repeated pass starts at the beginning
+      s.StartSectionFile = 0;
+      TakeFirstFrameSettings(s, run.frameRecord);
+      if (startFile > 0) open = OpenOtherSection(cx, name, startFile);
     }
     if (!open) {
-      StopRequested = true;
-    } else if (SectionIsCached(run.SectionNumber)) {
+      s.StopRequested = true;
+    } else if (SectionIsCached(s, run.SectionNumber)) {
       run.SectionsReady = true;
     } else {
-      PreloadSection(run.SectionsReady);
+      PreloadSection(cx, run.SectionsReady);
     }
     if (open && run.SectionsReady) {
-      RunFrameLoop(startPos);
-      CurrentRun = &run;
+      RunFrameLoop(cx, startPos);
     } else if (open) {
-      ShowShortageBox('H');
-      if (firstFile) StopRequested = true;
+      ShowShortageBox(cx, 'H');
+      if (firstFile) s.StopRequested = true;
     }
-    (void)RunFile.Close();  // an error from closing is of no interest here
+    (void)s.RunFile.Close();  // an error from closing is of no interest here
   }
   GiveBackBuffers(run);
-  if (callerRun != nullptr) FileLoopStarted = callerLoopStarted;
-  CurrentRun = callerRun;
-  CurrentLoop = callerLoop;
+  if (!firstFile) s.FileLoopStarted = callerLoopStarted;
 }

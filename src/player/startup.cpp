@@ -14,12 +14,12 @@
 #include "pc/timer.h"
 #include "pc/video.h"
 #include "player/end_report.h"
-#include "player/run_state.h"
 #include "player/section_run.h"
 #include "runfile/format.h"
 #include "runfile/section_cache.h"
 #include "screen/boxes.h"
 #include "screen/screen.h"
+#include "state/context.h"
 #include "swapexec/swap_space.h"
 
 namespace {
@@ -45,10 +45,8 @@ bool CanOpen(const std::string& name, std::string& why) {
   return true;
 }
 
-std::string gEndLine;
-
-void RefuseTooManyParameters() {
-  StopRequested = true;
+void RefuseTooManyParameters(RunState& s) {
+  s.StopRequested = true;
   RingBell();
   pc::GotoXY(29, 15);
   pc::Write("TOO MANY PARAMETERS!!");
@@ -56,23 +54,23 @@ void RefuseTooManyParameters() {
   pc::GotoXY(29, 17);
   pc::Write(" Please try again ..");
   pc::Delay(4000);
-  EndFailureCode = kExitTooManyParameters;
-  EndFailureLine = "too many parameters (the runtime file and at most three of R, L and a number)";
+  s.EndFailureCode = kExitTooManyParameters;
+  s.EndFailureLine = "too many parameters (the runtime file and at most three of R, L and a number)";
 }
 
-void ApplyOptions(int count) {
+void ApplyOptions(RunState& s, int count) {
   bool numberTaken = false;
   for (int i = 2; i <= count; ++i) {
     const StartOption option = ParseStartOption(UpperCase(pc::ParamStr(i)));
     switch (option.kind) {
-      case StartOption::Kind::Repeat: RepeatShow = true; break;
-      case StartOption::Kind::NoLogo: ShowLogo = false; break;
+      case StartOption::Kind::Repeat: s.RepeatShow = true; break;
+      case StartOption::Kind::NoLogo: s.ShowLogo = false; break;
       case StartOption::Kind::Seconds:
         // Only the first number counts.
         if (!numberTaken) {
           numberTaken = true;
-          AutoAdvance = true;
-          AutoSeconds = option.seconds;
+          s.AutoAdvance = true;
+          s.AutoSeconds = option.seconds;
         }
         break;
       case StartOption::Kind::Ignored: break;
@@ -80,23 +78,23 @@ void ApplyOptions(int count) {
   }
 }
 
-void TellNotFound() {
-  StopRequested = true;
+void TellNotFound(RunState& s) {
+  s.StopRequested = true;
   pc::NormVideo();
-  if (!MonoDisplay) SetAttr(0x1F);
+  if (!s.MonoDisplay) SetAttr(0x1F);
   pc::WriteLn();
   pc::WriteLn("Sorry ... that file was not found!");
   pc::WriteLn();
 }
 
-void ShowLogoPanel() {
-  if (!MonoDisplay) SetAttr(0x17);
+void ShowLogoPanel(const RunState& s) {
+  if (!s.MonoDisplay) SetAttr(0x17);
   pc::ClrScr();
   pc::Delay(200);
-  DrawPanel(19, 7, 61, 12, 0x57, 9);
-  if (!MonoDisplay) SetAttr(0x5E);
+  DrawPanel(19, 7, 61, 12, 0x57, 9, s.MonoDisplay);
+  if (!s.MonoDisplay) SetAttr(0x5E);
   PutText(21, 8, "              Lessonloom");
-  if (!MonoDisplay) SetAttr(0x57);
+  if (!s.MonoDisplay) SetAttr(0x57);
   PutText(21, 9, "   Tutorial/Demo/Prototyping program");
   PutText(21, 10, kLogoMakerLine);
   PutText(21, 11, kLogoContactLine);
@@ -106,18 +104,19 @@ void ShowLogoPanel() {
 
 // The hot-key table lives on the heap for the whole run. A heap too small
 // even for this leaves nothing to play with: tell it and play nothing.
-void TakeHotKeyTable() {
+void TakeHotKeyTable(Context& cx) {
+  RunState& s = cx.s;
   uint8_t* bytes = nullptr;
   constexpr uint32_t kTableBytes = sizeof(HotKeyEntry) * runfile::kMaxHotKeys;
   if (pc::MaxAvail() >= kTableBytes) bytes = pc::GetMemPtr(kTableBytes);
   if (bytes == nullptr) {
-    ShowShortageBox('H');
-    StopRequested = true;
+    ShowShortageBox(cx, 'H');
+    s.StopRequested = true;
     return;
   }
-  HotKeyTable = reinterpret_cast<HotKeyEntry*>(bytes);
-  for (int i = 0; i < runfile::kMaxHotKeys; ++i) new (&HotKeyTable[i]) HotKeyEntry{};
-  HotKeyCount = 0;
+  s.HotKeyTable = reinterpret_cast<HotKeyEntry*>(bytes);
+  for (int i = 0; i < runfile::kMaxHotKeys; ++i) new (&s.HotKeyTable[i]) HotKeyEntry{};
+  s.HotKeyCount = 0;
 }
 
 }  // namespace
@@ -144,32 +143,24 @@ StartOption ParseStartOption(const std::string& upper) {
   return {StartOption::Kind::Seconds, static_cast<uint16_t>(value)};
 }
 
-int PlayerMain() {
-  gEndLine.clear();
-  InitSwapSpace();  // before everything else: its exit handler covers the whole run
-  GetCursorShape(StartCursorStart, StartCursorEnd);
+int PlayerMain(Context& cx) {
+  // The run state is a fresh one: the settings below start from their
+  // values before start-up.
+  RunState& s = cx.s;
+  s.EndLine.clear();
+  InitSwapSpace(s.SwapState);  // before everything else: its exit handler covers the whole run
+  GetCursorShape(s.StartCursorStart, s.StartCursorEnd);
 
   if (pc::BiosVideoMode() == kMonoVideoMode) {
-    VideoSegment = pc::kMonoSegment;
-    MonoDisplay = true;
+    s.VideoSegment = pc::kMonoSegment;
+    s.MonoDisplay = true;
   } else {
-    VideoSegment = pc::kColourSegment;
-    MonoDisplay = false;
+    s.VideoSegment = pc::kColourSegment;
+    s.MonoDisplay = false;
   }
 
   pc::NormVideo();
-  if (!MonoDisplay) SetAttr(0x1E);
-
-  StopRequested = false;
-  RepeatShow = false;
-  ShowLogo = true;
-  AutoAdvance = false;
-  AutoSeconds = 0;
-  ExitKeyChar = 0;
-  ExitKeyScan = 0;
-  EscBackTarget = -1;
-  SectionClock = 1;
-  RuntimeFileName.clear();
+  if (!s.MonoDisplay) SetAttr(0x1E);
 
   const int count = pc::ParamCount();
   bool lookUp = true;
@@ -177,56 +168,54 @@ int PlayerMain() {
     pc::ClrScr();
     pc::Delay(200);
     pc::Write("Lessonloom runtime file name: ");
-    RuntimeFileName = Clipped(pc::ReadLn(static_cast<int>(kMaxNameLength)));
+    s.RuntimeFileName = Clipped(pc::ReadLn(static_cast<int>(kMaxNameLength)));
   } else if (count <= kMaxParameters) {
-    RuntimeFileName = Clipped(pc::ParamStr(1));
-    ApplyOptions(count);
+    s.RuntimeFileName = Clipped(pc::ParamStr(1));
+    ApplyOptions(s, count);
   } else {
-    RefuseTooManyParameters();
+    RefuseTooManyParameters(s);
     lookUp = false;
   }
 
   if (lookUp) {
-    const std::string given = RuntimeFileName;
+    const std::string given = s.RuntimeFileName;
     std::string why;
     std::string why00;
     std::string name00;
-    bool found = CanOpen(RuntimeFileName, why);
+    bool found = CanOpen(s.RuntimeFileName, why);
     // Only a file name without an extension gets the first section's one; a
     // "." in a directory name does not count.
-    if (!found && runfile::NameDotPlace(RuntimeFileName) == std::string::npos) {
-      RuntimeFileName = Clipped(RuntimeFileName + ".!00");
-      name00 = RuntimeFileName;
-      found = CanOpen(RuntimeFileName, why00);
+    if (!found && runfile::NameDotPlace(s.RuntimeFileName) == std::string::npos) {
+      s.RuntimeFileName = Clipped(s.RuntimeFileName + ".!00");
+      name00 = s.RuntimeFileName;
+      found = CanOpen(s.RuntimeFileName, why00);
     }
     if (!found) {
-      TellNotFound();
+      TellNotFound(s);
       const RunEndReport report = NotFoundReport(given, why, name00, why00);
-      gEndLine = report.line;
+      s.EndLine = report.line;
       return report.exitCode;
     }
-    if (ShowLogo) ShowLogoPanel();
+    if (s.ShowLogo) ShowLogoPanel(s);
   }
 
-  TakeHotKeyTable();
+  TakeHotKeyTable(cx);
 
-  while (!StopRequested) {
+  while (!s.StopRequested) {
     // A box of an earlier pass did not end the run: play went on after it.
-    LastEndBox = EndBox{};
-    EmptySectionCache();
-    RunPresentation();
-    if (!RepeatShow) StopRequested = true;
+    s.LastEndBox = EndBox{};
+    EmptySectionCache(s);
+    RunPresentation(cx);
+    if (!s.RepeatShow) s.StopRequested = true;
   }
 
-  SetCursorShape(StartCursorStart, StartCursorEnd);
-  if (MonoDisplay)
+  SetCursorShape(s.StartCursorStart, s.StartCursorEnd);
+  if (s.MonoDisplay)
     pc::NormVideo();
   else
     SetAttr(0x1F);
-  const RunEndReport report =
-      EndFailureCode != 0 ? RunEndReport{EndFailureCode, EndFailureLine} : BoxEndReport(LastEndBox, pc::KeysTaken());
-  gEndLine = report.line;
+  const RunEndReport report = s.EndFailureCode != 0 ? RunEndReport{s.EndFailureCode, s.EndFailureLine}
+                                                    : BoxEndReport(s.LastEndBox, pc::KeysTaken());
+  s.EndLine = report.line;
   return report.exitCode;
 }
-
-const std::string& PlayerEndLine() { return gEndLine; }

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <string>
 
-int PlayerMain();  // the program's exit code
-// After PlayerMain: why the run failed, in one plain line ("" when it did
-// not), for the program to print once the screen is given back.
-const std::string& PlayerEndLine();
+struct Context;
+
+// The program's exit code. Starts from a fresh run state; afterwards its
+// EndLine says why the run failed, in one plain line ("" when it did not),
+// for the program to print once the screen is given back.
+int PlayerMain(Context& cx);
 
 // One option of the command line, already upper-cased.
 struct StartOption {

@@ -6,32 +6,33 @@
 
 #include <cstring>
 
-#include "player/contexts.h"
-#include "player/run_state.h"
 #include "runfile/frame_decode.h"
 #include "runfile/section_cache.h"
+#include "state/context.h"
 
 namespace {
 
 bool Bit(uint8_t flags, int bit) { return (flags >> bit) & 1u; }
 
 // Puts the decoded parts where the rest of the player looks for them.
-void StoreParts(const runfile::FrameParts& parts) {
-  std::memcpy(CurrentRun->frameRecord, parts.record, runfile::kFrameRecordSize);
-  FrameText = parts.hasText ? parts.text : std::string();
-  if (parts.hasMenuRecord && CurrentRun->menuRecord != nullptr) {
-    std::memcpy(CurrentRun->menuRecord, parts.menuRecord, runfile::kMenuRecordSize);
+void StoreParts(Context& cx, const runfile::FrameParts& parts) {
+  RunState& s = cx.s;
+  SectionRun* run = cx.run;
+  std::memcpy(run->frameRecord, parts.record, runfile::kFrameRecordSize);
+  s.FrameText = parts.hasText ? parts.text : std::string();
+  if (parts.hasMenuRecord && run->menuRecord != nullptr) {
+    std::memcpy(run->menuRecord, parts.menuRecord, runfile::kMenuRecordSize);
   }
   if (parts.hasItemPlaces) {
-    std::memcpy(ItemPlaces, parts.itemPlaces, sizeof ItemPlaces);
+    std::memcpy(s.ItemPlaces, parts.itemPlaces, sizeof s.ItemPlaces);
     const runfile::BarOptions options = runfile::BarOptionsOf(parts.menuRecord[runfile::mr::hOptions]);
-    BarWraps = options.wraps;
-    BarPadded = options.padded;
-    if (CurrentRun->menuRecord != nullptr) CurrentRun->menuRecord[runfile::mr::hOptions] = options.rest;
+    s.BarWraps = options.wraps;
+    s.BarPadded = options.padded;
+    if (run->menuRecord != nullptr) run->menuRecord[runfile::mr::hOptions] = options.rest;
   }
   if (parts.hasTune) {
-    std::memcpy(TuneFrequencies, parts.tuneFrequencies, sizeof TuneFrequencies);
-    std::memcpy(TuneDurations, parts.tuneDurations, sizeof TuneDurations);
+    std::memcpy(s.TuneFrequencies, parts.tuneFrequencies, sizeof s.TuneFrequencies);
+    std::memcpy(s.TuneDurations, parts.tuneDurations, sizeof s.TuneDurations);
   }
 }
 
@@ -60,42 +61,42 @@ FirstFrameSettings FirstFrameSettingsOf(const uint8_t* record) {
   return s;
 }
 
-void ApplyFirstFrameSettings(const uint8_t* record) {
+void ApplyFirstFrameSettings(RunState& s, const uint8_t* record) {
   // Once per run of the player: the exit key, once set, is never 0 again.
-  if (ExitKeyChar != 0 || ExitKeyScan != 0) return;
-  const FirstFrameSettings s = FirstFrameSettingsOf(record);
-  ExitKeyChar = s.exitKeyChar;
-  ExitKeyScan = s.exitKeyScan;
+  if (s.ExitKeyChar != 0 || s.ExitKeyScan != 0) return;
+  const FirstFrameSettings f = FirstFrameSettingsOf(record);
+  s.ExitKeyChar = f.exitKeyChar;
+  s.ExitKeyScan = f.exitKeyScan;
   // The command line's R and number win: the file can switch repeat and
   // automatic advance on, never off.
-  if (!RepeatShow) RepeatShow = s.repeat;
-  if (!AutoAdvance && s.autoAdvance) {
-    AutoAdvance = true;
-    AutoSeconds = s.autoSeconds;
+  if (!s.RepeatShow) s.RepeatShow = f.repeat;
+  if (!s.AutoAdvance && f.autoAdvance) {
+    s.AutoAdvance = true;
+    s.AutoSeconds = f.autoSeconds;
   }
-  KeyClickOn = s.keyClick;
-  EscLeaves = s.escLeaves;
-  EscReturns = s.escReturns;
-  PageMode = s.pageMode;
+  s.KeyClickOn = f.keyClick;
+  s.EscLeaves = f.escLeaves;
+  s.EscReturns = f.escReturns;
+  s.PageMode = f.pageMode;
 }
 
-void ReadFrame(int32_t position) {
+void ReadFrame(Context& cx, int32_t position) {
   // No section run, no buffers to read into.
-  if (CurrentRun == nullptr || CurrentRun->frameRecord == nullptr) return;
+  if (cx.run == nullptr || cx.run->frameRecord == nullptr) return;
   int32_t at = position;
-  const runfile::ByteSource source = runfile::ByteSource::Viewing([&at](uint8_t* scratch, int count) {
+  const runfile::ByteSource source = runfile::ByteSource::Viewing([&cx, &at](uint8_t* scratch, int count) {
     // The decoder takes at most one block's worth at a time, within ViewAt's range.
-    return ViewAt(at, scratch, static_cast<int16_t>(count));
+    return ViewAt(cx, at, scratch, static_cast<int16_t>(count));
   });
   runfile::FrameParts parts;
   runfile::DecodeFrameParts(source, parts);
-  StoreParts(parts);
+  StoreParts(cx, parts);
   const runfile::ScreenDecodeResult screen =
-      runfile::DecodeScreen(source, parts.record, FrameScreen.bytes, CurrentRun->workArea);
+      runfile::DecodeScreen(source, parts.record, cx.FrameScreen.bytes, cx.run->workArea);
   if (screen.damaged) {
-    FrameDamaged = true;
+    cx.s.FrameDamaged = true;
     return;
   }
-  if (FrameDamaged) return;
-  ApplyFirstFrameSettings(parts.record);
+  if (cx.s.FrameDamaged) return;
+  ApplyFirstFrameSettings(cx.s, parts.record);
 }

@@ -2,11 +2,14 @@
 #pragma once
 #include <cstdint>
 
+struct Context;
+struct RunState;
+
 // Reads the frame at position through the section cache: the record into the
 // section run's FrameRecord buffer, FrameText, the MenuRecord buffer,
 // ItemPlaces (with BarWraps/BarPadded), the tune tables, and the screen data
 // into FrameScreen. Damage is reported through FrameDamaged.
-void ReadFrame(int32_t position);
+void ReadFrame(Context& cx, int32_t position);
 
 // The presentation settings a first frame's record carries.
 struct FirstFrameSettings {
@@ -22,4 +25,4 @@ struct FirstFrameSettings {
 };
 FirstFrameSettings FirstFrameSettingsOf(const uint8_t* record);
 // Takes the settings from record unless an exit key is already set.
-void ApplyFirstFrameSettings(const uint8_t* record);
+void ApplyFirstFrameSettings(RunState& s, const uint8_t* record);

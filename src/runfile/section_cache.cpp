@@ -7,10 +7,9 @@
 #include <cstring>
 
 #include "pc/memory.h"
-#include "player/contexts.h"
-#include "player/run_state.h"
 #include "runfile/format.h"
 #include "screen/boxes.h"
+#include "state/context.h"
 
 namespace {
 
@@ -18,9 +17,9 @@ constexpr int kEntries = 40;
 constexpr uint32_t kPreloadHeapBytes = 50000;  // free heap a preload leaves alone
 constexpr int32_t kMaxBlock = 32767;           // blockNumber is 16-bit
 
-const std::string& RunningSectionNumber() {
+const std::string& RunningSectionNumber(const Context& cx) {
   static const std::string kNone;
-  return CurrentRun != nullptr ? CurrentRun->SectionNumber : kNone;
+  return cx.run != nullptr ? cx.run->SectionNumber : kNone;
 }
 
 // Section numbers are two characters: compared in place, as this runs for
@@ -33,12 +32,12 @@ bool SameSection(const std::string& a, const std::string& b) {
 }
 
 // Entries in use, never more than the table holds.
-int EntriesInUse() { return std::clamp<int>(SectionCount, 0, kEntries); }
+int EntriesInUse(const RunState& s) { return std::clamp<int>(s.SectionCount, 0, kEntries); }
 
-void Stamp(SectionCacheEntry& entry) {
-  entry.lastUse = SectionClock;
+void Stamp(RunState& s, SectionCacheEntry& entry) {
+  entry.lastUse = s.SectionClock;
   // The clock is never reset; past its top it wraps as 32-bit arithmetic does.
-  SectionClock = static_cast<int32_t>(static_cast<uint32_t>(SectionClock) + 1u);
+  s.SectionClock = static_cast<int32_t>(static_cast<uint32_t>(s.SectionClock) + 1u);
 }
 
 uint8_t* TakeBlockBuffer() { return pc::GetMemPtr(runfile::kBlockSize); }
@@ -50,75 +49,77 @@ void ClearPastRead(uint8_t* buffer, uint32_t got) {
   if (got < static_cast<uint32_t>(runfile::kBlockSize)) std::memset(buffer + got, 0, runfile::kBlockSize - got);
 }
 
-void ClearEntries() {
-  for (int i = 1; i <= kEntries; ++i) SectionCache[i] = SectionCacheEntry{};
-  SectionCount = 0;
+void ClearEntries(RunState& s) {
+  for (int i = 1; i <= kEntries; ++i) s.SectionCache[i] = SectionCacheEntry{};
+  s.SectionCount = 0;
 }
 
 // Reads the block of RunFile and what comes; a short read (the end of the
 // file) leaves the rest of the buffer as it was. Errors are not reported.
 // One call, where a seek and a read would be two: nothing reads RunFile
 // from where a block load leaves it (every sequential read seeks first).
-uint32_t LoadBlock(SectionCacheEntry& entry, int32_t block) {
+uint32_t LoadBlock(RunState& s, SectionCacheEntry& entry, int32_t block) {
   uint32_t got = 0;
-  RunFile.BlockReadAt(block * runfile::kBlockSize, entry.buffer, runfile::kBlockSize, got);
+  s.RunFile.BlockReadAt(block * runfile::kBlockSize, entry.buffer, runfile::kBlockSize, got);
   return got;
 }
 
 // The entry to reuse: the smallest lastUse, the lowest number on ties. A
 // preloaded block never read since has lastUse 0, so it goes first.
-int LeastRecentlyUsed() {
+int LeastRecentlyUsed(const RunState& s) {
   int chosen = 1;
-  for (int i = 2; i <= EntriesInUse(); ++i)
-    if (SectionCache[i].lastUse < SectionCache[chosen].lastUse) chosen = i;
+  for (int i = 2; i <= EntriesInUse(s); ++i)
+    if (s.SectionCache[i].lastUse < s.SectionCache[chosen].lastUse) chosen = i;
   return chosen;
 }
 
 // The cache has nowhere to put a block (no entry in use, or an entry without
 // a buffer). Rather than write through a missing buffer, take one; when the
 // heap cannot give it, tell the viewer once and stop the presentation.
-bool GiveEntryABuffer(int& entryNumber, bool& fresh) {
+bool GiveEntryABuffer(Context& cx, int& entryNumber, bool& fresh) {
+  RunState& s = cx.s;
   fresh = false;
-  if (EntriesInUse() == 0) entryNumber = 1;
-  SectionCacheEntry& entry = SectionCache[entryNumber];
+  if (EntriesInUse(s) == 0) entryNumber = 1;
+  SectionCacheEntry& entry = s.SectionCache[entryNumber];
   if (entry.buffer != nullptr) return true;
   fresh = true;
   if (pc::MaxAvail() >= static_cast<uint32_t>(runfile::kBlockSize)) entry.buffer = TakeBlockBuffer();
   if (entry.buffer == nullptr) {
-    if (!StopRequested) ShowShortageBox('H');
-    StopRequested = true;
+    if (!s.StopRequested) ShowShortageBox(cx, 'H');
+    s.StopRequested = true;
     return false;
   }
-  if (EntriesInUse() == 0) SectionCount = 1;
+  if (EntriesInUse(s) == 0) s.SectionCount = 1;
   return true;
 }
 
 }  // namespace
 
-int FindBlock(int32_t position) {
+int FindBlock(Context& cx, int32_t position) {
+  RunState& s = cx.s;
   // Positions below 0 or past the last block a 16-bit number can name hold
   // no block of any file.
   if (position < 0) return 0;
   const int32_t block = position / runfile::kBlockSize;
   if (block > kMaxBlock) return 0;
-  const std::string& section = RunningSectionNumber();
-  for (int i = 1; i <= EntriesInUse(); ++i) {
-    const SectionCacheEntry& entry = SectionCache[i];
+  const std::string& section = RunningSectionNumber(cx);
+  for (int i = 1; i <= EntriesInUse(s); ++i) {
+    const SectionCacheEntry& entry = s.SectionCache[i];
     if (entry.blockNumber == block && SameSection(entry.sectionNumber, section) && entry.buffer != nullptr) return i;
   }
-  int chosen = EntriesInUse() > 0 ? LeastRecentlyUsed() : 0;
+  int chosen = EntriesInUse(s) > 0 ? LeastRecentlyUsed(s) : 0;
   bool fresh = false;
-  if (!GiveEntryABuffer(chosen, fresh)) return 0;
-  SectionCacheEntry& entry = SectionCache[chosen];
-  const uint32_t got = LoadBlock(entry, block);
+  if (!GiveEntryABuffer(cx, chosen, fresh)) return 0;
+  SectionCacheEntry& entry = s.SectionCache[chosen];
+  const uint32_t got = LoadBlock(s, entry, block);
   if (fresh) ClearPastRead(entry.buffer, got);
   entry.blockNumber = static_cast<int16_t>(block);
   entry.sectionNumber = section;
-  Stamp(entry);
+  Stamp(s, entry);
   return chosen;
 }
 
-void ReadAt(int32_t& position, uint8_t* destination, int16_t count) {
+void ReadAt(Context& cx, int32_t& position, uint8_t* destination, int16_t count) {
   if (count <= 0) return;
   int done = 0;
   // One block at a time: a read that crosses a block end takes the rest from
@@ -131,13 +132,13 @@ void ReadAt(int32_t& position, uint8_t* destination, int16_t count) {
     // Below position 0 there is no block: zeros up to position 0.
     const int64_t room = at >= 0 ? runfile::kBlockSize - offset : -at;
     const int part = static_cast<int>(std::min<int64_t>(count - done, room));
-    const int entryNumber = (at >= 0 && at <= INT32_MAX) ? FindBlock(atPos) : 0;
+    const int entryNumber = (at >= 0 && at <= INT32_MAX) ? FindBlock(cx, atPos) : 0;
     if (entryNumber == 0) {
       std::memset(destination + done, 0, static_cast<size_t>(part));
     } else {
-      SectionCacheEntry& entry = SectionCache[entryNumber];
+      SectionCacheEntry& entry = cx.s.SectionCache[entryNumber];
       std::memcpy(destination + done, entry.buffer + offset, static_cast<size_t>(part));
-      Stamp(entry);
+      Stamp(cx.s, entry);
     }
     done += part;
   }
@@ -145,56 +146,57 @@ void ReadAt(int32_t& position, uint8_t* destination, int16_t count) {
   position = static_cast<int32_t>(static_cast<uint32_t>(position) + static_cast<uint32_t>(count));
 }
 
-const uint8_t* ViewAt(int32_t& position, uint8_t* scratch, int16_t count) {
+const uint8_t* ViewAt(Context& cx, int32_t& position, uint8_t* scratch, int16_t count) {
   // Within one block the bytes are shown where they lie: the same block is
   // found and stamped once, as ReadAt would, only nothing is copied.
   const int offset = position >= 0 ? static_cast<int>(position % runfile::kBlockSize) : 0;
   if (count > 0 && position >= 0 && offset + count <= runfile::kBlockSize) {
-    const int entryNumber = FindBlock(position);
+    const int entryNumber = FindBlock(cx, position);
     if (entryNumber != 0) {
-      SectionCacheEntry& entry = SectionCache[entryNumber];
-      Stamp(entry);
+      SectionCacheEntry& entry = cx.s.SectionCache[entryNumber];
+      Stamp(cx.s, entry);
       position = static_cast<int32_t>(static_cast<uint32_t>(position) + static_cast<uint32_t>(count));
       return entry.buffer + offset;
     }
   }
-  ReadAt(position, scratch, count);
+  ReadAt(cx, position, scratch, count);
   return scratch;
 }
 
-void PreloadSection(bool& ok) {
+void PreloadSection(Context& cx, bool& ok) {
+  RunState& s = cx.s;
   ok = true;
-  RunFile.Seek(0);
+  s.RunFile.Seek(0);
   uint32_t got = 1;
-  if (SectionCount < 0 || SectionCount > kEntries) SectionCount = static_cast<int16_t>(EntriesInUse());
-  while (!RunFile.Eof() && SectionCount < kEntries && pc::MaxAvail() >= kPreloadHeapBytes && got > 0) {
-    ++SectionCount;
-    SectionCacheEntry& entry = SectionCache[SectionCount];
-    entry.blockNumber = static_cast<int16_t>(std::min(RunFile.FilePos() / runfile::kBlockSize, kMaxBlock));
+  if (s.SectionCount < 0 || s.SectionCount > kEntries) s.SectionCount = static_cast<int16_t>(EntriesInUse(s));
+  while (!s.RunFile.Eof() && s.SectionCount < kEntries && pc::MaxAvail() >= kPreloadHeapBytes && got > 0) {
+    ++s.SectionCount;
+    SectionCacheEntry& entry = s.SectionCache[s.SectionCount];
+    entry.blockNumber = static_cast<int16_t>(std::min(s.RunFile.FilePos() / runfile::kBlockSize, kMaxBlock));
     const bool fresh = entry.buffer == nullptr;
     if (fresh) {
       if (pc::MaxAvail() < static_cast<uint32_t>(runfile::kBlockSize)) {
-        ShowShortageBox('H');
-        for (int i = 1; i < SectionCount; ++i) pc::FreeMemPtr(SectionCache[i].buffer, runfile::kBlockSize);
-        ClearEntries();
+        ShowShortageBox(cx, 'H');
+        for (int i = 1; i < s.SectionCount; ++i) pc::FreeMemPtr(s.SectionCache[i].buffer, runfile::kBlockSize);
+        ClearEntries(s);
         ok = false;
         return;
       }
       entry.buffer = TakeBlockBuffer();
     }
     entry.lastUse = 0;
-    entry.sectionNumber = RunningSectionNumber();
+    entry.sectionNumber = RunningSectionNumber(cx);
     got = 0;
-    if (entry.buffer != nullptr) RunFile.BlockRead(entry.buffer, runfile::kBlockSize, got);
+    if (entry.buffer != nullptr) s.RunFile.BlockRead(entry.buffer, runfile::kBlockSize, got);
     if (entry.buffer != nullptr && fresh) ClearPastRead(entry.buffer, got);
   }
 }
 
-void EmptySectionCache() { ClearEntries(); }
+void EmptySectionCache(RunState& s) { ClearEntries(s); }
 
-void GiveBackSectionCache() {
+void GiveBackSectionCache(RunState& s) {
   for (int i = 1; i <= kEntries; ++i) {
-    SectionCacheEntry& entry = SectionCache[i];
+    SectionCacheEntry& entry = s.SectionCache[i];
     if (entry.buffer == nullptr) continue;
     pc::FreeMemPtr(entry.buffer, runfile::kBlockSize);
     // Forgotten at once, so that a second giving back cannot free it twice.

@@ -2,12 +2,15 @@
 #pragma once
 #include <cstdint>
 
-void ReadAt(int32_t& position, uint8_t* destination, int16_t count);
+struct Context;
+struct RunState;
+
+void ReadAt(Context& cx, int32_t& position, uint8_t* destination, int16_t count);
 // ReadAt without the copy where the bytes lie in one block: a pointer into
 // the block (valid until the next read), else the bytes copied to scratch.
 // The cache sees exactly what ReadAt of the same bytes does.
-const uint8_t* ViewAt(int32_t& position, uint8_t* scratch, int16_t count);
-int FindBlock(int32_t position);  // entry number 1..40
-void PreloadSection(bool& ok);
-void EmptySectionCache();     // SectionCount := 0, all entries cleared
-void GiveBackSectionCache();  // buffers back to the heap
+const uint8_t* ViewAt(Context& cx, int32_t& position, uint8_t* scratch, int16_t count);
+int FindBlock(Context& cx, int32_t position);  // entry number 1..40
+void PreloadSection(Context& cx, bool& ok);
+void EmptySectionCache(RunState& s);     // SectionCount := 0, all entries cleared
+void GiveBackSectionCache(RunState& s);  // buffers back to the heap

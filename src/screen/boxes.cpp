@@ -15,6 +15,7 @@
 #include "pc/timer.h"
 #include "pc/video.h"
 #include "screen/screen.h"
+#include "state/context.h"
 
 namespace {
 
@@ -31,21 +32,22 @@ struct BoxLayout {
   uint32_t showMs;
 };
 
-void ShowBox(const BoxLayout& box) {
+void ShowBox(Context& cx, const BoxLayout& box) {
+  RunState& s = cx.s;
   uint8_t* saved = nullptr;
   if (pc::MaxAvail() >= kSaveBytes) {
     saved = pc::GetMemPtr(kSaveBytes);
     if (saved != nullptr) std::memcpy(saved, pc::VideoMemory(), kSaveBytes);
   }
-  if (!MonoDisplay) SetAttr(kBoxAttr);
+  if (!s.MonoDisplay) SetAttr(kBoxAttr);
   DrawBox(2, 20, 10, box.width, box.height);
-  if (!MonoDisplay) SetAttr(kTextAttr);
+  if (!s.MonoDisplay) SetAttr(kTextAttr);
   for (int i = 0; i < 3; ++i) {
     if (box.lines[i] != nullptr) PutText(kTextCol, static_cast<uint8_t>(11 + i), box.lines[i]);
   }
   pc::Observe(pc::Note{"box", {{"code", std::string(1, box.code)}}, {}});
-  LastEndBox =
-      EndBox{box.code, RunFile.name, CurrentFramePos, box.code == 'F' ? pc::LastOpenFailure() : "", pc::KeysTaken()};
+  s.LastEndBox = EndBox{box.code, s.RunFile.name, s.CurrentFramePos, box.code == 'F' ? pc::LastOpenFailure() : "",
+                        pc::KeysTaken()};
   pc::Delay(box.showMs);
   if (saved != nullptr) {
     std::memcpy(pc::VideoMemory(), saved, kSaveBytes);
@@ -55,21 +57,22 @@ void ShowBox(const BoxLayout& box) {
 
 }  // namespace
 
-void ShowProblemBox(char code) {
+void ShowProblemBox(Context& cx, char code) {
   // Only 'C' and 'F' are raised; any other code gets the damaged-file text,
   // the more general of the two.
   if (code == 'F') {
-    ShowBox({'F', 33, 4, {"Unable to locate and run the", "file that is being called at", "this point!"}, 4000});
+    ShowBox(cx, {'F', 33, 4, {"Unable to locate and run the", "file that is being called at", "this point!"}, 4000});
   } else {
-    ShowBox({'C', 33, 4, {"Unable to run this part of the", "program .. the runtime file may", "be corrupted!"}, 4000});
+    ShowBox(cx,
+            {'C', 33, 4, {"Unable to run this part of the", "program .. the runtime file may", "be corrupted!"}, 4000});
   }
 }
 
-void ShowShortageBox(char code) {
+void ShowShortageBox(Context& cx, char code) {
   if (code == 'S') {
-    ShowBox({'S', 37, 3, {"Unable to run this subprogram", "now due to stack shortage!", nullptr}, 3000});
+    ShowBox(cx, {'S', 37, 3, {"Unable to run this subprogram", "now due to stack shortage!", nullptr}, 3000});
   } else {
-    ShowBox({'H', 37, 3, {"Unable to run this subprogram", "now due to heap shortage!", nullptr}, 3000});
+    ShowBox(cx, {'H', 37, 3, {"Unable to run this subprogram", "now due to heap shortage!", nullptr}, 3000});
   }
 }
 

@@ -126,9 +126,9 @@ void DrawBox(int16_t style, int16_t col, int16_t row, int16_t width, int16_t hei
   DrawFrame(style, col, row, width, height);
 }
 
-void DrawPanel(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t attr, uint8_t borderColour) {
+void DrawPanel(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t attr, uint8_t borderColour, bool mono) {
   int16_t style;
-  if (!MonoDisplay) {
+  if (!mono) {
     SetAttr(static_cast<uint8_t>((attr / 16) * 16 + borderColour));
     style = 3;
   } else {
@@ -136,7 +136,7 @@ void DrawPanel(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t attr, uin
     style = 2;
   }
   DrawFrame(style, x1, y1, static_cast<int16_t>(x2 - x1), static_cast<int16_t>(y2 - y1));
-  if (!MonoDisplay) SetAttr(attr);
+  if (!mono) SetAttr(attr);
   ClearBlock(static_cast<uint8_t>(x1 + 1), static_cast<int16_t>(y1 + 1), static_cast<int16_t>(y2 - 1),
              static_cast<int16_t>(x2 - x1 - 1));
 }

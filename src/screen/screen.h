@@ -3,7 +3,6 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include "player/run_state.h"
 
 void SetAttr(uint8_t attr);
 uint8_t CurrentAttr();
@@ -19,6 +18,7 @@ void PutAttrs(uint8_t col, uint8_t row, int16_t count, uint8_t attr);
 void ClearBlock(uint8_t col, int16_t top, int16_t bottom, int16_t width);
 void DrawFrame(int16_t style, int16_t col, int16_t row, int16_t width, int16_t height);
 void DrawBox(int16_t style, int16_t col, int16_t row, int16_t width, int16_t height);
-void DrawPanel(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t attr, uint8_t borderColour);
+// A monochrome display draws it in the normal attribute with a double line.
+void DrawPanel(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t attr, uint8_t borderColour, bool mono);
 void GetCursorShape(uint8_t& startLine, uint8_t& endLine);
 void SetCursorShape(uint8_t startLine, uint8_t endLine);

@@ -30,7 +30,7 @@ void TellObservers(const std::string& program, const std::string& tail, int16_t 
 
 }  // namespace
 
-int16_t RunCommandSwapped(const std::string& command, const std::string& swapName) {
+int16_t RunCommandSwapped(SwapStateRecord& swap, const std::string& command, const std::string& swapName) {
   const std::string cmd = command.substr(0, kMaxCommand);
   const std::string name = swapName.substr(0, kMaxSwapName);
   const std::string program = pc::GetEnv("COMSPEC").substr(0, kMaxProgram);
@@ -63,12 +63,12 @@ int16_t RunCommandSwapped(const std::string& command, const std::string& swapNam
     // (and is passed on to the command while it runs).
     pc::CommandWatch watch;
     // The top of the used heap is taken now, so the copy lies inside the range.
-    if (PrepareSwap(pc::HeapPtr(), name)) {
+    if (PrepareSwap(swap, pc::HeapPtr(), name)) {
       pc::SwapVectors();
-      SwapExec(program, tail);
+      SwapExec(swap, program, tail);
       pc::SwapVectors();
-      result = DosResult;
-      ReleaseSwap();
+      result = swap.DosResult;
+      ReleaseSwap(swap);
     }
   }
 

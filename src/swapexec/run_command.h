@@ -3,4 +3,6 @@
 #include <cstdint>
 #include <string>
 
-int16_t RunCommandSwapped(const std::string& command, const std::string& swapName);
+#include "swapexec/swap_space.h"
+
+int16_t RunCommandSwapped(SwapStateRecord& swap, const std::string& command, const std::string& swapName);

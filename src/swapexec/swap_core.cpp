@@ -14,8 +14,6 @@
 #include "pc/vectors.h"
 #include "swapexec/swap_space.h"
 
-int16_t DosResult = 0;
-
 namespace {
 
 using pc::Addr;
@@ -156,13 +154,13 @@ uint16_t ResidentParagraphs(Addr psp, Addr residentEnd) {
   return static_cast<uint16_t>((boundary - psp) / 16);
 }
 
-void SwapExec(const std::string& program, const std::string& tail) {
+void SwapExec(SwapStateRecord& swap, const std::string& program, const std::string& tail) {
   // 1. The data area.
   const pc::MemoryLayout& layout = pc::Layout();
-  Put32(Core(kCoreBytesToSwap), static_cast<uint32_t>(std::max<int32_t>(SwapState.SwapSize, 0)));
-  Put16(Core(kCoreEmsHandle), SwapState.EmsPagesHandle);
-  Put16(Core(kCoreFrameSegment), SwapState.EmsFrameSegment);
-  Put16(Core(kCoreFileHandle), SwapState.SwapFileHandle);
+  Put32(Core(kCoreBytesToSwap), static_cast<uint32_t>(std::max<int32_t>(swap.SwapSize, 0)));
+  Put16(Core(kCoreEmsHandle), swap.EmsPagesHandle);
+  Put16(Core(kCoreFrameSegment), swap.EmsFrameSegment);
+  Put16(Core(kCoreFileHandle), swap.SwapFileHandle);
   Put16(Core(kCorePspSegment), static_cast<uint16_t>(layout.psp >> 4));
   Put16(Core(kCoreResult), 1);
   pc::At(Core(kCoreNullHandler))[0] = kIret;
@@ -174,9 +172,9 @@ void SwapExec(const std::string& program, const std::string& tail) {
 
   // 3. Copy out; a failure here leaves memory as it was.
   bool copiedOut = false;
-  if (SwapState.EmsHeld) {
+  if (swap.EmsHeld) {
     copiedOut = CopyOutToEms();
-  } else if (SwapState.FileHeld) {
+  } else if (swap.FileHeld) {
     copiedOut = CopyOutToFile();
   }
 
@@ -202,5 +200,5 @@ void SwapExec(const std::string& program, const std::string& tail) {
   // 11. Back as the caller had it.
   pc::SetIntVec(pc::kCtrlBreakVector, Get32(Core(kCoreSavedBreak)));
   pc::SetIntVec(pc::kCtrlCVector, Get32(Core(kCoreSavedCtrlC)));
-  DosResult = static_cast<int16_t>(Get16(Core(kCoreResult)));
+  swap.DosResult = static_cast<int16_t>(Get16(Core(kCoreResult)));
 }

@@ -6,9 +6,7 @@
 #include <string>
 
 #include "pc/memory.h"
-
-// The run time's DOS result variable: what the last program start gave.
-extern int16_t DosResult;
+#include "swapexec/swap_space.h"
 
 // The core's data area, in the resident part (offsets from kCoreDataAddr).
 constexpr pc::Addr kCoreBytesToSwap = 0x00;   // 32-bit
@@ -45,7 +43,7 @@ uint32_t NullHandlerVector();
 uint16_t ResidentParagraphs(pc::Addr psp, pc::Addr residentEnd);
 
 // Runs program with tail, the range swapped out; leaves its result in
-// DosResult: 0 started, 1 could not swap out or shrink, else DOS's error
+// swap.DosResult: 0 started, 1 could not swap out or shrink, else DOS's error
 // code. A failure to get the memory back ends the player with exit code 1.
 // Requires PrepareSwap to have succeeded.
-void SwapExec(const std::string& program, const std::string& tail);
+void SwapExec(SwapStateRecord& swap, const std::string& program, const std::string& tail);

@@ -6,8 +6,6 @@
 #include "pc/ems.h"
 #include "pc/system.h"
 
-SwapStateRecord SwapState;
-
 namespace {
 
 constexpr size_t kMaxSwapName = 79;
@@ -17,13 +15,6 @@ uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8
 char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 bool IsDriveLetter(char c) { return c >= 'A' && c <= 'Z'; }
-
-void SwapExitHandler() {
-  // The chain has already let go of this handler (it runs once); what was
-  // installed before it is at the head again.
-  SwapState.ExitHandlerId = 0;
-  ReleaseSwap();
-}
 
 }  // namespace
 
@@ -83,69 +74,74 @@ bool EmsPresent() {
   return isDevice && ready;
 }
 
-bool CreateSwapFile() {
+bool CreateSwapFile(SwapStateRecord& swap) {
   // A leftover file of an earlier run is hidden and system; normal
   // attributes make it replaceable.
-  (void)pc::DosSetAttributes(SwapState.SwapFileName, pc::kAttrNormal);
+  (void)pc::DosSetAttributes(swap.SwapFileName, pc::kAttrNormal);
   uint16_t handle = 0;
-  if (pc::DosCreate(SwapState.SwapFileName, pc::kAttrHidden | pc::kAttrSystem, handle) != 0) return false;
-  SwapState.SwapFileHandle = handle;
+  if (pc::DosCreate(swap.SwapFileName, pc::kAttrHidden | pc::kAttrSystem, handle) != 0) return false;
+  swap.SwapFileHandle = handle;
   return true;
 }
 
-void DeleteSwapFile() {
-  (void)pc::DosClose(SwapState.SwapFileHandle);
-  (void)pc::DosSetAttributes(SwapState.SwapFileName, pc::kAttrNormal);
-  (void)pc::DosDelete(SwapState.SwapFileName);
+void DeleteSwapFile(SwapStateRecord& swap) {
+  (void)pc::DosClose(swap.SwapFileHandle);
+  (void)pc::DosSetAttributes(swap.SwapFileName, pc::kAttrNormal);
+  (void)pc::DosDelete(swap.SwapFileName);
 }
 
-bool PrepareSwap(pc::Addr lastToSave, const std::string& name) {
+bool PrepareSwap(SwapStateRecord& swap, pc::Addr lastToSave, const std::string& name) {
   const std::string kept = name.substr(0, kMaxSwapName);
-  if (SwapState.EmsHeld || SwapState.FileHeld) return false;
+  if (swap.EmsHeld || swap.FileHeld) return false;
   const int64_t size = static_cast<int64_t>(lastToSave) - static_cast<int64_t>(pc::Layout().residentEnd);
-  SwapState.SwapSize = size > 0 ? static_cast<int32_t>(size) : 0;
+  swap.SwapSize = size > 0 ? static_cast<int32_t>(size) : 0;
   if (size <= 0) return false;
 
   if (EmsPresent()) {
-    const uint32_t pages = (static_cast<uint32_t>(SwapState.SwapSize) + pc::kEmsPageBytes - 1) / pc::kEmsPageBytes;
+    const uint32_t pages = (static_cast<uint32_t>(swap.SwapSize) + pc::kEmsPageBytes - 1) / pc::kEmsPageBytes;
     uint16_t handle = 0;
     if (pages <= 0xFFFF && pc::EmsAllocatePages(static_cast<uint16_t>(pages), handle) == 0) {
-      SwapState.EmsPagesHandle = handle;
-      SwapState.EmsHeld = true;
+      swap.EmsPagesHandle = handle;
+      swap.EmsHeld = true;
       uint16_t segment = 0;
       if (pc::EmsGetPageFrame(segment) == 0) {
-        SwapState.EmsFrameSegment = segment;
+        swap.EmsFrameSegment = segment;
         return true;
       }
       (void)pc::EmsReleasePages(handle);
-      SwapState.EmsHeld = false;
+      swap.EmsHeld = false;
     }
   }
 
   if (kept.empty()) return false;
-  SwapState.SwapFileName = kept;
+  swap.SwapFileName = kept;
   char drive = static_cast<char>('A' + pc::DosCurrentDrive());
   if (kept.find(':') == 1) drive = UpperLetter(kept[0]);
   if (IsFloppyDrive(drive)) return false;
   const int64_t freeBytes = IsDriveLetter(drive) ? pc::DiskFree(static_cast<uint8_t>(drive - 'A' + 1)) : -1;
-  if (freeBytes <= SwapState.SwapSize) return false;
-  SwapState.FileHeld = CreateSwapFile();
-  return SwapState.FileHeld;
+  if (freeBytes <= swap.SwapSize) return false;
+  swap.FileHeld = CreateSwapFile(swap);
+  return swap.FileHeld;
 }
 
-void ReleaseSwap() {
-  if (SwapState.EmsHeld) {
-    (void)pc::EmsReleasePages(SwapState.EmsPagesHandle);
-    SwapState.EmsHeld = false;
-  } else if (SwapState.FileHeld) {
-    DeleteSwapFile();
-    SwapState.FileHeld = false;
+void ReleaseSwap(SwapStateRecord& swap) {
+  if (swap.EmsHeld) {
+    (void)pc::EmsReleasePages(swap.EmsPagesHandle);
+    swap.EmsHeld = false;
+  } else if (swap.FileHeld) {
+    DeleteSwapFile(swap);
+    swap.FileHeld = false;
   }
 }
 
-void InitSwapSpace() {
-  SwapState.SwapSize = 0;
-  SwapState.EmsHeld = false;
-  SwapState.FileHeld = false;
-  SwapState.ExitHandlerId = pc::InstallExitHandler(SwapExitHandler);
+void InitSwapSpace(SwapStateRecord& swap) {
+  swap.SwapSize = 0;
+  swap.EmsHeld = false;
+  swap.FileHeld = false;
+  swap.ExitHandlerId = pc::InstallExitHandler([&swap] {
+    // The chain has already let go of this handler (it runs once); what was
+    // installed before it is at the head again.
+    swap.ExitHandlerId = 0;
+    ReleaseSwap(swap);
+  });
 }

@@ -16,8 +16,9 @@ struct SwapStateRecord {
   uint16_t SwapFileHandle = 0;
   std::string SwapFileName;  // at most 79 characters
   int ExitHandlerId = 0;     // the swap exit handler's place in the chain; 0 = none
+  // The run time's DOS result variable: what the last program start gave.
+  int16_t DosResult = 0;
 };
-extern SwapStateRecord SwapState;
 
 // Drive kinds as DriveKind reports them.
 enum : uint8_t {
@@ -45,13 +46,13 @@ uint8_t DriveKind(char letter, char& realLetter);
 bool IsFloppyDrive(char letter);
 bool EmsPresent();
 
-bool CreateSwapFile();
-void DeleteSwapFile();
+bool CreateSwapFile(SwapStateRecord& swap);
+void DeleteSwapFile(SwapStateRecord& swap);
 
 // Reserves room for the memory from the resident end up to lastToSave.
-bool PrepareSwap(pc::Addr lastToSave, const std::string& name);
-void ReleaseSwap();
+bool PrepareSwap(SwapStateRecord& swap, pc::Addr lastToSave, const std::string& name);
+void ReleaseSwap(SwapStateRecord& swap);
 
 // Start-up step, before the main program: nothing held, and the swap exit
 // handler at the head of the chain of exit handlers.
-void InitSwapSpace();
+void InitSwapSpace(SwapStateRecord& swap);

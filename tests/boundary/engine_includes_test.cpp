@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kEngineFolders[] = {"screen", "runfile", "player", "frames", "menus", "keys", "swapexec"};
+const char* const kEngineFolders[] = {"state", "screen", "runfile", "player", "frames", "menus", "keys", "swapexec"};
 
 // Standard headers that neither touch the operating system nor do I/O.
 const std::set<std::string> kPureHeaders = {
@@ -63,8 +63,8 @@ const std::set<std::string> kPureHeaders = {
     "numbers",
 };
 
-const char* const kEngineIncludePrefixes[] = {"pc/",     "screen/", "runfile/", "player/",
-                                              "frames/", "menus/",  "keys/",    "swapexec/"};
+const char* const kEngineIncludePrefixes[] = {"pc/",     "state/", "screen/", "runfile/", "player/",
+                                              "frames/", "menus/", "keys/",   "swapexec/"};
 
 struct Include {
   std::string name;

@@ -121,7 +121,7 @@ TEST(StepDelayTest, NinetyNineLessTheSpeedUpToNinetyEight) {
 }
 
 // ShowFrameScreen on a booted machine: the old screen in video memory, the
-// new one in FrameScreen.
+// new one in cx.FrameScreen.
 class ShowFrameScreenTest : public testpc::MachineTest {
  protected:
   void SetUp() override {
@@ -129,12 +129,12 @@ class ShowFrameScreenTest : public testpc::MachineTest {
     testpc::FillPattern(oldScreen, 1);
     testpc::FillPattern(newScreen, 40);
     std::memcpy(VideoMem(), oldScreen, 4000);
-    std::memcpy(FrameScreen.bytes, newScreen, 4000);
+    std::memcpy(cx.FrameScreen.bytes, newScreen, 4000);
   }
   void Show(uint8_t effect, uint8_t speed) {
     Set8(fr::effect, effect);
     Set8(fr::effectSpeed, speed);
-    ShowFrameScreen();
+    ShowFrameScreen(cx);
   }
   // True when cell (col, row) of screen shows the new frame.
   bool IsNew(const uint8_t* screen, int col, int row) const {
@@ -255,15 +255,15 @@ TEST_F(ShowFrameScreenTest, DissolveDrawsTheSameCellsInEveryRunAndEndsComplete) 
   // A fresh machine draws the very same cells.
   Boot(pc::MachineConfig{});
   std::memcpy(VideoMem(), oldScreen, 4000);
-  std::memcpy(FrameScreen.bytes, newScreen, 4000);
+  std::memcpy(cx.FrameScreen.bytes, newScreen, 4000);
   host.keepScreens = true;
   Show('D', 98);
   ASSERT_FALSE(host.screens.empty());
   EXPECT_EQ(host.screens[0], afterFirst);
 }
 
-// Every effect ends with FrameScreen in full, takes steps x (99 - speed) ms
-// in 1 ms waits, and changes neither FrameScreen, the attribute nor the cursor.
+// Every effect ends with cx.FrameScreen in full, takes steps x (99 - speed) ms
+// in 1 ms waits, and changes neither cx.FrameScreen, the attribute nor the cursor.
 struct DurationCase {
   uint8_t effect;
   uint8_t speed;
@@ -280,7 +280,7 @@ TEST_P(TransitionDurationTest, EndsWithTheWholeFrameInItsNominalTime) {
   EXPECT_EQ(testpc::ScreenDiff(newScreen, VideoMem()), "");
   EXPECT_EQ(host.nowMs, c.ms);
   EXPECT_EQ(host.waits, c.ms);  // one wait per millisecond
-  EXPECT_EQ(std::memcmp(FrameScreen.bytes, newScreen, 4000), 0);
+  EXPECT_EQ(std::memcmp(cx.FrameScreen.bytes, newScreen, 4000), 0);
   EXPECT_EQ(CurrentAttr(), 0x3A);
   EXPECT_EQ(pc::WhereX(), 17);
   EXPECT_EQ(pc::WhereY(), 9);
@@ -311,8 +311,8 @@ TEST_F(ShowFrameScreenTest, TheSameScreenAgainStillTakesTheEffectsTime) {
 }
 
 TEST_F(ShowFrameScreenTest, WithoutAFrameRecordTheScreenIsShownAtOnce) {
-  CurrentRun = nullptr;
-  ShowFrameScreen();
+  cx.run = nullptr;
+  ShowFrameScreen(cx);
   EXPECT_EQ(testpc::ScreenDiff(newScreen, VideoMem()), "");
   EXPECT_EQ(host.nowMs, 0);
 }

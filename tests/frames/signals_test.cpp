@@ -34,8 +34,8 @@ constexpr uint8_t kTypeClick = 1u << runfile::ff19::kTypeClick;
 class TuneTest : public testpc::MachineTest {
  protected:
   void SetNote(int i, uint16_t freqHz, uint8_t durationCode) {
-    TuneFrequencies[i - 1] = freqHz;
-    TuneDurations[i - 1] = durationCode;
+    st.TuneFrequencies[i - 1] = freqHz;
+    st.TuneDurations[i - 1] = durationCode;
   }
 };
 
@@ -49,7 +49,7 @@ TEST_F(TuneTest, DurationCodesGiveTheirMilliseconds) {
     Set8(fr::frameType, 'P');
     Set8(fr::pace, 1);
     SetNote(1, 440, c.code);
-    PlayTune();
+    PlayTune(cx);
     EXPECT_EQ(host.nowMs, c.ms) << "code " << int(c.code);
     EXPECT_EQ(host.TonesOn(), std::vector<uint32_t>{440}) << "code " << int(c.code);
     ASSERT_FALSE(host.tones.empty());
@@ -64,7 +64,7 @@ TEST_F(TuneTest, PlaysItsNotesInOrderWithTheirLengths) {
   SetNote(2, 330, 50);
   SetNote(3, 392, 210);  // 1 s
   SetNote(4, 999, 10);   // beyond pace: not played
-  PlayTune();
+  PlayTune(cx);
   EXPECT_EQ(host.TonesOn(), (std::vector<uint32_t>{262, 330, 392}));
   ASSERT_EQ(host.tones.size(), 6u);
   EXPECT_EQ(host.tones[2].atMs, 200);
@@ -78,7 +78,7 @@ TEST_F(TuneTest, PaceZeroPlaysNothingAndFlushesTheKeyboard) {
   SetNote(1, 440, 100);
   host.AddKey('a');
   host.AddKey(0, 59);
-  PlayTune();
+  PlayTune(cx);
   EXPECT_TRUE(host.tones.empty());
   EXPECT_EQ(host.nowMs, 0);
   EXPECT_FALSE(pc::KeyPressed());
@@ -88,7 +88,7 @@ TEST_F(TuneTest, LowFrequenciesAreRests) {
   Set8(fr::pace, 2);
   SetNote(1, 0, 150);
   SetNote(2, 18, 150);
-  PlayTune();
+  PlayTune(cx);
   EXPECT_TRUE(host.TonesOn().empty());
   EXPECT_EQ(host.nowMs, 1000);
 }
@@ -97,7 +97,7 @@ TEST_F(TuneTest, AKeyStopsTheTuneAfterTheCurrentNoteAndIsDiscarded) {
   Set8(fr::pace, 4);
   for (int i = 1; i <= 4; ++i) SetNote(i, static_cast<uint16_t>(100 * i), 120);  // 200 ms each
   host.AddKey('q', 0, 250);                                                      // during the second note
-  PlayTune();
+  PlayTune(cx);
   EXPECT_EQ(host.TonesOn(), (std::vector<uint32_t>{100, 200}));
   EXPECT_EQ(host.nowMs, 400);
   EXPECT_EQ(host.keysTaken, 1);
@@ -109,7 +109,7 @@ TEST_F(TuneTest, AKeyAlreadyWaitingSilencesTheWholeTune) {
   SetNote(1, 440, 100);
   SetNote(2, 440, 100);
   host.AddKey(0, 59);
-  PlayTune();
+  PlayTune(cx);
   EXPECT_TRUE(host.TonesOn().empty());
   EXPECT_EQ(host.nowMs, 0);
   EXPECT_FALSE(pc::KeyPressed());
@@ -118,7 +118,7 @@ TEST_F(TuneTest, AKeyAlreadyWaitingSilencesTheWholeTune) {
 TEST_F(TuneTest, MoreNotesThanTheTablesHoldPlaysSixtyFive) {
   Set8(fr::pace, 200);
   for (int i = 1; i <= 65; ++i) SetNote(i, 500, 1);
-  PlayTune();
+  PlayTune(cx);
   EXPECT_EQ(host.TonesOn().size(), 65u);
   EXPECT_EQ(host.nowMs, 65);
 }
@@ -129,13 +129,13 @@ class TypeTextTest : public testpc::MachineTest {
     MachineTest::SetUp();
     testpc::FillPattern(VideoMem(), 5);
     std::memcpy(before, VideoMem(), sizeof before);
-    std::memcpy(FrameScreen.bytes, before, sizeof before);
+    std::memcpy(cx.FrameScreen.bytes, before, sizeof before);
     Set8(fr::pace, 101);
   }
   void Type(int col, int row, const std::string& text) {
     pc::GotoXY(col, row);
-    FrameText = text;
-    TypeFrameText();
+    st.FrameText = text;
+    TypeFrameText(cx);
   }
   int Changed() const {
     int n = 0;
@@ -199,7 +199,7 @@ TEST_F(TypeTextTest, ColourModeCGivesTheTypedCellsTheTypeAttribute) {
 
 TEST_F(TypeTextTest, TypingGoesToTheDisplayOnly) {
   Type(1, 1, "hello");
-  EXPECT_EQ(std::memcmp(FrameScreen.bytes, before, 4000), 0);
+  EXPECT_EQ(std::memcmp(cx.FrameScreen.bytes, before, 4000), 0);
 }
 
 TEST_F(TypeTextTest, PaceSetsThePauseAfterEachCharacter) {
@@ -268,8 +268,8 @@ TEST_P(SignalTest, GivesTheFirstSignalOfItsFlags) {
   Set8(fr::frameFlags19, c.flags19);
   Set16(fr::soundValue, c.soundValue);
   Set8(fr::pace, c.pace);
-  AutoAdvance = c.autoAdvance;
-  PlayFrameSignal();
+  st.AutoAdvance = c.autoAdvance;
+  PlayFrameSignal(cx);
   EXPECT_EQ(host.bells, c.bells);
   EXPECT_EQ(host.TonesOn(), c.tones);
   EXPECT_EQ(host.nowMs, c.endMs);
@@ -348,7 +348,7 @@ TEST_F(DiskTouchTest, CreatesAndErasesItsFileLeavingNoneBehind) {
   // erase move it on, which is how the touch shows once the file is gone.
   const struct timespec longAgo[2] = {{1000, 0}, {1000, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, dir.c_str(), longAgo, 0), 0);
-  PlayFrameSignal();
+  PlayFrameSignal(cx);
   EXPECT_FALSE(Exists());
   struct stat st {};
   ASSERT_EQ(::stat(dir.c_str(), &st), 0);
@@ -360,8 +360,8 @@ TEST_F(DiskTouchTest, CreatesAndErasesItsFileLeavingNoneBehind) {
 TEST_F(DiskTouchTest, AutomaticAdvanceTouchesNothing) {
   const struct timespec longAgo[2] = {{1000, 0}, {1000, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, dir.c_str(), longAgo, 0), 0);
-  AutoAdvance = true;
-  PlayFrameSignal();
+  st.AutoAdvance = true;
+  PlayFrameSignal(cx);
   struct stat st {};
   ASSERT_EQ(::stat(dir.c_str(), &st), 0);
   EXPECT_EQ(st.st_mtim.tv_sec, 1000);
@@ -369,7 +369,7 @@ TEST_F(DiskTouchTest, AutomaticAdvanceTouchesNothing) {
 
 TEST_F(DiskTouchTest, AnExistingFileOfThatNameIsLeftUnchanged) {
   { std::ofstream(Path()) << "author's notes"; }
-  PlayFrameSignal();
+  PlayFrameSignal(cx);
   ASSERT_TRUE(Exists());
   std::ifstream in(Path());
   std::stringstream content;
@@ -379,7 +379,7 @@ TEST_F(DiskTouchTest, AnExistingFileOfThatNameIsLeftUnchanged) {
 
 TEST_F(DiskTouchTest, AnUnwritableDirectoryIsNoError) {
   ASSERT_EQ(::chmod(dir.c_str(), 0500), 0);
-  PlayFrameSignal();
+  PlayFrameSignal(cx);
   ::chmod(dir.c_str(), 0700);
   EXPECT_FALSE(Exists());
 }

@@ -53,14 +53,14 @@ class WaitTest : public testpc::MachineTest {
 
 TEST_F(WaitTest, TimedFrameOfNoTimeReturnsAtOnce) {
   TimedFrame(0, 0);
-  WaitTimed();
+  WaitTimed(cx);
   EXPECT_EQ(host.nowMs, 0);
-  EXPECT_FALSE(WaitCut);
+  EXPECT_FALSE(st.WaitCut);
 }
 
 TEST_F(WaitTest, TimedFrameWaitsItsTenthsAsMillisecondsThenItsPeriods) {
   TimedFrame(2, 5);
-  WaitTimed();
+  WaitTimed(cx);
   EXPECT_EQ(host.nowMs, 5 + 25 * 100);
   EXPECT_EQ(host.waits, 1 + 25);
 }
@@ -69,67 +69,67 @@ TEST_F(WaitTest, TheDelayedBellsSecondCountsTowardTheWait) {
   TimedFrame(3, 0);
   Set8(fr::frameFlags19, kBell);
   Set16(fr::soundValue, 1);
-  WaitTimed();
+  WaitTimed(cx);
   EXPECT_EQ(host.nowMs, 2000);
 
   Boot(pc::MachineConfig{});
   TimedFrame(0, 5);
   Set8(fr::frameFlags19, kBell);
   Set16(fr::soundValue, 1);
-  WaitTimed();
+  WaitTimed(cx);
   EXPECT_EQ(host.nowMs, 0);
 }
 
 TEST_F(WaitTest, AutomaticAdvanceWaitsThePresentationsSeconds) {
   TimedFrame(9, 9);
-  AutoAdvance = true;
-  AutoSeconds = 3;
-  WaitTimed();
+  st.AutoAdvance = true;
+  st.AutoSeconds = 3;
+  WaitTimed(cx);
   EXPECT_EQ(host.nowMs, 3000);
 
   Boot(pc::MachineConfig{});
   TimedFrame(9, 9);
-  AutoAdvance = true;
-  AutoSeconds = 0;
-  WaitTimed();
+  st.AutoAdvance = true;
+  st.AutoSeconds = 0;
+  WaitTimed(cx);
   EXPECT_EQ(host.nowMs, 0);
 }
 
 TEST_F(WaitTest, AnOrdinaryKeyEndsTheTimedWaitWithinATenth) {
   TimedFrame(5, 0);
   host.AddKey('x', 0, 1250);
-  WaitTimed();
+  WaitTimed(cx);
   EXPECT_EQ(host.nowMs, 1300);
-  EXPECT_TRUE(WaitCut);
+  EXPECT_TRUE(st.WaitCut);
   EXPECT_FALSE(pc::KeyPressed());
 }
 
 TEST_F(WaitTest, AnEndedLevelStopsTheTimedWait) {
   TimedFrame(5, 0);
   loop.LevelStop = true;
-  WaitTimed();
+  WaitTimed(cx);
   EXPECT_EQ(host.nowMs, 0);
 }
 
 TEST_F(WaitTest, TimedWaitClearsAnEarlierCut) {
   TimedFrame(1, 0);
-  WaitCut = true;
-  WaitTimed();
+  st.WaitCut = true;
+  WaitTimed(cx);
   EXPECT_EQ(host.nowMs, 1000);
 }
 
 TEST_F(WaitTest, KeysAreClickedWhenKeyClickIsOn) {
-  KeyClickOn = true;
+  st.KeyClickOn = true;
   TimedFrame(5, 0);
   host.AddKey('x', 0, 50);
-  WaitTimed();
+  WaitTimed(cx);
   EXPECT_EQ(host.TonesOn(), std::vector<uint32_t>{300});
 
   Boot(pc::MachineConfig{});
-  KeyClickOn = false;
+  st.KeyClickOn = false;
   Set8(fr::frameType, 'A');
   host.AddKey('x', 0, 50);
-  WaitAnyKey();
+  WaitAnyKey(cx);
   EXPECT_TRUE(host.TonesOn().empty());
 }
 
@@ -139,7 +139,7 @@ TEST_F(WaitTest, AnyKeyFrameIgnoresKeysTypedBeforeAndEndsOnTheNext) {
   host.AddKey(0, 80);
   host.AddKey('z', 0, 700);
   host.AddKey('q', 0, 900);
-  WaitAnyKey();
+  WaitAnyKey(cx);
   EXPECT_EQ(host.nowMs, 700);
   EXPECT_EQ(host.keysTaken, 3);
   ASSERT_EQ(host.keys.size(), 1u);
@@ -156,9 +156,9 @@ TEST_F(WaitTest, BackspaceGoesBackOnlyInPageMode) {
   for (const auto& c : cases) {
     Boot(pc::MachineConfig{});
     Set8(fr::frameType, 'A');
-    PageMode = c.pageMode;
+    st.PageMode = c.pageMode;
     host.AddKey(c.ch, c.ch == 0 ? 14 : 0, 100);  // after the flush
-    WaitAnyKey();
+    WaitAnyKey(cx);
     EXPECT_EQ(loop.goBack, c.goBack) << c.pageMode << "/" << int(c.ch);
   }
 }
@@ -170,7 +170,7 @@ TEST_F(WaitTest, SpecificKeyMatchesALetterInEitherCase) {
     host.AddKey('n', 0, 100);
     host.AddKey(typed, 0, 200);
     host.AddKey('y', 0, 300);
-    WaitSpecificKey();
+    WaitSpecificKey(cx);
     EXPECT_EQ(host.nowMs, 200) << typed;
     EXPECT_EQ(host.bells.size(), 1u) << "the refused n rings once";
     EXPECT_EQ(host.keys.size(), 1u);
@@ -182,7 +182,7 @@ TEST_F(WaitTest, SpecificExtendedKeyEndsOnlyOnItsScanCode) {
   host.AddKey(0, 60, 100);   // F2: two bells
   host.AddKey(';', 0, 200);  // the character 59: one bell
   host.AddKey(0, 59, 300);
-  WaitSpecificKey();
+  WaitSpecificKey(cx);
   EXPECT_EQ(host.nowMs, 300);
   EXPECT_EQ(host.bells, (std::vector<int64_t>{100, 100, 200}));
   EXPECT_TRUE(host.keys.empty());
@@ -190,28 +190,28 @@ TEST_F(WaitTest, SpecificExtendedKeyEndsOnlyOnItsScanCode) {
 
 TEST_F(WaitTest, SpecificKeyEndsWithoutItsKeyWhenTheExitKeyIsPressed) {
   SpecificFrame('y', 0);
-  ExitKeyChar = 27;
-  ExitKeyScan = 0;
+  st.ExitKeyChar = 27;
+  st.ExitKeyScan = 0;
   host.AddKey(27, 0, 100);
   host.AddKey('y', 0, 200);
-  WaitSpecificKey();
+  WaitSpecificKey(cx);
   EXPECT_EQ(host.nowMs, 100);
   EXPECT_TRUE(loop.LevelStop);
-  EXPECT_TRUE(StopRequested);
+  EXPECT_TRUE(st.StopRequested);
 }
 
 TEST_F(WaitTest, SpecificKeyEndsWhenEscGoesBackToAMenu) {
   SpecificFrame('y', 0);
-  ExitKeyChar = 'Q';
-  EscReturns = true;
-  EscBackTarget = 120;
+  st.ExitKeyChar = 'Q';
+  st.EscReturns = true;
+  st.EscBackTarget = 120;
   std::string name = "DEMO.!00";
   run.fileName = &name;
   host.AddKey(27, 0, 100);
   host.AddKey('y', 0, 200);
-  WaitSpecificKey();
+  WaitSpecificKey(cx);
   EXPECT_EQ(host.nowMs, 100);
-  EXPECT_TRUE(GoBackPending);
+  EXPECT_TRUE(st.GoBackPending);
   EXPECT_TRUE(host.bells.empty());
 }
 
@@ -221,9 +221,9 @@ class HotKeyWaitTest : public WaitTest {
     WaitTest::SetUp();
     table[0] = HotKeyEntry{'J', 0, 500, false};  // jump to 500
     table[1] = HotKeyEntry{'H', 0, 80, false};   // the frame on screen
-    HotKeyTable = table;
-    HotKeyCount = 2;
-    CurrentFramePos = 80;
+    st.HotKeyTable = table;
+    st.HotKeyCount = 2;
+    st.CurrentFramePos = 80;
   }
   HotKeyEntry table[20] = {};
 };
@@ -232,28 +232,28 @@ TEST_F(HotKeyWaitTest, AJumpEndsASpecificKeyFrameWithoutItsKey) {
   SpecificFrame('y', 0);
   host.AddKey('j', 0, 100);
   host.AddKey('y', 0, 200);
-  WaitSpecificKey();
+  WaitSpecificKey(cx);
   EXPECT_EQ(host.nowMs, 100);
-  EXPECT_TRUE(HotKeyJumpPending);
-  EXPECT_EQ(HotKeyTarget, 500);
+  EXPECT_TRUE(st.HotKeyJumpPending);
+  EXPECT_EQ(st.HotKeyTarget, 500);
   EXPECT_TRUE(host.bells.empty());
 }
 
 TEST_F(HotKeyWaitTest, AHotKeyToTheFrameOnScreenLetsTheTimedWaitGoOn) {
   TimedFrame(3, 0);
   host.AddKey('h', 0, 1000);
-  WaitTimed();
+  WaitTimed(cx);
   EXPECT_EQ(host.nowMs, 3000);
-  EXPECT_FALSE(WaitCut);
+  EXPECT_FALSE(st.WaitCut);
   EXPECT_EQ(host.keysTaken, 1);
 }
 
 TEST_F(HotKeyWaitTest, AJumpEndsATimedWait) {
   TimedFrame(3, 0);
   host.AddKey('J', 0, 1000);
-  WaitTimed();
+  WaitTimed(cx);
   EXPECT_EQ(host.nowMs, 1000);
-  EXPECT_TRUE(HotKeyJumpPending);
+  EXPECT_TRUE(st.HotKeyJumpPending);
 }
 
 }  // namespace

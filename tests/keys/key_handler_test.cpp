@@ -8,9 +8,9 @@
 #include "keys/key_handler.h"
 #include "keys/subprogram.h"
 #include "pc/dos_files.h"
-#include "player/contexts.h"
-#include "player/run_state.h"
 #include "runfile/format.h"
+#include "state/context.h"
+#include "state/run_state.h"
 #include "support/frame_writer.h"
 #include "support/machine_fixture.h"
 #include "support/player_run.h"
@@ -51,28 +51,27 @@ class KeyHandlerTest : public MachineFixture {
     // The running file must be there to be opened again after a call.
     dir_.Write("DEMO.!02", fw::Frame('A').Build());
     BootMachine(MachineSetup{.driveC = dir_.Path()});
-    HotKeyTable = table_;
-    HotKeyCount = 0;
+    st.HotKeyTable = table_;
+    st.HotKeyCount = 0;
     for (auto& e : table_) e = HotKeyEntry{0, 0, 0, false};
     run_.fileName = &name_;
     run_.frameRecord = record_;
-    loop_.run = &run_;
-    CurrentRun = &run_;
-    CurrentLoop = &loop_;
-    ExitKeyChar = 27;
-    EscLeaves = true;
-    EscReturns = true;
-    CurrentFramePos = 100;
+    cx.run = &run_;
+    cx.loop = &loop_;
+    st.ExitKeyChar = 27;
+    st.EscLeaves = true;
+    st.EscReturns = true;
+    st.CurrentFramePos = 100;
   }
   void TearDown() override {
-    if (RunFile.open) (void)RunFile.Close();
-    HotKeyTable = nullptr;
-    CurrentRun = nullptr;
-    CurrentLoop = nullptr;
+    if (st.RunFile.open) (void)st.RunFile.Close();
+    st.HotKeyTable = nullptr;
+    cx.run = nullptr;
+    cx.loop = nullptr;
     MachineFixture::TearDown();
   }
   void AddKey(uint8_t key, uint8_t scan, int32_t target, bool isSubprogram) {
-    table_[HotKeyCount++] = HotKeyEntry{key, scan, target, isSubprogram};
+    table_[st.HotKeyCount++] = HotKeyEntry{key, scan, target, isSubprogram};
   }
 
   TempDir dir_;
@@ -89,28 +88,28 @@ TEST_F(KeyHandlerTest, FindHotKeyTakesTheFirstMatchAndSaysNoneWithMinusOne) {
   AddKey(0, 59, 700, true);
   int32_t target = 123;
   bool sub = true;
-  EXPECT_TRUE(FindHotKey('j', 0, target, sub));
+  EXPECT_TRUE(FindHotKey(st, 'j', 0, target, sub));
   EXPECT_EQ(target, 500);
   EXPECT_FALSE(sub);
-  EXPECT_TRUE(FindHotKey(0, 59, target, sub));
+  EXPECT_TRUE(FindHotKey(st, 0, 59, target, sub));
   EXPECT_EQ(target, 700);
   EXPECT_TRUE(sub);
-  EXPECT_FALSE(FindHotKey('X', 0, target, sub));
+  EXPECT_FALSE(FindHotKey(st, 'X', 0, target, sub));
   EXPECT_EQ(target, -1);
   EXPECT_FALSE(sub);
 }
 
 TEST_F(KeyHandlerTest, ExitKeyFollowsTheSameRuleAndIsNothingUntilSet) {
-  ExitKeyChar = 0;
-  ExitKeyScan = 0;
-  EXPECT_FALSE(IsExitKey(0, 0));
-  ExitKeyChar = 'Q';
-  EXPECT_TRUE(IsExitKey('q', 0));
-  EXPECT_FALSE(IsExitKey(0, 'Q'));
-  ExitKeyChar = 0;
-  ExitKeyScan = 68;  // F10
-  EXPECT_TRUE(IsExitKey(0, 68));
-  EXPECT_FALSE(IsExitKey('D', 0));  // 'D' is 68 too
+  st.ExitKeyChar = 0;
+  st.ExitKeyScan = 0;
+  EXPECT_FALSE(IsExitKey(st, 0, 0));
+  st.ExitKeyChar = 'Q';
+  EXPECT_TRUE(IsExitKey(st, 'q', 0));
+  EXPECT_FALSE(IsExitKey(st, 0, 'Q'));
+  st.ExitKeyChar = 0;
+  st.ExitKeyScan = 68;  // F10
+  EXPECT_TRUE(IsExitKey(st, 0, 68));
+  EXPECT_FALSE(IsExitKey(st, 'D', 0));  // 'D' is 68 too
 }
 
 // What one key leaves behind, for a table of cases.
@@ -150,26 +149,26 @@ TEST_P(HandleFrameKeyTest, SetsTheFlags) {
   AddKey('J', 0, 500, false);  // a jump
   AddKey('H', 0, 100, false);  // leads to the frame on screen
   AddKey('Q', 0, 600, false);  // the same key as a letter exit key
-  PageMode = c.pageMode;
-  EscLeaves = c.escLeaves;
-  EscReturns = c.escReturns;
-  ExitKeyChar = c.exitChar;
+  st.PageMode = c.pageMode;
+  st.EscLeaves = c.escLeaves;
+  st.EscReturns = c.escReturns;
+  st.ExitKeyChar = c.exitChar;
   const int bellsBefore = Count("bell");
   Outcome got;
-  HandleFrameKey(c.key, c.scan, c.frameType, c.escBackTarget, got.hotKeyTaken, got.escPressed);
+  HandleFrameKey(cx, c.key, c.scan, c.frameType, c.escBackTarget, got.hotKeyTaken, got.escPressed);
   got.levelStop = loop_.LevelStop;
   got.sectionStop = run_.SectionStop;
-  got.stopRequested = StopRequested;
-  got.jumpPending = HotKeyJumpPending;
-  got.waitCut = WaitCut;
-  got.goBackPending = GoBackPending;
+  got.stopRequested = st.StopRequested;
+  got.jumpPending = st.HotKeyJumpPending;
+  got.waitCut = st.WaitCut;
+  got.goBackPending = st.GoBackPending;
   got.bells = Count("bell") - bellsBefore;
   EXPECT_EQ(got, c.expected) << c.what;
   if (c.expected.goBackPending) {
-    EXPECT_EQ(GoBackFile, "DEMO.!02");
+    EXPECT_EQ(st.GoBackFile, "DEMO.!02");
   }
   if (c.expected.jumpPending) {
-    EXPECT_EQ(HotKeyTarget, UpCase(c.key) == 'Q' ? 600 : 500);
+    EXPECT_EQ(st.HotKeyTarget, UpCase(c.key) == 'Q' ? 600 : 500);
   }
 }
 
@@ -214,12 +213,12 @@ TEST_F(KeyHandlerTest, SubprogramKeyThatCannotRunStillCountsAndKeepsTheFramePosi
   run_.SectionNumber = "02";
   bool taken = false;
   bool esc = false;
-  HandleFrameKey('s', 0, 'A', -1, taken, esc);
+  HandleFrameKey(cx, 's', 0, 'A', -1, taken, esc);
   EXPECT_TRUE(taken);
-  EXPECT_EQ(CurrentFramePos, 100);
-  EXPECT_EQ(CurrentRun, &run_);
-  EXPECT_EQ(CurrentLoop, &loop_);
-  EXPECT_FALSE(StopRequested);
+  EXPECT_EQ(st.CurrentFramePos, 100);
+  EXPECT_EQ(cx.run, &run_);
+  EXPECT_EQ(cx.loop, &loop_);
+  EXPECT_FALSE(st.StopRequested);
   ASSERT_EQ(Count("box"), 1);
   EXPECT_EQ(Events("box")[0].Str("code"), "F");
   EXPECT_EQ(run_.SectionNumber, "02");
@@ -241,9 +240,10 @@ TEST_P(SectionFileNameTest, Builds) {
   SectionRun run;
   run.fileName = &name;
   run.SectionNumber = c.section;
-  CurrentRun = &run;
-  EXPECT_EQ(SectionFileName(), c.expected);
-  CurrentRun = nullptr;
+  Player player;
+  Context cx = player.Top();
+  cx.run = &run;
+  EXPECT_EQ(SectionFileName(cx), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SectionFileNameTest,
@@ -261,25 +261,25 @@ class LoadHotKeysTest : public MachineFixture {
  protected:
   void SetUp() override {
     BootMachine(MachineSetup{.driveC = dir_.Path()});
-    HotKeyTable = table_;
+    st.HotKeyTable = table_;
     run_.frameRecord = record_;
-    CurrentRun = &run_;
+    cx.run = &run_;
   }
   void TearDown() override {
-    if (RunFile.open) (void)RunFile.Close();
-    HotKeyTable = nullptr;
-    CurrentRun = nullptr;
+    if (st.RunFile.open) (void)st.RunFile.Close();
+    st.HotKeyTable = nullptr;
+    cx.run = nullptr;
     MachineFixture::TearDown();
   }
   void Load(const fw::Section& s) {
     dir_.Write("DEMO.!00", s.Data());
-    RunFile.Assign("DEMO.!00");
-    ASSERT_EQ(RunFile.Reset(), 0);
-    LoadHotKeys();
+    st.RunFile.Assign("DEMO.!00");
+    ASSERT_EQ(st.RunFile.Reset(), 0);
+    LoadHotKeys(cx);
   }
   std::vector<int32_t> Targets() const {
     std::vector<int32_t> out;
-    for (int i = 0; i < HotKeyCount; ++i) out.push_back(HotKeyTable[i].Target);
+    for (int i = 0; i < st.HotKeyCount; ++i) out.push_back(st.HotKeyTable[i].Target);
     return out;
   }
 
@@ -302,11 +302,11 @@ TEST_F(LoadHotKeysTest, FollowsTheChainFromAFirstFrameThatIsNoHotKey) {
   s.Add(HotFrame('N', 0, 0).Set("hotKeyScan", 59));
   Load(s);
   EXPECT_EQ(Targets(), (std::vector<int32_t>{size, 2 * size}));
-  EXPECT_EQ(HotKeyTable[0].Key, 'B');
-  EXPECT_TRUE(HotKeyTable[0].IsSubprogram);
-  EXPECT_EQ(HotKeyTable[1].Key, 0);
-  EXPECT_EQ(HotKeyTable[1].ScanCode, 59);
-  EXPECT_FALSE(HotKeyTable[1].IsSubprogram);
+  EXPECT_EQ(st.HotKeyTable[0].Key, 'B');
+  EXPECT_TRUE(st.HotKeyTable[0].IsSubprogram);
+  EXPECT_EQ(st.HotKeyTable[1].Key, 0);
+  EXPECT_EQ(st.HotKeyTable[1].ScanCode, 59);
+  EXPECT_FALSE(st.HotKeyTable[1].IsSubprogram);
 }
 
 TEST_F(LoadHotKeysTest, AChainThatComesBackEndsAtTheRecordPassedAlready) {
@@ -324,9 +324,9 @@ TEST_F(LoadHotKeysTest, ATwentyFirstHotKeyFrameEndsTheReading) {
   const int32_t size = static_cast<int32_t>(HotFrame('N', 'A', 0).Build().size());
   for (int i = 0; i < 25; ++i) s.Add(HotFrame('N', static_cast<uint8_t>('A' + i), i < 24 ? (i + 1) * size : 0));
   Load(s);
-  ASSERT_EQ(HotKeyCount, 20);
-  EXPECT_EQ(HotKeyTable[19].Key, 'T');
-  EXPECT_EQ(HotKeyTable[19].Target, 19 * size);
+  ASSERT_EQ(st.HotKeyCount, 20);
+  EXPECT_EQ(st.HotKeyTable[19].Key, 'T');
+  EXPECT_EQ(st.HotKeyTable[19].Target, 19 * size);
 }
 
 TEST_F(LoadHotKeysTest, ALinkPastTheEndOrAShortFileAddsNothingMore) {
@@ -338,7 +338,7 @@ TEST_F(LoadHotKeysTest, ALinkPastTheEndOrAShortFileAddsNothingMore) {
   fw::Section tiny;
   tiny.Add(fw::Bytes(20, 'N'));
   Load(tiny);
-  EXPECT_EQ(HotKeyCount, 0);
+  EXPECT_EQ(st.HotKeyCount, 0);
 }
 
 }  // namespace

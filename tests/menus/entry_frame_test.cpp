@@ -18,7 +18,7 @@ class EntryFrameTest : public HandlerFixture {
     frame[fr::cursorRow] = 5;
     frame[fr::fieldLength] = length;
     frame[fr::editMode] = mode;
-    FrameText = script;
+    st.FrameText = script;
     const char* hello = "HELLO";
     for (int i = 0; i < 5; ++i) {
       pc::VideoMemory()[CellAt(10 + i, 5)] = static_cast<uint8_t>(hello[i]);
@@ -92,14 +92,14 @@ TEST_F(EntryFrameTest, EscKeyAnswersTheLeftStep) {
   for (uint8_t exitKey : {0, 27}) {
     Boot("x Esc y");
     Field('E', 5, std::string("x") + "\x1B" + "y");
-    EscLeaves = true;
-    EscReturns = true;
-    EscBackTarget = 10;
-    ExitKeyChar = exitKey;
+    st.EscLeaves = true;
+    st.EscReturns = true;
+    st.EscBackTarget = 10;
+    st.ExitKeyChar = exitKey;
     EXPECT_EQ(Run(RunEntryFrame), 0) << int(exitKey);
     EXPECT_EQ(FieldText(), "y    ...") << int(exitKey);
-    EXPECT_FALSE(GoBackPending) << int(exitKey);
-    EXPECT_FALSE(StopRequested) << int(exitKey);
+    EXPECT_FALSE(st.GoBackPending) << int(exitKey);
+    EXPECT_FALSE(st.StopRequested) << int(exitKey);
     EXPECT_EQ(Count("key"), 3) << int(exitKey);
   }
 }
@@ -182,9 +182,9 @@ TEST_F(EntryFrameTest, ColourModes) {
 TEST_F(EntryFrameTest, FrameScreenIsNotChanged) {
   Boot("a");
   Field('E', 5, "a");
-  const ScreenImage before = FrameScreen;
+  const ScreenImage before = cx.FrameScreen;
   Run(RunEntryFrame);
-  EXPECT_TRUE(ScreensEqual(before.bytes, FrameScreen.bytes));
+  EXPECT_TRUE(ScreensEqual(before.bytes, cx.FrameScreen.bytes));
 }
 
 }  // namespace

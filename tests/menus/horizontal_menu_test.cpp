@@ -23,14 +23,14 @@ class HorizontalMenuTest : public HandlerFixture {
     menu[mr::menuRight] = 33;
     menu[mr::highlightAttr] = kLit;
     const uint8_t places[] = {5, 5, 12, 4, 20, 5, 30, 4};
-    std::memset(ItemPlaces, 0, sizeof ItemPlaces);
-    std::memcpy(ItemPlaces, places, sizeof places);
+    std::memset(st.ItemPlaces, 0, sizeof st.ItemPlaces);
+    std::memcpy(st.ItemPlaces, places, sizeof places);
     Entry(1, 'F');
     Entry(2, 'E');
     Entry(3, 'V');
     Entry(4, 'H');
-    BarWraps = wraps;
-    BarPadded = padded;
+    st.BarWraps = wraps;
+    st.BarPadded = padded;
   }
   // Columns first..last of 1..40 lit, as Lit shows them.
   static std::string Span(int first, int last) {

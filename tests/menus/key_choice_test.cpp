@@ -70,14 +70,14 @@ TEST_F(KeyChoiceTest, StayFlagOneComesBackAfterEachChoiceUntilAStop) {
   KeyFrame(1);
   Entry(1, 'A', 'Z');
   Entry(2, 'B', 'Q');
-  EscBackTarget = -1;
-  const int code = RunUntilEnd([&] { RunKeyChoiceFrame(); });
+  st.EscBackTarget = -1;
+  const int code = RunUntilEnd([&] { RunKeyChoiceFrame(cx); });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(Count("key"), 3);
   EXPECT_EQ(loop.selectedItem, 2);
   EXPECT_TRUE(run.SectionStop);
   EXPECT_EQ(loop.position, 500);
-  EXPECT_EQ(EscBackTarget, -1);
+  EXPECT_EQ(st.EscBackTarget, -1);
   for (const auto& shot : Host().Snapshots()) {
     EXPECT_EQ(shot.cursor.col, 7);
     EXPECT_EQ(shot.cursor.row, 20);

@@ -6,9 +6,8 @@
 
 #include "pc/memory.h"
 #include "pc/video.h"
-#include "player/contexts.h"
-#include "player/run_state.h"
 #include "runfile/format.h"
+#include "state/context.h"
 #include "support/machine_fixture.h"
 #include "support/screen_diff.h"
 
@@ -21,8 +20,6 @@ class HandlerFixture : public MachineFixture {
   void TearDown() override {
     if (loop.menuScreen != nullptr) pc::FreeMemPtr(loop.menuScreen, 4000);
     loop.menuScreen = nullptr;
-    CurrentRun = nullptr;
-    CurrentLoop = nullptr;
     MachineFixture::TearDown();
   }
   void Boot(const std::string& keys, bool mono = false) {
@@ -30,7 +27,7 @@ class HandlerFixture : public MachineFixture {
     setup.keys = keys;
     setup.mono = mono;
     BootMachine(setup);
-    MonoDisplay = mono;
+    st.MonoDisplay = mono;
     Attach();
   }
   void Attach() {
@@ -41,18 +38,17 @@ class HandlerFixture : public MachineFixture {
     run.frameRecord = frame;
     run.menuRecord = menu;
     run.choiceLetters = letters;
-    loop.run = &run;
     loop.position = 500;
-    CurrentRun = &run;
-    CurrentLoop = &loop;
-    CurrentFramePos = 500;
+    cx.run = &run;
+    cx.loop = &loop;
+    st.CurrentFramePos = 500;
     std::memset(frame, 0, sizeof frame);
     std::memset(menu, 0, sizeof menu);
     for (int i = 0; i < 4000; i += 2) {
-      FrameScreen.bytes[i] = '.';
-      FrameScreen.bytes[i + 1] = 0x17;
+      cx.FrameScreen.bytes[i] = '.';
+      cx.FrameScreen.bytes[i + 1] = 0x17;
     }
-    std::memcpy(pc::VideoMemory(), FrameScreen.bytes, 4000);
+    std::memcpy(pc::VideoMemory(), cx.FrameScreen.bytes, 4000);
   }
   void Entry(int i, uint8_t key, uint8_t action = 'Q', int32_t target = 0) {
     menu[runfile::mr::Choice(i) + runfile::mr::choiceKey] = key;
@@ -60,8 +56,8 @@ class HandlerFixture : public MachineFixture {
     runfile::Put32(menu, runfile::mr::Choice(i) + runfile::mr::choiceTarget, target);
   }
   // Runs a handler until it returns or the key script is used up.
-  int Run(void (*handler)()) {
-    return RunUntilEnd([&] { handler(); });
+  int Run(void (*handler)(Context&)) {
+    return RunUntilEnd([&] { handler(cx); });
   }
   // The screen at the n-th key wait (1-based).
   const ScreenCells& AtWait(int n) { return Host().Snapshots().at(static_cast<size_t>(n - 1)).cells; }

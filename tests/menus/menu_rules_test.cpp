@@ -10,8 +10,8 @@
 #include "menus/horizontal_menu.h"
 #include "menus/key_choice.h"
 #include "menus/vertical_menu.h"
-#include "player/run_state.h"
 #include "runfile/format.h"
+#include "state/run_state.h"
 
 namespace mr = runfile::mr;
 
@@ -193,13 +193,13 @@ TEST(HorizontalMenuRulesTest, LeftAndRightWithAndWithoutWrapping) {
 }
 
 TEST(HorizontalMenuRulesTest, PaddedCellsStayWithinTheMenuColumns) {
-  std::memset(ItemPlaces, 0, sizeof ItemPlaces);
-  ItemPlaces[0] = 10;
-  ItemPlaces[1] = 5;  // item 1: columns 10..14
-  ItemPlaces[2] = 20;
-  ItemPlaces[3] = 4;  // item 2: columns 20..23
-  ItemPlaces[38] = 70;
-  ItemPlaces[39] = 3;  // item 20
+  uint8_t places[runfile::kItemPlacesSize] = {};
+  places[0] = 10;
+  places[1] = 5;  // item 1: columns 10..14
+  places[2] = 20;
+  places[3] = 4;  // item 2: columns 20..23
+  places[38] = 70;
+  places[39] = 3;  // item 20
   const struct {
     int16_t item;
     uint8_t left, right;
@@ -212,12 +212,12 @@ TEST(HorizontalMenuRulesTest, PaddedCellsStayWithinTheMenuColumns) {
       {2, 5, 24, true, 19, 24},  {20, 1, 80, true, 69, 73},
   };
   for (const auto& c : cases) {
-    const BarCells cells = BarCellsOf(c.item, c.left, c.right, c.padded);
+    const BarCells cells = BarCellsOf(places, c.item, c.left, c.right, c.padded);
     EXPECT_TRUE(cells.placed);
     EXPECT_EQ(cells.firstCol, c.first) << "item " << c.item;
     EXPECT_EQ(cells.lastCol, c.last) << "item " << c.item;
   }
-  for (int16_t i : {0, 21, 23, -1}) EXPECT_FALSE(BarCellsOf(i, 1, 80, true).placed) << i;
+  for (int16_t i : {0, 21, 23, -1}) EXPECT_FALSE(BarCellsOf(places, i, 1, 80, true).placed) << i;
 }
 
 TEST(EntryRulesTest, SpecialKeysOfTheStepCodes) {

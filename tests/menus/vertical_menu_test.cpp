@@ -47,7 +47,7 @@ class VerticalMenuTest : public HandlerFixture {
 TEST_F(VerticalMenuTest, BarOnItemOneAfterPrepareThenOnTheDefaultChoice) {
   Boot("Enter");
   FiveItemMenu(3);
-  PrepareMenuFrame();
+  PrepareMenuFrame(cx);
   EXPECT_EQ(BarRowOf(VideoNow()), 4);
   ASSERT_NE(loop.menuScreen, nullptr);
   EXPECT_EQ(Run(RunMenuFrame), 0);
@@ -62,7 +62,7 @@ TEST_F(VerticalMenuTest, DefaultChoiceOutsideTheItemsStartsOnItemOne) {
   for (uint8_t d : {0, 6, 200}) {
     Boot("Enter");
     FiveItemMenu(d);
-    PrepareMenuFrame();
+    PrepareMenuFrame(cx);
     Run(RunMenuFrame);
     EXPECT_EQ(BarRowOf(AtWait(1)), 4) << int(d);
     EXPECT_EQ(loop.selectedItem, 1) << int(d);
@@ -84,7 +84,7 @@ TEST_F(VerticalMenuTest, UpAndDownWrapAndEnterTakesTheBarredItem) {
   for (const auto& c : cases) {
     Boot(c.keys);
     FiveItemMenu();
-    PrepareMenuFrame();
+    PrepareMenuFrame(cx);
     Run(RunMenuFrame);
     for (int i = 0; i < 3 && c.bars[i] != 0; ++i) EXPECT_EQ(BarRowOf(AtWait(i + 2)), c.bars[i]) << c.keys;
     EXPECT_EQ(loop.selectedItem, c.taken) << c.keys;
@@ -116,13 +116,13 @@ TEST_F(VerticalMenuTest, KeysTakeTheirItemAtOnce) {
     Entry(3, '*');
     Entry(4, 'B');
     Entry(5, 27);
-    EscLeaves = true;
-    EscReturns = true;
-    EscBackTarget = 3;
-    PrepareMenuFrame();
+    st.EscLeaves = true;
+    st.EscReturns = true;
+    st.EscBackTarget = 3;
+    PrepareMenuFrame(cx);
     EXPECT_EQ(Run(RunMenuFrame), 0) << c.keys;
     EXPECT_EQ(loop.selectedItem, c.taken) << c.keys;
-    EXPECT_FALSE(GoBackPending) << c.keys;
+    EXPECT_FALSE(st.GoBackPending) << c.keys;
     EXPECT_EQ(Count("bell"), 0) << c.keys;
     pc::FreeMemPtr(loop.menuScreen, 4000);
     loop.menuScreen = nullptr;
@@ -133,7 +133,7 @@ TEST_F(VerticalMenuTest, LowerCaseStoredKeyIsReachedOnlyWithTheBar) {
   Boot("b B Down Enter");
   FiveItemMenu();
   Entry(2, 'b');
-  PrepareMenuFrame();
+  PrepareMenuFrame(cx);
   Run(RunMenuFrame);
   EXPECT_EQ(loop.selectedItem, 2);
   EXPECT_EQ(Count("key"), 4);
@@ -142,7 +142,7 @@ TEST_F(VerticalMenuTest, LowerCaseStoredKeyIsReachedOnlyWithTheBar) {
 TEST_F(VerticalMenuTest, TypedLowerCaseTakesTheUpperCaseKey) {
   Boot("d");
   FiveItemMenu();
-  PrepareMenuFrame();
+  PrepareMenuFrame(cx);
   EXPECT_EQ(Run(RunMenuFrame), 0);
   EXPECT_EQ(loop.selectedItem, 4);
   EXPECT_EQ(BarRowOf(VideoNow()), 7);
@@ -152,7 +152,7 @@ TEST_F(VerticalMenuTest, MonochromeBarIs78WhileWaiting) {
   Boot("Down Enter", true);
   FiveItemMenu();
   menu[mr::highlightAttr] = 0;
-  PrepareMenuFrame();
+  PrepareMenuFrame(cx);
   EXPECT_EQ(menu[mr::highlightAttr], 7);  // the default put into the record
   EXPECT_EQ(BarRowOf(VideoNow(), 7), 4);
   Run(RunMenuFrame);
@@ -164,7 +164,7 @@ TEST_F(VerticalMenuTest, ColourDefaultBarIsWhite) {
   Boot("Enter");
   FiveItemMenu();
   menu[mr::highlightAttr] = 0;
-  PrepareMenuFrame();
+  PrepareMenuFrame(cx);
   Run(RunMenuFrame);
   EXPECT_EQ(BarRowOf(AtWait(1), 15), 4);
 }
@@ -183,20 +183,20 @@ TEST_F(VerticalMenuTest, EscRules) {
     Boot("Esc Enter");
     FiveItemMenu();
     Entry(1, 'A', 'Z');  // an action that does nothing: the menu comes back
-    EscLeaves = c.leaves;
-    EscReturns = c.returns;
-    EscBackTarget = c.escBack;
-    PrepareMenuFrame();
+    st.EscLeaves = c.leaves;
+    st.EscReturns = c.returns;
+    st.EscBackTarget = c.escBack;
+    PrepareMenuFrame(cx);
     const int code = Run(RunMenuFrame);
     // A menu that did not end takes item 1 with Enter and waits again.
     EXPECT_EQ(code, c.ends ? 0 : 3) << c.leaves << c.returns << c.escBack;
-    EXPECT_EQ(GoBackPending, c.goBack) << c.leaves << c.returns << c.escBack;
+    EXPECT_EQ(st.GoBackPending, c.goBack) << c.leaves << c.returns << c.escBack;
     if (c.goBack) {
-      EXPECT_EQ(GoBackFile, "DEMO.!00");
+      EXPECT_EQ(st.GoBackFile, "DEMO.!00");
     }
     if (c.ends) {
       EXPECT_TRUE(run.SectionStop);
-      EXPECT_EQ(EscBackTarget, c.escBack);  // its former value back
+      EXPECT_EQ(st.EscBackTarget, c.escBack);  // its former value back
     }
     pc::FreeMemPtr(loop.menuScreen, 4000);
     loop.menuScreen = nullptr;
@@ -208,8 +208,8 @@ TEST_F(VerticalMenuTest, ChoicesComeBackWithTheBarOnTheItemTaken) {
   FiveItemMenu();
   Entry(3, 'C', 'Z');
   frame[fr::nextPos] = 77;
-  PrepareMenuFrame();
-  EscBackTarget = -1;
+  PrepareMenuFrame(cx);
+  st.EscBackTarget = -1;
   Run(RunMenuFrame);
   ASSERT_EQ(Host().Snapshots().size(), 3u);
   EXPECT_EQ(BarRowOf(AtWait(2)), 6);
@@ -217,7 +217,7 @@ TEST_F(VerticalMenuTest, ChoicesComeBackWithTheBarOnTheItemTaken) {
   EXPECT_EQ(loop.selectedItem, 1);
   EXPECT_EQ(loop.position, 500);
   // While the choices ran, Esc inside them would return to this menu.
-  EXPECT_EQ(EscBackTarget, -1);
+  EXPECT_EQ(st.EscBackTarget, -1);
 }
 
 TEST_F(VerticalMenuTest, ChoiceFramesStartFromTheMenuWithItsBar) {
@@ -225,14 +225,14 @@ TEST_F(VerticalMenuTest, ChoiceFramesStartFromTheMenuWithItsBar) {
   FiveItemMenu();
   Entry(1, 'A', 'Z');
   Entry(2, 'B', 'X');
-  PrepareMenuFrame();
+  PrepareMenuFrame(cx);
   Run(RunMenuFrame);
   EXPECT_EQ(loop.selectedItem, 2);
   EXPECT_EQ(loop.position, 500);
   EXPECT_TRUE(loop.LevelStop);
   EXPECT_TRUE(run.SectionStop);
-  EXPECT_EQ(AttrAt(FrameScreen.bytes, 15, 5), kBar);
-  EXPECT_EQ(AttrAt(FrameScreen.bytes, 15, 4), 0x17);
+  EXPECT_EQ(AttrAt(cx.FrameScreen.bytes, 15, 5), kBar);
+  EXPECT_EQ(AttrAt(cx.FrameScreen.bytes, 15, 4), 0x17);
 }
 
 TEST_F(VerticalMenuTest, StackShortageRefusesChoicesThatNestButNotQuitting) {
@@ -241,7 +241,7 @@ TEST_F(VerticalMenuTest, StackShortageRefusesChoicesThatNestButNotQuitting) {
   Entry(1, 'A', 'S', 900);
   Entry(2, 'B', 'F', 3);
   Entry(3, 'C', 'Q');
-  PrepareMenuFrame();
+  PrepareMenuFrame(cx);
   const uint32_t left = pc::StackRemaining();
   pc::StackUse hog(left - 3000);
   EXPECT_EQ(Run(RunMenuFrame), 0);
@@ -250,7 +250,7 @@ TEST_F(VerticalMenuTest, StackShortageRefusesChoicesThatNestButNotQuitting) {
   EXPECT_EQ(Count("box"), 3);
   EXPECT_EQ(Count("key"), 4);
   EXPECT_TRUE(run.SectionStop);
-  EXPECT_EQ(RunFile.name, "");  // no branch was tried
+  EXPECT_EQ(st.RunFile.name, "");  // no branch was tried
 }
 
 TEST_F(VerticalMenuTest, EndMarkOfTheMenuFrameEndsThePresentation) {
@@ -258,10 +258,10 @@ TEST_F(VerticalMenuTest, EndMarkOfTheMenuFrameEndsThePresentation) {
     Boot("a");
     FiveItemMenu();
     frame[fr::nextFile] = 255;
-    RepeatShow = repeat;
-    PrepareMenuFrame();
+    st.RepeatShow = repeat;
+    PrepareMenuFrame(cx);
     Run(RunMenuFrame);
-    EXPECT_EQ(StopRequested, !repeat);
+    EXPECT_EQ(st.StopRequested, !repeat);
     pc::FreeMemPtr(loop.menuScreen, 4000);
     loop.menuScreen = nullptr;
   }
@@ -272,7 +272,7 @@ TEST_F(VerticalMenuTest, OversizedBoxKeepsTheBarOnTheScreen) {
   FiveItemMenu();
   menu[mr::menuTop] = 20;
   menu[mr::menuBottom] = 250;
-  PrepareMenuFrame();
+  PrepareMenuFrame(cx);
   Run(RunMenuFrame);
   // Rows 21..25: Up from the first goes to row 25, then 24.
   EXPECT_EQ(AttrAt(AtWait(2), 15, 25), kBar);
@@ -283,7 +283,7 @@ TEST_F(VerticalMenuTest, OversizedBoxKeepsTheBarOnTheScreen) {
 TEST_F(VerticalMenuTest, PostDisplayAdditionsAreReplacedByTheMenuScreen) {
   Boot("Enter");
   FiveItemMenu();
-  PrepareMenuFrame();
+  PrepareMenuFrame(cx);
   pc::VideoMemory()[0] = 'Z';  // what typed text or a signal left
   Run(RunMenuFrame);
   EXPECT_EQ(CharAt(AtWait(1), 1, 1), '.');

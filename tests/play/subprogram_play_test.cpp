@@ -6,7 +6,7 @@
 
 #include "pc/memory.h"
 #include "play/play_fixture.h"
-#include "player/stack_budget.h"
+#include "state/stack_budget.h"
 
 namespace play {
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "pc/dos_files.h"
-#include "player/contexts.h"
 #include "player/frame_loop.h"
-#include "player/run_state.h"
 #include "runfile/section_cache.h"
+#include "state/context.h"
+#include "state/run_state.h"
 #include "support/frame_writer.h"
 #include "support/machine_fixture.h"
 #include "support/player_run.h"
@@ -26,21 +26,21 @@ class FrameLoopTest : public MachineFixture {
     run_.menuRecord = menu_;
     run_.choiceLetters = letters_;
     run_.workArea = work_;
-    CurrentRun = &run_;
-    RunFile.Assign(name_);
-    ASSERT_EQ(RunFile.Reset(), 0);
+    cx.run = &run_;
+    st.RunFile.Assign(name_);
+    ASSERT_EQ(st.RunFile.Reset(), 0);
     bool ready = false;
-    PreloadSection(ready);
+    PreloadSection(cx, ready);
     ASSERT_TRUE(ready);
-    ExitKeyChar = 'Q';  // so that Esc is free for the Esc rules
-    EscLeaves = true;
-    EscReturns = true;
+    st.ExitKeyChar = 'Q';  // so that Esc is free for the Esc rules
+    st.EscLeaves = true;
+    st.EscReturns = true;
   }
   void TearDown() override {
-    if (RunFile.open) (void)RunFile.Close();
-    GiveBackSectionCache();
-    CurrentRun = nullptr;
-    CurrentLoop = nullptr;
+    if (st.RunFile.open) (void)st.RunFile.Close();
+    GiveBackSectionCache(st);
+    cx.run = nullptr;
+    cx.loop = nullptr;
     MachineFixture::TearDown();
   }
   void WriteSection(int n, const fw::Frame& frame) {
@@ -61,25 +61,25 @@ TEST_F(FrameLoopTest, EscOnAFrameThatLeavesForAnotherFileReopensTheMenusFile) {
   WriteSection(0, fw::Frame('A').Set("nextFile", 3));
   WriteSection(3, fw::Frame('A').Set("nextPos", -1));
   Start("Esc");
-  EscBackTarget = 0;
-  RunFrameLoop(0);
+  st.EscBackTarget = 0;
+  RunFrameLoop(cx, 0);
   EXPECT_EQ(name_, "DEMO.!00");
   EXPECT_EQ(run_.SectionNumber, "00");
-  EXPECT_TRUE(RunFile.open);
-  EXPECT_EQ(RunFile.name, "DEMO.!00");
-  EXPECT_FALSE(GoBackPending);
+  EXPECT_TRUE(st.RunFile.open);
+  EXPECT_EQ(st.RunFile.name, "DEMO.!00");
+  EXPECT_FALSE(st.GoBackPending);
   EXPECT_TRUE(run_.SectionStop);  // the stretch's loops end; the menu clears it
-  EXPECT_FALSE(StopRequested);
+  EXPECT_FALSE(st.StopRequested);
   EXPECT_EQ(Count("frame"), 1);
-  EXPECT_EQ(CurrentLoop, nullptr);
+  EXPECT_EQ(cx.loop, nullptr);
 }
 
 TEST_F(FrameLoopTest, EscWithoutAMenuToGoBackToOnlyLeavesTheFrame) {
   WriteSection(0, fw::Frame('A').Set("nextFile", 3));
   WriteSection(3, fw::Frame('A').Set("nextPos", -1));
   Start("Esc x");
-  EscBackTarget = -1;
-  RunFrameLoop(0);
+  st.EscBackTarget = -1;
+  RunFrameLoop(cx, 0);
   // Play went on into section 03 and ended there at its negative nextPos.
   EXPECT_EQ(name_, "DEMO.!03");
   EXPECT_EQ(run_.SectionNumber, "03");
@@ -90,10 +90,10 @@ TEST_F(FrameLoopTest, EscWithoutAMenuToGoBackToOnlyLeavesTheFrame) {
 TEST_F(FrameLoopTest, ASectionFileThatIsMissingEndsTheSectionRunUnderItsName) {
   WriteSection(0, fw::Frame('T').Set("nextFile", 7));
   Start("");
-  RunFrameLoop(0);
+  RunFrameLoop(cx, 0);
   EXPECT_EQ(name_, "DEMO.!07");
   EXPECT_TRUE(run_.SectionStop);
-  EXPECT_FALSE(StopRequested);
+  EXPECT_FALSE(st.StopRequested);
   ASSERT_EQ(Count("box"), 1);
   EXPECT_EQ(Events("box")[0].Str("code"), "F");
 }
@@ -102,15 +102,15 @@ TEST_F(FrameLoopTest, ASectionChangeMakesTheNextLoopOutermostAndClearsTheFlags) 
   WriteSection(0, fw::Frame('T').Set("nextFile", 3));
   WriteSection(3, fw::Frame('T').Set("nextPos", -1));
   Start("");
-  FrameDamaged = false;
-  HotKeyJumpPending = true;  // left from before: a section change drops it
-  RunFrameLoop(0);
+  st.FrameDamaged = false;
+  st.HotKeyJumpPending = true;  // left from before: a section change drops it
+  RunFrameLoop(cx, 0);
   EXPECT_EQ(Count("frame"), 2);
-  EXPECT_FALSE(HotKeyJumpPending);
-  EXPECT_FALSE(FileLoopStarted);  // a loop started now would be the outermost
+  EXPECT_FALSE(st.HotKeyJumpPending);
+  EXPECT_FALSE(st.FileLoopStarted);  // a loop started now would be the outermost
   // The new file's blocks were loaded into the cache.
   bool cached = false;
-  for (int i = 1; i <= SectionCount; ++i) cached = cached || SectionCache[i].sectionNumber == "03";
+  for (int i = 1; i <= st.SectionCount; ++i) cached = cached || st.SectionCache[i].sectionNumber == "03";
   EXPECT_TRUE(cached);
 }
 

@@ -11,11 +11,11 @@
 #include "keys/subprogram.h"
 #include "pc/dos_files.h"
 #include "pc/memory.h"
-#include "player/contexts.h"
 #include "player/frame_loop.h"
-#include "player/run_state.h"
 #include "player/section_run.h"
 #include "runfile/section_cache.h"
+#include "state/context.h"
+#include "state/run_state.h"
 #include "support/frame_writer.h"
 #include "support/machine_fixture.h"
 #include "support/player_run.h"
@@ -46,15 +46,15 @@ class SectionRunTest : public MachineFixture {
  protected:
   void Boot(uint32_t heapKb = 480, const std::string& keys = "") {
     BootMachine(MachineSetup{.keys = keys, .heapKb = heapKb, .driveC = dir_.Path()});
-    HotKeyTable = table_;
+    st.HotKeyTable = table_;
   }
   void SetUp() override { Boot(); }
   void TearDown() override {
-    if (RunFile.open) (void)RunFile.Close();
-    GiveBackSectionCache();
-    HotKeyTable = nullptr;
-    CurrentRun = nullptr;
-    CurrentLoop = nullptr;
+    if (st.RunFile.open) (void)st.RunFile.Close();
+    GiveBackSectionCache(st);
+    st.HotKeyTable = nullptr;
+    cx.run = nullptr;
+    cx.loop = nullptr;
     MachineFixture::TearDown();
   }
   std::string Screen() const {
@@ -77,30 +77,30 @@ class SectionRunTest : public MachineFixture {
 
 TEST_F(SectionRunTest, AVanishedFileWithTheAuthoringFileTellsSoAndNamesThatFile) {
   dir_.Write("DEMO.LL!", std::string("x"));
-  RuntimeFileName = "DEMO.!00";
-  RunPresentation();
-  EXPECT_EQ(RuntimeFileName, "DEMO.LL!");
+  st.RuntimeFileName = "DEMO.!00";
+  RunPresentation(cx);
+  EXPECT_EQ(st.RuntimeFileName, "DEMO.LL!");
   const std::string screen = Screen();
   EXPECT_NE(screen.find("There is no runtime file of that name, but a developer's version exists."), std::string::npos)
       << screen;
   EXPECT_NE(screen.find("You will have to make a runtime file from within the Loomer program."), std::string::npos)
       << screen;
-  EXPECT_TRUE(StopRequested);  // no further pass, with repeat or without
+  EXPECT_TRUE(st.StopRequested);  // no further pass, with repeat or without
   EXPECT_EQ(Count("frame"), 0);
 }
 
 TEST_F(SectionRunTest, NeitherFileTellsTheViewerToTryAgain) {
-  RuntimeFileName = "DEMO";
-  RepeatShow = true;
-  RunPresentation();
-  EXPECT_TRUE(StopRequested);
-  EXPECT_EQ(RuntimeFileName, "LL!");
+  st.RuntimeFileName = "DEMO";
+  st.RepeatShow = true;
+  RunPresentation(cx);
+  EXPECT_TRUE(st.StopRequested);
+  EXPECT_EQ(st.RuntimeFileName, "LL!");
   EXPECT_NE(Screen().find("No tutorial file found with that name.   Try again."), std::string::npos) << Screen();
 }
 
 TEST_F(SectionRunTest, AnEmptyNameDoesNothing) {
-  RuntimeFileName.clear();
-  RunPresentation();
+  st.RuntimeFileName.clear();
+  RunPresentation(cx);
   EXPECT_EQ(Screen().find_first_not_of(" \n"), std::string::npos);
 }
 
@@ -108,14 +108,14 @@ TEST_F(SectionRunTest, TheRunGivesBackEveryBufferItTook) {
   fw::Section s;
   s.Add(fw::Frame('T').Set("nextPos", -1));
   dir_.Write("DEMO.!00", s.Data());
-  RuntimeFileName = "DEMO.!00";
+  st.RuntimeFileName = "DEMO.!00";
   const uint32_t before = pc::MemAvail();
-  RunPresentation();
+  RunPresentation(cx);
   EXPECT_EQ(Count("frame"), 1);
   EXPECT_EQ(pc::MemAvail(), before);
-  EXPECT_FALSE(RunFile.open);
-  EXPECT_EQ(CurrentRun, nullptr);
-  EXPECT_EQ(CurrentLoop, nullptr);
+  EXPECT_FALSE(st.RunFile.open);
+  EXPECT_EQ(cx.run, nullptr);
+  EXPECT_EQ(cx.loop, nullptr);
 }
 
 TEST_F(SectionRunTest, TheHotKeyTableIsBuiltOnlyBeforeTheExitKeyIsSet) {
@@ -124,13 +124,13 @@ TEST_F(SectionRunTest, TheHotKeyTableIsBuiltOnlyBeforeTheExitKeyIsSet) {
   dir_.Write("DEMO.!00", s.Data());
   std::string name = "DEMO.!00";
   bool flag = true;
-  RunSection(name, flag);
+  RunSection(cx, name, flag);
   EXPECT_FALSE(flag);  // the caller's flag is cleared when the run starts
-  EXPECT_EQ(HotKeyCount, 1);
-  EXPECT_EQ(ExitKeyChar, 27);  // the first frame set it
-  HotKeyCount = 0;
-  RunSection(name, flag);
-  EXPECT_EQ(HotKeyCount, 0);
+  EXPECT_EQ(st.HotKeyCount, 1);
+  EXPECT_EQ(st.ExitKeyChar, 27);  // the first frame set it
+  st.HotKeyCount = 0;
+  RunSection(cx, name, flag);
+  EXPECT_EQ(st.HotKeyCount, 0);
 }
 
 TEST_F(SectionRunTest, AFileWhoseBlocksAreCachedPlaysWithoutAnotherPreload) {
@@ -139,10 +139,10 @@ TEST_F(SectionRunTest, AFileWhoseBlocksAreCachedPlaysWithoutAnotherPreload) {
   dir_.Write("DEMO.!00", s.Data());
   std::string name = "DEMO.!00";
   bool flag = false;
-  RunSection(name, flag);
-  ASSERT_EQ(SectionCount, 1);
-  RunSection(name, flag);  // as an 'F' choice to a file played before does
-  EXPECT_EQ(SectionCount, 1);
+  RunSection(cx, name, flag);
+  ASSERT_EQ(st.SectionCount, 1);
+  RunSection(cx, name, flag);  // as an 'F' choice to a file played before does
+  EXPECT_EQ(st.SectionCount, 1);
   EXPECT_EQ(Count("frame"), 2);
   EXPECT_EQ(Count("box"), 0);
 }
@@ -152,14 +152,14 @@ TEST_F(SectionRunTest, AFirstFileThatCannotBePlayedEndsThePassesABranchDoesNot) 
   for (const bool branch : {false, true}) {
     for (const bool heapShort : {false, true}) {
       Boot(heapShort ? 4 : 480);
-      CurrentRun = branch ? &menuRun : nullptr;
+      cx.run = branch ? &menuRun : nullptr;
       std::string name = "DEMO.!05";  // not there
       bool flag = false;
-      RunSection(name, flag);
-      EXPECT_EQ(StopRequested, !branch) << "branch " << branch << " heap short " << heapShort;
+      RunSection(cx, name, flag);
+      EXPECT_EQ(st.StopRequested, !branch) << "branch " << branch << " heap short " << heapShort;
       ASSERT_EQ(Count("box"), 1);
       EXPECT_EQ(Events("box")[0].Str("code"), heapShort ? "H" : "F");
-      EXPECT_EQ(CurrentRun, branch ? &menuRun : nullptr);
+      EXPECT_EQ(cx.run, branch ? &menuRun : nullptr);
     }
   }
 }
@@ -176,14 +176,14 @@ TEST_F(SectionRunTest, AFrameLoopWithoutRoomForItsMenuCopyStopsAtOnce) {
   run.menuRecord = menu;
   run.choiceLetters = letters;
   run.workArea = work;
-  CurrentRun = &run;
+  cx.run = &run;
   LeaveFree(140);
-  RunFrameLoop(0);
-  EXPECT_TRUE(StopRequested);
+  RunFrameLoop(cx, 0);
+  EXPECT_TRUE(st.StopRequested);
   ASSERT_EQ(Count("box"), 1);
   EXPECT_EQ(Events("box")[0].Str("code"), "H");
   EXPECT_EQ(Count("frame"), 0);
-  EXPECT_EQ(CurrentLoop, nullptr);
+  EXPECT_EQ(cx.loop, nullptr);
 }
 
 // Every road through a pass gives back what it took: the section run's
@@ -205,19 +205,19 @@ TEST_P(HeapBalanceTest, APassGivesBackEveryBlock) {
   Boot(480, c.keys);
   for (const auto& [n, bytes] : c.files)
     dir_.Write("DEMO.!" + std::string(n < 10 ? "0" : "") + std::to_string(n), bytes);
-  RuntimeFileName = "DEMO.!00";
+  st.RuntimeFileName = "DEMO.!00";
   const uint32_t before = pc::MemAvail();
   std::string reason;
-  EXPECT_EQ(RunUntilEnd([] { RunPresentation(); }, &reason), 0) << c.what << ": " << reason;
+  EXPECT_EQ(RunUntilEnd([this] { RunPresentation(cx); }, &reason), 0) << c.what << ": " << reason;
   EXPECT_EQ(reason, "end") << c.what;
   EXPECT_EQ(pc::MemAvail(), before) << c.what;
   std::string boxes;
   for (const TraceEvent& e : Events("box")) boxes += e.Str("code");
   EXPECT_EQ(boxes, c.boxes) << c.what;
   EXPECT_GE(Count("frame"), 1) << c.what;
-  EXPECT_FALSE(RunFile.open) << c.what;
-  EXPECT_EQ(CurrentRun, nullptr) << c.what;
-  EXPECT_EQ(CurrentLoop, nullptr) << c.what;
+  EXPECT_FALSE(st.RunFile.open) << c.what;
+  EXPECT_EQ(cx.run, nullptr) << c.what;
+  EXPECT_EQ(cx.loop, nullptr) << c.what;
 }
 
 // Section files for the cases: frames laid out one after another, the
@@ -293,31 +293,30 @@ TEST_P(SubprogramHeapTest, RefusesWithTheHeapBoxAndPutsTheScreenBack) {
   run.choiceLetters = letters;
   run.workArea = work;
   FrameLoop loop;
-  loop.run = &run;
   loop.position = 777;
-  CurrentRun = &run;
-  CurrentLoop = &loop;
-  RunFile.Assign(name);
-  ASSERT_EQ(RunFile.Reset(), 0);
+  cx.run = &run;
+  cx.loop = &loop;
+  st.RunFile.Assign(name);
+  ASSERT_EQ(st.RunFile.Reset(), 0);
   bool ready = false;
-  PreloadSection(ready);
+  PreloadSection(cx, ready);
   ASSERT_TRUE(ready);
-  ExitKeyChar = 27;
-  HotKeyTarget = 0;
-  HotKeyJumpPending = true;
+  st.ExitKeyChar = 27;
+  st.HotKeyTarget = 0;
+  st.HotKeyJumpPending = true;
   const ScreenBytes before = VideoNow();
 
   LeaveFree(c.freeBytes);
-  RunSubprogram();
+  RunSubprogram(cx);
   EXPECT_EQ(Count("frame"), c.runs ? 1 : 0) << c.what;
   EXPECT_EQ(Count("box"), c.runs ? 0 : 1) << c.what;
   if (!c.runs) {
     EXPECT_EQ(Events("box")[0].Str("code"), "H") << c.what;
   }
   EXPECT_EQ(loop.position, 777) << c.what;
-  EXPECT_FALSE(StopRequested) << c.what;  // a refused call does not end the presentation
-  EXPECT_EQ(CurrentLoop, &loop);
-  EXPECT_EQ(CurrentRun, &run);
+  EXPECT_FALSE(st.StopRequested) << c.what;  // a refused call does not end the presentation
+  EXPECT_EQ(cx.loop, &loop);
+  EXPECT_EQ(cx.run, &run);
   // The screen is the caller's again (the box is covered when the call got
   // as far as its screen copy).
   if (c.freeBytes >= 4024) {

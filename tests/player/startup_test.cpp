@@ -9,9 +9,9 @@
 #include "pc/console.h"
 #include "pc/memory.h"
 #include "pc/video.h"
-#include "player/run_state.h"
 #include "player/startup.h"
 #include "screen/screen.h"
+#include "state/run_state.h"
 #include "support/frame_writer.h"
 #include "support/machine_fixture.h"
 #include "support/player_run.h"
@@ -63,7 +63,7 @@ class StartupTest : public MachineFixture {
     setup.driveC = dir.Path();
     setup.maxTimeMs = maxTimeMs;
     BootMachine(setup);
-    runEnd = RunUntilEnd([this] { exitCode = PlayerMain(); }, &reason);
+    runEnd = RunUntilEnd([this] { exitCode = PlayerMain(cx); }, &reason);
   }
   const uint8_t* Screen() const { return pc::VideoMemory(); }
   // The screen shown while line input began.
@@ -148,7 +148,7 @@ TEST_F(StartupTest, AnEmptyNameShowsTheLogoAndEnds) {
   Start({}, "Enter");
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(runEnd, 0);
-  EXPECT_TRUE(RuntimeFileName.empty());
+  EXPECT_TRUE(st.RuntimeFileName.empty());
   ExpectLogoScreen(Screen(), false, 0x07);
   EXPECT_EQ(pc::CursorCol(), 20);
   EXPECT_EQ(pc::CursorRow(), 12);
@@ -161,8 +161,8 @@ TEST_F(StartupTest, AnEmptyNameShowsTheLogoAndEnds) {
 TEST_F(StartupTest, OnMonoTheLogoUsesTheNormalAttributeAndADoubleBorder) {
   Start({}, "Enter", true);
   EXPECT_EQ(exitCode, 0);
-  EXPECT_TRUE(MonoDisplay);
-  EXPECT_EQ(VideoSegment, 0xB000);
+  EXPECT_TRUE(st.MonoDisplay);
+  EXPECT_EQ(st.VideoSegment, 0xB000);
   const ScreenBytes prompt = LineInputScreen();
   EXPECT_EQ(AttrAt(prompt, 1, 1), pc::NormalAttr());
   ExpectLogoScreen(Screen(), true, pc::NormalAttr());
@@ -172,15 +172,15 @@ TEST_F(StartupTest, OnMonoTheLogoUsesTheNormalAttributeAndADoubleBorder) {
 TEST_F(StartupTest, AColourAdapterUsesColourVideoMemory) {
   dir.Write("DEMO.!00", OneFramePresentation());
   Start({"DEMO", "L"});
-  EXPECT_FALSE(MonoDisplay);
-  EXPECT_EQ(VideoSegment, 0xB800);
+  EXPECT_FALSE(st.MonoDisplay);
+  EXPECT_EQ(st.VideoSegment, 0xB800);
 }
 
 TEST_F(StartupTest, ANameWithoutExtensionFindsTheFirstSection) {
   dir.Write("DEMO.!00", OneFramePresentation());
   Start({"DEMO", "L"});
   EXPECT_EQ(exitCode, 0);
-  EXPECT_EQ(RuntimeFileName, "DEMO.!00");
+  EXPECT_EQ(st.RuntimeFileName, "DEMO.!00");
   ExpectPlayed();
 }
 
@@ -188,14 +188,14 @@ TEST_F(StartupTest, AnExistingNameIsTakenAsItIs) {
   dir.Write("DEMO", OneFramePresentation());
   dir.Write("DEMO.!00", OneFramePresentation());
   Start({"DEMO", "L"});
-  EXPECT_EQ(RuntimeFileName, "DEMO");
+  EXPECT_EQ(st.RuntimeFileName, "DEMO");
 }
 
 TEST_F(StartupTest, ADotInADirectoryNameDoesNotStopTheSectionLookup) {
   dir.Write("SHOWS.V2/DEMO.!00", OneFramePresentation());
   Start({"SHOWS.V2/DEMO", "L"});
   EXPECT_EQ(exitCode, 0);
-  EXPECT_EQ(RuntimeFileName, "SHOWS.V2/DEMO.!00");
+  EXPECT_EQ(st.RuntimeFileName, "SHOWS.V2/DEMO.!00");
   ExpectPlayed();
 }
 
@@ -216,9 +216,9 @@ TEST_P(NotFoundTest, SaysSoBetweenTwoEmptyLinesAndEndsAtOnce) {
   uint8_t shapeEnd = 0;
   Start({c.arg});
   EXPECT_EQ(exitCode, 2);
-  EXPECT_EQ(PlayerEndLine(), c.endLine);
-  EXPECT_TRUE(StopRequested);
-  EXPECT_EQ(RuntimeFileName, c.nameAfter);
+  EXPECT_EQ(player.EndLine(), c.endLine);
+  EXPECT_TRUE(st.StopRequested);
+  EXPECT_EQ(st.RuntimeFileName, c.nameAfter);
   EXPECT_EQ(RowText(Screen(), 1), "");
   EXPECT_EQ(RowText(Screen(), 2), "Sorry ... that file was not found!");
   EXPECT_EQ(AttrAt(Screen(), 1, 2), 0x1F);
@@ -226,9 +226,9 @@ TEST_P(NotFoundTest, SaysSoBetweenTwoEmptyLinesAndEndsAtOnce) {
   EXPECT_EQ(pc::CursorRow(), 4);
   EXPECT_EQ(Host().NowMs(), 0);
   GetCursorShape(shapeStart, shapeEnd);
-  EXPECT_EQ(shapeStart, StartCursorStart);
-  EXPECT_EQ(shapeEnd, StartCursorEnd);
-  EXPECT_EQ(HotKeyTable, nullptr);  // ended before the table was taken
+  EXPECT_EQ(shapeStart, st.StartCursorStart);
+  EXPECT_EQ(shapeEnd, st.StartCursorEnd);
+  EXPECT_EQ(st.HotKeyTable, nullptr);  // ended before the table was taken
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -254,8 +254,8 @@ TEST_F(StartupTest, FiveParametersAreRefused) {
   dir.Write("DEMO.!00", OneFramePresentation());
   Start({"DEMO", "R", "L", "3", "X"});
   EXPECT_EQ(exitCode, 66);
-  EXPECT_EQ(PlayerEndLine(), "too many parameters (the runtime file and at most three of R, L and a number)");
-  EXPECT_TRUE(StopRequested);
+  EXPECT_EQ(player.EndLine(), "too many parameters (the runtime file and at most three of R, L and a number)");
+  EXPECT_TRUE(st.StopRequested);
   const auto bells = Events("bell");
   ASSERT_EQ(bells.size(), 1u);
   EXPECT_EQ(bells[0].t, 0);
@@ -264,28 +264,28 @@ TEST_F(StartupTest, FiveParametersAreRefused) {
   EXPECT_EQ(AttrAt(Screen(), 29, 15), 0x1E);
   EXPECT_EQ(Host().NowMs(), 4100);
   // No lookup, no logo, no message; the ending puts the colours back.
-  EXPECT_TRUE(RuntimeFileName.empty());
+  EXPECT_TRUE(st.RuntimeFileName.empty());
   EXPECT_EQ(RowText(Screen(), 8), "");
   EXPECT_EQ(CurrentAttr(), 0x1F);
-  EXPECT_FALSE(RepeatShow);
+  EXPECT_FALSE(st.RepeatShow);
 }
 
 TEST_F(StartupTest, FourParametersAreAccepted) {
   dir.Write("DEMO.!00", OneFramePresentation());
   Start({"DEMO", "L", "X", "Y"});
   EXPECT_EQ(exitCode, 0);
-  EXPECT_EQ(RuntimeFileName, "DEMO.!00");
-  EXPECT_FALSE(ShowLogo);
+  EXPECT_EQ(st.RuntimeFileName, "DEMO.!00");
+  EXPECT_FALSE(st.ShowLogo);
   EXPECT_EQ(Count("bell"), 0);
 }
 
 TEST_F(StartupTest, TheLogoIsShownUnlessLIsGiven) {
   dir.Write("DEMO.!00", OneFramePresentation());
   Start({"DEMO"});
-  EXPECT_TRUE(ShowLogo);
+  EXPECT_TRUE(st.ShowLogo);
   const int64_t withLogoMs = Host().NowMs();
   Start({"DEMO", "l"});
-  EXPECT_FALSE(ShowLogo);
+  EXPECT_FALSE(st.ShowLogo);
   // The logo takes 1,200 ms of its own before the first pass.
   EXPECT_EQ(withLogoMs - Host().NowMs(), 1200);
 }
@@ -304,11 +304,11 @@ TEST_P(OptionsTest, OptionsInAnyOrderAndCase) {
   dir.Write("DEMO.!00", OneFramePresentation());
   // Repeated passes go on until the time limit ends the run.
   Start(c.args, "", false, c.repeat ? 30000 : 600000);
-  EXPECT_EQ(RepeatShow, c.repeat);
-  EXPECT_EQ(ShowLogo, c.logo);
-  EXPECT_EQ(AutoAdvance, c.autoAdvance);
-  EXPECT_EQ(AutoSeconds, c.seconds);
-  EXPECT_EQ(RuntimeFileName, "DEMO.!00");
+  EXPECT_EQ(st.RepeatShow, c.repeat);
+  EXPECT_EQ(st.ShowLogo, c.logo);
+  EXPECT_EQ(st.AutoAdvance, c.autoAdvance);
+  EXPECT_EQ(st.AutoSeconds, c.seconds);
+  EXPECT_EQ(st.RuntimeFileName, "DEMO.!00");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -339,10 +339,10 @@ TEST_F(StartupTest, TheCursorShapeFoundAtStartIsPutBack) {
   setup.driveC = dir.Path();
   BootMachine(setup);
   SetCursorShape(4, 9);
-  runEnd = RunUntilEnd([this] { exitCode = PlayerMain(); });
+  runEnd = RunUntilEnd([this] { exitCode = PlayerMain(cx); });
   EXPECT_EQ(exitCode, 0);
-  EXPECT_EQ(StartCursorStart, 4);
-  EXPECT_EQ(StartCursorEnd, 9);
+  EXPECT_EQ(st.StartCursorStart, 4);
+  EXPECT_EQ(st.StartCursorEnd, 9);
   uint8_t start = 0;
   uint8_t end = 0;
   GetCursorShape(start, end);
@@ -358,10 +358,10 @@ TEST_F(StartupTest, TheHotKeyTableIsTakenFromTheHeap) {
   setup.driveC = dir.Path();
   BootMachine(setup);
   const uint32_t before = pc::MemAvail();
-  RunUntilEnd([this] { exitCode = PlayerMain(); });
-  ASSERT_NE(HotKeyTable, nullptr);
+  RunUntilEnd([this] { exitCode = PlayerMain(cx); });
+  ASSERT_NE(st.HotKeyTable, nullptr);
   EXPECT_LT(pc::MemAvail(), before);
-  const uint8_t* table = reinterpret_cast<const uint8_t*>(HotKeyTable);
+  const uint8_t* table = reinterpret_cast<const uint8_t*>(st.HotKeyTable);
   EXPECT_GE(table, pc::Image() + pc::Layout().heapOrg);
   EXPECT_LT(table, pc::Image() + pc::Layout().heapEnd);
 }
@@ -373,10 +373,10 @@ TEST_F(StartupTest, WithNoHeapForTheHotKeyTableNothingIsPlayed) {
   setup.driveC = dir.Path();
   setup.heapKb = 0;
   BootMachine(setup);
-  runEnd = RunUntilEnd([this] { exitCode = PlayerMain(); });
+  runEnd = RunUntilEnd([this] { exitCode = PlayerMain(cx); });
   EXPECT_EQ(exitCode, 67);
-  EXPECT_EQ(PlayerEndLine().rfind("not enough memory to play on", 0), 0u) << PlayerEndLine();
-  EXPECT_EQ(HotKeyTable, nullptr);
+  EXPECT_EQ(player.EndLine().rfind("not enough memory to play on", 0), 0u) << player.EndLine();
+  EXPECT_EQ(st.HotKeyTable, nullptr);
   EXPECT_EQ(Count("frame"), 0);
   const auto boxes = Events("box");
   ASSERT_EQ(boxes.size(), 1u);

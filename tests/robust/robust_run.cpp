@@ -15,8 +15,7 @@
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/system.h"
-#include "player/run_state.h"
-#include "player/startup.h"
+#include "player/player.h"
 #include "runfile/format.h"
 
 namespace robust {
@@ -108,12 +107,13 @@ InProcessResult PlayInProcess(const InProcessRun& run) {
   const std::set<std::string> before = Listing(run.dir);
 
   pc::Boot(host, config);
-  ResetRunState();
+  Player player;
+  player.Reset();
   const uint32_t stackAtBoot = pc::StackRemaining();
   result.reason = "end";
   try {
     try {
-      result.exitCode = PlayerMain();
+      result.exitCode = player.Main();
       result.returned = true;
       pc::RunExitHandlers();
     } catch (const pc::RunEnded& ended) {
@@ -130,7 +130,7 @@ InProcessResult PlayInProcess(const InProcessRun& run) {
   result.stackGivenBack = pc::StackRemaining() == stackAtBoot;
   if (result.returned) {
     const pc::MemoryLayout& layout = pc::Layout();
-    const uint32_t tableBytes = HotKeyTable ? (sizeof(HotKeyEntry) * runfile::kMaxHotKeys + 7u) & ~7u : 0u;
+    const uint32_t tableBytes = player.state.HotKeyTable ? (sizeof(HotKeyEntry) * runfile::kMaxHotKeys + 7u) & ~7u : 0u;
     result.heapGivenBack = pc::HeapPtr() == layout.heapOrg + tableBytes && pc::FreePtr() == layout.heapEnd;
   }
   result.frames = host.frames;

@@ -26,12 +26,12 @@ class FrameReaderTest : public RunfileTest {
     }
     Open("SHOW.!00", s.Data());
     bool ok = false;
-    PreloadSection(ok);
+    PreloadSection(cx, ok);
     EXPECT_TRUE(ok);
     return at;
   }
-  uint8_t ScreenCh(int col, int row) const { return FrameScreen.bytes[CellOffset(col, row)]; }
-  uint8_t ScreenAttr(int col, int row) const { return FrameScreen.bytes[CellOffset(col, row) + 1]; }
+  uint8_t ScreenCh(int col, int row) const { return cx.FrameScreen.bytes[CellOffset(col, row)]; }
+  uint8_t ScreenAttr(int col, int row) const { return cx.FrameScreen.bytes[CellOffset(col, row) + 1]; }
 };
 
 TEST_F(FrameReaderTest, PartsGoToTheRunsBuffersAndTheGlobalTables) {
@@ -41,20 +41,20 @@ TEST_F(FrameReaderTest, PartsGoToTheRunsBuffersAndTheGlobalTables) {
   f.ItemPlace(1, 3, 10).ItemPlace(2, 15, 8).HotKeyExtra({9, 9, 9, 9, 9, 9});
   f.Cells({{4, 5, 'h', 0x1E}});
   const auto at = Load({f});
-  ReadFrame(at[0]);
-  EXPECT_FALSE(FrameDamaged);
+  ReadFrame(cx, at[0]);
+  EXPECT_FALSE(st.FrameDamaged);
   EXPECT_EQ(fw::Bytes(frameRecord_, frameRecord_ + 55), f.Record());
-  EXPECT_EQ(FrameText, "Pick one");
+  EXPECT_EQ(st.FrameText, "Pick one");
   EXPECT_EQ(menuRecord_[runfile::mr::menuTop], 12);
   EXPECT_EQ(menuRecord_[runfile::mr::choiceKey], 'A');
   EXPECT_EQ(runfile::Get32(menuRecord_, runfile::mr::choiceTarget), 777);
   EXPECT_EQ(menuRecord_[runfile::mr::hOptions], 1);  // the wrap taken out
-  EXPECT_TRUE(BarWraps);
-  EXPECT_TRUE(BarPadded);
-  EXPECT_EQ(ItemPlaces[0], 3);
-  EXPECT_EQ(ItemPlaces[1], 10);
-  EXPECT_EQ(ItemPlaces[2], 15);
-  EXPECT_EQ(ItemPlaces[3], 8);
+  EXPECT_TRUE(st.BarWraps);
+  EXPECT_TRUE(st.BarPadded);
+  EXPECT_EQ(st.ItemPlaces[0], 3);
+  EXPECT_EQ(st.ItemPlaces[1], 10);
+  EXPECT_EQ(st.ItemPlaces[2], 15);
+  EXPECT_EQ(st.ItemPlaces[3], 8);
   EXPECT_EQ(ScreenCh(4, 5), 'h');
   EXPECT_EQ(ScreenAttr(4, 5), 0x1E);
 }
@@ -70,9 +70,9 @@ TEST_F(FrameReaderTest, BarOptionsOfHorizontalMenus) {
   for (const Case& c : cases) frames.push_back(fw::Frame('H').SetMenu("hOptions", c.hOptions));
   const auto at = Load(frames);
   for (size_t i = 0; i < std::size(cases); ++i) {
-    ReadFrame(at[i]);
-    EXPECT_EQ(BarWraps, cases[i].wraps) << int(cases[i].hOptions);
-    EXPECT_EQ(BarPadded, cases[i].padded) << int(cases[i].hOptions);
+    ReadFrame(cx, at[i]);
+    EXPECT_EQ(st.BarWraps, cases[i].wraps) << int(cases[i].hOptions);
+    EXPECT_EQ(st.BarPadded, cases[i].padded) << int(cases[i].hOptions);
     EXPECT_EQ(menuRecord_[runfile::mr::hOptions], cases[i].left) << int(cases[i].hOptions);
   }
 }
@@ -81,49 +81,49 @@ TEST_F(FrameReaderTest, TextIsEmptiedByFramesWithoutText) {
   fw::Frame tune('P');
   tune.Set("textLength", 3).Set("pace", 2).Note(1, 440, 105).Note(2, -1, 250).Cells({{1, 1, 'p', 1}});
   const auto at = Load({fw::Frame('T').Text("words"), fw::Frame('T'), fw::Frame('A').Text("again"), tune});
-  ReadFrame(at[0]);
-  EXPECT_EQ(FrameText, "words");
-  ReadFrame(at[1]);
-  EXPECT_EQ(FrameText, "");
-  ReadFrame(at[2]);
-  ReadFrame(at[3]);  // textLength 3, but a tune frame stores no text
-  EXPECT_EQ(FrameText, "");
-  EXPECT_EQ(TuneFrequencies[0], 440);
-  EXPECT_EQ(TuneFrequencies[1], 0xFFFF);
-  EXPECT_EQ(TuneDurations[0], 105);
-  EXPECT_EQ(TuneDurations[1], 250);
+  ReadFrame(cx, at[0]);
+  EXPECT_EQ(st.FrameText, "words");
+  ReadFrame(cx, at[1]);
+  EXPECT_EQ(st.FrameText, "");
+  ReadFrame(cx, at[2]);
+  ReadFrame(cx, at[3]);  // textLength 3, but a tune frame stores no text
+  EXPECT_EQ(st.FrameText, "");
+  EXPECT_EQ(st.TuneFrequencies[0], 440);
+  EXPECT_EQ(st.TuneFrequencies[1], 0xFFFF);
+  EXPECT_EQ(st.TuneDurations[0], 105);
+  EXPECT_EQ(st.TuneDurations[1], 250);
   EXPECT_EQ(ScreenCh(1, 1), 'p');  // the tune started right after the record
 }
 
 TEST_F(FrameReaderTest, FramesWithoutAMenuLeaveTheMenuBuffer) {
   const auto at = Load({fw::Frame('M').SetMenu("menuLeft", 33), fw::Frame('T')});
-  ReadFrame(at[0]);
-  ReadFrame(at[1]);
+  ReadFrame(cx, at[0]);
+  ReadFrame(cx, at[1]);
   EXPECT_EQ(menuRecord_[runfile::mr::menuLeft], 33);
 }
 
 TEST_F(FrameReaderTest, ADamagedFrameKeepsTheScreenAndTakesNoSettings) {
-  std::memset(FrameScreen.bytes, 'o', sizeof FrameScreen.bytes);
+  std::memset(cx.FrameScreen.bytes, 'o', sizeof cx.FrameScreen.bytes);
   fw::Frame bad('T');
   bad.Text("before the screen").Set("exitKeyCode", 'Q').Set("showFlags", 0x0F);
   bad.BlockRows(1, 1, 1, 60, fw::Bytes(100, 'x'));
   const auto at = Load({bad, fw::Frame('T').Set("exitKeyCode", 'Z').Cells({{1, 1, 'g', 2}})});
-  ReadFrame(at[0]);
-  EXPECT_TRUE(FrameDamaged);
-  EXPECT_EQ(FrameText, "before the screen");
+  ReadFrame(cx, at[0]);
+  EXPECT_TRUE(st.FrameDamaged);
+  EXPECT_EQ(st.FrameText, "before the screen");
   EXPECT_EQ(frameRecord_[runfile::fr::exitKeyCode], 'Q');
-  for (uint8_t b : FrameScreen.bytes) ASSERT_EQ(b, 'o');
-  EXPECT_EQ(ExitKeyChar, 0);
-  EXPECT_FALSE(RepeatShow);
-  EXPECT_FALSE(PageMode);
-  // FrameDamaged stays until the section run clears it: no settings yet.
-  ReadFrame(at[1]);
-  EXPECT_TRUE(FrameDamaged);
+  for (uint8_t b : cx.FrameScreen.bytes) ASSERT_EQ(b, 'o');
+  EXPECT_EQ(st.ExitKeyChar, 0);
+  EXPECT_FALSE(st.RepeatShow);
+  EXPECT_FALSE(st.PageMode);
+  // st.FrameDamaged stays until the section run clears it: no settings yet.
+  ReadFrame(cx, at[1]);
+  EXPECT_TRUE(st.FrameDamaged);
   EXPECT_EQ(ScreenCh(1, 1), 'g');
-  EXPECT_EQ(ExitKeyChar, 0);
-  FrameDamaged = false;
-  ReadFrame(at[1]);
-  EXPECT_EQ(ExitKeyChar, 'Z');
+  EXPECT_EQ(st.ExitKeyChar, 0);
+  st.FrameDamaged = false;
+  ReadFrame(cx, at[1]);
+  EXPECT_EQ(st.ExitKeyChar, 'Z');
 }
 
 // ---- first-frame settings -------------------------------------------------
@@ -149,23 +149,23 @@ class FirstFrameSettingsTest : public FrameReaderTest, public ::testing::WithPar
 
 TEST_P(FirstFrameSettingsTest, TakenFromTheFirstGoodFrame) {
   const SettingsCase& c = GetParam();
-  RepeatShow = c.repeatBefore;
-  AutoAdvance = c.autoBefore;
-  AutoSeconds = c.autoSecondsBefore;
+  st.RepeatShow = c.repeatBefore;
+  st.AutoAdvance = c.autoBefore;
+  st.AutoSeconds = c.autoSecondsBefore;
   const auto at = Load({fw::Frame('T')
                             .Set("showFlags", c.showFlags)
                             .Set("exitKeyCode", c.exitKeyCode)
                             .Set("autoSeconds", c.autoSeconds)});
-  ReadFrame(at[0]);
-  EXPECT_EQ(ExitKeyChar, c.exitChar);
-  EXPECT_EQ(ExitKeyScan, c.exitScan);
-  EXPECT_EQ(RepeatShow, c.repeat);
-  EXPECT_EQ(AutoAdvance, c.autoAdvance);
-  EXPECT_EQ(AutoSeconds, c.seconds);
-  EXPECT_EQ(KeyClickOn, c.keyClick);
-  EXPECT_EQ(PageMode, c.pageMode);
-  EXPECT_EQ(EscLeaves, c.escLeaves);
-  EXPECT_EQ(EscReturns, c.escReturns);
+  ReadFrame(cx, at[0]);
+  EXPECT_EQ(st.ExitKeyChar, c.exitChar);
+  EXPECT_EQ(st.ExitKeyScan, c.exitScan);
+  EXPECT_EQ(st.RepeatShow, c.repeat);
+  EXPECT_EQ(st.AutoAdvance, c.autoAdvance);
+  EXPECT_EQ(st.AutoSeconds, c.seconds);
+  EXPECT_EQ(st.KeyClickOn, c.keyClick);
+  EXPECT_EQ(st.PageMode, c.pageMode);
+  EXPECT_EQ(st.EscLeaves, c.escLeaves);
+  EXPECT_EQ(st.EscReturns, c.escReturns);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -205,18 +205,18 @@ TEST_F(FrameReaderTest, SettingsAreTakenOnceOnly) {
   fw::Frame second('T');
   second.Set("exitKeyCode", 0x3B).Set("showFlags", 0x10 | 0x01 | 0x04 | 0x08 | 0x60).Set("autoSeconds", 7);
   const auto at = Load({first, second});
-  ReadFrame(at[0]);
-  ReadFrame(at[1]);
-  ReadFrame(at[0]);  // the first frame again (a repeat pass) changes nothing either
-  ReadFrame(at[1]);
-  EXPECT_EQ(ExitKeyChar, 'Q');
-  EXPECT_EQ(ExitKeyScan, 0);
-  EXPECT_TRUE(KeyClickOn);
-  EXPECT_FALSE(RepeatShow);
-  EXPECT_FALSE(AutoAdvance);
-  EXPECT_FALSE(PageMode);
-  EXPECT_TRUE(EscLeaves);
-  EXPECT_TRUE(EscReturns);
+  ReadFrame(cx, at[0]);
+  ReadFrame(cx, at[1]);
+  ReadFrame(cx, at[0]);  // the first frame again (a repeat pass) changes nothing either
+  ReadFrame(cx, at[1]);
+  EXPECT_EQ(st.ExitKeyChar, 'Q');
+  EXPECT_EQ(st.ExitKeyScan, 0);
+  EXPECT_TRUE(st.KeyClickOn);
+  EXPECT_FALSE(st.RepeatShow);
+  EXPECT_FALSE(st.AutoAdvance);
+  EXPECT_FALSE(st.PageMode);
+  EXPECT_TRUE(st.EscLeaves);
+  EXPECT_TRUE(st.EscReturns);
 }
 
 // ---- frames across blocks ------------------------------------------------------
@@ -226,9 +226,9 @@ TEST_F(FrameReaderTest, ARecordStartingBeforeABlockEndIsReadFromTwoBlocks) {
   f.Text("split").Set("nextPos", 424242).Cells({{80, 25, 'e', 0x70}});
   const auto at = Load({fw::Frame('T'), f}, runfile::kBlockSize - 20);
   ASSERT_EQ(at[1], runfile::kBlockSize - 20);
-  ReadFrame(at[1]);
+  ReadFrame(cx, at[1]);
   EXPECT_EQ(fw::Bytes(frameRecord_, frameRecord_ + 55), f.Record());
-  EXPECT_EQ(FrameText, "split");
+  EXPECT_EQ(st.FrameText, "split");
   EXPECT_EQ(ScreenCh(80, 25), 'e');
 }
 
@@ -247,10 +247,10 @@ TEST_F(FrameReaderTest, AFullCellListAcrossBlocksThroughOneEntry) {
     expected.bytes[CellOffset(col, row) + 1] = attr;
   }
   const auto at = Load({fw::Frame('T'), fw::Frame('T').Cells(cells)}, runfile::kBlockSize - 30);
-  ASSERT_EQ(SectionCount, 1);
-  ReadFrame(at[1]);
-  EXPECT_FALSE(FrameDamaged);
-  EXPECT_EQ(std::memcmp(FrameScreen.bytes, expected.bytes, 4000), 0);
+  ASSERT_EQ(st.SectionCount, 1);
+  ReadFrame(cx, at[1]);
+  EXPECT_FALSE(st.FrameDamaged);
+  EXPECT_EQ(std::memcmp(cx.FrameScreen.bytes, expected.bytes, 4000), 0);
   EXPECT_EQ(host_.boxes, "");
 }
 
@@ -262,17 +262,17 @@ TEST_F(FrameReaderTest, ATruncatedFrameReadsWhatTheCacheHolds) {
   file[0] = 'C';
   Open("SHOW.!00", file);
   bool ok = false;
-  PreloadSection(ok);
-  ReadFrame(0);
-  EXPECT_FALSE(FrameDamaged);
+  PreloadSection(cx, ok);
+  ReadFrame(cx, 0);
+  EXPECT_FALSE(st.FrameDamaged);
   EXPECT_EQ(runfile::Get32(frameRecord_, runfile::fr::nextPos), 99);
   EXPECT_EQ(frameRecord_[40], 0);
 }
 
 TEST_F(FrameReaderTest, WithoutASectionRunNothingIsRead) {
-  CurrentRun = nullptr;
-  ReadFrame(0);  // must simply return
-  EXPECT_FALSE(FrameDamaged);
+  cx.run = nullptr;
+  ReadFrame(cx, 0);  // must simply return
+  EXPECT_FALSE(st.FrameDamaged);
 }
 
 }  // namespace

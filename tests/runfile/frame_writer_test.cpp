@@ -21,15 +21,15 @@ TEST_F(FrameWriterFiles, SectionFilesOpenUnderThePlayersNames) {
 
   OpenExisting("SHOW.!00");
   bool ok = false;
-  PreloadSection(ok);
-  ReadFrame(0);
+  PreloadSection(cx, ok);
+  ReadFrame(cx, 0);
   const int32_t nextPos = runfile::Get32(frameRecord_, runfile::fr::nextPos);
   EXPECT_EQ(nextPos, 100);
   OpenExisting(runfile::SectionFileNameFor("SHOW.!00", frameRecord_[runfile::fr::nextFile]));
   EXPECT_EQ(run_.SectionNumber, "12");
-  PreloadSection(ok);
-  ReadFrame(nextPos);
-  EXPECT_EQ(FrameText, "twelve");
+  PreloadSection(cx, ok);
+  ReadFrame(cx, nextPos);
+  EXPECT_EQ(st.FrameText, "twelve");
   EXPECT_EQ(frameRecord_[runfile::fr::frameType], 'A');
   OpenExisting("SHOW.!07");
   EXPECT_EQ(run_.SectionNumber, "07");

@@ -10,8 +10,7 @@
 
 #include "pc/machine.h"
 #include "pc/memory.h"
-#include "player/contexts.h"
-#include "player/run_state.h"
+#include "player/player.h"
 #include "runfile/format.h"
 #include "runfile/section_cache.h"
 #include "support/fake_host.h"
@@ -27,17 +26,17 @@ class RunfileTest : public ::testing::Test {
   void SetUp() override { Boot(480); }
 
   void TearDown() override {
-    if (RunFile.open) RunFile.Close();
-    GiveBackSectionCache();
+    if (st.RunFile.open) st.RunFile.Close();
+    GiveBackSectionCache(st);
     pc::PowerOff();
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
-    ResetRunState();
+    player.Reset();
   }
 
   void Boot(uint32_t heapKb) {
-    if (RunFile.open) RunFile.Close();
-    ResetRunState();
+    if (st.RunFile.open) st.RunFile.Close();
+    player.Reset();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string leaf = "runfile_" + std::string(info->test_suite_name()) + "_" + info->name();
     for (char& c : leaf)
@@ -54,7 +53,7 @@ class RunfileTest : public ::testing::Test {
     run_.frameRecord = frameRecord_;
     run_.menuRecord = menuRecord_;
     run_.workArea = workArea_;
-    CurrentRun = &run_;
+    cx.run = &run_;
   }
 
   // Writes the file and opens it as the running section file.
@@ -64,16 +63,16 @@ class RunfileTest : public ::testing::Test {
   }
   void Write(const std::string& dosName, const fw::Bytes& bytes) { fw::WriteFile(dir_, dosName, bytes); }
   void OpenExisting(const std::string& dosName) {
-    if (RunFile.open) RunFile.Close();
-    RunFile.Assign(dosName);
-    ASSERT_EQ(RunFile.Reset(), 0) << dosName;
+    if (st.RunFile.open) st.RunFile.Close();
+    st.RunFile.Assign(dosName);
+    ASSERT_EQ(st.RunFile.Reset(), 0) << dosName;
     run_.SectionNumber = runfile::SectionNumberOf(dosName);
   }
 
   // Bytes read through the cache.
   fw::Bytes Read(int32_t position, int16_t count) {
     fw::Bytes out(static_cast<size_t>(count), 0xEE);
-    ReadAt(position, out.data(), count);
+    ReadAt(cx, position, out.data(), count);
     return out;
   }
 
@@ -87,6 +86,9 @@ class RunfileTest : public ::testing::Test {
   }
 
   RecordingHost host_;
+  Player player;
+  RunState& st = player.state;
+  Context cx = player.Top();
   SectionRun run_;
   uint8_t frameRecord_[runfile::kFrameRecordSize] = {};
   uint8_t menuRecord_[runfile::kMenuRecordSize] = {};

@@ -235,16 +235,16 @@ TEST_F(CachedDecodeTest, RunListsAcrossBlockEndsReadAsRunByRun) {
   struct CacheState {
     std::vector<std::pair<int, int32_t>> blocks;  // (block, rank of lastUse)
   };
-  auto state = [] {
-    CacheState st;
+  auto state = [this] {
+    CacheState cache;
     std::vector<int32_t> uses;
-    for (int i = 1; i <= SectionCount; ++i) uses.push_back(SectionCache[i].lastUse);
-    for (int i = 1; i <= SectionCount; ++i) {
+    for (int i = 1; i <= st.SectionCount; ++i) uses.push_back(st.SectionCache[i].lastUse);
+    for (int i = 1; i <= st.SectionCount; ++i) {
       int32_t rank = 0;
-      for (int32_t u : uses) rank += u < SectionCache[i].lastUse;
-      st.blocks.emplace_back(SectionCache[i].blockNumber, rank);
+      for (int32_t u : uses) rank += u < st.SectionCache[i].lastUse;
+      cache.blocks.emplace_back(st.SectionCache[i].blockNumber, rank);
     }
-    return st;
+    return cache;
   };
   // Back and forth, so that which block was used last decides what goes.
   const std::vector<size_t> order = {0, 6, 1, 8, 0, 10, 3, 11, 0, 5, 2, 9, 0, 7, 4, 1};
@@ -254,26 +254,26 @@ TEST_F(CachedDecodeTest, RunListsAcrossBlockEndsReadAsRunByRun) {
     Boot(96);  // room for a few blocks only
     OpenExisting("SHOW.!00");
     bool ok = false;
-    PreloadSection(ok);
+    PreloadSection(cx, ok);
     ASSERT_TRUE(ok);
-    ASSERT_LT(SectionCount, static_cast<int>(s.Size() / runfile::kBlockSize));
-    std::memset(FrameScreen.bytes, 0, sizeof FrameScreen.bytes);
+    ASSERT_LT(st.SectionCount, static_cast<int>(s.Size() / runfile::kBlockSize));
+    std::memset(cx.FrameScreen.bytes, 0, sizeof cx.FrameScreen.bytes);
     for (size_t i : order) {
       if (way == 0) {
-        ReadFrame(at[i]);
+        ReadFrame(cx, at[i]);
         screens.emplace_back();
-        std::memcpy(screens.back().data(), FrameScreen.bytes, 4000);
+        std::memcpy(screens.back().data(), cx.FrameScreen.bytes, 4000);
         continue;
       }
       int32_t pos = at[i];
       uint8_t bytes[runfile::kFrameRecordSize + 4];
-      ReadAt(pos, bytes, runfile::kFrameRecordSize + 4);
+      ReadAt(cx, pos, bytes, runfile::kFrameRecordSize + 4);
       const int32_t total = runfile::Get16(bytes, runfile::fr::screenDataSize) / 3;
       const int32_t chars = runfile::Get16(bytes, runfile::fr::charRunCount);
       const int32_t runs = std::max(chars, 0) + std::max(total - chars, 0);
       for (int32_t k = 0; k < runs; ++k) {
         uint8_t run[3];
-        ReadAt(pos, run, 3);
+        ReadAt(cx, pos, run, 3);
       }
     }
     (way == 0 ? bulk : byRun) = state();

@@ -32,11 +32,11 @@ bool InBox(const BoxCase& c, int col, int row) {
   return col >= 20 && col <= RightCol(c) && row >= 10 && row <= BottomRow(c);
 }
 
-void Show(const BoxCase& c) {
+void Show(Context& cx, const BoxCase& c) {
   if (c.problem)
-    ShowProblemBox(c.code);
+    ShowProblemBox(cx, c.code);
   else
-    ShowShortageBox(c.code);
+    ShowShortageBox(cx, c.code);
 }
 
 class BoxTest : public testpc::MachineTest, public ::testing::WithParamInterface<BoxCase> {
@@ -92,7 +92,7 @@ TEST_P(BoxTest, ShowsItsTextForItsTimeAndPutsTheScreenBack) {
   const BoxCase& c = GetParam();
   SetAttr(0x1E);
   const uint32_t freeBefore = pc::MemAvail();
-  Show(c);
+  Show(cx, c);
   // What the viewer saw during the wait.
   ExpectBox(host.lastPresented, 0x4B, 0x4E);
   EXPECT_EQ(host.nowMs, c.showMs);
@@ -110,16 +110,16 @@ TEST_P(BoxTest, StaysOnTheScreenWhenTheHeapCannotSpareTheCopy) {
   const BoxCase& c = GetParam();
   // Eat the heap down to below one screen's worth.
   while (pc::MaxAvail() >= 4000) ASSERT_NE(pc::GetMem(pc::MaxAvail() > 8000 ? 4096 : 1024), 0u);
-  Show(c);
+  Show(cx, c);
   EXPECT_EQ(host.nowMs, c.showMs);
   ExpectBox(VideoMem(), 0x4B, 0x4E);
 }
 
 TEST_P(BoxTest, OnMonoTheBoxTakesTheCurrentAttribute) {
   const BoxCase& c = GetParam();
-  MonoDisplay = true;
+  st.MonoDisplay = true;
   SetAttr(0x70);
-  Show(c);
+  Show(cx, c);
   ExpectBox(host.lastPresented, 0x70, 0x70);
   EXPECT_EQ(host.nowMs, c.showMs);
   EXPECT_EQ(testpc::ScreenDiff(before, VideoMem()), "");
@@ -129,7 +129,7 @@ TEST_P(BoxTest, OnMonoTheBoxTakesTheCurrentAttribute) {
 TEST_P(BoxTest, LeavesKeysAndCursorAlone) {
   pc::GotoXY(5, 22);
   host.AddKey('x');
-  Show(GetParam());
+  Show(cx, GetParam());
   EXPECT_EQ(host.keysTaken, 0);
   EXPECT_TRUE(pc::KeyPressed());
   EXPECT_EQ(pc::WhereX(), 5);

@@ -15,8 +15,7 @@
 
 #include "pc/host.h"
 #include "pc/machine.h"
-#include "player/contexts.h"
-#include "player/run_state.h"
+#include "player/player.h"
 #include "support/fake_host.h"
 
 namespace testpc {
@@ -31,23 +30,18 @@ using testsupport::ToneEvent;
 class MachineTest : public ::testing::Test {
  protected:
   void SetUp() override { Boot(pc::MachineConfig{}); }
-  void TearDown() override {
-    CurrentRun = nullptr;
-    CurrentLoop = nullptr;
-    pc::PowerOff();
-  }
+  void TearDown() override { pc::PowerOff(); }
 
   void Boot(const pc::MachineConfig& config) {
     host = RecordingHost{};
     pc::Boot(host, config);
-    ResetRunState();
+    player.Reset();
     std::memset(frameRecord, 0, sizeof frameRecord);
     run = SectionRun{};
     run.frameRecord = frameRecord;
     loop = FrameLoop{};
-    loop.run = &run;
-    CurrentRun = &run;
-    CurrentLoop = &loop;
+    cx.run = &run;
+    cx.loop = &loop;
   }
 
   void Set8(int offset, uint8_t v) { frameRecord[offset] = v; }
@@ -60,6 +54,9 @@ class MachineTest : public ::testing::Test {
   uint8_t frameRecord[55] = {};
   SectionRun run;
   FrameLoop loop;
+  Player player;
+  RunState& st = player.state;
+  Context cx = player.Top();
 };
 
 // Cell helpers on a 4,000-byte screen.

@@ -270,7 +270,7 @@ TEST_F(ScreenTest, DrawBoxBlanksTheInsideAndDrawsTheBorder) {
 
 // DrawPanel as the logo uses it: a block border in the inside's background.
 TEST_F(ScreenTest, DrawPanelOnColourHasABlockBorderAndAColouredInside) {
-  DrawPanel(19, 7, 61, 12, 0x57, 9);
+  DrawPanel(19, 7, 61, 12, 0x57, 9, st.MonoDisplay);
   const uint8_t* v = VideoMem();
   for (int col = 19; col <= 61; ++col) {
     const uint8_t top = (col == 19 || col == 61) ? 0xDB : 0xDF;
@@ -294,9 +294,9 @@ TEST_F(ScreenTest, DrawPanelOnColourHasABlockBorderAndAColouredInside) {
 }
 
 TEST_F(ScreenTest, DrawPanelOnMonoUsesADoubleBorderInTheNormalAttribute) {
-  MonoDisplay = true;
+  st.MonoDisplay = true;
   SetAttr(0x70);
-  DrawPanel(19, 7, 61, 12, 0x57, 9);
+  DrawPanel(19, 7, 61, 12, 0x57, 9, st.MonoDisplay);
   const uint8_t normal = pc::NormalAttr();
   const uint8_t* v = VideoMem();
   EXPECT_EQ(CharAt(v, 19, 7), 0xC9);

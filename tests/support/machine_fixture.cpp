@@ -1,7 +1,6 @@
 #include "machine_fixture.h"
 
 #include "pc/system.h"
-#include "player/run_state.h"
 
 void MachineFixture::SetUp() { BootMachine(MachineSetup{}); }
 
@@ -25,7 +24,9 @@ void MachineFixture::BootMachine(const MachineSetup& setup) {
   config.driveC = setup.driveC;
   config.emsKb = setup.emsKb;
   pc::Boot(*host_, config);
-  ResetRunState();
+  player.Reset();
+  cx.run = nullptr;
+  cx.loop = nullptr;
 }
 
 std::vector<TraceEvent> MachineFixture::Events(const std::string& ev) const {

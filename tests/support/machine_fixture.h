@@ -1,6 +1,7 @@
 // A gtest fixture with the emulated PC booted in-process on a HeadlessHost:
-// virtual clock, keys from a script, the run state reset. Powers off after
-// each test.
+// virtual clock, keys from a script, and a Player with a fresh run state
+// (st) and its top context (cx) for engine routines. Powers off after each
+// test.
 //
 //   class MenuTest : public MachineFixture {};
 //   TEST_F(MenuTest, EnterTakesTheBar) {
@@ -19,6 +20,7 @@
 
 #include "hosts/headless/headless_host.h"
 #include "pc/machine.h"
+#include "player/player.h"
 
 struct MachineSetup {
   std::string keys{};  // key script (as --keys)
@@ -36,7 +38,8 @@ class MachineFixture : public ::testing::Test {
   void SetUp() override;     // boots with MachineSetup{}
   void TearDown() override;  // powers off
 
-  // Boots afresh (dropping the previous machine) and resets the run state.
+  // Boots afresh (dropping the previous machine) and resets the run state
+  // (the context goes back to no section run and no frame loop).
   // A bad key script fails the test.
   void BootMachine(const MachineSetup& setup);
 
@@ -48,6 +51,10 @@ class MachineFixture : public ::testing::Test {
   // Runs body as main does: a pc::RunEnded ends it and gives its exit code
   // (exit handlers run as Halt asked); the end of body gives 0.
   int RunUntilEnd(const std::function<void()>& body, std::string* reason = nullptr);
+
+  Player player;
+  RunState& st = player.state;
+  Context cx = player.Top();
 
  private:
   std::unique_ptr<HeadlessHost> host_;

@@ -49,19 +49,19 @@ TEST_F(RunCommandTest, ExpandedMemoryHoldsTheRangeWhileTheCommandRuns) {
   std::vector<uint8_t> pagesSeen;
   uint32_t sizeSeen = 0;
   pc::ExecTestSwitches().atStart = [&] {
-    sizeSeen = static_cast<uint32_t>(SwapState.SwapSize);
-    ASSERT_TRUE(SwapState.EmsHeld);
+    sizeSeen = static_cast<uint32_t>(st.SwapState.SwapSize);
+    ASSERT_TRUE(st.SwapState.EmsHeld);
     EXPECT_EQ(sizeSeen, pc::HeapPtr() - pc::Layout().residentEnd);
     const uint16_t pages = static_cast<uint16_t>((sizeSeen + 16383) / 16384);
     EXPECT_EQ(pc::EmsCallCounters().lastAllocatedPages, pages);
     EXPECT_NE(Checksum(pc::Layout().residentEnd, pc::HeapPtr()), rangeBefore) << "the program got the memory";
     for (uint16_t p = 0; p < pages; ++p) {
-      const uint8_t* page = pc::EmsPeekPage(SwapState.EmsPagesHandle, p);
+      const uint8_t* page = pc::EmsPeekPage(st.SwapState.EmsPagesHandle, p);
       ASSERT_NE(page, nullptr);
       pagesSeen.insert(pagesSeen.end(), page, page + 16384);
     }
   };
-  EXPECT_EQ(RunCommandSwapped("echo hello", kSwapName), 0);
+  EXPECT_EQ(RunCommandSwapped(st.SwapState, "echo hello", kSwapName), 0);
   ASSERT_GT(sizeSeen, 0u);
   ASSERT_NE(sizeSeen % 16384, 0u) << "the range should end inside a page";
   ASSERT_EQ(pagesSeen.size() % 16384, 0u);
@@ -75,7 +75,7 @@ TEST_F(RunCommandTest, ExpandedMemoryHoldsTheRangeWhileTheCommandRuns) {
   EXPECT_EQ(pc::EmsOpenHandles(), 1);
   EXPECT_EQ(pc::EmsCallCounters().releases, 1);
   EXPECT_EQ(pc::EmsFrame(segment)[0], 0x5A) << "the page map was not restored";
-  EXPECT_FALSE(SwapState.EmsHeld);
+  EXPECT_FALSE(st.SwapState.EmsHeld);
   EXPECT_EQ(ReportLines(), (std::vector<std::string>{"argc=2", "arg=/C", "arg=echo hello", "swap=none"}));
 
   const pc::ExecRecord& r = pc::LastExec();
@@ -103,14 +103,14 @@ TEST_F(RunCommandTest, TheSwapFileHoldsTheRangeWhileTheCommandRuns) {
   FillHeap();
   const MemoryPicture before = PictureOfMemory();
   int32_t sizeSeen = 0;
-  pc::ExecTestSwitches().atStart = [&] { sizeSeen = SwapState.SwapSize; };
-  EXPECT_EQ(RunCommandSwapped("dir", kSwapName), 0);
+  pc::ExecTestSwitches().atStart = [&] { sizeSeen = st.SwapState.SwapSize; };
+  EXPECT_EQ(RunCommandSwapped(st.SwapState, "dir", kSwapName), 0);
   ASSERT_GT(sizeSeen, 32768);
   ASSERT_NE(sizeSeen % 32768, 0) << "the range should end inside a chunk";
   EXPECT_EQ(ReportLines(),
             (std::vector<std::string>{"argc=2", "arg=/C", "arg=dir", "swap=" + std::to_string(sizeSeen)}));
   EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
-  EXPECT_FALSE(SwapState.FileHeld);
+  EXPECT_FALSE(st.SwapState.FileHeld);
   EXPECT_EQ(PictureOfMemory(), before);
 }
 
@@ -125,7 +125,7 @@ TEST_F(RunCommandTest, ALeftoverSwapFileIsReplaced) {
   pc::DosWrite(h, junk.data(), static_cast<uint32_t>(junk.size()), written);
   pc::DosClose(h);
   const MemoryPicture before = PictureOfMemory();
-  EXPECT_EQ(RunCommandSwapped("ver", kSwapName), 0);
+  EXPECT_EQ(RunCommandSwapped(st.SwapState, "ver", kSwapName), 0);
   const int32_t size = static_cast<int32_t>(pc::HeapPtr() - pc::Layout().residentEnd);
   const std::vector<std::string> lines = ReportLines();
   ASSERT_FALSE(lines.empty());
@@ -138,7 +138,7 @@ TEST_F(RunCommandTest, AnEmptyFreeListTakesNoBlock) {
   BootSwap();
   ASSERT_EQ(pc::FreeListBytes(), 0u);
   const MemoryPicture before = PictureOfMemory();
-  EXPECT_EQ(RunCommandSwapped("cls", kSwapName), 0);
+  EXPECT_EQ(RunCommandSwapped(st.SwapState, "cls", kSwapName), 0);
   EXPECT_EQ(PictureOfMemory(), before);
   EXPECT_EQ(pc::HeapPtr(), pc::kHeapOrg);
 }
@@ -147,7 +147,7 @@ TEST_F(RunCommandTest, NoRoomForTheFreeListCopyGivesMinusOne) {
   BootSwap();
   CrowdTheHeap();
   const MemoryPicture before = PictureOfMemory();
-  EXPECT_EQ(RunCommandSwapped("dir", kSwapName), -1);
+  EXPECT_EQ(RunCommandSwapped(st.SwapState, "dir", kSwapName), -1);
   EXPECT_EQ(Starts(), 0);
   EXPECT_EQ(pc::EmsCallCounters().allocations, 0);
   EXPECT_EQ(PictureOfMemory(), before);
@@ -172,7 +172,7 @@ TEST_P(NoSwapSpaceTest, GivesMinusFiveWithTheListPutBack) {
   c.freeBytes = GetParam().freeOnC;
   pc::SetDrive('C', c);
   const MemoryPicture before = PictureOfMemory();
-  EXPECT_EQ(RunCommandSwapped("dir", GetParam().name), -5) << GetParam().what;
+  EXPECT_EQ(RunCommandSwapped(st.SwapState, "dir", GetParam().name), -5) << GetParam().what;
   EXPECT_EQ(Starts(), 0);
   EXPECT_EQ(PictureOfMemory(), before);
   EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
@@ -204,7 +204,7 @@ TEST_P(StartFailureTest, TheDosErrorComesBackAndMemoryIsIntact) {
   BootSwap(s);
   FillHeap();
   const MemoryPicture before = PictureOfMemory();
-  EXPECT_EQ(RunCommandSwapped("dir", kSwapName), c.result) << c.what;
+  EXPECT_EQ(RunCommandSwapped(st.SwapState, "dir", kSwapName), c.result) << c.what;
   EXPECT_EQ(Starts(), 1) << c.what;
   EXPECT_EQ(PictureOfMemory(), before) << c.what;
   EXPECT_EQ(pc::EmsOpenHandles(), 0) << c.what;
@@ -224,7 +224,7 @@ TEST_F(RunCommandTest, AProgramThatFailsStillStarted) {
   SwapSetup s;
   s.environment = {{"LL_EXIT", "7"}};
   BootSwap(s);
-  EXPECT_EQ(RunCommandSwapped("false", kSwapName), 0);
+  EXPECT_EQ(RunCommandSwapped(st.SwapState, "false", kSwapName), 0);
   EXPECT_EQ(pc::DosChildExitCode(), 7);
 }
 
@@ -237,10 +237,10 @@ TEST_P(TwoRunsTest, EachRunReservesAndReleasesItsOwnSpace) {
   FillHeap();
   const MemoryPicture before = PictureOfMemory();
   std::vector<int> heldDuring;
-  pc::ExecTestSwitches().atStart = [&] { heldDuring.push_back(SwapState.EmsHeld ? pc::EmsOpenHandles() : -1); };
-  EXPECT_EQ(RunCommandSwapped("one", kSwapName), 0);
-  EXPECT_FALSE(SwapState.EmsHeld || SwapState.FileHeld);
-  EXPECT_EQ(RunCommandSwapped("two", kSwapName), 0);
+  pc::ExecTestSwitches().atStart = [&] { heldDuring.push_back(st.SwapState.EmsHeld ? pc::EmsOpenHandles() : -1); };
+  EXPECT_EQ(RunCommandSwapped(st.SwapState, "one", kSwapName), 0);
+  EXPECT_FALSE(st.SwapState.EmsHeld || st.SwapState.FileHeld);
+  EXPECT_EQ(RunCommandSwapped(st.SwapState, "two", kSwapName), 0);
   EXPECT_EQ(PictureOfMemory(), before);
   EXPECT_EQ(pc::EmsOpenHandles(), 0);
   EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
@@ -272,7 +272,7 @@ TEST_P(TailTest, TheTailIsCutTo126Characters) {
   BootSwap();
   std::string command;
   for (size_t i = 0; i < GetParam().commandLength; ++i) command.push_back(static_cast<char>('a' + i % 26));
-  EXPECT_EQ(RunCommandSwapped(command, kSwapName), 0);
+  EXPECT_EQ(RunCommandSwapped(st.SwapState, command, kSwapName), 0);
   const std::vector<std::string> lines = ReportLines();
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[2], "arg=" + command.substr(0, GetParam().received));
@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, TailTest,
 
 TEST_F(RunCommandTest, TheTextStaysOneArgumentAndCannotChooseTheProgram) {
   BootSwap();
-  EXPECT_EQ(RunCommandSwapped("  echo a; rm -rf x \"q\" $(id) `id` > out", kSwapName), 0);
+  EXPECT_EQ(RunCommandSwapped(st.SwapState, "  echo a; rm -rf x \"q\" $(id) `id` > out", kSwapName), 0);
   EXPECT_EQ(ReportLines(), (std::vector<std::string>{"argc=2", "arg=/C",
                                                      "arg=  echo a; rm -rf x \"q\" $(id) `id` > out", "swap=none"}));
   EXPECT_FALSE(dir.Exists("out"));
@@ -293,7 +293,7 @@ TEST_F(RunCommandTest, TheTextStaysOneArgumentAndCannotChooseTheProgram) {
 
 TEST_F(RunCommandTest, ThePcsCharactersReachTheProgramAsUtf8) {
   BootSwap();
-  EXPECT_EQ(RunCommandSwapped("type caf\x82.txt \xC4\xC4", kSwapName), 0);
+  EXPECT_EQ(RunCommandSwapped(st.SwapState, "type caf\x82.txt \xC4\xC4", kSwapName), 0);
   const std::vector<std::string> lines = ReportLines();
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[2], "arg=type caf\u00e9.txt \u2500\u2500");
@@ -307,7 +307,7 @@ TEST_F(RunCommandTest, TheProgramNameIsCutTo63Characters) {
   BootSwap(s);
   const std::string program = WriteScript(name, kReportingInterpreter);
   ASSERT_EQ(program.size(), 63u);
-  EXPECT_EQ(RunCommandSwapped("dir", kSwapName), 0);
+  EXPECT_EQ(RunCommandSwapped(st.SwapState, "dir", kSwapName), 0);
   EXPECT_EQ(pc::LastExec().programName, program);
   EXPECT_EQ(ReportLines().size(), 4u);
 }
@@ -317,7 +317,7 @@ TEST_F(RunCommandTest, ABlockThatCannotShrinkStartsNothing) {
   FillHeap();
   const MemoryPicture before = PictureOfMemory();
   pc::ExecTestSwitches().failSetBlockAfter = 0;
-  EXPECT_EQ(RunCommandSwapped("dir", kSwapName), 1);
+  EXPECT_EQ(RunCommandSwapped(st.SwapState, "dir", kSwapName), 1);
   EXPECT_EQ(Starts(), 0);
   EXPECT_EQ(PictureOfMemory(), before);
   EXPECT_EQ(pc::EmsOpenHandles(), 0);
@@ -333,7 +333,7 @@ TEST_F(RunCommandTest, APageThatCannotBeMappedOutStartsNothing) {
   std::memset(pc::EmsFrame(segment), 0x5A, 32);
   const MemoryPicture before = PictureOfMemory();
   pc::EmsTestSwitches().failMapAfter = 2;  // the third of three pages fails
-  EXPECT_EQ(RunCommandSwapped("dir", kSwapName), 1);
+  EXPECT_EQ(RunCommandSwapped(st.SwapState, "dir", kSwapName), 1);
   EXPECT_EQ(Starts(), 0);
   EXPECT_EQ(PictureOfMemory(), before);
   EXPECT_EQ(pc::EmsOpenHandles(), 1);
@@ -358,14 +358,14 @@ TEST_P(FatalTest, ThePlayerEndsWithExitCode1AndNoExitHandlers) {
   if (c.truncateSwapFile) s.comspec = dir.File("truncate.sh");
   BootSwap(s);
   WriteScript("truncate.sh", ": > \"$LL_SWAPFILE\"\n");
-  InitSwapSpace();
+  InitSwapSpace(st.SwapState);
   FillHeap();
   pc::ExecTestSwitches().failSetBlockAfter = c.failSetBlockAfter;
   pc::ExecTestSwitches().atStart = [&] {
     if (c.failMapsBack) pc::EmsTestSwitches().failMapAfter = 1;
   };
   std::string reason;
-  EXPECT_EQ(RunUntilEnd([] { RunCommandSwapped("dir", kSwapName); }, &reason), 1) << c.what;
+  EXPECT_EQ(RunUntilEnd([this] { RunCommandSwapped(st.SwapState, "dir", kSwapName); }, &reason), 1) << c.what;
   EXPECT_EQ(Starts(), 1) << c.what;
   // The end went straight through DOS: the swap space is still held.
   if (c.emsKb > 0) {
@@ -387,17 +387,17 @@ TEST_P(RunTimeErrorTest, TheExitHandlerReleasesTheSwapSpace) {
   SwapSetup s;
   s.emsKb = GetParam();
   BootSwap(s);
-  InitSwapSpace();
+  InitSwapSpace(st.SwapState);
   bool heldThen = false;
   pc::ExecTestSwitches().atStart = [&] {
-    heldThen = SwapState.EmsHeld || dir.Exists("@!@#$^%.%()");
+    heldThen = st.SwapState.EmsHeld || dir.Exists("@!@#$^%.%()");
     pc::Halt(9, "a run-time error while the command ran");
   };
-  EXPECT_EQ(RunUntilEnd([] { RunCommandSwapped("dir", kSwapName); }), 9);
+  EXPECT_EQ(RunUntilEnd([this] { RunCommandSwapped(st.SwapState, "dir", kSwapName); }), 9);
   EXPECT_TRUE(heldThen);
   EXPECT_EQ(pc::EmsOpenHandles(), 0);
   EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
-  EXPECT_FALSE(SwapState.EmsHeld || SwapState.FileHeld);
+  EXPECT_FALSE(st.SwapState.EmsHeld || st.SwapState.FileHeld);
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, RunTimeErrorTest, ::testing::Values(4096u, 0u));

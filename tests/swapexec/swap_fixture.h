@@ -118,7 +118,7 @@ class SwapFixture : public MachineFixture {
     m.environment.push_back({"LL_SWAPFILE", SwapFilePath()});
     for (const auto& e : s.environment) m.environment.push_back(e);
     BootMachine(m);
-    SwapState = SwapStateRecord{};  // the player's data starts afresh with each run
+    st.SwapState = SwapStateRecord{};  // the player's data starts afresh with each run
   }
 
   // Takes blocks of several sizes filled with patterns and gives some in

@@ -14,7 +14,7 @@ namespace {
 class SwapSpaceTest : public SwapFixture {
  protected:
   void TearDown() override {
-    ReleaseSwap();
+    ReleaseSwap(st.SwapState);
     SwapFixture::TearDown();
   }
   pc::Addr Top(uint32_t sizeBytes) const { return pc::Layout().residentEnd + sizeBytes; }
@@ -29,14 +29,14 @@ class EmsPagesTest : public SwapSpaceTest, public ::testing::WithParamInterface<
 
 TEST_P(EmsPagesTest, AsManyPagesAsHoldTheRange) {
   BootSwap();
-  ASSERT_TRUE(PrepareSwap(Top(GetParam().sizeBytes), ""));  // no name needed for pages
-  EXPECT_TRUE(SwapState.EmsHeld);
-  EXPECT_FALSE(SwapState.FileHeld);
-  EXPECT_EQ(SwapState.SwapSize, static_cast<int32_t>(GetParam().sizeBytes));
+  ASSERT_TRUE(PrepareSwap(st.SwapState, Top(GetParam().sizeBytes), ""));  // no name needed for pages
+  EXPECT_TRUE(st.SwapState.EmsHeld);
+  EXPECT_FALSE(st.SwapState.FileHeld);
+  EXPECT_EQ(st.SwapState.SwapSize, static_cast<int32_t>(GetParam().sizeBytes));
   EXPECT_EQ(pc::EmsCallCounters().lastAllocatedPages, GetParam().pages);
-  EXPECT_EQ(SwapState.EmsFrameSegment, pc::kEmsFrameSegment);
-  ReleaseSwap();
-  EXPECT_FALSE(SwapState.EmsHeld);
+  EXPECT_EQ(st.SwapState.EmsFrameSegment, pc::kEmsFrameSegment);
+  ReleaseSwap(st.SwapState);
+  EXPECT_FALSE(st.SwapState.EmsHeld);
   EXPECT_EQ(pc::EmsOpenHandles(), 0);
   EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
 }
@@ -47,10 +47,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, EmsPagesTest,
 
 TEST_F(SwapSpaceTest, NothingToSaveOrSomethingHeldAlreadyRefuses) {
   BootSwap();
-  EXPECT_FALSE(PrepareSwap(pc::Layout().residentEnd, kSwapName));
-  EXPECT_FALSE(PrepareSwap(pc::Layout().residentEnd - 16, kSwapName));
-  ASSERT_TRUE(PrepareSwap(Top(100), kSwapName));
-  EXPECT_FALSE(PrepareSwap(Top(100), kSwapName));
+  EXPECT_FALSE(PrepareSwap(st.SwapState, pc::Layout().residentEnd, kSwapName));
+  EXPECT_FALSE(PrepareSwap(st.SwapState, pc::Layout().residentEnd - 16, kSwapName));
+  ASSERT_TRUE(PrepareSwap(st.SwapState, Top(100), kSwapName));
+  EXPECT_FALSE(PrepareSwap(st.SwapState, Top(100), kSwapName));
   EXPECT_EQ(pc::EmsOpenHandles(), 1);
 }
 
@@ -58,13 +58,13 @@ TEST_F(SwapSpaceTest, TooFewPagesOrNoFrameLeadOnToTheFile) {
   SwapSetup s;
   s.emsKb = 32;  // two pages
   BootSwap(s);
-  ASSERT_TRUE(PrepareSwap(Top(40000), kSwapName));
-  EXPECT_FALSE(SwapState.EmsHeld);
-  EXPECT_TRUE(SwapState.FileHeld);
-  ReleaseSwap();
+  ASSERT_TRUE(PrepareSwap(st.SwapState, Top(40000), kSwapName));
+  EXPECT_FALSE(st.SwapState.EmsHeld);
+  EXPECT_TRUE(st.SwapState.FileHeld);
+  ReleaseSwap(st.SwapState);
   pc::EmsTestSwitches().noPageFrame = true;
-  ASSERT_TRUE(PrepareSwap(Top(100), kSwapName));
-  EXPECT_TRUE(SwapState.FileHeld);
+  ASSERT_TRUE(PrepareSwap(st.SwapState, Top(100), kSwapName));
+  EXPECT_TRUE(st.SwapState.FileHeld);
   EXPECT_EQ(pc::EmsOpenHandles(), 0);  // the pages were given back
 }
 
@@ -72,15 +72,15 @@ TEST_F(SwapSpaceTest, TheFileIsHiddenAndSystemAndGoneAfterwards) {
   SwapSetup s;
   s.emsKb = 0;
   BootSwap(s);
-  ASSERT_TRUE(PrepareSwap(Top(5000), kSwapName));
-  EXPECT_TRUE(SwapState.FileHeld);
-  EXPECT_EQ(SwapState.SwapFileName, kSwapName);
+  ASSERT_TRUE(PrepareSwap(st.SwapState, Top(5000), kSwapName));
+  EXPECT_TRUE(st.SwapState.FileHeld);
+  EXPECT_EQ(st.SwapState.SwapFileName, kSwapName);
   EXPECT_TRUE(dir.Exists("@!@#$^%.%()"));
   uint8_t attributes = 0;
   ASSERT_EQ(pc::DosGetAttributes(kSwapName, attributes), 0);
   EXPECT_EQ(attributes & (pc::kAttrHidden | pc::kAttrSystem), pc::kAttrHidden | pc::kAttrSystem);
-  ReleaseSwap();
-  EXPECT_FALSE(SwapState.FileHeld);
+  ReleaseSwap(st.SwapState);
+  EXPECT_FALSE(st.SwapState.FileHeld);
   EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
 }
 
@@ -93,7 +93,7 @@ TEST_F(SwapSpaceTest, ALeftoverHiddenFileIsReplaced) {
   uint32_t written = 0;
   pc::DosWrite(h, "left over", 9, written);
   pc::DosClose(h);
-  ASSERT_TRUE(PrepareSwap(Top(5000), kSwapName));
+  ASSERT_TRUE(PrepareSwap(st.SwapState, Top(5000), kSwapName));
   EXPECT_EQ(dir.Read("@!@#$^%.%()"), "");  // created afresh
 }
 
@@ -115,8 +115,8 @@ TEST_P(SwapFileRefusalTest, DiskettesAndFullDisksAreRefused) {
   drive.freeBytes = c.freeOnC;
   pc::SetDrive('C', drive);
   pc::SetDrive('D', pc::FixedDiskDrive(0, ""));  // A: under another letter
-  EXPECT_EQ(PrepareSwap(Top(5000), c.name), c.prepared) << c.what;
-  EXPECT_EQ(SwapState.FileHeld, c.prepared) << c.what;
+  EXPECT_EQ(PrepareSwap(st.SwapState, Top(5000), c.name), c.prepared) << c.what;
+  EXPECT_EQ(st.SwapState.FileHeld, c.prepared) << c.what;
   EXPECT_EQ(dir.Exists("@!@#$^%.%()"), c.prepared) << c.what;
 }
 
@@ -136,20 +136,20 @@ TEST_F(SwapSpaceTest, TheExitHandlerReleasesWhatIsStillHeld) {
   SwapSetup s;
   s.emsKb = 0;
   BootSwap(s);
-  InitSwapSpace();
-  ASSERT_TRUE(PrepareSwap(Top(5000), kSwapName));
+  InitSwapSpace(st.SwapState);
+  ASSERT_TRUE(PrepareSwap(st.SwapState, Top(5000), kSwapName));
   ASSERT_TRUE(dir.Exists("@!@#$^%.%()"));
   pc::RunExitHandlers();
-  EXPECT_FALSE(SwapState.FileHeld);
+  EXPECT_FALSE(st.SwapState.FileHeld);
   EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
 
   BootSwap();
-  InitSwapSpace();
-  ASSERT_TRUE(PrepareSwap(Top(5000), kSwapName));
+  InitSwapSpace(st.SwapState);
+  ASSERT_TRUE(PrepareSwap(st.SwapState, Top(5000), kSwapName));
   ASSERT_EQ(pc::EmsOpenHandles(), 1);
   pc::RunExitHandlers();
   EXPECT_EQ(pc::EmsOpenHandles(), 0);
-  EXPECT_FALSE(SwapState.EmsHeld);
+  EXPECT_FALSE(st.SwapState.EmsHeld);
 }
 
 }  // namespace

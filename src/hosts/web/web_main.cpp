@@ -15,6 +15,7 @@
 #include "hosts/web/web_options.h"
 #include "pc/machine.h"
 #include "pc/video.h"
+#include "player/player.h"
 
 namespace {
 
@@ -70,7 +71,8 @@ EMSCRIPTEN_KEEPALIVE int ll_web_run(const char* query, const char* commandLine, 
   gRun = std::make_unique<webhost::WebHost>(options);
   ll_page_begin(!options.hasKeys && !options.virtualClock);
   pc::Boot(*gRun, machine);
-  const RunOutcome outcome = PlayBootedMachine();
+  Player player;
+  const RunOutcome outcome = PlayBootedMachine(player);
   pc::PresentScreen();
   gRun->EndOfRun(outcome.exitCode, outcome.reason);
   pc::PowerOff();

@@ -1,0 +1,64 @@
+// The context every routine of the engine works in: the run state, the
+// section run (one open section file with its buffers) and the frame loop (a
+// position and its stop flag) it runs inside, and the upper level that plays
+// nested frame loops and section runs. A routine that nests makes a new
+// context for what it calls (Context::In); its own stays as it was, so
+// nothing has to be put back afterwards.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "state/run_state.h"
+
+struct SectionRun {
+  std::string* fileName = nullptr;  // RuntimeFileName or BranchFileName
+  std::string SectionNumber;        // two characters after ".!"
+  bool SectionStop = false;
+  bool SectionsReady = false;
+  bool* callerFlag = nullptr;
+  // Buffers taken from the heap for the run's lifetime (4,231 bytes).
+  uint8_t* frameRecord = nullptr;    // 55 bytes
+  uint8_t* menuRecord = nullptr;     // 147 bytes
+  uint8_t* choiceLetters = nullptr;  // 29 bytes: length byte + up to 28 characters
+  uint8_t* workArea = nullptr;       // 4000 bytes
+};
+
+// The working values of a frame loop (its LevelBlock).
+struct FrameLoop {
+  int32_t position = 0;
+  bool LevelStop = false;
+  bool goBack = false;
+  bool outermost = false;
+  uint8_t* menuCopy = nullptr;    // 147 bytes on the heap
+  uint8_t* menuScreen = nullptr;  // a 4000-byte screen copy for 'M' frames, or none
+  // Menu handlers keep their working values here.
+  int16_t selectedItem = 1;
+  int16_t itemCount = 0;
+  int16_t commandResult = 0;  // what the last 'R' frame's command gave
+};
+
+struct Context;
+
+// The upper level, handed down so that the menus and keys, below the player,
+// can play frames: a stretch of frames in a nested frame loop, another file
+// of the set in a section run of its own.
+class Levels {
+ public:
+  virtual ~Levels() = default;
+  virtual void RunFrameLoop(Context& outer, int32_t startPos) = 0;
+  virtual void RunSection(Context& outer, std::string& name, bool& callerFlag) = 0;
+};
+
+struct Context {
+  RunState& s;
+  // The decoded screen of the current frame; lives in the data area of the
+  // emulated memory (so it is swapped out and back with the player's data).
+  ScreenImage& FrameScreen;
+  Levels& levels;
+  SectionRun* run = nullptr;  // none before the first section run
+  FrameLoop* loop = nullptr;  // none outside a frame loop
+
+  // The context of a routine nested inside this one.
+  Context In(SectionRun& inner) const { return Context{s, FrameScreen, levels, &inner, loop}; }
+  Context In(FrameLoop& inner) const { return Context{s, FrameScreen, levels, run, &inner}; }
+};
