@@ -130,7 +130,7 @@ int64_t PlayOnce(const std::string& dir) {
   pc::MachineConfig config;
   config.args = {"BENCH", "L"};
   config.driveC = dir;
-  pc::Boot(host, config);
+  pc::Machine machine(host, config);
   Player player;
   player.Reset();
   try {
@@ -138,7 +138,6 @@ int64_t PlayOnce(const std::string& dir) {
   } catch (const pc::RunEnded&) {
     // The key script was used up at the first wait: the frame is on screen.
   }
-  pc::PowerOff();
   return host.frames;
 }
 

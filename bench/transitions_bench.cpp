@@ -24,7 +24,7 @@ void BM_Transition(benchmark::State& state, uint8_t effect, uint8_t speed) {
   HeadlessOptions options;
   options.realClock = true;
   HeadlessHost host(options);
-  pc::Boot(host, pc::MachineConfig{});
+  pc::Machine machine(host, pc::MachineConfig{});
   Player player;
   player.Reset();
   Context cx = player.Top();
@@ -51,8 +51,6 @@ void BM_Transition(benchmark::State& state, uint8_t effect, uint8_t speed) {
   state.counters["per_nominal"] =
       benchmark::Counter(nominalMs > 0 ? static_cast<double>(state.iterations()) * nominalMs / 1000.0 : 0.0,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-
-  pc::PowerOff();
 }
 
 // Named by effect and speed, e.g. Transition/L/speed89.

@@ -149,14 +149,14 @@ std::vector<std::pair<int, std::vector<uint8_t>>> SplitSections(const uint8_t* d
 // The heap's free-block list lies in the image above the used heap; a write
 // past the top of a block, or a block given back twice or with the wrong
 // size, shows here as an entry out of place.
-void CheckFreeList() {
-  const pc::MemoryLayout& layout = pc::Layout();
-  const pc::Addr top = pc::HeapPtr();
-  if (top < layout.heapOrg || pc::FreePtr() < top || pc::FreePtr() > layout.heapEnd) Fail("heap bounds broken");
+void CheckFreeList(const pc::Memory& memory) {
+  const pc::MemoryLayout& layout = memory.Layout();
+  const pc::Addr top = memory.HeapPtr();
+  if (top < layout.heapOrg || memory.FreePtr() < top || memory.FreePtr() > layout.heapEnd) Fail("heap bounds broken");
   std::vector<std::pair<uint32_t, uint32_t>> blocks;
-  for (pc::Addr e = pc::FreePtr(); e < layout.heapEnd; e += 8) {
-    const auto start = static_cast<uint32_t>(runfile::Get32(pc::Image(), static_cast<int>(e)));
-    const auto end = static_cast<uint32_t>(runfile::Get32(pc::Image(), static_cast<int>(e + 4)));
+  for (pc::Addr e = memory.FreePtr(); e < layout.heapEnd; e += 8) {
+    const auto start = static_cast<uint32_t>(runfile::Get32(memory.Image(), static_cast<int>(e)));
+    const auto end = static_cast<uint32_t>(runfile::Get32(memory.Image(), static_cast<int>(e + 4)));
     if (start < layout.heapOrg || end <= start || end > top || (start - layout.heapOrg) % 8 != 0)
       Fail("free list entry out of place", std::to_string(start) + ".." + std::to_string(end));
     blocks.emplace_back(start, end);
@@ -247,11 +247,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   BudgetHost host(std::move(options));
-  pc::Boot(host, config);
+  pc::Machine machine(host, config);
   // A fresh player for each input: nothing of an earlier run is left.
   Player player;
   player.Reset();
-  const uint32_t stackAtStart = pc::StackRemaining();
+  const uint32_t stackAtStart = machine.memory.StackRemaining();
 
   int exitCode = 0;
   std::string reason = "end";
@@ -260,11 +260,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
       exitCode = player.Main();
       returned = true;
-      pc::RunExitHandlers();
+      machine.system.RunExitHandlers();
     } catch (const pc::RunEnded& ended) {
       exitCode = ended.exitCode;
       reason = ended.reason;
-      if (ended.runExitHandlers) pc::RunExitHandlers();
+      if (ended.runExitHandlers) machine.system.RunExitHandlers();
     }
   } catch (const pc::RunEnded& again) {
     exitCode = again.exitCode;
@@ -288,14 +288,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (exitCode != 0 && exitCode != kExitKeysUsedUp && exitCode != kExitTimeLimit && exitCode != 1 &&
       !(returned && ownFailure))
     Fail("exit code", std::to_string(exitCode) + " " + reason);
-  if (pc::StackRemaining() != stackAtStart) Fail("stack budget not given back");
-  CheckFreeList();
+  if (machine.memory.StackRemaining() != stackAtStart) Fail("stack budget not given back");
+  CheckFreeList(machine.memory);
   if (returned) {
     // Only the hot-key table outlives the passes.
-    const pc::MemoryLayout& layout = pc::Layout();
+    const pc::MemoryLayout& layout = machine.memory.Layout();
     const uint32_t tableBytes = player.state.HotKeyTable ? (sizeof(HotKeyEntry) * runfile::kMaxHotKeys + 7u) & ~7u : 0u;
-    if (pc::HeapPtr() != layout.heapOrg + tableBytes || pc::FreePtr() != layout.heapEnd)
-      Fail("heap not given back", std::to_string(pc::HeapPtr() - layout.heapOrg));
+    if (machine.memory.HeapPtr() != layout.heapOrg + tableBytes || machine.memory.FreePtr() != layout.heapEnd)
+      Fail("heap not given back", std::to_string(machine.memory.HeapPtr() - layout.heapOrg));
   }
   // Nor a scratch file in the host's current directory: every name the
   // player writes goes through drive C.
@@ -308,6 +308,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fail("left behind:", name);
   }
 
-  pc::PowerOff();
   return 0;
 }

@@ -81,22 +81,22 @@ void Fill(const MemoryFile& file, const uint8_t* data, size_t size) {
   }
 }
 
-void Poison(pc::Addr from, pc::Addr to) {
-  if (to > from) ASAN_POISON_MEMORY_REGION(pc::Image() + from, to - from);
+void Poison(pc::Memory& memory, pc::Addr from, pc::Addr to) {
+  if (to > from) ASAN_POISON_MEMORY_REGION(memory.Image() + from, to - from);
 }
 
 // Everything of the image that a read of a frame has no business with.
-void PoisonImage(const ScreenImage& frameScreen) {
-  const pc::Addr screenStart = static_cast<pc::Addr>(frameScreen.bytes - pc::Image());
+void PoisonImage(pc::Memory& memory, const ScreenImage& frameScreen) {
+  const pc::Addr screenStart = static_cast<pc::Addr>(frameScreen.bytes - memory.Image());
   const pc::Addr screenEnd = screenStart + sizeof frameScreen.bytes;
-  const pc::MemoryLayout& layout = pc::Layout();
-  Poison(0, kBiosDataStart);
-  Poison(kBiosDataEnd, screenStart);
-  Poison(screenEnd, layout.heapOrg);
-  Poison(layout.heapEnd, pc::kImageSize);
+  const pc::MemoryLayout& layout = memory.Layout();
+  Poison(memory, 0, kBiosDataStart);
+  Poison(memory, kBiosDataEnd, screenStart);
+  Poison(memory, screenEnd, layout.heapOrg);
+  Poison(memory, layout.heapEnd, pc::kImageSize);
 }
 
-void UnpoisonImage() { ASAN_UNPOISON_MEMORY_REGION(pc::Image(), pc::kImageSize); }
+void UnpoisonImage(pc::Memory& memory) { ASAN_UNPOISON_MEMORY_REGION(memory.Image(), pc::kImageSize); }
 
 }  // namespace
 
@@ -117,20 +117,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The machine is built once; an input changes only its memory (the heap
   // and FrameScreen), which is made anew for each one.
   static QuietHost host;
-  static const bool booted = [] {
+  static pc::Machine& machine = *[] {
     pc::MachineConfig config;
     config.emsKb = 0;  // nothing here swaps
     config.driveC = "/proc/self/fd";
-    pc::Boot(host, config);
-    return true;
+    return new pc::Machine(host, config);  // for the whole process
   }();
-  (void)booted;
   // A fresh player for each input: its run state and a cleared FrameScreen.
   Player player;
   player.Reset();
   Context cx = player.Top();
   RunState& st = player.state;
-  pc::InitMemory(heapKb);
+  machine.memory.InitMemory(heapKb);
 
   // Exactly sized buffers off the image, so that an overrun is caught; kept
   // from one input to the next.
@@ -151,9 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PreloadSection(cx, ok);
     int32_t at = position;
     for (int i = 0; i < framesToFollow; ++i) {
-      PoisonImage(cx.FrameScreen);
+      PoisonImage(machine.memory, cx.FrameScreen);
       ReadFrame(cx, at);
-      UnpoisonImage();
+      UnpoisonImage(machine.memory);
       if (st.FrameDamaged) break;
       at = runfile::Get32(frameRecord, runfile::fr::nextPos);
       if (at < 0) break;

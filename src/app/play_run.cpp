@@ -3,17 +3,16 @@
 #include <exception>
 
 #include "pc/machine.h"
-#include "pc/system.h"
 #include "player/player.h"
 
 namespace {
 
 // The run's own exit handlers, each given its chance even when one of them
 // ends the run again (the last such end decides the exit code).
-void RunExitChain(int& exitCode, std::string& reason) {
+void RunExitChain(pc::System& system, int& exitCode, std::string& reason) {
   for (;;) {
     try {
-      pc::RunExitHandlers();
+      system.RunExitHandlers();
       return;
     } catch (const pc::RunEnded& ended) {
       exitCode = ended.exitCode;
@@ -24,7 +23,7 @@ void RunExitChain(int& exitCode, std::string& reason) {
 
 }  // namespace
 
-RunOutcome PlayBootedMachine(Player& player, const RunStart& start) {
+RunOutcome PlayBootedMachine(pc::Machine& machine, Player& player, const RunStart& start) {
   player.Reset();
   player.state.StartFramePos = start.framePos;
   player.state.StartSectionFile = start.sectionFile;
@@ -34,18 +33,18 @@ RunOutcome PlayBootedMachine(Player& player, const RunStart& start) {
       outcome.exitCode = player.Main();
       // A signal that came after the host's last call ends the run as any
       // other does (128 + the signal), not as the player's own end.
-      pc::AttachedHost().EndIfStopped();
+      machine.AttachedHost().EndIfStopped();
       outcome.endedByPlayer = true;
       outcome.reason = outcome.exitCode == 0 ? "end" : player.EndLine();
       const std::string playerReason = outcome.reason;
-      RunExitChain(outcome.exitCode, outcome.reason);
+      RunExitChain(machine.system, outcome.exitCode, outcome.reason);
       // An exit handler may end the run its own way.
       outcome.endedByPlayer = outcome.reason == playerReason;
     } catch (const pc::RunEnded& ended) {
       outcome.endedByPlayer = false;
       outcome.exitCode = ended.exitCode;
       outcome.reason = ended.reason;
-      if (ended.runExitHandlers) RunExitChain(outcome.exitCode, outcome.reason);
+      if (ended.runExitHandlers) RunExitChain(machine.system, outcome.exitCode, outcome.reason);
     }
   } catch (const std::exception& failure) {
     outcome.exitCode = kExitHostFailure;

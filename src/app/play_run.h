@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "pc/machine.h"
+
 constexpr int kExitHostFailure = 70;
 
 struct RunOutcome {
@@ -25,5 +27,5 @@ struct RunStart {
 
 class Player;
 
-// Plays one run with player, from a fresh run state.
-RunOutcome PlayBootedMachine(Player& player, const RunStart& start = {});
+// Plays one run with player on machine, from a fresh run state.
+RunOutcome PlayBootedMachine(pc::Machine& machine, Player& player, const RunStart& start = {});

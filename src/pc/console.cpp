@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-#include "pc/keyboard.h"
-#include "pc/machine.h"
 #include "pc/speaker.h"
 #include "pc/timer.h"
 #include "pc/video.h"
@@ -15,26 +13,31 @@ namespace {
 
 constexpr int kCols = 80;
 constexpr int kRows = 25;
-constexpr uint8_t kStartAttr = 0x07;  // the blank screen the PC starts with
 
-uint8_t gTextAttr = kStartAttr;
-uint8_t gNormalAttr = kStartAttr;
+}  // namespace
 
-void PutCell(int col, int row, uint8_t ch, uint8_t attr) {
-  uint8_t* cell = VideoMemory() + ((row - 1) * kCols + (col - 1)) * 2;
+Console::Console(Host& host, Video& video, Speaker& speaker, Timer& timer)
+    : host_(host), video_(video), speaker_(speaker), timer_(timer) {
+  // The attribute found at the cursor when the player starts.
+  normalAttr_ = video_.VideoMemory()[((video_.CursorRow() - 1) * kCols + (video_.CursorCol() - 1)) * 2 + 1];
+  textAttr_ = normalAttr_;
+}
+
+void Console::PutCell(int col, int row, uint8_t ch, uint8_t attr) {
+  uint8_t* cell = video_.VideoMemory() + ((row - 1) * kCols + (col - 1)) * 2;
   cell[0] = ch;
   cell[1] = attr;
 }
 
 // Moves every row up by one and blanks the bottom row in the current
 // attribute.
-void ScrollUp() {
-  uint8_t* video = VideoMemory();
+void Console::ScrollUp() {
+  uint8_t* video = video_.VideoMemory();
   std::memmove(video, video + kCols * 2, (kRows - 1) * kCols * 2);
-  for (int col = 1; col <= kCols; ++col) PutCell(col, kRows, ' ', gTextAttr);
+  for (int col = 1; col <= kCols; ++col) PutCell(col, kRows, ' ', textAttr_);
 }
 
-void LineFeed(int& row) {
+void Console::LineFeed(int& row) {
   if (row < kRows) {
     ++row;
   } else {
@@ -42,105 +45,92 @@ void LineFeed(int& row) {
   }
 }
 
-}  // namespace
+void Console::TextColor(uint8_t fg) { textAttr_ = static_cast<uint8_t>((textAttr_ & 0x70) | (fg & 0x8F)); }
+void Console::TextBackground(uint8_t bg) { textAttr_ = static_cast<uint8_t>((textAttr_ & 0x8F) | ((bg & 0x07) << 4)); }
 
-uint8_t TextAttr() { return gTextAttr; }
-void SetTextAttr(uint8_t attr) { gTextAttr = attr; }
-void TextColor(uint8_t fg) { gTextAttr = static_cast<uint8_t>((gTextAttr & 0x70) | (fg & 0x8F)); }
-void TextBackground(uint8_t bg) { gTextAttr = static_cast<uint8_t>((gTextAttr & 0x8F) | ((bg & 0x07) << 4)); }
-void NormVideo() { gTextAttr = gNormalAttr; }
-uint8_t NormalAttr() { return gNormalAttr; }
-
-void ClrScr() {
+void Console::ClrScr() {
   for (int row = 1; row <= kRows; ++row)
-    for (int col = 1; col <= kCols; ++col) PutCell(col, row, ' ', gTextAttr);
-  SetCursorPos(1, 1);
+    for (int col = 1; col <= kCols; ++col) PutCell(col, row, ' ', textAttr_);
+  video_.SetCursorPos(1, 1);
 }
 
 // Coordinates off the screen leave the cursor where it is.
-void GotoXY(int col, int row) {
+void Console::GotoXY(int col, int row) {
   if (col < 1 || col > kCols || row < 1 || row > kRows) return;
-  SetCursorPos(col, row);
+  video_.SetCursorPos(col, row);
 }
 
-int WhereX() { return CursorCol(); }
-int WhereY() { return CursorRow(); }
+int Console::WhereX() const { return video_.CursorCol(); }
+int Console::WhereY() const { return video_.CursorRow(); }
 
-void WriteChar(uint8_t ch) {
-  int col = CursorCol();
-  int row = CursorRow();
+void Console::WriteChar(uint8_t ch) {
+  int col = video_.CursorCol();
+  int row = video_.CursorRow();
   switch (ch) {
-    case 7: Beep(); return;
+    case 7: speaker_.Beep(); return;
     case 8:
       if (col > 1) --col;
       break;
     case 10: LineFeed(row); break;
     case 13: col = 1; break;
     default:
-      PutCell(col, row, ch, gTextAttr);
+      PutCell(col, row, ch, textAttr_);
       if (++col > kCols) {
         col = 1;
         LineFeed(row);
       }
       break;
   }
-  SetCursorPos(col, row);
+  video_.SetCursorPos(col, row);
 }
 
-void Write(const std::string& text) {
+void Console::Write(const std::string& text) {
   for (char c : text) WriteChar(static_cast<uint8_t>(c));
 }
 
-void WriteLn(const std::string& text) {
+void Console::WriteLn(const std::string& text) {
   Write(text);
   WriteChar(13);
   WriteChar(10);
 }
 
-std::string ReadLn(int maxLen) {
+std::string Console::ReadLn(int maxLen) {
   if (maxLen < 0) maxLen = 0;
   if (maxLen > 255) maxLen = 255;
-  PresentScreen();
+  video_.PresentScreen();
   Note begin;
   begin.ev = "line_input";
   begin.numbers.push_back({"max", maxLen});
-  Observe(begin);
+  host_.Observe(begin);
   std::string line;
-  Host& host = AttachedHost();
   for (;;) {
-    const KeyStroke key = host.TakeKey(true);
+    const KeyStroke key = host_.TakeKey(true);
     if (key.ch == 0) continue;  // extended keys have no place in a line
     if (key.ch == 13) break;
     if (key.ch == 8) {
       if (line.empty()) continue;
       line.pop_back();
       // Step back (over a wrapped line end too), blank the cell, stay there.
-      int col = CursorCol();
-      int row = CursorRow();
+      int col = video_.CursorCol();
+      int row = video_.CursorRow();
       if (col > 1) {
         --col;
       } else if (row > 1) {
         col = kCols;
         --row;
       }
-      PutCell(col, row, ' ', gTextAttr);
-      SetCursorPos(col, row);
+      PutCell(col, row, ' ', textAttr_);
+      video_.SetCursorPos(col, row);
     } else if (key.ch >= 32 && static_cast<int>(line.size()) < maxLen) {
       line.push_back(static_cast<char>(key.ch));
       WriteChar(key.ch);
     }
-    PresentScreen();
+    video_.PresentScreen();
   }
-  RestartDeadlines();
+  timer_.RestartDeadlines();
   WriteChar(13);
   WriteChar(10);
   return line;
-}
-
-void InitConsole() {
-  // The attribute found at the cursor when the player starts.
-  gNormalAttr = VideoMemory()[((CursorRow() - 1) * kCols + (CursorCol() - 1)) * 2 + 1];
-  gTextAttr = gNormalAttr;
 }
 
 }  // namespace pc

@@ -32,18 +32,7 @@ constexpr int kGeneralFailure = 31;
 constexpr int kFileNotOpen = 103;
 
 constexpr uint16_t kFirstFileHandle = 5;  // 0..4 are the standard devices
-constexpr uint16_t kHandleCount = 20;     // a process's handle table
 constexpr uint8_t kAttrDirectory = 0x10;
-
-struct OpenFile {
-  int fd = -1;
-  std::string hostPath;
-};
-
-OpenFile gHandles[kHandleCount];
-std::string gLastOpenFailure;
-// Attributes set through DOS, by host path; the host keeps no such thing.
-std::map<std::string, uint8_t> gAttributes;
 
 int DosErrorOf(int err, int ioFault) {
   switch (err) {
@@ -104,16 +93,7 @@ std::string MatchInDirectory(const std::string& dir, const std::string& name) {
   return matches.front();
 }
 
-// Drive C: on the host: its root, and its current directory as the
-// components below that root. By default the root is the host's "/" and
-// the current directory the host's, so that every name the shell gives
-// (absolute, relative, with "..") means what the user means; --drive-c DIR
-// makes DIR both the root and the current directory.
-struct DriveCPlace {
-  std::string root = "/";
-  std::vector<std::string> current;
-};
-DriveCPlace gDriveC;
+using DriveCPlace = DosFiles::DriveCPlace;
 
 std::vector<std::string> Components(const std::string& path) {
   std::vector<std::string> parts;
@@ -129,6 +109,10 @@ std::vector<std::string> Components(const std::string& path) {
   return parts;
 }
 
+// By default C:'s root is the host's "/" and its current directory the
+// host's, so that every name the shell gives (absolute, relative, with
+// "..") means what the user means; --drive-c DIR makes DIR both the root
+// and the current directory.
 DriveCPlace DriveCFor(const std::string& driveC) {
   DriveCPlace place;
   if (!driveC.empty()) {
@@ -195,52 +179,7 @@ int ResolveIn(const DriveCPlace& driveC, const std::string& dosName, std::string
   return 0;
 }
 
-int Resolve(const std::string& dosName, std::string& hostPath) { return ResolveIn(gDriveC, dosName, hostPath); }
-
-uint8_t StoredAttributes(const std::string& hostPath) {
-  auto it = gAttributes.find(hostPath);
-  uint8_t attributes = it == gAttributes.end() ? kAttrNormal : it->second;
-  if (::access(hostPath.c_str(), W_OK) != 0) attributes |= kAttrReadOnly;
-  if (IsDirectory(hostPath)) attributes |= kAttrDirectory;
-  return attributes;
-}
-
 bool IsDevice(uint16_t handle) { return handle < kFirstFileHandle; }
-
-OpenFile* FileOf(uint16_t handle) {
-  if (handle < kFirstFileHandle || handle >= kHandleCount || gHandles[handle].fd < 0) return nullptr;
-  return &gHandles[handle];
-}
-
-int FreeHandle(uint16_t& handle) {
-  for (uint16_t h = kFirstFileHandle; h < kHandleCount; ++h) {
-    if (gHandles[h].fd < 0) {
-      handle = h;
-      return 0;
-    }
-  }
-  return kTooManyOpenFiles;
-}
-
-// Only regular files open: a FIFO, a device or a socket under a file's name
-// is refused as a directory is (access denied), without waiting on it.
-int OpenHost(const std::string& hostPath, int flags, uint16_t& handle) {
-  uint16_t slot = 0;
-  if (int err = FreeHandle(slot)) {
-    gLastOpenFailure = "too many open files";
-    return err;
-  }
-  std::string reason;
-  int err = 0;
-  const int fd = OpenRegularFile(hostPath, flags, reason, err);
-  if (fd < 0) {
-    gLastOpenFailure = reason;
-    return err == EINVAL ? kAccessDenied : DosErrorOf(err, kGeneralFailure);
-  }
-  gHandles[slot] = OpenFile{fd, hostPath};
-  handle = slot;
-  return 0;
-}
 
 std::string ErrorText(int dosError) {
   switch (dosError) {
@@ -259,38 +198,92 @@ std::string ErrorText(int dosError) {
 
 }  // namespace
 
-std::string LastOpenFailure() { return gLastOpenFailure; }
+DosFiles::DosFiles(const std::string& driveC) : driveC_(DriveCFor(driveC)) {}
+
+void DosFiles::CloseAll() {
+  for (auto& file : handles_) {
+    if (file.fd >= 0) ::close(file.fd);
+    file = OpenFile{};
+  }
+}
+
+int DosFiles::Resolve(const std::string& dosName, std::string& hostPath) const {
+  return ResolveIn(driveC_, dosName, hostPath);
+}
+
+uint8_t DosFiles::StoredAttributes(const std::string& hostPath) const {
+  auto it = attributes_.find(hostPath);
+  uint8_t attributes = it == attributes_.end() ? kAttrNormal : it->second;
+  if (::access(hostPath.c_str(), W_OK) != 0) attributes |= kAttrReadOnly;
+  if (IsDirectory(hostPath)) attributes |= kAttrDirectory;
+  return attributes;
+}
+
+DosFiles::OpenFile* DosFiles::FileOf(uint16_t handle) {
+  if (handle < kFirstFileHandle || handle >= kHandleCount || handles_[handle].fd < 0) return nullptr;
+  return &handles_[handle];
+}
+
+int DosFiles::FreeHandle(uint16_t& handle) const {
+  for (uint16_t h = kFirstFileHandle; h < kHandleCount; ++h) {
+    if (handles_[h].fd < 0) {
+      handle = h;
+      return 0;
+    }
+  }
+  return kTooManyOpenFiles;
+}
+
+// Only regular files open: a FIFO, a device or a socket under a file's name
+// is refused as a directory is (access denied), without waiting on it.
+int DosFiles::OpenHost(const std::string& hostPath, int flags, uint16_t& handle) {
+  uint16_t slot = 0;
+  if (int err = FreeHandle(slot)) {
+    lastOpenFailure_ = "too many open files";
+    return err;
+  }
+  std::string reason;
+  int err = 0;
+  const int fd = OpenRegularFile(hostPath, flags, reason, err);
+  if (fd < 0) {
+    lastOpenFailure_ = reason;
+    return err == EINVAL ? kAccessDenied : DosErrorOf(err, kGeneralFailure);
+  }
+  handles_[slot] = OpenFile{fd, hostPath};
+  handle = slot;
+  return 0;
+}
 
 std::string HostPathOfName(const std::string& name) {
   std::string path;
   return ResolveIn(DriveCFor(""), name, path) == 0 ? path : "";
 }
 
-std::string HostPathOf(const std::string& dosName) {
+std::string DosFiles::HostPathOf(const std::string& dosName) const {
   std::string path;
   return Resolve(dosName, path) == 0 ? path : "";
 }
 
-int DosOpen(const std::string& name, OpenMode mode, uint16_t& handle) {
+int DosFiles::DosOpen(const std::string& name, OpenMode mode, uint16_t& handle) {
   std::string path;
-  gLastOpenFailure = "not found";
+  lastOpenFailure_ = "not found";
   if (int err = Resolve(name, path)) return err;
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
-    gLastOpenFailure = OpenFailureWords(errno);
+    lastOpenFailure_ = OpenFailureWords(errno);
     return kFileNotFound;  // to DOS a name that leads nowhere is not there
   }
   if (mode != OpenMode::Read && (StoredAttributes(path) & kAttrReadOnly)) {
-    gLastOpenFailure = "read-only";
+    lastOpenFailure_ = "read-only";
     return kAccessDenied;
   }
   const int flags = mode == OpenMode::Read ? O_RDONLY : mode == OpenMode::Write ? O_WRONLY : O_RDWR;
   return OpenHost(path, flags, handle);
 }
 
-int DosCreate(const std::string& name, uint8_t attributes, uint16_t& handle) {
+int DosFiles::DosCreate(const std::string& name, uint8_t attributes, uint16_t& handle) {
   std::string path;
-  gLastOpenFailure = "not found";
+  lastOpenFailure_ = "not found";
   if (int err = Resolve(name, path)) return err;
   // DOS will not replace a read-only, hidden or system file, nor a directory.
   if (Exists(path) && (StoredAttributes(path) & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory)))
@@ -298,9 +291,9 @@ int DosCreate(const std::string& name, uint8_t attributes, uint16_t& handle) {
   if (int err = OpenHost(path, O_RDWR | O_CREAT | O_TRUNC, handle)) return err;
   const uint8_t kept = attributes & (kAttrReadOnly | kAttrHidden | kAttrSystem);
   if (kept)
-    gAttributes[path] = kept;
+    attributes_[path] = kept;
   else
-    gAttributes.erase(path);
+    attributes_.erase(path);
   return 0;
 }
 
@@ -326,7 +319,7 @@ int ReadWhole(int fd, int64_t position, void* buffer, uint32_t count, uint32_t& 
 
 }  // namespace
 
-int DosRead(uint16_t handle, void* buffer, uint32_t count, uint32_t& got) {
+int DosFiles::DosRead(uint16_t handle, void* buffer, uint32_t count, uint32_t& got) {
   got = 0;
   if (IsDevice(handle)) return 0;  // the standard devices give no input here
   OpenFile* file = FileOf(handle);
@@ -334,7 +327,7 @@ int DosRead(uint16_t handle, void* buffer, uint32_t count, uint32_t& got) {
   return ReadWhole(file->fd, -1, buffer, count, got);
 }
 
-int DosReadAt(uint16_t handle, int32_t position, void* buffer, uint32_t count, uint32_t& got) {
+int DosFiles::DosReadAt(uint16_t handle, int32_t position, void* buffer, uint32_t count, uint32_t& got) {
   got = 0;
   if (IsDevice(handle)) return 0;
   OpenFile* file = FileOf(handle);
@@ -343,7 +336,7 @@ int DosReadAt(uint16_t handle, int32_t position, void* buffer, uint32_t count, u
   return ReadWhole(file->fd, position, buffer, count, got);
 }
 
-int DosWrite(uint16_t handle, const void* buffer, uint32_t count, uint32_t& written) {
+int DosFiles::DosWrite(uint16_t handle, const void* buffer, uint32_t count, uint32_t& written) {
   written = 0;
   if (IsDevice(handle)) {
     written = count;  // the standard devices swallow output
@@ -365,7 +358,7 @@ int DosWrite(uint16_t handle, const void* buffer, uint32_t count, uint32_t& writ
   return 0;
 }
 
-int DosSeek(uint16_t handle, int32_t position) {
+int DosFiles::DosSeek(uint16_t handle, int32_t position) {
   if (IsDevice(handle)) return 0;
   OpenFile* file = FileOf(handle);
   if (file == nullptr) return kInvalidHandle;
@@ -374,7 +367,7 @@ int DosSeek(uint16_t handle, int32_t position) {
   return 0;
 }
 
-int DosTell(uint16_t handle, int32_t& position) {
+int DosFiles::DosTell(uint16_t handle, int32_t& position) {
   position = 0;
   if (IsDevice(handle)) return 0;
   OpenFile* file = FileOf(handle);
@@ -385,7 +378,7 @@ int DosTell(uint16_t handle, int32_t& position) {
   return 0;
 }
 
-int DosFileSize(uint16_t handle, int32_t& size) {
+int DosFiles::DosFileSize(uint16_t handle, int32_t& size) {
   size = 0;
   if (IsDevice(handle)) return 0;
   OpenFile* file = FileOf(handle);
@@ -396,7 +389,7 @@ int DosFileSize(uint16_t handle, int32_t& size) {
   return 0;
 }
 
-int DosClose(uint16_t handle) {
+int DosFiles::DosClose(uint16_t handle) {
   if (IsDevice(handle)) return 0;
   OpenFile* file = FileOf(handle);
   if (file == nullptr) return kInvalidHandle;
@@ -405,17 +398,17 @@ int DosClose(uint16_t handle) {
   return 0;
 }
 
-int DosDelete(const std::string& name) {
+int DosFiles::DosDelete(const std::string& name) {
   std::string path;
   if (int err = Resolve(name, path)) return err;
   if (!Exists(path)) return kFileNotFound;
   if (StoredAttributes(path) & (kAttrReadOnly | kAttrDirectory)) return kAccessDenied;
   if (::unlink(path.c_str()) != 0) return DosErrorOf(errno, kGeneralFailure);
-  gAttributes.erase(path);
+  attributes_.erase(path);
   return 0;
 }
 
-int DosGetAttributes(const std::string& name, uint8_t& attributes) {
+int DosFiles::DosGetAttributes(const std::string& name, uint8_t& attributes) {
   attributes = 0;
   std::string path;
   if (int err = Resolve(name, path)) return err;
@@ -424,15 +417,15 @@ int DosGetAttributes(const std::string& name, uint8_t& attributes) {
   return 0;
 }
 
-int DosSetAttributes(const std::string& name, uint8_t attributes) {
+int DosFiles::DosSetAttributes(const std::string& name, uint8_t attributes) {
   std::string path;
   if (int err = Resolve(name, path)) return err;
   if (!Exists(path)) return kFileNotFound;
   const uint8_t kept = attributes & (kAttrReadOnly | kAttrHidden | kAttrSystem);
   if (kept)
-    gAttributes[path] = kept;
+    attributes_[path] = kept;
   else
-    gAttributes.erase(path);
+    attributes_.erase(path);
   return 0;
 }
 
@@ -447,7 +440,7 @@ int RecordFile::Reset() {
     return 0;
   }
   uint16_t h = 0;
-  if (int err = DosOpen(name, OpenMode::Read, h)) return err;
+  if (int err = Files().DosOpen(name, OpenMode::Read, h)) return err;
   handle = h;
   open = true;
   return 0;
@@ -461,7 +454,7 @@ int RecordFile::Rewrite() {
     return 0;
   }
   uint16_t h = 0;
-  if (int err = DosCreate(name, kAttrNormal, h)) return err;
+  if (int err = Files().DosCreate(name, kAttrNormal, h)) return err;
   handle = h;
   open = true;
   return 0;
@@ -470,66 +463,56 @@ int RecordFile::Rewrite() {
 int RecordFile::Close() {
   if (!open) return kFileNotOpen;
   open = false;
-  const int err = DosClose(handle);
+  const int err = Files().DosClose(handle);
   handle = 0;
   return err;
 }
 
 int RecordFile::Seek(int32_t position) {
   if (!open) return kFileNotOpen;
-  return DosSeek(handle, position);
+  return Files().DosSeek(handle, position);
 }
 
 int RecordFile::BlockRead(void* buffer, uint32_t count, uint32_t& got) {
   got = 0;
   if (!open) return kFileNotOpen;
-  return DosRead(handle, buffer, count, got);
+  return Files().DosRead(handle, buffer, count, got);
 }
 
 int RecordFile::BlockReadAt(int32_t position, void* buffer, uint32_t count, uint32_t& got) {
   got = 0;
   if (!open) return kFileNotOpen;
-  return DosReadAt(handle, position, buffer, count, got);
+  return Files().DosReadAt(handle, position, buffer, count, got);
 }
 
 int RecordFile::BlockWrite(const void* buffer, uint32_t count, uint32_t& written) {
   written = 0;
   if (!open) return kFileNotOpen;
-  return DosWrite(handle, buffer, count, written);
+  return Files().DosWrite(handle, buffer, count, written);
 }
 
 bool RecordFile::Eof() {
   if (!open) return true;
   int32_t at = 0;
   int32_t size = 0;
-  if (DosTell(handle, at) != 0 || DosFileSize(handle, size) != 0) return true;
+  if (Files().DosTell(handle, at) != 0 || Files().DosFileSize(handle, size) != 0) return true;
   return at >= size;
 }
 
 int32_t RecordFile::FilePos() {
   int32_t at = 0;
-  if (open) DosTell(handle, at);
+  if (open) Files().DosTell(handle, at);
   return at;
 }
 
 int RecordFile::Erase() {
   if (open) return kAccessDenied;  // DOS will not delete a file held open here
-  return DosDelete(name);
+  return Files().DosDelete(name);
 }
 
 void MustSucceed(int dosError) {
   if (dosError == 0) return;
   Halt(dosError, "input/output error " + std::to_string(dosError) + " (" + ErrorText(dosError) + ")");
-}
-
-void InitFiles() {
-  for (auto& file : gHandles) {
-    if (file.fd >= 0) ::close(file.fd);
-    file = OpenFile{};
-  }
-  gAttributes.clear();
-  gLastOpenFailure.clear();
-  gDriveC = DriveCFor(Config().driveC);
 }
 
 }  // namespace pc

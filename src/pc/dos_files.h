@@ -6,7 +6,9 @@
 // found, 4 too many open files, 5 access denied, 6 invalid handle, ...).
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace pc {
 
@@ -18,42 +20,89 @@ constexpr uint8_t kAttrHidden = 0x02;
 constexpr uint8_t kAttrSystem = 0x04;
 constexpr uint8_t kAttrNormal = 0x00;
 
-int DosOpen(const std::string& name, OpenMode mode, uint16_t& handle);
-int DosCreate(const std::string& name, uint8_t attributes, uint16_t& handle);
-int DosRead(uint16_t handle, void* buffer, uint32_t count, uint32_t& got);
-// Reads at `position` and leaves the file's position where it was: a seek
-// and a read in one call.
-int DosReadAt(uint16_t handle, int32_t position, void* buffer, uint32_t count, uint32_t& got);
-int DosWrite(uint16_t handle, const void* buffer, uint32_t count, uint32_t& written);
-int DosSeek(uint16_t handle, int32_t position);  // from the start
-int DosTell(uint16_t handle, int32_t& position);
-int DosFileSize(uint16_t handle, int32_t& size);
-int DosClose(uint16_t handle);
-int DosDelete(const std::string& name);
-int DosGetAttributes(const std::string& name, uint8_t& attributes);
-int DosSetAttributes(const std::string& name, uint8_t attributes);
+// The handle table of the machine's process, with the attributes DOS keeps
+// and drive C:'s place on the host. Destroying it closes whatever is open.
+class DosFiles {
+ public:
+  // driveC: the host directory that is C:'s root and current directory;
+  // "" = the host's root and current directory.
+  explicit DosFiles(const std::string& driveC);
+  ~DosFiles() { CloseAll(); }
+  DosFiles(const DosFiles&) = delete;
+  DosFiles& operator=(const DosFiles&) = delete;
 
-// Why the last DosOpen or DosCreate that failed could not open its file, in
-// plain words ("not found", "permission denied", "is a directory", "not a
-// regular file (a FIFO)"), for the program's last line; "" before any.
-std::string LastOpenFailure();
+  int DosOpen(const std::string& name, OpenMode mode, uint16_t& handle);
+  int DosCreate(const std::string& name, uint8_t attributes, uint16_t& handle);
+  int DosRead(uint16_t handle, void* buffer, uint32_t count, uint32_t& got);
+  // Reads at `position` and leaves the file's position where it was: a
+  // seek and a read in one call.
+  int DosReadAt(uint16_t handle, int32_t position, void* buffer, uint32_t count, uint32_t& got);
+  int DosWrite(uint16_t handle, const void* buffer, uint32_t count, uint32_t& written);
+  int DosSeek(uint16_t handle, int32_t position);  // from the start
+  int DosTell(uint16_t handle, int32_t& position);
+  int DosFileSize(uint16_t handle, int32_t& size);
+  int DosClose(uint16_t handle);
+  int DosDelete(const std::string& name);
+  int DosGetAttributes(const std::string& name, uint8_t& attributes);
+  int DosSetAttributes(const std::string& name, uint8_t attributes);
 
-// The host path a DOS name resolves to (for messages and tests); empty when
-// the name cannot be mapped.
-std::string HostPathOf(const std::string& dosName);
+  // Why the last DosOpen or DosCreate that failed could not open its file,
+  // in plain words ("not found", "permission denied", "is a directory",
+  // "not a regular file (a FIFO)"), for the program's last line; "" before
+  // any.
+  const std::string& LastOpenFailure() const { return lastOpenFailure_; }
 
-// The same for a machine with the default drive C: (the host's root, the
-// host's current directory), without one booted: the authoring tools take
-// the player's names through it.
+  // The host path a DOS name resolves to (for messages and tests); empty
+  // when the name cannot be mapped.
+  std::string HostPathOf(const std::string& dosName) const;
+
+  // Drive C: on the host: its root, and its current directory as the
+  // components below that root.
+  struct DriveCPlace {
+    std::string root = "/";
+    std::vector<std::string> current;
+  };
+
+ private:
+  struct OpenFile {
+    int fd = -1;
+    std::string hostPath;
+  };
+  static constexpr uint16_t kHandleCount = 20;  // a process's handle table
+
+  void CloseAll();
+  int Resolve(const std::string& dosName, std::string& hostPath) const;
+  uint8_t StoredAttributes(const std::string& hostPath) const;
+  OpenFile* FileOf(uint16_t handle);
+  int FreeHandle(uint16_t& handle) const;
+  int OpenHost(const std::string& hostPath, int flags, uint16_t& handle);
+
+  OpenFile handles_[kHandleCount];
+  std::string lastOpenFailure_;
+  // Attributes set through DOS, by host path; the host keeps no such thing.
+  std::map<std::string, uint8_t> attributes_;
+  DriveCPlace driveC_;
+};
+
+// The host path a name resolves to on a machine with the default drive C:
+// (the host's root, the host's current directory), without one booted: the
+// authoring tools take the player's names through it.
 std::string HostPathOfName(const std::string& name);
 
-// A file variable of the run time: a name assigned to it, opened as a file of
-// 1-byte records. Operations report through the returned error code; an
-// operation whose result the caller does not test goes through MustSucceed.
+DosFiles& ActiveFiles();  // transition: the running machine's files
+
+// A file variable of the run time: a name assigned to it, opened as a file
+// of 1-byte records on a machine's files. Operations report through the
+// returned error code; an operation whose result the caller does not test
+// goes through MustSucceed.
 struct RecordFile {
   std::string name;
   uint16_t handle = 0;
   bool open = false;
+
+  // A file variable of the running machine (transition), or of `files`.
+  RecordFile() = default;
+  explicit RecordFile(DosFiles& files) : files_(&files) {}
 
   void Assign(const std::string& fileName) { name = fileName; }
   int Reset();    // open for reading
@@ -67,12 +116,44 @@ struct RecordFile {
   bool Eof();
   int32_t FilePos();
   int Erase();
+
+ private:
+  DosFiles& Files() const { return files_ != nullptr ? *files_ : ActiveFiles(); }
+  DosFiles* files_ = nullptr;
 };
 
 // An input/output failure that nobody tests ends the player at once with a
 // one-line report naming the error number, which is also the exit code.
 void MustSucceed(int dosError);
 
-void InitFiles();
+// ---- transition: the running machine's files ----------------------------------
+inline int DosOpen(const std::string& name, OpenMode mode, uint16_t& handle) {
+  return ActiveFiles().DosOpen(name, mode, handle);
+}
+inline int DosCreate(const std::string& name, uint8_t attributes, uint16_t& handle) {
+  return ActiveFiles().DosCreate(name, attributes, handle);
+}
+inline int DosRead(uint16_t handle, void* buffer, uint32_t count, uint32_t& got) {
+  return ActiveFiles().DosRead(handle, buffer, count, got);
+}
+inline int DosReadAt(uint16_t handle, int32_t position, void* buffer, uint32_t count, uint32_t& got) {
+  return ActiveFiles().DosReadAt(handle, position, buffer, count, got);
+}
+inline int DosWrite(uint16_t handle, const void* buffer, uint32_t count, uint32_t& written) {
+  return ActiveFiles().DosWrite(handle, buffer, count, written);
+}
+inline int DosSeek(uint16_t handle, int32_t position) { return ActiveFiles().DosSeek(handle, position); }
+inline int DosTell(uint16_t handle, int32_t& position) { return ActiveFiles().DosTell(handle, position); }
+inline int DosFileSize(uint16_t handle, int32_t& size) { return ActiveFiles().DosFileSize(handle, size); }
+inline int DosClose(uint16_t handle) { return ActiveFiles().DosClose(handle); }
+inline int DosDelete(const std::string& name) { return ActiveFiles().DosDelete(name); }
+inline int DosGetAttributes(const std::string& name, uint8_t& attributes) {
+  return ActiveFiles().DosGetAttributes(name, attributes);
+}
+inline int DosSetAttributes(const std::string& name, uint8_t attributes) {
+  return ActiveFiles().DosSetAttributes(name, attributes);
+}
+inline std::string LastOpenFailure() { return ActiveFiles().LastOpenFailure(); }
+inline std::string HostPathOf(const std::string& dosName) { return ActiveFiles().HostPathOf(dosName); }
 
 }  // namespace pc

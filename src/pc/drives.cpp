@@ -9,27 +9,9 @@
 namespace pc {
 namespace {
 
-struct DriveTable {
-  std::array<DriveSetup, 26> drives{};
-  uint8_t current = 2;  // C:
-  std::array<uint8_t, kDpbSize> dpb{};
-};
-
-DriveTable& T() {
-  static DriveTable table;
-  return table;
-}
-
 void Put16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v & 0xFF);
   p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-// 1-based drive number with 0 = current, to a table index; -1 when invalid.
-int IndexOf(uint8_t drive) {
-  int index = drive == 0 ? T().current : drive - 1;
-  if (index < 0 || index >= 26 || !T().drives[index].present) return -1;
-  return index;
 }
 
 int64_t HostFreeBytes(const std::string& root) {
@@ -39,6 +21,13 @@ int64_t HostFreeBytes(const std::string& root) {
 }
 
 }  // namespace
+
+// 1-based drive number with 0 = current, to a table index; -1 when invalid.
+int Drives::IndexOf(uint8_t drive) const {
+  int index = drive == 0 ? current_ : drive - 1;
+  if (index < 0 || index >= 26 || !drives_[index].present) return -1;
+  return index;
+}
 
 DriveSetup FixedDiskDrive(uint8_t driveNumber, const std::string& hostRoot) {
   DriveSetup d;
@@ -66,27 +55,26 @@ DriveSetup Diskette144Drive(uint8_t driveNumber) {
   return d;
 }
 
-void InitDrives(const std::string& driveC) {
-  T() = DriveTable{};
-  T().drives[0] = Diskette144Drive(0);
-  T().drives[2] = FixedDiskDrive(2, driveC.empty() ? "." : driveC);
-  T().current = 2;
+void Drives::InitDrives(const std::string& driveC) {
+  drives_ = {};
+  dpb_ = {};
+  drives_[0] = Diskette144Drive(0);
+  drives_[2] = FixedDiskDrive(2, driveC.empty() ? "." : driveC);
+  current_ = 2;
 }
 
-void SetDrive(char letter, const DriveSetup& setup) {
+void Drives::SetDrive(char letter, const DriveSetup& setup) {
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
   if (letter < 'A' || letter > 'Z') return;
-  T().drives[letter - 'A'] = setup;
+  drives_[letter - 'A'] = setup;
 }
 
-uint8_t DosCurrentDrive() { return T().current; }
-
-const uint8_t* DosDriveParameterBlock(uint8_t drive) {
+const uint8_t* Drives::DosDriveParameterBlock(uint8_t drive) {
   int index = IndexOf(drive);
   if (index < 0) return nullptr;
-  const DriveSetup& d = T().drives[index];
-  uint8_t* p = T().dpb.data();
-  T().dpb.fill(0);
+  const DriveSetup& d = drives_[index];
+  uint8_t* p = dpb_.data();
+  dpb_.fill(0);
   p[kDpbDrive] = d.dpbDriveNumber;
   p[0x01] = 0;  // unit within its driver
   Put16(p + kDpbBytesPerSector, d.bytesPerSector);
@@ -99,10 +87,10 @@ const uint8_t* DosDriveParameterBlock(uint8_t drive) {
   return p;
 }
 
-bool DosAllocationInfo(uint8_t drive, AllocationInfo& info) {
+bool Drives::DosAllocationInfo(uint8_t drive, AllocationInfo& info) const {
   int index = IndexOf(drive);
   if (index < 0) return false;
-  const DriveSetup& d = T().drives[index];
+  const DriveSetup& d = drives_[index];
   info.sectorsPerCluster = d.sectorsPerCluster;
   info.bytesPerSector = d.bytesPerSector;
   info.clusters = d.highestCluster > 0 ? static_cast<uint16_t>(d.highestCluster - 1) : 0;
@@ -110,10 +98,10 @@ bool DosAllocationInfo(uint8_t drive, AllocationInfo& info) {
   return true;
 }
 
-int64_t DiskFree(uint8_t drive) {
+int64_t Drives::DiskFree(uint8_t drive) const {
   int index = IndexOf(drive);
   if (index < 0) return -1;
-  const DriveSetup& d = T().drives[index];
+  const DriveSetup& d = drives_[index];
   if (d.freeBytes >= 0) return d.freeBytes;
   return HostFreeBytes(d.hostRoot);
 }

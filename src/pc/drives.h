@@ -6,6 +6,7 @@
 // Drive numbers: DosCurrentDrive gives 0 for A:, 2 for C:; the other calls
 // take 0 for the current drive, 1 for A:, 2 for B:, 3 for C: and so on.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -28,14 +29,6 @@ struct DriveSetup {
 DriveSetup FixedDiskDrive(uint8_t driveNumber, const std::string& hostRoot);
 DriveSetup Diskette144Drive(uint8_t driveNumber);
 
-// Sets up A: and C: (driveC "" = the host's current directory); C: is current.
-void InitDrives(const std::string& driveC);
-// Replaces one drive ('A'..'Z'); a setup with present false removes it.
-void SetDrive(char letter, const DriveSetup& setup);
-
-// Function 19h: the current drive, 0 = A:.
-uint8_t DosCurrentDrive();
-
 // Offsets in a drive parameter block (DOS 4 layout, 33 bytes).
 constexpr int kDpbDrive = 0x00;
 constexpr int kDpbBytesPerSector = 0x02;
@@ -45,20 +38,56 @@ constexpr int kDpbFatSectors = 0x0F;
 constexpr int kDpbMediaId = 0x17;
 constexpr int kDpbSize = 33;
 
-// Function 32h: the drive's parameter block, or null when DOS has none for
-// it (AL = FFh). Valid until the drive table changes.
-const uint8_t* DosDriveParameterBlock(uint8_t drive);
-
-// Function 1Ch: allocation information; false when there is no such drive.
+// Function 1Ch: allocation information.
 struct AllocationInfo {
   uint8_t sectorsPerCluster = 0;
   uint16_t bytesPerSector = 0;
   uint16_t clusters = 0;
   uint8_t mediaId = 0;
 };
-bool DosAllocationInfo(uint8_t drive, AllocationInfo& info);
 
-// The run time's free disk space query: bytes free, -1 for no such drive.
-int64_t DiskFree(uint8_t drive);
+// The machine's drive table.
+class Drives {
+ public:
+  // Sets up A: and C: (driveC "" = the host's current directory); C: is
+  // current.
+  explicit Drives(const std::string& driveC) { InitDrives(driveC); }
+  Drives(const Drives&) = delete;
+  Drives& operator=(const Drives&) = delete;
+
+  void InitDrives(const std::string& driveC);
+  // Replaces one drive ('A'..'Z'); a setup with present false removes it.
+  void SetDrive(char letter, const DriveSetup& setup);
+
+  // Function 19h: the current drive, 0 = A:.
+  uint8_t DosCurrentDrive() const { return current_; }
+
+  // Function 32h: the drive's parameter block, or null when DOS has none
+  // for it (AL = FFh). Valid until the drive table changes.
+  const uint8_t* DosDriveParameterBlock(uint8_t drive);
+
+  // Function 1Ch: false when there is no such drive.
+  bool DosAllocationInfo(uint8_t drive, AllocationInfo& info) const;
+
+  // The run time's free disk space query: bytes free, -1 for no such drive.
+  int64_t DiskFree(uint8_t drive) const;
+
+ private:
+  int IndexOf(uint8_t drive) const;
+
+  std::array<DriveSetup, 26> drives_{};
+  uint8_t current_ = 2;  // C:
+  std::array<uint8_t, kDpbSize> dpb_{};
+};
+
+// ---- transition: the running machine's drives ---------------------------------
+Drives& ActiveDrives();
+inline void SetDrive(char letter, const DriveSetup& setup) { ActiveDrives().SetDrive(letter, setup); }
+inline uint8_t DosCurrentDrive() { return ActiveDrives().DosCurrentDrive(); }
+inline const uint8_t* DosDriveParameterBlock(uint8_t drive) { return ActiveDrives().DosDriveParameterBlock(drive); }
+inline bool DosAllocationInfo(uint8_t drive, AllocationInfo& info) {
+  return ActiveDrives().DosAllocationInfo(drive, info);
+}
+inline int64_t DiskFree(uint8_t drive) { return ActiveDrives().DiskFree(drive); }
 
 }  // namespace pc

@@ -8,8 +8,12 @@
 // handle, 0x87/0x88 not enough pages, 0x8A logical page out of range,
 // 0x8B physical page out of range, 0x8D map already saved, 0x8E no saved map).
 #pragma once
+#include <array>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 #include "pc/dos_files.h"
 
 namespace pc {
@@ -19,39 +23,7 @@ constexpr uint16_t kEmsFrameSegment = 0xD000;  // four physical pages from D000h
 constexpr int kEmsPhysicalPages = 4;
 constexpr uint8_t kEmsVector = 0x67;
 
-// Function 41h: the page frame segment.
-int EmsGetPageFrame(uint16_t& segment);
-// Function 42h: total and free pages.
-int EmsGetPageCounts(uint16_t& freePages, uint16_t& totalPages);
-// Function 43h: allocates pages under a new handle; new pages hold E5h in
-// every byte.
-int EmsAllocatePages(uint16_t pages, uint16_t& handle);
-// Function 44h: maps a logical page of the handle into a physical page
-// (0..3). Logical page 0xFFFF unmaps the physical page.
-int EmsMapPage(uint16_t handle, uint16_t logicalPage, uint8_t physicalPage);
-// Function 45h: releases the handle and its pages.
-int EmsReleasePages(uint16_t handle);
-// Functions 47h and 48h: save and restore the whole page mapping under the
-// handle (one saved map per handle).
-int EmsSavePageMap(uint16_t handle);
-int EmsRestorePageMap(uint16_t handle);
-
-// The page frame's memory: physical page p starts at EmsFrame(segment) +
-// p * kEmsPageBytes. Null unless segment is the manager's frame segment.
-uint8_t* EmsFrame(uint16_t segment);
-
-// ---- the device "EMMXXXX0" ---------------------------------------------------
-// Character devices are opened by name like files but have handles of their
-// own; only the manager's device exists. Results are 0 or a DOS error code.
-int DosOpenDevice(const std::string& name, OpenMode mode, uint16_t& handle);  // 2: no such device
-int DosDeviceInfo(uint16_t handle, uint16_t& info);                           // IOCTL 4400h; bit 7 = a device
-int DosOutputStatus(uint16_t handle, uint8_t& status);                        // IOCTL 4407h; FFh = ready
-int DosCloseDevice(uint16_t handle);
-
-// ---- set-up and test switches ------------------------------------------------
-// A fresh manager with kb / 16 pages (none at all, vector 0:0, no device,
-// when kb is 0).
-void InitEms(uint32_t kb);
+class Memory;
 
 // Things a test may break on purpose, and counters of what happened.
 struct EmsSwitches {
@@ -59,7 +31,6 @@ struct EmsSwitches {
   bool deviceNotReady = false;  // output status reports 0
   int failMapAfter = -1;        // this many more maps succeed, then every one fails; -1 never
 };
-EmsSwitches& EmsTestSwitches();
 
 struct EmsCounters {
   int allocations = 0;  // successful 43h calls
@@ -69,10 +40,113 @@ struct EmsCounters {
   int saves = 0;     // successful 47h calls
   int restores = 0;  // successful 48h calls
 };
-const EmsCounters& EmsCallCounters();
-int EmsOpenHandles();
-// What logical page `page` of `handle` holds (kEmsPageBytes), with any
-// mapping written back first; null for an unknown handle or page.
-const uint8_t* EmsPeekPage(uint16_t handle, uint16_t page);
+
+// The machine's expanded memory manager and its device.
+class Ems {
+ public:
+  // A manager with kb / 16 pages (see InitEms); its vector lies in memory.
+  Ems(Memory& memory, uint32_t kb) : memory_(memory) { InitEms(kb); }
+  Ems(const Ems&) = delete;
+  Ems& operator=(const Ems&) = delete;
+
+  // Function 41h: the page frame segment.
+  int EmsGetPageFrame(uint16_t& segment) const;
+  // Function 42h: total and free pages.
+  int EmsGetPageCounts(uint16_t& freePages, uint16_t& totalPages) const;
+  // Function 43h: allocates pages under a new handle; new pages hold E5h in
+  // every byte.
+  int EmsAllocatePages(uint16_t pages, uint16_t& handle);
+  // Function 44h: maps a logical page of the handle into a physical page
+  // (0..3). Logical page 0xFFFF unmaps the physical page.
+  int EmsMapPage(uint16_t handle, uint16_t logicalPage, uint8_t physicalPage);
+  // Function 45h: releases the handle and its pages.
+  int EmsReleasePages(uint16_t handle);
+  // Functions 47h and 48h: save and restore the whole page mapping under
+  // the handle (one saved map per handle).
+  int EmsSavePageMap(uint16_t handle);
+  int EmsRestorePageMap(uint16_t handle);
+
+  // The page frame's memory: physical page p starts at EmsFrame(segment) +
+  // p * kEmsPageBytes. Null unless segment is the manager's frame segment.
+  uint8_t* EmsFrame(uint16_t segment);
+
+  // ---- the device "EMMXXXX0" -------------------------------------------------
+  // Character devices are opened by name like files but have handles of
+  // their own; only the manager's device exists. Results are 0 or a DOS
+  // error code.
+  int DosOpenDevice(const std::string& name, OpenMode mode, uint16_t& handle);  // 2: no such device
+  int DosDeviceInfo(uint16_t handle, uint16_t& info) const;                     // IOCTL 4400h; bit 7 = a device
+  int DosOutputStatus(uint16_t handle, uint8_t& status) const;                  // IOCTL 4407h; FFh = ready
+  int DosCloseDevice(uint16_t handle);
+
+  // ---- set-up and test switches ----------------------------------------------
+  // A fresh manager with kb / 16 pages (none at all, vector 0:0, no device,
+  // when kb is 0).
+  void InitEms(uint32_t kb);
+  EmsSwitches& EmsTestSwitches() { return switches_; }
+  const EmsCounters& EmsCallCounters() const { return counters_; }
+  int EmsOpenHandles() const { return static_cast<int>(handles_.size()); }
+  // What logical page `page` of `handle` holds (kEmsPageBytes), with any
+  // mapping written back first; null for an unknown handle or page.
+  const uint8_t* EmsPeekPage(uint16_t handle, uint16_t page);
+
+ private:
+  static constexpr uint16_t kUnmapped = 0xFFFF;
+  struct Mapping {
+    uint16_t handle = 0;
+    uint16_t page = kUnmapped;
+  };
+  struct HandleRecord {
+    std::vector<std::vector<uint8_t>> pages;
+    bool mapSaved = false;
+    std::array<Mapping, kEmsPhysicalPages> savedMap{};
+  };
+
+  uint8_t* Frame();
+  uint8_t* FramePage(int physical) { return Frame() + static_cast<size_t>(physical) * kEmsPageBytes; }
+  void WriteBack(int physical);
+  void WriteBackAll();
+  void MapInto(int physical, Mapping target);
+
+  Memory& memory_;
+  bool present_ = false;
+  uint16_t totalPages_ = 0;
+  uint16_t freePages_ = 0;
+  std::map<uint16_t, HandleRecord> handles_;
+  std::array<Mapping, kEmsPhysicalPages> mapped_{};
+  // The page frame, made when first looked at: most runs never use it, and
+  // 64 KB cleared at every start would cost more than all the rest of it.
+  std::vector<uint8_t> frame_;
+  std::set<uint16_t> openDevices_;
+  uint16_t nextDevice_ = 0;
+  EmsSwitches switches_;
+  EmsCounters counters_;
+};
+
+// ---- transition: the running machine's expanded memory ---------------------------
+Ems& ActiveEms();
+inline int EmsGetPageFrame(uint16_t& segment) { return ActiveEms().EmsGetPageFrame(segment); }
+inline int EmsGetPageCounts(uint16_t& freePages, uint16_t& totalPages) {
+  return ActiveEms().EmsGetPageCounts(freePages, totalPages);
+}
+inline int EmsAllocatePages(uint16_t pages, uint16_t& handle) { return ActiveEms().EmsAllocatePages(pages, handle); }
+inline int EmsMapPage(uint16_t handle, uint16_t logicalPage, uint8_t physicalPage) {
+  return ActiveEms().EmsMapPage(handle, logicalPage, physicalPage);
+}
+inline int EmsReleasePages(uint16_t handle) { return ActiveEms().EmsReleasePages(handle); }
+inline int EmsSavePageMap(uint16_t handle) { return ActiveEms().EmsSavePageMap(handle); }
+inline int EmsRestorePageMap(uint16_t handle) { return ActiveEms().EmsRestorePageMap(handle); }
+inline uint8_t* EmsFrame(uint16_t segment) { return ActiveEms().EmsFrame(segment); }
+inline int DosOpenDevice(const std::string& name, OpenMode mode, uint16_t& handle) {
+  return ActiveEms().DosOpenDevice(name, mode, handle);
+}
+inline int DosDeviceInfo(uint16_t handle, uint16_t& info) { return ActiveEms().DosDeviceInfo(handle, info); }
+inline int DosOutputStatus(uint16_t handle, uint8_t& status) { return ActiveEms().DosOutputStatus(handle, status); }
+inline int DosCloseDevice(uint16_t handle) { return ActiveEms().DosCloseDevice(handle); }
+inline void InitEms(uint32_t kb) { ActiveEms().InitEms(kb); }
+inline EmsSwitches& EmsTestSwitches() { return ActiveEms().EmsTestSwitches(); }
+inline const EmsCounters& EmsCallCounters() { return ActiveEms().EmsCallCounters(); }
+inline int EmsOpenHandles() { return ActiveEms().EmsOpenHandles(); }
+inline const uint8_t* EmsPeekPage(uint16_t handle, uint16_t page) { return ActiveEms().EmsPeekPage(handle, page); }
 
 }  // namespace pc

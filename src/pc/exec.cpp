@@ -29,44 +29,9 @@ extern char** environ;
 namespace pc {
 namespace {
 
-struct ExecState {
-  ExecSwitches switches;
-  ExecRecord last;
-  uint16_t childExitCode = 0;
-  uint32_t fillSeed = 0x2F6B1D37u;
-};
-
-ExecState& S() {
-  static ExecState state;
-  return state;
-}
-
-uint16_t Get16(Addr a) { return static_cast<uint16_t>(At(a)[0] | At(a)[1] << 8); }
-uint32_t GetFar(Addr a) { return static_cast<uint32_t>(Get16(a + 2)) << 16 | Get16(a); }
-
-// A zero-terminated string from memory, at most maxLen characters.
-std::string ReadAsciiz(Addr a, size_t maxLen) {
-  std::string s;
-  while (a < kImageSize && s.size() < maxLen && Image()[a] != 0) s.push_back(static_cast<char>(Image()[a++]));
-  return s;
-}
-
 bool IsFcbTerminator(uint8_t c) { return c <= ' ' || std::strchr(".\"/\\[]:|<>+=;,", c) != nullptr; }
 
 bool IsFcbSeparator(uint8_t c) { return std::strchr(":.;,=+", c) != nullptr && c != 0; }
-
-// The memory a started program takes over: everything above the player's
-// block. Filled with a sequence that no saved range would match by chance.
-void GiveMemoryToChild() {
-  const Addr from = kPspAddr + static_cast<Addr>(BlockParagraphs()) * 16;
-  uint32_t x = S().fillSeed;
-  uint8_t* const image = Image();
-  for (Addr a = from; a < kImageSize; ++a) {
-    x = x * 1664525u + 1013904223u;
-    image[a] = static_cast<uint8_t>(x >> 24);
-  }
-  S().fillSeed = x;
-}
 
 std::vector<std::string> SplitTail(const std::string& tailUtf8) {
   std::vector<std::string> args;
@@ -94,25 +59,6 @@ std::string TailToUtf8(const std::string& tail) {
   return out;
 }
 
-// The host file a program name stands for, or a DOS error code.
-int ResolveProgram(const std::string& name, std::string& hostPath) {
-  if (name.empty()) return 2;
-  hostPath = name[0] == '/' ? name : HostPathOf(name);
-  if (hostPath.empty()) return 3;
-  struct stat st {};
-  if (stat(hostPath.c_str(), &st) != 0) {
-    if (errno == ENOTDIR) return 3;
-    if (errno != ENOENT) return 5;
-    std::string dir =
-        hostPath.substr(0, hostPath.find_last_of('/') == std::string::npos ? 0 : hostPath.find_last_of('/'));
-    if (!dir.empty() && stat(dir.c_str(), &st) != 0) return 3;
-    return 2;
-  }
-  if (S_ISDIR(st.st_mode)) return 5;
-  if (access(hostPath.c_str(), X_OK) != 0) return 5;
-  return 0;
-}
-
 int DosErrorOfSpawn(int err) {
   switch (err) {
     case ENOENT: return 2;
@@ -128,20 +74,6 @@ int DosErrorOfSpawn(int err) {
     case ELIBBAD: return 11;
     default: return 31;  // general failure
   }
-}
-
-// The host's environment with the machine's own variables over it.
-std::vector<std::string> ChildEnvironment() {
-  std::map<std::string, std::string> vars;
-  for (char** e = environ; e && *e; ++e) {
-    std::string entry(*e);
-    size_t eq = entry.find('=');
-    if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
-  }
-  for (const auto& [name, value] : Config().environment) vars[name] = value;
-  std::vector<std::string> out;
-  for (const auto& [name, value] : vars) out.push_back(name + "=" + value);
-  return out;
 }
 
 int64_t MonotonicMs() {
@@ -217,7 +149,66 @@ bool WaitForCommand(pid_t pid, bool foreground) {
   return observed;
 }
 
-int RunChild(const std::string& hostPath, const std::vector<std::string>& arguments) {
+}  // namespace
+
+uint16_t Exec::Get16(Addr a) const { return static_cast<uint16_t>(s_.memory.At(a)[0] | s_.memory.At(a)[1] << 8); }
+uint32_t Exec::GetFar(Addr a) const { return static_cast<uint32_t>(Get16(a + 2)) << 16 | Get16(a); }
+
+// A zero-terminated string from memory, at most maxLen characters.
+std::string Exec::ReadAsciiz(Addr a, size_t maxLen) const {
+  const uint8_t* const image = s_.memory.Image();
+  std::string s;
+  while (a < kImageSize && s.size() < maxLen && image[a] != 0) s.push_back(static_cast<char>(image[a++]));
+  return s;
+}
+
+// The memory a started program takes over: everything above the player's
+// block. Filled with a sequence that no saved range would match by chance.
+void Exec::GiveMemoryToChild() {
+  const Addr from = kPspAddr + static_cast<Addr>(s_.memory.BlockParagraphs()) * 16;
+  uint32_t x = fillSeed_;
+  uint8_t* const image = s_.memory.Image();
+  for (Addr a = from; a < kImageSize; ++a) {
+    x = x * 1664525u + 1013904223u;
+    image[a] = static_cast<uint8_t>(x >> 24);
+  }
+  fillSeed_ = x;
+}
+
+// The host file a program name stands for, or a DOS error code.
+int Exec::ResolveProgram(const std::string& name, std::string& hostPath) const {
+  if (name.empty()) return 2;
+  hostPath = name[0] == '/' ? name : s_.files.HostPathOf(name);
+  if (hostPath.empty()) return 3;
+  struct stat st {};
+  if (stat(hostPath.c_str(), &st) != 0) {
+    if (errno == ENOTDIR) return 3;
+    if (errno != ENOENT) return 5;
+    std::string dir =
+        hostPath.substr(0, hostPath.find_last_of('/') == std::string::npos ? 0 : hostPath.find_last_of('/'));
+    if (!dir.empty() && stat(dir.c_str(), &st) != 0) return 3;
+    return 2;
+  }
+  if (S_ISDIR(st.st_mode)) return 5;
+  if (access(hostPath.c_str(), X_OK) != 0) return 5;
+  return 0;
+}
+
+// The host's environment with the machine's own variables over it.
+std::vector<std::string> Exec::ChildEnvironment() const {
+  std::map<std::string, std::string> vars;
+  for (char** e = environ; e && *e; ++e) {
+    std::string entry(*e);
+    size_t eq = entry.find('=');
+    if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  for (const auto& [name, value] : s_.system.Environment()) vars[name] = value;
+  std::vector<std::string> out;
+  for (const auto& [name, value] : vars) out.push_back(name + "=" + value);
+  return out;
+}
+
+int Exec::RunChild(const std::string& hostPath, const std::vector<std::string>& arguments) {
   std::vector<std::string> argStore;
   argStore.push_back(hostPath);
   argStore.insert(argStore.end(), arguments.begin(), arguments.end());
@@ -229,13 +220,13 @@ int RunChild(const std::string& hostPath, const std::vector<std::string>& argume
   for (std::string& e : envStore) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  const bool terminal = AttachedHost().ChildUsesTerminal();
+  const bool terminal = s_.host.ChildUsesTerminal();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!terminal) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   // The command runs in C:'s current directory: the player's own, or the
   // directory given as drive C:.
-  if (!Config().driveC.empty()) posix_spawn_file_actions_addchdir_np(&actions, Config().driveC.c_str());
+  if (!driveC_.empty()) posix_spawn_file_actions_addchdir_np(&actions, driveC_.c_str());
   // The command is a process group of its own, so that a signal for it
   // reaches everything it started and nothing else; on the terminal the
   // player stands in front of, the group stands there while it runs.
@@ -283,15 +274,13 @@ int RunChild(const std::string& hostPath, const std::vector<std::string>& argume
   }
   if (foreground) GiveTerminalTo(getpgrp());
   if (reaped != pid) return 0;  // it started; its end could not be observed
-  S().childExitCode = WIFEXITED(status) ? static_cast<uint16_t>(WEXITSTATUS(status) & 0xFF)
-                                        : static_cast<uint16_t>(0x100 | (WTERMSIG(status) & 0xFF));
+  childExitCode_ = WIFEXITED(status) ? static_cast<uint16_t>(WEXITSTATUS(status) & 0xFF)
+                                     : static_cast<uint16_t>(0x100 | (WTERMSIG(status) & 0xFF));
   return 0;
 }
 
-}  // namespace
-
-int DosExec(Addr programName, Addr paramBlock) {
-  ExecRecord& r = S().last;
+int Exec::DosExec(Addr programName, Addr paramBlock) {
+  ExecRecord& r = last_;
   int starts = r.starts + 1;
   r = ExecRecord{};
   r.starts = starts;
@@ -300,45 +289,42 @@ int DosExec(Addr programName, Addr paramBlock) {
   r.environmentSegment = Get16(paramBlock + kExecEnvSegment);
   Addr tail = LinearAddr(GetFar(paramBlock + kExecTailPtr));
   if (tail + 1 < kImageSize) {
-    uint8_t len = Image()[tail];
+    uint8_t len = s_.memory.Image()[tail];
     if (len > 126) len = 126;
-    if (tail + 1 + len <= kImageSize) r.tail.assign(reinterpret_cast<const char*>(At(tail + 1)), len);
+    if (tail + 1 + len <= kImageSize) r.tail.assign(reinterpret_cast<const char*>(s_.memory.At(tail + 1)), len);
   }
   Addr fcb1 = LinearAddr(GetFar(paramBlock + kExecFcb1Ptr));
   Addr fcb2 = LinearAddr(GetFar(paramBlock + kExecFcb2Ptr));
-  if (fcb1 + kFcbSize <= kImageSize) std::memcpy(r.fcb1, At(fcb1), kFcbSize);
-  if (fcb2 + kFcbSize <= kImageSize) std::memcpy(r.fcb2, At(fcb2), kFcbSize);
-  r.blockParagraphs = BlockParagraphs();
-  r.ctrlBreakVector = GetIntVec(kCtrlBreakVector);
-  r.ctrlCVector = GetIntVec(kCtrlCVector);
-  r.startupVectors = StartupVectorsInForce();
+  if (fcb1 + kFcbSize <= kImageSize) std::memcpy(r.fcb1, s_.memory.At(fcb1), kFcbSize);
+  if (fcb2 + kFcbSize <= kImageSize) std::memcpy(r.fcb2, s_.memory.At(fcb2), kFcbSize);
+  r.blockParagraphs = s_.memory.BlockParagraphs();
+  r.ctrlBreakVector = s_.memory.GetIntVec(kCtrlBreakVector);
+  r.ctrlCVector = s_.memory.GetIntVec(kCtrlCVector);
+  r.startupVectors = s_.vectors.StartupVectorsInForce();
   r.arguments = SplitTail(TailToUtf8(r.tail));
 
   int resolved = ResolveProgram(r.programName, r.hostPath);
   if (resolved != 0) return (r.result = resolved);
 
   GiveMemoryToChild();
-  if (S().switches.atStart) S().switches.atStart();
-  PresentScreen();
-  Host& host = AttachedHost();
-  host.StepAside();
+  if (switches_.atStart) switches_.atStart();
+  s_.video.PresentScreen();
+  s_.host.StepAside();
   int result = RunChild(r.hostPath, r.arguments);
-  host.ComeBack();
+  s_.host.ComeBack();
   return (r.result = result);
 }
 
-uint16_t DosChildExitCode() { return S().childExitCode; }
-
-Addr DosParseFcb(Addr text, Addr fcb, uint8_t flags, uint8_t& result) {
+Addr Exec::DosParseFcb(Addr text, Addr fcb, uint8_t flags, uint8_t& result) {
   result = 0;
   if (fcb + kFcbSize > kImageSize) {
     result = 0xFF;
     return text;
   }
-  uint8_t* f = At(fcb);
+  uint8_t* f = s_.memory.At(fcb);
   std::memset(f, 0, kFcbSize);
   std::memset(f + 1, ' ', 11);
-  auto ch = [&](Addr a) -> uint8_t { return a < kImageSize ? Image()[a] : 0; };
+  auto ch = [&](Addr a) -> uint8_t { return a < kImageSize ? s_.memory.Image()[a] : 0; };
   Addr p = text;
   while (ch(p) == ' ' || ch(p) == '\t') ++p;
   if (flags & 0x01) {
@@ -349,7 +335,7 @@ Addr DosParseFcb(Addr text, Addr fcb, uint8_t flags, uint8_t& result) {
   if (d >= 'a' && d <= 'z') d = static_cast<uint8_t>(d - 32);
   if (d >= 'A' && d <= 'Z' && ch(p + 1) == ':') {
     AllocationInfo info;
-    if (!DosAllocationInfo(static_cast<uint8_t>(d - 'A' + 1), info)) result = 0xFF;
+    if (!s_.drives.DosAllocationInfo(static_cast<uint8_t>(d - 'A' + 1), info)) result = 0xFF;
     f[0] = static_cast<uint8_t>(d - 'A' + 1);
     p += 2;
   }
@@ -376,27 +362,11 @@ Addr DosParseFcb(Addr text, Addr fcb, uint8_t flags, uint8_t& result) {
   return p;
 }
 
-int DosSetBlock(uint16_t paragraphs) {
-  int& fail = S().switches.failSetBlockAfter;
+int Exec::DosSetBlock(uint16_t paragraphs) {
+  int& fail = switches_.failSetBlockAfter;
   if (fail == 0) return 8;
   if (fail > 0) --fail;
-  return ResizeBlock(paragraphs);
-}
-
-void InitExec() {
-  S().switches = ExecSwitches{};
-  S().last = ExecRecord{};
-  S().childExitCode = 0;
-}
-
-ExecSwitches& ExecTestSwitches() { return S().switches; }
-const ExecRecord& LastExec() { return S().last; }
-
-void InitProgramServices(const MachineConfig& config) {
-  InitDrives(config.driveC);
-  InitVectors();
-  InitEms(config.emsKb);
-  InitExec();
+  return s_.memory.ResizeBlock(paragraphs);
 }
 
 }  // namespace pc

@@ -15,9 +15,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "pc/machine.h"
+#include "pc/host.h"
 #include "pc/memory.h"
 
 namespace pc {
@@ -35,34 +36,16 @@ constexpr int kFcbSize = 16;  // the part of an unopened FCB that is parsed into
 inline uint32_t FarPointer(Addr a) { return (a >> 4) << 16 | (a & 0xF); }
 inline Addr LinearAddr(uint32_t far) { return ((far >> 16) << 4) + (far & 0xFFFF); }
 
-// Function 4B00h: starts the program whose zero-terminated name is at
-// programName with the parameter block at paramBlock, and waits for it.
-// 0 when it started (whatever its own exit code), else a DOS error code:
-// 2 not found or an empty name, 3 no such directory, 5 not a program that
-// may be run, 8 not enough memory, 11 not a program at all.
-int DosExec(Addr programName, Addr paramBlock);
-
-// Function 4Dh: the exit code of the program started last.
-uint16_t DosChildExitCode();
-
-// Function 29h: parses a file name at text into the FCB at fcb (drive, 8
-// name and 3 extension characters, blank filled). Bit 0 of flags skips
-// leading separators. Returns where parsing stopped; result is 0 (no
-// wildcards), 1 (wildcards) or FFh (an invalid drive letter).
-Addr DosParseFcb(Addr text, Addr fcb, uint8_t flags, uint8_t& result);
-
-// Function 4Ah on the player's block, as a program that starts others calls
-// it (the test switch below can make it refuse).
-int DosSetBlock(uint16_t paragraphs);
-
-// ---- set-up, test switches and what the last start saw -----------------------
-void InitExec();
+class DosFiles;
+class Drives;
+class System;
+class Vectors;
+class Video;
 
 struct ExecSwitches {
   int failSetBlockAfter = -1;     // this many more 4Ah calls succeed, then every one fails (8)
   std::function<void()> atStart;  // called when the program is about to run
 };
-ExecSwitches& ExecTestSwitches();
 
 struct ExecRecord {
   int starts = 0;                      // 4B00h calls, successful or not
@@ -79,10 +62,74 @@ struct ExecRecord {
   bool startupVectors = false;  // the run time's vectors were exchanged
   int result = -1;
 };
-const ExecRecord& LastExec();
 
-// Sets up the drives, the expanded memory manager, the interrupt vectors and
-// program start for a freshly booted machine (after InitMemory).
-void InitProgramServices(const MachineConfig& config);
+// The services that start a program, and what the last start saw.
+class Exec {
+ public:
+  struct Services {
+    Host& host;
+    Memory& memory;
+    Video& video;
+    DosFiles& files;
+    Drives& drives;
+    Vectors& vectors;
+    System& system;
+  };
+  // driveC: the directory given as drive C: ("" = the current directory),
+  // where a started program runs.
+  Exec(const Services& services, std::string driveC) : s_(services), driveC_(std::move(driveC)) {}
+  Exec(const Exec&) = delete;
+  Exec& operator=(const Exec&) = delete;
+
+  // Function 4B00h: starts the program whose zero-terminated name is at
+  // programName with the parameter block at paramBlock, and waits for it.
+  // 0 when it started (whatever its own exit code), else a DOS error code:
+  // 2 not found or an empty name, 3 no such directory, 5 not a program
+  // that may be run, 8 not enough memory, 11 not a program at all.
+  int DosExec(Addr programName, Addr paramBlock);
+
+  // Function 4Dh: the exit code of the program started last.
+  uint16_t DosChildExitCode() const { return childExitCode_; }
+
+  // Function 29h: parses a file name at text into the FCB at fcb (drive, 8
+  // name and 3 extension characters, blank filled). Bit 0 of flags skips
+  // leading separators. Returns where parsing stopped; result is 0 (no
+  // wildcards), 1 (wildcards) or FFh (an invalid drive letter).
+  Addr DosParseFcb(Addr text, Addr fcb, uint8_t flags, uint8_t& result);
+
+  // Function 4Ah on the player's block, as a program that starts others
+  // calls it (the test switch below can make it refuse).
+  int DosSetBlock(uint16_t paragraphs);
+
+  ExecSwitches& ExecTestSwitches() { return switches_; }
+  const ExecRecord& LastExec() const { return last_; }
+
+ private:
+  uint16_t Get16(Addr a) const;
+  uint32_t GetFar(Addr a) const;
+  std::string ReadAsciiz(Addr a, size_t maxLen) const;
+  void GiveMemoryToChild();
+  int ResolveProgram(const std::string& name, std::string& hostPath) const;
+  std::vector<std::string> ChildEnvironment() const;
+  int RunChild(const std::string& hostPath, const std::vector<std::string>& arguments);
+
+  Services s_;
+  std::string driveC_;
+  ExecSwitches switches_;
+  ExecRecord last_;
+  uint16_t childExitCode_ = 0;
+  uint32_t fillSeed_ = 0x2F6B1D37u;
+};
+
+// ---- transition: the running machine's program start ---------------------------
+Exec& ActiveExec();
+inline int DosExec(Addr programName, Addr paramBlock) { return ActiveExec().DosExec(programName, paramBlock); }
+inline uint16_t DosChildExitCode() { return ActiveExec().DosChildExitCode(); }
+inline Addr DosParseFcb(Addr text, Addr fcb, uint8_t flags, uint8_t& result) {
+  return ActiveExec().DosParseFcb(text, fcb, flags, result);
+}
+inline int DosSetBlock(uint16_t paragraphs) { return ActiveExec().DosSetBlock(paragraphs); }
+inline ExecSwitches& ExecTestSwitches() { return ActiveExec().ExecTestSwitches(); }
+inline const ExecRecord& LastExec() { return ActiveExec().LastExec(); }
 
 }  // namespace pc

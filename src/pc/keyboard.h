@@ -6,14 +6,39 @@
 
 namespace pc {
 
-bool KeyPressed();  // a key (or the second byte of an extended one) is waiting
-uint8_t ReadKey();  // waits when nothing is waiting
-// Reads a whole pair: (ch, 0) or (0, scan).
-KeyStroke ReadKeyPair();
-void FlushKeys();  // reads and drops every key that is waiting
-// How many keys have been taken from the host so far in this run.
-uint32_t KeysTaken();
+class Timer;
+class Video;
 
-void InitKeyboard();
+class Keyboard {
+ public:
+  Keyboard(Host& host, Video& video, Timer& timer) : host_(host), video_(video), timer_(timer) {}
+  Keyboard(const Keyboard&) = delete;
+  Keyboard& operator=(const Keyboard&) = delete;
+
+  // A key (or the second byte of an extended one) is waiting.
+  bool KeyPressed() { return scanPending_ || host_.KeyReady(); }
+  uint8_t ReadKey();  // waits when nothing is waiting
+  // Reads a whole pair: (ch, 0) or (0, scan).
+  KeyStroke ReadKeyPair();
+  void FlushKeys();  // reads and drops every key that is waiting
+  // How many keys have been taken from the host so far in this run.
+  uint32_t KeysTaken() const { return keysTaken_; }
+
+ private:
+  Host& host_;
+  Video& video_;
+  Timer& timer_;
+  bool scanPending_ = false;
+  uint8_t pendingScan_ = 0;
+  uint32_t keysTaken_ = 0;
+};
+
+// ---- transition: the running machine's keyboard ---------------------------------
+Keyboard& ActiveKeyboard();
+inline bool KeyPressed() { return ActiveKeyboard().KeyPressed(); }
+inline uint8_t ReadKey() { return ActiveKeyboard().ReadKey(); }
+inline KeyStroke ReadKeyPair() { return ActiveKeyboard().ReadKeyPair(); }
+inline void FlushKeys() { ActiveKeyboard().FlushKeys(); }
+inline uint32_t KeysTaken() { return ActiveKeyboard().KeysTaken(); }
 
 }  // namespace pc

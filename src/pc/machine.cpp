@@ -1,72 +1,75 @@
-// The machine as a whole: the attached host, the configuration, the one
-// unwinding path and the observers.
+// The machine as a whole: its parts set up in order, the one unwinding path
+// and, for the transition, the active machine.
 #include "pc/machine.h"
 
-#include "pc/console.h"
-#include "pc/dos_files.h"
-#include "pc/exec.h"
-#include "pc/keyboard.h"
-#include "pc/memory.h"
-#include "pc/system.h"
-#include "pc/timer.h"
-#include "pc/video.h"
+#include <cstdio>
+#include <cstdlib>
 
 namespace pc {
 namespace {
 
-// Stands in while no machine is booted, so that a stray call cannot crash:
-// time stands still, no key ever comes (a key wait ends the run).
-class NoHost : public Host {
- public:
-  void Present(const uint8_t*, const CursorState&, uint8_t) override {}
-  bool KeyReady() override { return false; }
-  KeyStroke TakeKey(bool) override { throw RunEnded{3, "no keyboard attached", true}; }
-  int64_t NowMs() override { return nowMs_; }
-  void WaitUntil(int64_t deadlineMs) override {
-    if (deadlineMs > nowMs_) nowMs_ = deadlineMs;
-  }
-  void ToneOn(uint32_t) override {}
-  void ToneOff() override {}
-  void Bell() override {}
-  void StepAside() override {}
-  void ComeBack() override {}
-  void EndOfRun(int, const std::string&) override {}
-
- private:
-  int64_t nowMs_ = 0;
-};
-
-NoHost gNoHost;
-Host* gHost = nullptr;
-MachineConfig gConfig;
+// The machine the forwarding free functions reach (transition only: it goes
+// once the engine is given its machine).
+Machine* gActive = nullptr;
 
 }  // namespace
 
-void Boot(Host& host, const MachineConfig& config) {
-  gHost = &host;
-  gConfig = config;
-  InitMemory(config.heapKb);
-  InitVideo(config.mono);
-  InitConsole();
-  InitKeyboard();
-  InitTimer();
-  InitFiles();
-  InitSystem();
-  InitProgramServices(config);  // drives, expanded memory, vectors, program start
+Machine::Machine(Host& host, const MachineConfig& config)
+    : host_(host),
+      config_(config),
+      previous_(gActive),
+      memory(config.heapKb),
+      video(memory, host, config.mono),
+      speaker(host),
+      timer(host, video),
+      keyboard(host, video, timer),
+      console(host, video, speaker, timer),
+      files(config.driveC),
+      system(memory, config.args, config.environment),
+      drives(config.driveC),
+      vectors(memory),
+      ems(memory, config.emsKb),
+      exec(Exec::Services{host, memory, video, files, drives, vectors, system}, config.driveC) {
+  gActive = this;
 }
 
-void PowerOff() {
-  InitFiles();  // closes whatever is still open
-  gHost = nullptr;
+Machine::~Machine() {
+  // Machines may end in any order: this one leaves the chain of active ones.
+  if (gActive == this) {
+    gActive = previous_;
+    return;
+  }
+  for (Machine* m = gActive; m != nullptr; m = m->previous_) {
+    if (m->previous_ == this) {
+      m->previous_ = previous_;
+      break;
+    }
+  }
 }
 
-Host& AttachedHost() { return gHost ? *gHost : gNoHost; }
-const MachineConfig& Config() { return gConfig; }
+Machine& ActiveMachine() {
+  if (gActive == nullptr) {
+    std::fputs("lessonloom: the PC was used with no machine running\n", stderr);
+    std::abort();
+  }
+  return *gActive;
+}
+
+Memory& ActiveMemory() { return ActiveMachine().memory; }
+Video& ActiveVideo() { return ActiveMachine().video; }
+Speaker& ActiveSpeaker() { return ActiveMachine().speaker; }
+Timer& ActiveTimer() { return ActiveMachine().timer; }
+Keyboard& ActiveKeyboard() { return ActiveMachine().keyboard; }
+Console& ActiveConsole() { return ActiveMachine().console; }
+DosFiles& ActiveFiles() { return ActiveMachine().files; }
+System& ActiveSystem() { return ActiveMachine().system; }
+Drives& ActiveDrives() { return ActiveMachine().drives; }
+Vectors& ActiveVectors() { return ActiveMachine().vectors; }
+Ems& ActiveEms() { return ActiveMachine().ems; }
+Exec& ActiveExec() { return ActiveMachine().exec; }
 
 void Halt(int exitCode, const std::string& reason, bool runExitHandlers) {
   throw RunEnded{exitCode, reason, runExitHandlers};
 }
-
-void Observe(const Note& note) { AttachedHost().Observe(note); }
 
 }  // namespace pc

@@ -1,10 +1,26 @@
-// The emulated PC as a whole: which host is attached and how the machine
-// was configured. Every pc/ module reaches the host through here.
+// The emulated PC as one object: its memory, adapters, DOS services and the
+// host it is attached to. Constructing a Machine boots it; destroying it
+// powers it off. Machines share nothing: several may run side by side in
+// one process, each on a host of its own.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "pc/console.h"
+#include "pc/dos_files.h"
+#include "pc/drives.h"
+#include "pc/ems.h"
+#include "pc/exec.h"
 #include "pc/host.h"
+#include "pc/keyboard.h"
+#include "pc/memory.h"
+#include "pc/speaker.h"
+#include "pc/system.h"
+#include "pc/timer.h"
+#include "pc/vectors.h"
+#include "pc/video.h"
 
 namespace pc {
 
@@ -17,14 +33,42 @@ struct MachineConfig {
   std::vector<std::pair<std::string, std::string>> environment;
 };
 
-// Builds a fresh machine (memory, video, keyboard, files, exit chain) on
-// the given host. The host must outlive the machine's use.
-void Boot(Host& host, const MachineConfig& config);
-// Shuts down: no host attached any more.
-void PowerOff();
+class Machine {
+ public:
+  // Boots a fresh machine (memory, video, keyboard, files, exit chain) on
+  // the given host, which must outlive it.
+  Machine(Host& host, const MachineConfig& config);
+  // Powers off: whatever files are still open are closed.
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
 
-Host& AttachedHost();
-const MachineConfig& Config();
+  Host& AttachedHost() const { return host_; }
+  const MachineConfig& Config() const { return config_; }
+  // Tells observers about an event.
+  void Observe(const Note& note) { host_.Observe(note); }
+
+ private:
+  Host& host_;
+  const MachineConfig config_;
+  Machine* previous_;  // the machine active before this one (transition)
+
+ public:
+  // The parts, in the order they are set up. Each holds references to the
+  // parts it uses.
+  Memory memory;
+  Video video;
+  Speaker speaker;
+  Timer timer;
+  Keyboard keyboard;
+  Console console;
+  DosFiles files;
+  System system;
+  Drives drives;
+  Vectors vectors;
+  Ems ems;
+  Exec exec;
+};
 
 // Ends the run at once through the one unwinding path (see RunEnded).
 // `runExitHandlers` false leaves directly, as a program ending through DOS
@@ -39,7 +83,13 @@ struct RunEnded {
   bool runExitHandlers;
 };
 
-// Tells observers about an event.
-void Observe(const Note& note);
+// ---- transition: the active machine ---------------------------------------------
+// The engine still reaches the PC through free functions that forward to the
+// active machine: the one constructed last of those still running. They go
+// once every engine routine is given its machine.
+Machine& ActiveMachine();
+inline Host& AttachedHost() { return ActiveMachine().AttachedHost(); }
+inline const MachineConfig& Config() { return ActiveMachine().Config(); }
+inline void Observe(const Note& note) { ActiveMachine().Observe(note); }
 
 }  // namespace pc

@@ -4,73 +4,82 @@
 #include "pc/memory.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace pc {
 namespace {
 
-// Zero-initialised before any dynamic initialisation, so engine globals that
-// live in the data area may refer to it from static constructors.
-uint8_t gImage[kImageSize];
-
-MemoryLayout gLayout{kMcbAddr,     kPspAddr, kResidentEnd, kDataStart, kDataStart + kDataAreaSize,
-                     kStackBottom, kHeapOrg, kHeapOrg,     kHeapOrg};
-Addr gHeapPtr = kHeapOrg;
-Addr gFreePtr = kHeapOrg;
-uint32_t gStackUsed = 0;
-
 constexpr uint32_t kEntryBytes = 8;  // one free-list entry: start, end
 
-uint32_t Get32At(Addr a) {
-  const uint8_t* p = gImage + a;
+uint32_t RoundUp8(uint32_t sizeBytes) { return (sizeBytes + 7u) & ~7u; }
+
+// A zeroed image. calloc takes fresh pages of that size straight from the
+// system, which are zeros already: the pages a run never touches cost
+// nothing.
+uint8_t* NewImage() {
+  void* image = std::calloc(kImageSize, 1);
+  if (image == nullptr) throw std::bad_alloc();
+  return static_cast<uint8_t*>(image);
+}
+
+}  // namespace
+
+void Memory::FreeImage::operator()(uint8_t* image) const { std::free(image); }
+
+Memory::Memory(uint32_t heapKb) : image_(NewImage()) { InitMemory(heapKb); }
+
+uint32_t Memory::Get32At(Addr a) const {
+  const uint8_t* p = image_.get() + a;
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
          (static_cast<uint32_t>(p[3]) << 24);
 }
-void Put32At(Addr a, uint32_t v) {
-  uint8_t* p = gImage + a;
+void Memory::Put32At(Addr a, uint32_t v) {
+  uint8_t* p = image_.get() + a;
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
   p[2] = static_cast<uint8_t>(v >> 16);
   p[3] = static_cast<uint8_t>(v >> 24);
 }
-uint16_t Get16At(Addr a) { return static_cast<uint16_t>(gImage[a] | (gImage[a + 1] << 8)); }
-void Put16At(Addr a, uint16_t v) {
-  gImage[a] = static_cast<uint8_t>(v);
-  gImage[a + 1] = static_cast<uint8_t>(v >> 8);
+uint16_t Memory::Get16At(Addr a) const {
+  const uint8_t* p = image_.get() + a;
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+void Memory::Put16At(Addr a, uint16_t v) {
+  uint8_t* p = image_.get() + a;
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-uint32_t RoundUp8(uint32_t sizeBytes) { return (sizeBytes + 7u) & ~7u; }
-
 // Free-list entries live in the image from FreePtr up to HeapEnd.
-Addr EntryStart(Addr entry) { return Get32At(entry); }
-Addr EntryEnd(Addr entry) { return Get32At(entry + 4); }
-void SetEntry(Addr entry, Addr start, Addr end) {
+void Memory::SetEntry(Addr entry, Addr start, Addr end) {
   Put32At(entry, start);
   Put32At(entry + 4, end);
 }
 
 // Removes an entry by moving the lowest entry into its slot.
-void RemoveEntry(Addr entry) {
-  if (entry != gFreePtr) SetEntry(entry, EntryStart(gFreePtr), EntryEnd(gFreePtr));
-  SetEntry(gFreePtr, 0, 0);
-  gFreePtr += kEntryBytes;
+void Memory::RemoveEntry(Addr entry) {
+  if (entry != freePtr_) SetEntry(entry, EntryStart(freePtr_), EntryEnd(freePtr_));
+  SetEntry(freePtr_, 0, 0);
+  freePtr_ += kEntryBytes;
 }
 
-bool RoomForEntry() { return gFreePtr >= gHeapPtr + kEntryBytes; }
+bool Memory::RoomForEntry() const { return freePtr_ >= heapPtr_ + kEntryBytes; }
 
-void AddEntry(Addr start, Addr end) {
-  gFreePtr -= kEntryBytes;
-  SetEntry(gFreePtr, start, end);
+void Memory::AddEntry(Addr start, Addr end) {
+  freePtr_ -= kEntryBytes;
+  SetEntry(freePtr_, start, end);
 }
 
 // Lowers HeapPtr over every free block that now touches the top.
-void AbsorbTopBlocks() {
+void Memory::AbsorbTopBlocks() {
   bool absorbed = true;
   while (absorbed) {
     absorbed = false;
-    for (Addr e = gFreePtr; e < gLayout.heapEnd; e += kEntryBytes) {
-      if (EntryEnd(e) == gHeapPtr) {
-        gHeapPtr = EntryStart(e);
+    for (Addr e = freePtr_; e < layout_.heapEnd; e += kEntryBytes) {
+      if (EntryEnd(e) == heapPtr_) {
+        heapPtr_ = EntryStart(e);
         RemoveEntry(e);
         absorbed = true;
         break;
@@ -79,24 +88,19 @@ void AbsorbTopBlocks() {
   }
 }
 
-bool OverlapsFreeBlock(Addr start, Addr end) {
-  for (Addr e = gFreePtr; e < gLayout.heapEnd; e += kEntryBytes)
+bool Memory::OverlapsFreeBlock(Addr start, Addr end) const {
+  for (Addr e = freePtr_; e < layout_.heapEnd; e += kEntryBytes)
     if (start < EntryEnd(e) && EntryStart(e) < end) return true;
   return false;
 }
 
-}  // namespace
-
-uint8_t* Image() { return gImage; }
-const MemoryLayout& Layout() { return gLayout; }
-
 // ---- heap -----------------------------------------------------------------
 
-Addr GetMem(uint32_t sizeBytes) {
+Addr Memory::GetMem(uint32_t sizeBytes) {
   if (sizeBytes == 0 || sizeBytes > kImageSize) return 0;
   const uint32_t size = RoundUp8(sizeBytes);
   // First fit from the free-block list, lowest entry first.
-  for (Addr e = gFreePtr; e < gLayout.heapEnd; e += kEntryBytes) {
+  for (Addr e = freePtr_; e < layout_.heapEnd; e += kEntryBytes) {
     const Addr start = EntryStart(e);
     const uint32_t blockBytes = EntryEnd(e) - start;
     if (blockBytes < size) continue;
@@ -108,24 +112,24 @@ Addr GetMem(uint32_t sizeBytes) {
   }
   // From the top; room for one more list entry is kept so that giving a
   // block back can always be recorded.
-  if (gFreePtr < gHeapPtr + kEntryBytes || gFreePtr - gHeapPtr - kEntryBytes < size) return 0;
-  const Addr block = gHeapPtr;
-  gHeapPtr += size;
+  if (freePtr_ < heapPtr_ + kEntryBytes || freePtr_ - heapPtr_ - kEntryBytes < size) return 0;
+  const Addr block = heapPtr_;
+  heapPtr_ += size;
   return block;
 }
 
-void FreeMem(Addr block, uint32_t sizeBytes) {
+void Memory::FreeMem(Addr block, uint32_t sizeBytes) {
   if (block == 0 || sizeBytes == 0) return;
   const uint32_t size = RoundUp8(sizeBytes);
   // A block that was never handed out (outside the used heap, misaligned or
   // already free) is ignored rather than corrupting the list.
-  if (block < gLayout.heapOrg || block >= gHeapPtr || size > gHeapPtr - block) return;
-  if ((block - gLayout.heapOrg) % 8 != 0) return;
+  if (block < layout_.heapOrg || block >= heapPtr_ || size > heapPtr_ - block) return;
+  if ((block - layout_.heapOrg) % 8 != 0) return;
   Addr start = block;
   Addr end = block + size;
   if (OverlapsFreeBlock(start, end)) return;
-  if (end == gHeapPtr) {
-    gHeapPtr = start;
+  if (end == heapPtr_) {
+    heapPtr_ = start;
     AbsorbTopBlocks();
     return;
   }
@@ -133,7 +137,7 @@ void FreeMem(Addr block, uint32_t sizeBytes) {
   bool merged = true;
   while (merged) {
     merged = false;
-    for (Addr e = gFreePtr; e < gLayout.heapEnd; e += kEntryBytes) {
+    for (Addr e = freePtr_; e < layout_.heapEnd; e += kEntryBytes) {
       if (EntryEnd(e) == start) {
         start = EntryStart(e);
       } else if (EntryStart(e) == end) {
@@ -151,45 +155,33 @@ void FreeMem(Addr block, uint32_t sizeBytes) {
   if (RoomForEntry()) AddEntry(start, end);
 }
 
-void FreeMemPtr(uint8_t* block, uint32_t sizeBytes) {
-  if (block == nullptr || block < gImage || block >= gImage + kImageSize) return;
-  FreeMem(static_cast<Addr>(block - gImage), sizeBytes);
+void Memory::FreeMemPtr(uint8_t* block, uint32_t sizeBytes) {
+  uint8_t* const image = image_.get();
+  if (block == nullptr || block < image || block >= image + kImageSize) return;
+  FreeMem(static_cast<Addr>(block - image), sizeBytes);
 }
 
-uint32_t MaxAvail() {
+uint32_t Memory::MaxAvail() const {
   uint32_t best = 0;
-  if (gFreePtr >= gHeapPtr + kEntryBytes) best = gFreePtr - gHeapPtr - kEntryBytes;
-  for (Addr e = gFreePtr; e < gLayout.heapEnd; e += kEntryBytes) best = std::max(best, EntryEnd(e) - EntryStart(e));
+  if (freePtr_ >= heapPtr_ + kEntryBytes) best = freePtr_ - heapPtr_ - kEntryBytes;
+  for (Addr e = freePtr_; e < layout_.heapEnd; e += kEntryBytes) best = std::max(best, EntryEnd(e) - EntryStart(e));
   return best;
 }
 
-uint32_t MemAvail() {
-  uint32_t total = gFreePtr - gHeapPtr;
-  for (Addr e = gFreePtr; e < gLayout.heapEnd; e += kEntryBytes) total += EntryEnd(e) - EntryStart(e);
+uint32_t Memory::MemAvail() const {
+  uint32_t total = freePtr_ - heapPtr_;
+  for (Addr e = freePtr_; e < layout_.heapEnd; e += kEntryBytes) total += EntryEnd(e) - EntryStart(e);
   return total;
 }
 
-Addr HeapPtr() { return gHeapPtr; }
-Addr FreePtr() { return gFreePtr; }
-uint32_t FreeListBytes() { return gLayout.heapEnd - gFreePtr; }
-
-// ---- stack budget ---------------------------------------------------------
-
-uint32_t StackRemaining() { return gStackUsed >= kStackSize ? 0 : kStackSize - gStackUsed; }
-
-// Charging past the stack's size is recorded (so the budget reads 0) rather
-// than refused: the engine tests StackRemaining before it nests.
-StackUse::StackUse(uint32_t bytes) : bytes_(bytes) { gStackUsed += bytes_; }
-StackUse::~StackUse() { gStackUsed -= bytes_; }
-
 // ---- interrupt vectors ----------------------------------------------------
 
-uint32_t GetIntVec(uint8_t n) {
+uint32_t Memory::GetIntVec(uint8_t n) const {
   const Addr a = static_cast<Addr>(n) * 4;
   return (static_cast<uint32_t>(Get16At(a + 2)) << 16) | Get16At(a);
 }
 
-void SetIntVec(uint8_t n, uint32_t vec) {
+void Memory::SetIntVec(uint8_t n, uint32_t vec) {
   const Addr a = static_cast<Addr>(n) * 4;
   Put16At(a, static_cast<uint16_t>(vec & 0xFFFF));
   Put16At(a + 2, static_cast<uint16_t>(vec >> 16));
@@ -197,9 +189,9 @@ void SetIntVec(uint8_t n, uint32_t vec) {
 
 // ---- DOS memory block -----------------------------------------------------
 
-uint16_t BlockParagraphs() { return Get16At(kMcbAddr + 3); }
+uint16_t Memory::BlockParagraphs() const { return Get16At(kMcbAddr + 3); }
 
-int ResizeBlock(uint16_t paragraphs) {
+int Memory::ResizeBlock(uint16_t paragraphs) {
   constexpr int kNotEnoughMemory = 8;
   if (paragraphs == 0) return kNotEnoughMemory;
   if (kPspAddr + static_cast<uint32_t>(paragraphs) * 16u > kImageSize) return kNotEnoughMemory;
@@ -207,15 +199,13 @@ int ResizeBlock(uint16_t paragraphs) {
   return 0;
 }
 
-void InitMemory(uint32_t heapKb) {
-  // The image starts as zeros when the program starts; only a machine booted
-  // again in the same process (tests, benchmarks) clears what the last one
-  // left. Not touching it the first time spares the 160 pages' faults.
-  static bool used = false;
-  if (used) std::memset(gImage, 0, sizeof gImage);
-  used = true;
+void Memory::InitMemory(uint32_t heapKb) {
+  // A new image is zeros already; only one laid out again (tests) is
+  // cleared of what it held.
+  if (!fresh_) std::memset(image_.get(), 0, kImageSize);
+  fresh_ = false;
   heapKb = std::min(heapKb, kMaxHeapKb);
-  gLayout = MemoryLayout{kMcbAddr,
+  layout_ = MemoryLayout{kMcbAddr,
                          kPspAddr,
                          kResidentEnd,
                          kDataStart,
@@ -224,20 +214,23 @@ void InitMemory(uint32_t heapKb) {
                          kHeapOrg,
                          kHeapOrg,
                          kHeapOrg + heapKb * 1024u};
-  gHeapPtr = kHeapOrg;
-  gFreePtr = gLayout.heapEnd;
-  gStackUsed = 0;
+  heapPtr_ = kHeapOrg;
+  freePtr_ = layout_.heapEnd;
+  stackUsed_ = 0;
 
+  uint8_t* const image = image_.get();
   // The memory control block: last in the chain, owned by the PSP, sized to
   // hold the program up to the end of its heap.
-  gImage[kMcbAddr] = 'Z';
+  image[kMcbAddr] = 'Z';
   Put16At(kMcbAddr + 1, static_cast<uint16_t>(kPspAddr >> 4));
-  Put16At(kMcbAddr + 3, static_cast<uint16_t>((gLayout.heapEnd - kPspAddr + 15u) >> 4));
+  Put16At(kMcbAddr + 3, static_cast<uint16_t>((layout_.heapEnd - kPspAddr + 15u) >> 4));
 
   // The PSP's fixed parts: the terminate instruction and the top of memory.
-  gImage[kPspAddr] = 0xCD;
-  gImage[kPspAddr + 1] = 0x20;
+  image[kPspAddr] = 0xCD;
+  image[kPspAddr + 1] = 0x20;
   Put16At(kPspAddr + 2, static_cast<uint16_t>(kImageSize >> 4));
 }
+
+StackUse::StackUse(uint32_t bytes) : StackUse(ActiveMemory(), bytes) {}
 
 }  // namespace pc

@@ -15,6 +15,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace pc {
 
@@ -24,11 +25,7 @@ constexpr Addr kImageSize = 640u * 1024u;
 constexpr Addr kBiosVideoModeAddr = 0x449;
 constexpr uint32_t kMaxHeapKb = 560;
 
-// The whole image. Valid for the life of the program.
-uint8_t* Image();
-inline uint8_t* At(Addr a) { return Image() + a; }
-
-// Layout of the running machine, fixed at Boot.
+// Layout of the running machine, fixed when it is laid out.
 struct MemoryLayout {
   Addr mcb;          // memory control block (paragraph before the PSP)
   Addr psp;          // program segment prefix
@@ -40,7 +37,6 @@ struct MemoryLayout {
   Addr heapOrg;      // first heap byte
   Addr heapEnd;      // one past the heap area
 };
-const MemoryLayout& Layout();
 
 // The fixed part of the layout; only the heap's end depends on its size.
 constexpr Addr kMcbAddr = 0x0FF0;        // paragraph before the PSP
@@ -54,54 +50,129 @@ constexpr Addr kStackBottom = kDataStart + kDataAreaSize;
 constexpr uint32_t kStackSize = 16384;
 constexpr Addr kHeapOrg = kStackBottom + kStackSize;
 
-// kDataAreaSize bytes of engine globals. Valid from static initialisation on.
-inline uint8_t* DataArea() { return Image() + kDataStart; }
+// The machine's conventional memory: the image, its layout, the heap with
+// its free-block list, the stack budget, the interrupt vectors and the
+// player's DOS memory block. Each machine has an image of its own.
+class Memory {
+ public:
+  // A fresh image laid out with a heap area of heapKb (see InitMemory).
+  explicit Memory(uint32_t heapKb);
+  Memory(const Memory&) = delete;
+  Memory& operator=(const Memory&) = delete;
 
-// ---- heap -----------------------------------------------------------------
-// Blocks are taken and given back by size, as the run time's heap does.
-// Sizes are rounded up to 8 bytes internally. Returns 0 when the heap cannot
-// supply the block; callers test MaxAvail first as the player does.
-Addr GetMem(uint32_t sizeBytes);
-void FreeMem(Addr block, uint32_t sizeBytes);
-inline uint8_t* GetMemPtr(uint32_t sizeBytes) {
-  Addr a = GetMem(sizeBytes);
-  return a ? At(a) : nullptr;
-}
-void FreeMemPtr(uint8_t* block, uint32_t sizeBytes);
+  // The whole image, valid for the life of the machine.
+  uint8_t* Image() { return image_.get(); }
+  const uint8_t* Image() const { return image_.get(); }
+  uint8_t* At(Addr a) { return image_.get() + a; }
+  // kDataAreaSize bytes of engine globals.
+  uint8_t* DataArea() { return image_.get() + kDataStart; }
+  const MemoryLayout& Layout() const { return layout_; }
 
-uint32_t MaxAvail();       // largest free block
-uint32_t MemAvail();       // all free bytes
-Addr HeapPtr();            // top of the used heap
-Addr FreePtr();            // lowest entry of the free-block list (== HeapEnd when empty)
-uint32_t FreeListBytes();  // HeapEnd - FreePtr
+  // ---- heap ---------------------------------------------------------------
+  // Blocks are taken and given back by size, as the run time's heap does.
+  // Sizes are rounded up to 8 bytes internally. Returns 0 when the heap
+  // cannot supply the block; callers test MaxAvail first as the player does.
+  Addr GetMem(uint32_t sizeBytes);
+  void FreeMem(Addr block, uint32_t sizeBytes);
+  uint8_t* GetMemPtr(uint32_t sizeBytes) {
+    const Addr a = GetMem(sizeBytes);
+    return a ? At(a) : nullptr;
+  }
+  void FreeMemPtr(uint8_t* block, uint32_t sizeBytes);
 
-// ---- stack budget ---------------------------------------------------------
-// The engine's nesting (frame loops, choices, subprograms) is charged against
-// an emulated stack so that "how much stack is left" is exact and the same on
-// every host and build. Each nesting routine holds a StackUse for its frame.
-uint32_t StackRemaining();
+  uint32_t MaxAvail() const;                 // largest free block
+  uint32_t MemAvail() const;                 // all free bytes
+  Addr HeapPtr() const { return heapPtr_; }  // top of the used heap
+  // Lowest entry of the free-block list (== HeapEnd when empty).
+  Addr FreePtr() const { return freePtr_; }
+  uint32_t FreeListBytes() const { return layout_.heapEnd - freePtr_; }
+
+  // ---- stack budget -------------------------------------------------------
+  // The engine's nesting (frame loops, choices, subprograms) is charged
+  // against an emulated stack so that "how much stack is left" is exact and
+  // the same on every host and build. Each nesting routine holds a StackUse
+  // for its frame.
+  uint32_t StackRemaining() const { return stackUsed_ >= kStackSize ? 0 : kStackSize - stackUsed_; }
+
+  // ---- interrupt vectors ----------------------------------------------------
+  uint32_t GetIntVec(uint8_t n) const;  // segment << 16 | offset
+  void SetIntVec(uint8_t n, uint32_t vec);
+
+  // ---- DOS memory block -----------------------------------------------------
+  uint16_t BlockParagraphs() const;  // size field of the player's MCB
+  // Resizes the player's block (function 4Ah). Returns 0 or a DOS error
+  // code (8: not enough memory). Growing beyond what was free is refused.
+  int ResizeBlock(uint16_t paragraphs);
+
+  // Lays the image out afresh: clears memory, lays out PSP/MCB/data/stack/
+  // heap (the heap area at most kMaxHeapKb).
+  void InitMemory(uint32_t heapKb);
+
+ private:
+  friend class StackUse;
+  struct FreeImage {
+    void operator()(uint8_t* image) const;
+  };
+
+  uint32_t Get32At(Addr a) const;
+  void Put32At(Addr a, uint32_t v);
+  uint16_t Get16At(Addr a) const;
+  void Put16At(Addr a, uint16_t v);
+  Addr EntryStart(Addr entry) const { return Get32At(entry); }
+  Addr EntryEnd(Addr entry) const { return Get32At(entry + 4); }
+  void SetEntry(Addr entry, Addr start, Addr end);
+  void RemoveEntry(Addr entry);
+  bool RoomForEntry() const;
+  void AddEntry(Addr start, Addr end);
+  void AbsorbTopBlocks();
+  bool OverlapsFreeBlock(Addr start, Addr end) const;
+
+  std::unique_ptr<uint8_t[], FreeImage> image_;
+  bool fresh_ = true;  // the image is still all zeros
+  MemoryLayout layout_{};
+  Addr heapPtr_ = kHeapOrg;
+  Addr freePtr_ = kHeapOrg;
+  uint32_t stackUsed_ = 0;
+};
+
+// Charges a nesting routine's frame against the machine's stack budget for
+// its lifetime. Charging past the stack's size is recorded (so the budget
+// reads 0) rather than refused: the engine tests StackRemaining before it
+// nests.
 class StackUse {
  public:
-  explicit StackUse(uint32_t bytes);
-  ~StackUse();
+  StackUse(Memory& memory, uint32_t bytes) : memory_(memory), bytes_(bytes) { memory_.stackUsed_ += bytes_; }
+  explicit StackUse(uint32_t bytes);  // on the active machine (transition)
+  ~StackUse() { memory_.stackUsed_ -= bytes_; }
   StackUse(const StackUse&) = delete;
   StackUse& operator=(const StackUse&) = delete;
 
  private:
+  Memory& memory_;
   uint32_t bytes_;
 };
 
-// ---- interrupt vectors -----------------------------------------------------
-uint32_t GetIntVec(uint8_t n);  // segment << 16 | offset
-void SetIntVec(uint8_t n, uint32_t vec);
-
-// ---- DOS memory block -------------------------------------------------------
-uint16_t BlockParagraphs();  // size field of the player's MCB
-// Resizes the player's block (function 4Ah). Returns 0 or a DOS error code
-// (8: not enough memory). Growing beyond what was free is refused.
-int ResizeBlock(uint16_t paragraphs);
-
-// Fresh image for Boot: clears memory, lays out PSP/MCB/data/stack/heap.
-void InitMemory(uint32_t heapKb);
+// ---- transition: the running machine's memory ---------------------------------
+// Forwarding for engine code that has not yet been given its machine; the
+// active machine is the one constructed last (see pc/machine.h).
+Memory& ActiveMemory();
+inline uint8_t* Image() { return ActiveMemory().Image(); }
+inline uint8_t* At(Addr a) { return ActiveMemory().At(a); }
+inline uint8_t* DataArea() { return ActiveMemory().DataArea(); }
+inline const MemoryLayout& Layout() { return ActiveMemory().Layout(); }
+inline Addr GetMem(uint32_t sizeBytes) { return ActiveMemory().GetMem(sizeBytes); }
+inline void FreeMem(Addr block, uint32_t sizeBytes) { ActiveMemory().FreeMem(block, sizeBytes); }
+inline uint8_t* GetMemPtr(uint32_t sizeBytes) { return ActiveMemory().GetMemPtr(sizeBytes); }
+inline void FreeMemPtr(uint8_t* block, uint32_t sizeBytes) { ActiveMemory().FreeMemPtr(block, sizeBytes); }
+inline uint32_t MaxAvail() { return ActiveMemory().MaxAvail(); }
+inline uint32_t MemAvail() { return ActiveMemory().MemAvail(); }
+inline Addr HeapPtr() { return ActiveMemory().HeapPtr(); }
+inline Addr FreePtr() { return ActiveMemory().FreePtr(); }
+inline uint32_t FreeListBytes() { return ActiveMemory().FreeListBytes(); }
+inline uint32_t StackRemaining() { return ActiveMemory().StackRemaining(); }
+inline uint32_t GetIntVec(uint8_t n) { return ActiveMemory().GetIntVec(n); }
+inline void SetIntVec(uint8_t n, uint32_t vec) { ActiveMemory().SetIntVec(n, vec); }
+inline uint16_t BlockParagraphs() { return ActiveMemory().BlockParagraphs(); }
+inline int ResizeBlock(uint16_t paragraphs) { return ActiveMemory().ResizeBlock(paragraphs); }
 
 }  // namespace pc

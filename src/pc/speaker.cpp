@@ -1,21 +1,15 @@
 // The speaker and the console bell, passed to the host.
 #include "pc/speaker.h"
 
-#include "pc/machine.h"
-
 namespace pc {
 
-void Sound(uint32_t freqHz) {
+void Speaker::Sound(uint32_t freqHz) {
   // A zero frequency has no timer divisor: the speaker stays silent.
   if (freqHz == 0) {
-    AttachedHost().ToneOff();
+    host_.ToneOff();
     return;
   }
-  AttachedHost().ToneOn(freqHz);
+  host_.ToneOn(freqHz);
 }
-
-void NoSound() { AttachedHost().ToneOff(); }
-
-void Beep() { AttachedHost().Bell(); }
 
 }  // namespace pc

@@ -1,11 +1,27 @@
 // The PC speaker and the console bell.
 #pragma once
 #include <cstdint>
+#include "pc/host.h"
 
 namespace pc {
 
-void Sound(uint32_t freqHz);  // tone until NoSound
-void NoSound();
-void Beep();  // the console's bell
+// Passes the speaker and the bell to the host.
+class Speaker {
+ public:
+  explicit Speaker(Host& host) : host_(host) {}
+
+  void Sound(uint32_t freqHz);  // tone until NoSound
+  void NoSound() { host_.ToneOff(); }
+  void Beep() { host_.Bell(); }  // the console's bell
+
+ private:
+  Host& host_;
+};
+
+// ---- transition: the running machine's speaker ----------------------------------
+Speaker& ActiveSpeaker();
+inline void Sound(uint32_t freqHz) { ActiveSpeaker().Sound(freqHz); }
+inline void NoSound() { ActiveSpeaker().NoSound(); }
+inline void Beep() { ActiveSpeaker().Beep(); }
 
 }  // namespace pc

@@ -4,26 +4,63 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pc {
 
-int ParamCount();
-std::string ParamStr(int i);  // 1-based; "" outside the range
+class Memory;
 
-std::string GetEnv(const std::string& name);  // "" when not set
+using EnvironmentVariables = std::vector<std::pair<std::string, std::string>>;
 
 // Exit handlers run in reverse order of installation when the program ends
 // normally or through Halt (unless Halt was told to skip them).
 using ExitHandler = std::function<void()>;
-int InstallExitHandler(ExitHandler handler);  // returns an id
-void RemoveExitHandler(int id);
-void RunExitHandlers();
 
-// Pseudo-random numbers, never seeded from the clock: the same sequence in
-// every run. Random(n) is uniform in 0 .. n-1.
-uint32_t Random(uint32_t n);
-void RandSeed(uint32_t seed);
+class System {
+ public:
+  // Lays the command line and environment into memory (the PSP's command
+  // tail and an environment block) where a started program finds them.
+  System(Memory& memory, std::vector<std::string> args, EnvironmentVariables environment);
+  System(const System&) = delete;
+  System& operator=(const System&) = delete;
 
-void InitSystem();
+  int ParamCount() const { return static_cast<int>(args_.size()); }
+  std::string ParamStr(int i) const;  // 1-based; "" outside the range
+
+  std::string GetEnv(const std::string& name) const;  // "" when not set
+  const EnvironmentVariables& Environment() const { return environment_; }
+
+  int InstallExitHandler(ExitHandler handler);  // returns an id
+  void RemoveExitHandler(int id);
+  void RunExitHandlers();
+
+  // Pseudo-random numbers, never seeded from the clock: the same sequence
+  // in every run. Random(n) is uniform in 0 .. n-1.
+  uint32_t Random(uint32_t n);
+  void RandSeed(uint32_t seed) { seed_ = seed; }
+
+ private:
+  void LayCommandTail();
+  void LayEnvironment();
+
+  Memory& memory_;
+  std::vector<std::string> args_;
+  EnvironmentVariables environment_;
+  std::vector<std::pair<int, ExitHandler>> exitHandlers_;
+  int nextHandlerId_ = 1;
+  uint32_t seed_ = 0;
+};
+
+// ---- transition: the running machine's system services ---------------------------
+System& ActiveSystem();
+inline int ParamCount() { return ActiveSystem().ParamCount(); }
+inline std::string ParamStr(int i) { return ActiveSystem().ParamStr(i); }
+inline std::string GetEnv(const std::string& name) { return ActiveSystem().GetEnv(name); }
+inline int InstallExitHandler(ExitHandler handler) { return ActiveSystem().InstallExitHandler(std::move(handler)); }
+inline void RemoveExitHandler(int id) { ActiveSystem().RemoveExitHandler(id); }
+inline void RunExitHandlers() { ActiveSystem().RunExitHandlers(); }
+inline uint32_t Random(uint32_t n) { return ActiveSystem().Random(n); }
+inline void RandSeed(uint32_t seed) { ActiveSystem().RandSeed(seed); }
 
 }  // namespace pc

@@ -129,14 +129,15 @@ TEST(HeadlessFiles, SnapshotsTraceAndScreenDumpAreWritten) {
   options.dumpScreenPath = dir.File("screen.bin");
   HeadlessHost host(options);
   ASSERT_TRUE(host.Ok()) << host.Error();
-  pc::Boot(host, pc::MachineConfig{});
-  pc::Write("\xC9\xCD hello");
-  pc::ReadKeyPair();
-  pc::Sound(440);
-  pc::NoSound();
-  pc::PresentScreen();
-  host.EndOfRun(0, "end");
-  pc::PowerOff();
+  {
+    pc::Machine machine(host, pc::MachineConfig{});
+    machine.console.Write("\xC9\xCD hello");
+    machine.keyboard.ReadKeyPair();
+    machine.speaker.Sound(440);
+    machine.speaker.NoSound();
+    machine.video.PresentScreen();
+    host.EndOfRun(0, "end");
+  }
 
   const std::string bin = dir.Read("snaps/0001.bin");
   ASSERT_EQ(bin.size(), 4000u);

@@ -8,9 +8,11 @@
 #include "keys/key_handler.h"
 #include "keys/subprogram.h"
 #include "pc/dos_files.h"
+#include "pc/machine.h"
 #include "runfile/format.h"
 #include "state/context.h"
 #include "state/run_state.h"
+#include "support/fake_host.h"
 #include "support/frame_writer.h"
 #include "support/machine_fixture.h"
 #include "support/player_run.h"
@@ -240,6 +242,8 @@ TEST_P(SectionFileNameTest, Builds) {
   SectionRun run;
   run.fileName = &name;
   run.SectionNumber = c.section;
+  testsupport::FakeHost host;
+  pc::Machine machine(host, pc::MachineConfig{});  // the context's frame screen lies in its memory
   Player player;
   Context cx = player.Top();
   cx.run = &run;

@@ -176,14 +176,14 @@ TEST_F(HeapTest, PointerFormsUseTheSameBlocks) {
 }
 
 TEST(HeapSize, HeapKbSetsTheEndAndIsCapped) {
-  pc::InitMemory(480);
-  EXPECT_EQ(pc::Layout().heapEnd, pc::kHeapOrg + 480u * 1024u);
-  pc::InitMemory(5000);
-  EXPECT_EQ(pc::Layout().heapEnd, pc::kHeapOrg + pc::kMaxHeapKb * 1024u);
-  EXPECT_LE(pc::Layout().heapEnd, pc::kImageSize);
-  pc::InitMemory(0);
-  EXPECT_EQ(pc::MaxAvail(), 0u);
-  EXPECT_EQ(pc::GetMem(8), 0u);
+  pc::Memory memory(480);
+  EXPECT_EQ(memory.Layout().heapEnd, pc::kHeapOrg + 480u * 1024u);
+  memory.InitMemory(5000);
+  EXPECT_EQ(memory.Layout().heapEnd, pc::kHeapOrg + pc::kMaxHeapKb * 1024u);
+  EXPECT_LE(memory.Layout().heapEnd, pc::kImageSize);
+  memory.InitMemory(0);
+  EXPECT_EQ(memory.MaxAvail(), 0u);
+  EXPECT_EQ(memory.GetMem(8), 0u);
 }
 
 TEST_F(HeapTest, StackBudgetIsChargedByNesting) {

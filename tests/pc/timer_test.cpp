@@ -23,15 +23,12 @@ class OvershootingHost : public testsupport::FakeHost {
   }
 };
 
-class DeadlineTest : public ::testing::Test {
- protected:
-  void TearDown() override { pc::PowerOff(); }
-};
+class DeadlineTest : public ::testing::Test {};
 
 TEST_F(DeadlineTest, ShortWaitsAddUpToTheirTotalDespiteOvershoot) {
   OvershootingHost host(2);
-  pc::Boot(host, pc::MachineConfig{});
-  for (int i = 0; i < 100; ++i) pc::Delay(10);
+  pc::Machine machine(host, pc::MachineConfig{});
+  for (int i = 0; i < 100; ++i) machine.timer.Delay(10);
   // Each sleep overshoots, but the next deadline is counted from the last
   // one, not from when the sleep returned: only the final overshoot shows.
   EXPECT_EQ(host.nowMs, 1000 + 2);
@@ -40,19 +37,19 @@ TEST_F(DeadlineTest, ShortWaitsAddUpToTheirTotalDespiteOvershoot) {
 
 TEST_F(DeadlineTest, AfterFallingFarBehindTheNextWaitCountsFromNow) {
   OvershootingHost host(0);
-  pc::Boot(host, pc::MachineConfig{});
-  pc::Delay(50);
+  pc::Machine machine(host, pc::MachineConfig{});
+  machine.timer.Delay(50);
   host.nowMs += 5000;  // a long key wait
-  pc::Delay(30);
+  machine.timer.Delay(30);
   EXPECT_EQ(host.nowMs, 50 + 5000 + 30);
 }
 
 TEST_F(DeadlineTest, ASmallLagIsCaughtUp) {
   OvershootingHost host(0);
-  pc::Boot(host, pc::MachineConfig{});
-  pc::Delay(50);
+  pc::Machine machine(host, pc::MachineConfig{});
+  machine.timer.Delay(50);
   host.nowMs += 20;  // work between two notes of a tune
-  pc::Delay(30);
+  machine.timer.Delay(30);
   EXPECT_EQ(host.nowMs, 80);
 }
 
@@ -71,10 +68,10 @@ class MicrosecondHost : public OvershootingHost {
 
 TEST_F(DeadlineTest, WaitsOnAMicrosecondClockStartFromTheTrueMoment) {
   MicrosecondHost host;
-  pc::Boot(host, pc::MachineConfig{});
+  pc::Machine machine(host, pc::MachineConfig{});
   host.nowUs = 700;
   const int64_t startUs = host.nowUs;
-  for (int i = 0; i < 80; ++i) pc::Delay(1);
+  for (int i = 0; i < 80; ++i) machine.timer.Delay(1);
   EXPECT_GE(host.nowUs - startUs, 80 * 1000);
   EXPECT_EQ(host.nowUs - startUs, 80 * 1000 + 40);
 }

@@ -106,20 +106,20 @@ InProcessResult PlayInProcess(const InProcessRun& run) {
   config.environment = {{"COMSPEC", "/bin/true"}};
   const std::set<std::string> before = Listing(run.dir);
 
-  pc::Boot(host, config);
+  auto machine = std::make_unique<pc::Machine>(host, config);
   Player player;
   player.Reset();
-  const uint32_t stackAtBoot = pc::StackRemaining();
+  const uint32_t stackAtBoot = machine->memory.StackRemaining();
   result.reason = "end";
   try {
     try {
       result.exitCode = player.Main();
       result.returned = true;
-      pc::RunExitHandlers();
+      machine->system.RunExitHandlers();
     } catch (const pc::RunEnded& ended) {
       result.exitCode = ended.exitCode;
       result.reason = ended.reason;
-      if (ended.runExitHandlers) pc::RunExitHandlers();
+      if (ended.runExitHandlers) machine->system.RunExitHandlers();
     }
   } catch (const pc::RunEnded& again) {
     result.exitCode = again.exitCode;
@@ -127,15 +127,16 @@ InProcessResult PlayInProcess(const InProcessRun& run) {
   } catch (const std::exception& failure) {
     result.exception = failure.what();
   }
-  result.stackGivenBack = pc::StackRemaining() == stackAtBoot;
+  result.stackGivenBack = machine->memory.StackRemaining() == stackAtBoot;
   if (result.returned) {
-    const pc::MemoryLayout& layout = pc::Layout();
+    const pc::MemoryLayout& layout = machine->memory.Layout();
     const uint32_t tableBytes = player.state.HotKeyTable ? (sizeof(HotKeyEntry) * runfile::kMaxHotKeys + 7u) & ~7u : 0u;
-    result.heapGivenBack = pc::HeapPtr() == layout.heapOrg + tableBytes && pc::FreePtr() == layout.heapEnd;
+    result.heapGivenBack =
+        machine->memory.HeapPtr() == layout.heapOrg + tableBytes && machine->memory.FreePtr() == layout.heapEnd;
   }
   result.frames = host.frames;
   result.boxes = host.boxes;
-  pc::PowerOff();
+  machine.reset();  // powered off
   for (const std::string& name : Listing(run.dir))
     if (!before.count(name)) result.leftBehind.push_back(name);
   return result;

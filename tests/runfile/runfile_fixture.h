@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,15 +29,14 @@ class RunfileTest : public ::testing::Test {
   void TearDown() override {
     if (st.RunFile.open) st.RunFile.Close();
     GiveBackSectionCache(st);
-    pc::PowerOff();
+    player.Reset();
+    machine_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
-    player.Reset();
   }
 
   void Boot(uint32_t heapKb) {
     if (st.RunFile.open) st.RunFile.Close();
-    player.Reset();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string leaf = "runfile_" + std::string(info->test_suite_name()) + "_" + info->name();
     for (char& c : leaf)
@@ -46,9 +46,15 @@ class RunfileTest : public ::testing::Test {
     pc::MachineConfig config;
     config.heapKb = heapKb;
     config.driveC = dir_;
+    machine_.reset();
     host_ = RecordingHost{};
     host_.endWhenOut = pc::RunEnded{3, "no keys in this test", true};
-    pc::Boot(host_, config);
+    machine_ = std::make_unique<pc::Machine>(host_, config);
+    player.Reset();
+    // The context starts afresh on the new machine, whose memory holds its
+    // frame screen.
+    std::destroy_at(&cx);
+    std::construct_at(&cx, player.Top());
     run_ = SectionRun{};
     run_.frameRecord = frameRecord_;
     run_.menuRecord = menuRecord_;
@@ -86,9 +92,12 @@ class RunfileTest : public ::testing::Test {
   }
 
   RecordingHost host_;
+  // A machine from the start, for the context to be made on; Boot replaces
+  // it (and the context with it).
+  std::unique_ptr<pc::Machine> machine_ = std::make_unique<pc::Machine>(host_, pc::MachineConfig{});
   Player player;
   RunState& st = player.state;
-  Context cx = player.Top();
+  Context cx = player.Top();  // on the machine's frame screen
   SectionRun run_;
   uint8_t frameRecord_[runfile::kFrameRecordSize] = {};
   uint8_t menuRecord_[runfile::kMenuRecordSize] = {};

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,17 @@ using testsupport::ToneEvent;
 class MachineTest : public ::testing::Test {
  protected:
   void SetUp() override { Boot(pc::MachineConfig{}); }
-  void TearDown() override { pc::PowerOff(); }
+  void TearDown() override { machine.reset(); }
 
   void Boot(const pc::MachineConfig& config) {
+    machine.reset();
     host = RecordingHost{};
-    pc::Boot(host, config);
+    machine = std::make_unique<pc::Machine>(host, config);
     player.Reset();
+    // The context starts afresh on the new machine, whose memory holds its
+    // frame screen.
+    std::destroy_at(&cx);
+    std::construct_at(&cx, player.Top());
     std::memset(frameRecord, 0, sizeof frameRecord);
     run = SectionRun{};
     run.frameRecord = frameRecord;
@@ -51,6 +57,9 @@ class MachineTest : public ::testing::Test {
   }
 
   RecordingHost host;
+  // A machine from the start, for the context to be made on; Boot replaces
+  // it (and the context with it).
+  std::unique_ptr<pc::Machine> machine = std::make_unique<pc::Machine>(host, pc::MachineConfig{});
   uint8_t frameRecord[55] = {};
   SectionRun run;
   FrameLoop loop;

@@ -1,16 +1,16 @@
 #include "machine_fixture.h"
 
-#include "pc/system.h"
+#include <memory>
 
 void MachineFixture::SetUp() { BootMachine(MachineSetup{}); }
 
 void MachineFixture::TearDown() {
-  pc::PowerOff();
+  machine_.reset();
   host_.reset();
 }
 
 void MachineFixture::BootMachine(const MachineSetup& setup) {
-  pc::PowerOff();
+  machine_.reset();
   HeadlessOptions options;
   std::string error;
   if (!ParseKeyScript(setup.keys, false, options.keys, error)) ADD_FAILURE() << error;
@@ -23,10 +23,12 @@ void MachineFixture::BootMachine(const MachineSetup& setup) {
   config.environment = setup.environment;
   config.driveC = setup.driveC;
   config.emsKb = setup.emsKb;
-  pc::Boot(*host_, config);
+  machine_ = std::make_unique<pc::Machine>(*host_, config);
   player.Reset();
-  cx.run = nullptr;
-  cx.loop = nullptr;
+  // The context starts afresh on the new machine, whose memory holds its
+  // frame screen.
+  std::destroy_at(&cx);
+  std::construct_at(&cx, player.Top());
 }
 
 std::vector<TraceEvent> MachineFixture::Events(const std::string& ev) const {
@@ -53,7 +55,7 @@ int MachineFixture::RunUntilEnd(const std::function<void()>& body, std::string* 
     why = ended.reason;
     if (ended.runExitHandlers) {
       try {
-        pc::RunExitHandlers();
+        machine_->system.RunExitHandlers();
       } catch (const pc::RunEnded& again) {
         code = again.exitCode;
         why = again.reason;

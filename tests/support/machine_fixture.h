@@ -44,6 +44,7 @@ class MachineFixture : public ::testing::Test {
   void BootMachine(const MachineSetup& setup);
 
   HeadlessHost& Host() { return *host_; }
+  pc::Machine& Machine() { return *machine_; }
   const std::vector<TraceEvent>& Trace() const { return host_->Trace(); }
   std::vector<TraceEvent> Events(const std::string& ev) const;
   int Count(const std::string& ev) const;
@@ -52,10 +53,14 @@ class MachineFixture : public ::testing::Test {
   // (exit handlers run as Halt asked); the end of body gives 0.
   int RunUntilEnd(const std::function<void()>& body, std::string* reason = nullptr);
 
+ private:
+  // A machine from the start, for the context to be made on; BootMachine
+  // replaces it (and the context with it).
+  std::unique_ptr<HeadlessHost> host_ = std::make_unique<HeadlessHost>(HeadlessOptions{});
+  std::unique_ptr<pc::Machine> machine_ = std::make_unique<pc::Machine>(*host_, pc::MachineConfig{});
+
+ protected:
   Player player;
   RunState& st = player.state;
-  Context cx = player.Top();
-
- private:
-  std::unique_ptr<HeadlessHost> host_;
+  Context cx = player.Top();  // on the machine's frame screen
 };

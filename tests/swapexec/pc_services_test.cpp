@@ -117,16 +117,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, EmsPresenceTest,
                                            PresenceCase{"device not ready", 64, false, true, false}));
 
 TEST(EmsDevice, OnlyTheManagersDeviceOpens) {
-  pc::InitEms(64);
+  pc::Memory memory(480);
+  pc::Ems ems(memory, 64);
   uint16_t h = 0, info = 0;
-  EXPECT_EQ(pc::DosOpenDevice("emmxxxx0", pc::OpenMode::ReadWrite, h), 0);
-  EXPECT_EQ(pc::DosDeviceInfo(h, info), 0);
+  EXPECT_EQ(ems.DosOpenDevice("emmxxxx0", pc::OpenMode::ReadWrite, h), 0);
+  EXPECT_EQ(ems.DosDeviceInfo(h, info), 0);
   EXPECT_TRUE(info & 0x80);
-  EXPECT_EQ(pc::DosCloseDevice(h), 0);
-  EXPECT_EQ(pc::DosDeviceInfo(h, info), 6);
-  EXPECT_EQ(pc::DosOpenDevice("EMMXXXX1", pc::OpenMode::ReadWrite, h), 2);
-  pc::InitEms(0);
-  EXPECT_EQ(pc::DosOpenDevice("EMMXXXX0", pc::OpenMode::ReadWrite, h), 2);
+  EXPECT_EQ(ems.DosCloseDevice(h), 0);
+  EXPECT_EQ(ems.DosDeviceInfo(h, info), 6);
+  EXPECT_EQ(ems.DosOpenDevice("EMMXXXX1", pc::OpenMode::ReadWrite, h), 2);
+  ems.InitEms(0);
+  EXPECT_EQ(ems.DosOpenDevice("EMMXXXX0", pc::OpenMode::ReadWrite, h), 2);
 }
 
 class VectorTest : public MachineFixture {};

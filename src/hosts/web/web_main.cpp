@@ -70,12 +70,11 @@ EMSCRIPTEN_KEEPALIVE int ll_web_run(const char* query, const char* commandLine, 
   gRun.reset();
   gRun = std::make_unique<webhost::WebHost>(options);
   ll_page_begin(!options.hasKeys && !options.virtualClock);
-  pc::Boot(*gRun, machine);
+  pc::Machine pcMachine(*gRun, machine);
   Player player;
-  const RunOutcome outcome = PlayBootedMachine(player);
-  pc::PresentScreen();
+  const RunOutcome outcome = PlayBootedMachine(pcMachine, player);
+  pcMachine.video.PresentScreen();
   gRun->EndOfRun(outcome.exitCode, outcome.reason);
-  pc::PowerOff();
   return outcome.exitCode;
 }
 
