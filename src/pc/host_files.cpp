@@ -70,8 +70,9 @@ int OpenRegularFile(const std::string& hostPath, int flags, std::string& reason,
     ::close(fd);
     return -1;
   }
-  const int modes = ::fcntl(fd, F_GETFL);
-  if (modes >= 0) (void)::fcntl(fd, F_SETFL, modes & ~O_NONBLOCK);
+  // The status flags are the ones given to open (F_SETFL changes only
+  // O_NONBLOCK among them), so there is no need to ask for them first.
+  (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
 }
 
