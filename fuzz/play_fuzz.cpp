@@ -1,9 +1,9 @@
 // The whole player on arbitrary input: a key script, a command line, a
-// machine and the bytes of up to three section files, played by PlayerMain
-// on the headless host in-process, in virtual time. Nothing may crash, trip
-// a sanitizer or hang; the run must end with a defined exit code, give back
-// its stack, give back its heap when it returns by itself, and leave no
-// scratch file behind.
+// machine and the bytes of up to three section files, played by a fresh
+// Player on the headless host in-process, in virtual time. Nothing may
+// crash, trip a sanitizer or hang; the run must end with a defined exit
+// code, give back its stack and every block of its heap but the hot-key table
+// however it ended (by itself, the keys used up, a budget), and leave no scratch file behind.
 //
 // Input:
 //   byte 0  machine: bits 0-2 the heap, bit 3 a monochrome adapter, bit 4 no
@@ -290,13 +290,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fail("exit code", std::to_string(exitCode) + " " + reason);
   if (machine.memory.StackRemaining() != stackAtStart) Fail("stack budget not given back");
   CheckFreeList(machine.memory);
-  if (returned) {
-    // Only the hot-key table outlives the passes.
-    const pc::MemoryLayout& layout = machine.memory.Layout();
-    const uint32_t tableBytes = player.state.HotKeyTable ? (sizeof(HotKeyEntry) * runfile::kMaxHotKeys + 7u) & ~7u : 0u;
-    if (machine.memory.HeapPtr() != layout.heapOrg + tableBytes || machine.memory.FreePtr() != layout.heapEnd)
-      Fail("heap not given back", std::to_string(machine.memory.HeapPtr() - layout.heapOrg));
-  }
+  // Every block of the heap is back but the hot-key table, which lives for
+  // the whole run, however the run ended; but for a player that could not
+  // take its memory back after a command, whose heap is gone with it.
+  const pc::MemoryLayout& layout = machine.memory.Layout();
+  const uint32_t tableBytes = player.state.HotKeyTable ? (sizeof(HotKeyEntry) * runfile::kMaxHotKeys + 7u) & ~7u : 0u;
+  if (exitCode != 1 &&
+      (machine.memory.HeapPtr() != layout.heapOrg + tableBytes || machine.memory.FreePtr() != layout.heapEnd))
+    Fail("heap not given back", std::to_string(machine.memory.HeapPtr() - layout.heapOrg));
   // Nor a scratch file in the host's current directory: every name the
   // player writes goes through drive C.
   for (const char* scratch : {kSwapFileName, kTouchFileName})

@@ -14,6 +14,7 @@
 #include "screen/boxes.h"
 #include "screen/screen.h"
 #include "state/context.h"
+#include "state/heap_block.h"
 #include "state/stack_budget.h"
 
 namespace {
@@ -27,8 +28,8 @@ constexpr uint32_t kScreenCopyBytes = pc::kScreenBytes;
 constexpr uint32_t kHeaderCopyBytes = runfile::kFrameRecordSize;
 
 struct SubprogramSave {
-  uint8_t* screen = nullptr;
-  uint8_t* header = nullptr;
+  HeapBlock screen;
+  HeapBlock header;
   int cursorCol = 1;
   int cursorRow = 1;
   uint8_t attribute = 0;
@@ -57,9 +58,9 @@ void RunStretch(Context& cx, SubprogramSave& save) {
   save.attribute = CurrentAttr();
   GetCursorShape(save.cursorStart, save.cursorEnd);
 
-  save.header = pc::GetMemPtr(kHeaderCopyBytes);
-  if (save.header != nullptr && run->frameRecord != nullptr)
-    std::memcpy(save.header, run->frameRecord, kHeaderCopyBytes);
+  save.header = HeapBlock(kHeaderCopyBytes);
+  if (save.header.Held() && run->frameRecord != nullptr)
+    std::memcpy(save.header.Bytes(), run->frameRecord, kHeaderCopyBytes);
 
   // The caller's own name and loop bookkeeping, for a stretch that follows
   // a link out of section file 00 when the caller was running there itself.
@@ -91,10 +92,9 @@ void RunStretch(Context& cx, SubprogramSave& save) {
     run->SectionStop = false;
   }
 
-  if (save.header != nullptr) {
-    if (run->frameRecord != nullptr) std::memcpy(run->frameRecord, save.header, kHeaderCopyBytes);
-    pc::FreeMemPtr(save.header, kHeaderCopyBytes);
-    save.header = nullptr;
+  if (save.header.Held()) {
+    if (run->frameRecord != nullptr) std::memcpy(run->frameRecord, save.header.Bytes(), kHeaderCopyBytes);
+    save.header.GiveBack();
   }
   loop->position = save.position;
 
@@ -143,8 +143,9 @@ void RunSubprogram(Context& cx) {
   if (cx.run == nullptr || cx.loop == nullptr) return;
   const pc::StackUse use(kSubprogramStackBytes);
 
-  const pc::Addr saveBlock = pc::MaxAvail() < kSubprogramSaveBytes ? 0 : pc::GetMem(kSubprogramSaveBytes);
-  if (saveBlock == 0) {
+  HeapBlock saveBlock;
+  if (pc::MaxAvail() >= kSubprogramSaveBytes) saveBlock = HeapBlock(kSubprogramSaveBytes);
+  if (!saveBlock.Held()) {
     ShowShortageBox(cx, 'H');
     return;
   }
@@ -153,16 +154,16 @@ void RunSubprogram(Context& cx) {
 
   if (pc::MaxAvail() < kScreenCopyBytes) {
     ShowShortageBox(cx, 'H');
-    pc::FreeMem(saveBlock, kSubprogramSaveBytes);
+    saveBlock.GiveBack();
     return;
   }
-  save.screen = pc::GetMemPtr(kScreenCopyBytes);
-  if (save.screen == nullptr) {  // MaxAvail said yes; keep safe all the same
+  save.screen = HeapBlock(kScreenCopyBytes);
+  if (!save.screen.Held()) {  // MaxAvail said yes; keep safe all the same
     ShowShortageBox(cx, 'H');
-    pc::FreeMem(saveBlock, kSubprogramSaveBytes);
+    saveBlock.GiveBack();
     return;
   }
-  std::memcpy(save.screen, VideoMem(), kScreenCopyBytes);
+  std::memcpy(save.screen.Bytes(), VideoMem(), kScreenCopyBytes);
 
   if (!s.StopRequested) {
     const bool stackShort = pc::StackRemaining() <= kNestingStackFloorBytes;
@@ -173,8 +174,8 @@ void RunSubprogram(Context& cx) {
     }
   }
 
-  std::memcpy(VideoMem(), save.screen, kScreenCopyBytes);
-  std::memcpy(cx.FrameScreen.bytes, save.screen, kScreenCopyBytes);
-  pc::FreeMemPtr(save.screen, kScreenCopyBytes);
-  pc::FreeMem(saveBlock, kSubprogramSaveBytes);
+  std::memcpy(VideoMem(), save.screen.Bytes(), kScreenCopyBytes);
+  std::memcpy(cx.FrameScreen.bytes, save.screen.Bytes(), kScreenCopyBytes);
+  save.screen.GiveBack();
+  saveBlock.GiveBack();
 }

@@ -13,6 +13,7 @@
 #include "screen/boxes.h"
 #include "screen/screen.h"
 #include "state/context.h"
+#include "state/heap_block.h"
 
 namespace mr = runfile::mr;
 
@@ -109,7 +110,8 @@ void RunHorizontalMenuFrame(Context& cx) {
   const int16_t count = BarItemCount(menu);
   loop->itemCount = count;
 
-  uint8_t* screenCopy = pc::GetMemPtr(pc::kScreenBytes);
+  HeapBlock screenBlock(pc::kScreenBytes);
+  uint8_t* const screenCopy = screenBlock.Bytes();
   if (screenCopy == nullptr) {
     // The frame loop made sure of 4000 bytes; should they be gone, the
     // frame ends as the loop's own heap test would end it.
@@ -194,5 +196,5 @@ void RunHorizontalMenuFrame(Context& cx) {
   s.EscBackTarget = escAtStart;
   std::memcpy(run->frameRecord, header, sizeof header);
   std::memcpy(run->menuRecord, menu, sizeof menu);
-  pc::FreeMemPtr(screenCopy, pc::kScreenBytes);
+  screenBlock.GiveBack();
 }

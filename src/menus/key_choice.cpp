@@ -14,6 +14,7 @@
 #include "screen/boxes.h"
 #include "screen/screen.h"
 #include "state/context.h"
+#include "state/heap_block.h"
 
 namespace mr = runfile::mr;
 
@@ -39,7 +40,8 @@ void RunKeyChoiceFrame(Context& cx) {
   s.EscBackTarget = s.CurrentFramePos;
   run->SectionStop = false;
 
-  uint8_t* screenCopy = pc::GetMemPtr(pc::kScreenBytes);
+  HeapBlock screenBlock(pc::kScreenBytes);
+  uint8_t* const screenCopy = screenBlock.Bytes();
   if (screenCopy == nullptr) {
     // The frame loop made sure of 4000 bytes; should they be gone, the
     // frame ends as the loop's own heap test would end it.
@@ -93,5 +95,5 @@ void RunKeyChoiceFrame(Context& cx) {
   s.EscBackTarget = escAtStart;
   std::memcpy(run->frameRecord, header, sizeof header);
   std::memcpy(run->menuRecord, menu, sizeof menu);
-  pc::FreeMemPtr(screenCopy, pc::kScreenBytes);
+  screenBlock.GiveBack();
 }

@@ -26,6 +26,7 @@
 #include "screen/boxes.h"
 #include "screen/screen.h"
 #include "state/context.h"
+#include "state/heap_block.h"
 #include "state/stack_budget.h"
 #include "swapexec/run_command.h"
 
@@ -191,8 +192,14 @@ void TakeUpRequests(Context& cx) {
   s.GoBackPending = false;
 }
 
-// Ends the loop: its heap blocks back.
+// Ends the loop: its heap blocks back (a menu frame's screen copy, should
+// the loop have stopped between PrepareMenuFrame and the handler, then the
+// menu copy).
 void EndLoop(FrameLoop* loop) {
+  if (loop->menuScreen != nullptr) {
+    pc::FreeMemPtr(loop->menuScreen, kMenuFrameHeapBytes);
+    loop->menuScreen = nullptr;
+  }
   if (loop->menuCopy != nullptr) pc::FreeMemPtr(loop->menuCopy, runfile::kMenuRecordSize);
   loop->menuCopy = nullptr;
 }
@@ -209,6 +216,8 @@ void RunFrameLoop(Context& outer, int32_t startPos) {
   FrameLoop loop;
   loop.position = startPos;
   Context cx = outer.In(loop);
+  // However the loop ends, an end of the run by exception included.
+  const AtScopeEnd end([&loop] { EndLoop(&loop); });
   run->SectionStop = false;
   loop.outermost = !s.FileLoopStarted;
   s.FileLoopStarted = true;
@@ -217,7 +226,6 @@ void RunFrameLoop(Context& outer, int32_t startPos) {
       (loop.menuCopy = pc::GetMemPtr(runfile::kMenuRecordSize)) == nullptr) {
     ShowShortageBox(cx, 'H');
     s.StopRequested = true;
-    EndLoop(&loop);
     return;
   }
 
@@ -254,13 +262,8 @@ void RunFrameLoop(Context& outer, int32_t startPos) {
     ChooseNext(cx);
     TakeUpRequests(cx);
   }
-  if (loop.menuScreen != nullptr) {  // a loop that stopped between PrepareMenuFrame and the handler
-    pc::FreeMemPtr(loop.menuScreen, kMenuFrameHeapBytes);
-    loop.menuScreen = nullptr;
-  }
   // A nested loop started where a loop had begun already; if it followed a
   // link into another file, its caller opens its own file again (a menu's
   // choice, a subprogram), where that loop is still the outermost one.
   if (!loop.outermost) s.FileLoopStarted = true;
-  EndLoop(&loop);
 }

@@ -13,6 +13,7 @@
 #include "runfile/section_cache.h"
 #include "screen/boxes.h"
 #include "state/context.h"
+#include "state/heap_block.h"
 #include "state/stack_budget.h"
 
 namespace {
@@ -65,13 +66,24 @@ bool OpenOtherSection(Context& cx, std::string& name, int16_t n) {
   return true;
 }
 
-void GiveBackBuffers(SectionRun& run) {
-  if (run.frameRecord != nullptr) pc::FreeMemPtr(run.frameRecord, kFrameRecordBytes);
-  if (run.menuRecord != nullptr) pc::FreeMemPtr(run.menuRecord, kMenuRecordBytes);
-  if (run.choiceLetters != nullptr) pc::FreeMemPtr(run.choiceLetters, kChoiceLettersBytes);
-  if (run.workArea != nullptr) pc::FreeMemPtr(run.workArea, kWorkAreaBytes);
-  run.frameRecord = run.menuRecord = run.choiceLetters = run.workArea = nullptr;
-}
+// The run's four buffers, taken for its lifetime and given back in this
+// order when it ends (or as the run's frame goes, should the run end by
+// exception).
+struct SectionBuffers {
+  HeapBlock frameRecord{kFrameRecordBytes};
+  HeapBlock menuRecord{kMenuRecordBytes};
+  HeapBlock choiceLetters{kChoiceLettersBytes};
+  HeapBlock workArea{kWorkAreaBytes};
+
+  bool AllHeld() const { return frameRecord.Held() && menuRecord.Held() && choiceLetters.Held() && workArea.Held(); }
+  void GiveBack(SectionRun& run) {
+    frameRecord.GiveBack();
+    menuRecord.GiveBack();
+    choiceLetters.GiveBack();
+    workArea.GiveBack();
+    run.frameRecord = run.menuRecord = run.choiceLetters = run.workArea = nullptr;
+  }
+};
 
 }  // namespace
 
@@ -109,6 +121,8 @@ void RunPresentation(Context& cx) {
   }
   s.StopRequested = false;
   EmptySectionCache(s);
+  // The cache's blocks go back when the pass is over, however it ends.
+  const AtScopeEnd cacheBack([&s] { GiveBackSectionCache(s); });
   RunSection(cx, s.RuntimeFileName, s.StopRequested);
   GiveBackSectionCache(s);
 }
@@ -134,15 +148,15 @@ void RunSection(Context& outer, std::string& name, bool& callerFlag) {
   Context cx = outer.In(run);
   run.fileName = &name;
   run.callerFlag = &callerFlag;
-  run.frameRecord = pc::GetMemPtr(kFrameRecordBytes);
-  run.menuRecord = pc::GetMemPtr(kMenuRecordBytes);
-  run.choiceLetters = pc::GetMemPtr(kChoiceLettersBytes);
-  run.workArea = pc::GetMemPtr(kWorkAreaBytes);
-  if (run.frameRecord == nullptr || run.menuRecord == nullptr || run.choiceLetters == nullptr ||
-      run.workArea == nullptr) {
+  SectionBuffers buffers;
+  run.frameRecord = buffers.frameRecord.Bytes();
+  run.menuRecord = buffers.menuRecord.Bytes();
+  run.choiceLetters = buffers.choiceLetters.Bytes();
+  run.workArea = buffers.workArea.Bytes();
+  if (!buffers.AllHeld()) {
     // The largest block held the total but not the four pieces as the heap
     // rounds them: the same shortage, told the same way.
-    GiveBackBuffers(run);
+    buffers.GiveBack(run);
     ShowShortageBox(outer, 'H');
     if (firstFile) s.StopRequested = true;
     return;
@@ -188,6 +202,6 @@ void RunSection(Context& outer, std::string& name, bool& callerFlag) {
     }
     (void)s.RunFile.Close();  // an error from closing is of no interest here
   }
-  GiveBackBuffers(run);
+  buffers.GiveBack(run);
   if (!firstFile) s.FileLoopStarted = callerLoopStarted;
 }

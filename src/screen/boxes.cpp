@@ -16,6 +16,7 @@
 #include "pc/video.h"
 #include "screen/screen.h"
 #include "state/context.h"
+#include "state/heap_block.h"
 
 namespace {
 
@@ -34,10 +35,10 @@ struct BoxLayout {
 
 void ShowBox(Context& cx, const BoxLayout& box) {
   RunState& s = cx.s;
-  uint8_t* saved = nullptr;
+  HeapBlock saved;
   if (pc::MaxAvail() >= kSaveBytes) {
-    saved = pc::GetMemPtr(kSaveBytes);
-    if (saved != nullptr) std::memcpy(saved, pc::VideoMemory(), kSaveBytes);
+    saved = HeapBlock(kSaveBytes);
+    if (saved.Held()) std::memcpy(saved.Bytes(), pc::VideoMemory(), kSaveBytes);
   }
   if (!s.MonoDisplay) SetAttr(kBoxAttr);
   DrawBox(2, 20, 10, box.width, box.height);
@@ -49,9 +50,9 @@ void ShowBox(Context& cx, const BoxLayout& box) {
   s.LastEndBox = EndBox{box.code, s.RunFile.name, s.CurrentFramePos, box.code == 'F' ? pc::LastOpenFailure() : "",
                         pc::KeysTaken()};
   pc::Delay(box.showMs);
-  if (saved != nullptr) {
-    std::memcpy(pc::VideoMemory(), saved, kSaveBytes);
-    pc::FreeMemPtr(saved, kSaveBytes);
+  if (saved.Held()) {
+    std::memcpy(pc::VideoMemory(), saved.Bytes(), kSaveBytes);
+    saved.GiveBack();
   }
 }
 

@@ -29,11 +29,25 @@ std::set<std::string> Listing(const std::string& dir) {
   return names;
 }
 
-// Counts the frames read and the message boxes shown, on top of the
-// headless host.
+// Counts the frames read, the message boxes shown and the waits (for time
+// or for a key), on top of the headless host; ends the run at wait
+// endAtWait when that is above 0.
 class CountingHost : public hostcommon::ForwardingHost<HeadlessHost> {
  public:
-  explicit CountingHost(HeadlessOptions options) : ForwardingHost(std::make_unique<HeadlessHost>(std::move(options))) {}
+  CountingHost(HeadlessOptions options, int64_t endAt)
+      : ForwardingHost(std::make_unique<HeadlessHost>(std::move(options))), endAtWait(endAt) {}
+  void WaitUntil(int64_t deadlineMs) override {
+    Waited();
+    Inner().WaitUntil(deadlineMs);
+  }
+  void WaitUntilUs(int64_t deadlineUs) override {
+    Waited();
+    Inner().WaitUntilUs(deadlineUs);
+  }
+  pc::KeyStroke TakeKey(bool lineInput) override {
+    Waited();
+    return Inner().TakeKey(lineInput);
+  }
   void Observe(const pc::Note& note) override {
     if (note.ev == "frame") ++frames;
     if (note.ev == "box")
@@ -44,6 +58,13 @@ class CountingHost : public hostcommon::ForwardingHost<HeadlessHost> {
 
   int frames = 0;
   std::string boxes;
+  int64_t waits = 0;
+  const int64_t endAtWait;
+
+ private:
+  void Waited() {
+    if (++waits == endAtWait) throw pc::RunEnded{kEndedAtWaitExitCode, "ended at a wait", true};
+  }
 };
 
 }  // namespace
@@ -95,7 +116,7 @@ InProcessResult PlayInProcess(const InProcessRun& run) {
   std::string error;
   if (!ParseKeyScript(run.keys, false, options.keys, error)) throw std::invalid_argument(error);
   options.maxTimeMs = run.maxTimeMs;
-  CountingHost host(std::move(options));
+  CountingHost host(std::move(options), run.endAtWait);
 
   pc::MachineConfig config;
   config.heapKb = run.heapKb;
@@ -128,12 +149,11 @@ InProcessResult PlayInProcess(const InProcessRun& run) {
     result.exception = failure.what();
   }
   result.stackGivenBack = machine->memory.StackRemaining() == stackAtBoot;
-  if (result.returned) {
-    const pc::MemoryLayout& layout = machine->memory.Layout();
-    const uint32_t tableBytes = player.state.HotKeyTable ? (sizeof(HotKeyEntry) * runfile::kMaxHotKeys + 7u) & ~7u : 0u;
-    result.heapGivenBack =
-        machine->memory.HeapPtr() == layout.heapOrg + tableBytes && machine->memory.FreePtr() == layout.heapEnd;
-  }
+  const pc::MemoryLayout& layout = machine->memory.Layout();
+  const uint32_t tableBytes = player.state.HotKeyTable ? (sizeof(HotKeyEntry) * runfile::kMaxHotKeys + 7u) & ~7u : 0u;
+  result.heapGivenBack =
+      machine->memory.HeapPtr() == layout.heapOrg + tableBytes && machine->memory.FreePtr() == layout.heapEnd;
+  result.waits = host.waits;
   result.frames = host.frames;
   result.boxes = host.boxes;
   machine.reset();  // powered off

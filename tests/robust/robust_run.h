@@ -32,16 +32,22 @@ struct InProcessRun {
   uint32_t emsKb = 4096;
   bool mono = false;
   int64_t maxTimeMs = 300000;
+  // Above 0: the host ends the run at this wait (for time or for a key;
+  // 1 is the first) with kEndedAtWaitExitCode, as a signal would.
+  int64_t endAtWait = 0;
 };
+
+inline constexpr int kEndedAtWaitExitCode = 5;
 
 struct InProcessResult {
   int exitCode = -1;
   std::string reason;
   bool returned = false;                // PlayerMain came back by itself
   bool stackGivenBack = false;          // the stack budget is as it was at boot
-  bool heapGivenBack = false;           // only the hot-key table is still taken (when returned)
+  bool heapGivenBack = false;           // every heap block but the hot-key table is back in the free list
   std::string boxes;                    // the codes of every message box shown, in order
   int frames = 0;                       // frames read
+  int64_t waits = 0;                    // waits for time or for a key
   std::vector<std::string> leftBehind;  // files in dir that were not there before
   std::string exception;                // what() of anything else that was thrown
 };
