@@ -2,6 +2,7 @@
 // parsed, their glyphs put in code page 437 order through the Unicode
 // table, gaps filled, and the search for a usable font.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -233,9 +234,9 @@ TEST(PcFontOrder, GapsShowThePlainStandInOrABlank) {
 class FontFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("ll_window_font_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // The process in the name: runs side by side never share a folder.
+    dir_ = fs::temp_directory_path() / ("ll_window_font_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

@@ -2,6 +2,7 @@
 // back from its renderer, keys from the event queue, the ways a run ends
 // and a command's time aside.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -29,8 +30,9 @@ class WindowHostTest : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_RENDER_DRIVER", "software", 1);
-    fontDir_ = fs::temp_directory_path() /
-               ("ll_window_host_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    // The process in the name: runs side by side never share a folder.
+    fontDir_ = fs::temp_directory_path() / ("ll_window_host_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(fontDir_);
     fs::create_directories(fontDir_);
     // A font in the PC's own order (no table): 'A' a diagonal, DBh solid.

@@ -3,6 +3,7 @@
 // scratch drive C:, and the run's buffers.
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -38,7 +39,9 @@ class RunfileTest : public ::testing::Test {
   void Boot(uint32_t heapKb) {
     if (st.RunFile.open) st.RunFile.Close();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string leaf = "runfile_" + std::string(info->test_suite_name()) + "_" + info->name();
+    // The process in the name: runs side by side never share a folder.
+    std::string leaf =
+        "runfile_" + std::to_string(::getpid()) + "_" + std::string(info->test_suite_name()) + "_" + info->name();
     for (char& c : leaf)
       if (c == '/') c = '_';  // parameterised tests have "/" in their names
     dir_ = (std::filesystem::path(::testing::TempDir()) / leaf).string();
