@@ -1,5 +1,7 @@
 # Lessonloom: build, test and play. Installs missing Debian packages when run
-# as root; otherwise prints the apt-get line to run.
+# as root; otherwise prints the apt-get line to run. Each build folder is
+# configured by its preset in CMakePresets.json (release, sanitizer, fuzz,
+# fuzz-coverage, bench), in the folder this Makefile names.
 SHELL := /bin/bash
 BUILD ?= build/release
 ASAN_BUILD ?= build/asan
@@ -32,7 +34,7 @@ deps:
 	@./tools/ensure-packages $(PACKAGES)
 
 build: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --preset release -B $(BUILD) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # The web page (player.html) in $(WEB_BUILD): the PC's font table from the
@@ -49,12 +51,10 @@ web: build
 WEB_TESTS = $(shell command -v emcmake >/dev/null && command -v chromium >/dev/null && echo ON || echo OFF)
 
 test: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DLL_WEB_TESTS=$(WEB_TESTS) \
-	  -DLL_WEB_BUILD_DIR=$(abspath $(WEB_BUILD)) >/dev/null
+	cmake --preset release -B $(BUILD) -DLL_WEB_TESTS=$(WEB_TESTS) -DLL_WEB_BUILD_DIR=$(abspath $(WEB_BUILD)) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	@if [ "$(WEB_TESTS)" = ON ]; then $(MAKE) --no-print-directory web; fi
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLL_SANITIZE=ON -DLL_BENCH=OFF \
-	  -DLL_WEB_BUILD_DIR=$(abspath $(WEB_BUILD)) >/dev/null
+	cmake --preset sanitizer -B $(ASAN_BUILD) -DLL_WEB_BUILD_DIR=$(abspath $(WEB_BUILD)) >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
@@ -62,7 +62,7 @@ test: deps
 	@if [ -x tools/run-fuzz ]; then $(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_SECONDS); fi
 
 fuzz: deps
-	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DLL_FUZZ=ON -DLL_SANITIZE=ON -DLL_BENCH=OFF >/dev/null
+	cmake --preset fuzz -B $(FUZZ_BUILD) >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	./tools/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
@@ -70,7 +70,7 @@ fuzz: deps
 # frame reader, the frame loop and the rest: FUZZ_COVERAGE_BUILD/report.txt
 # and html/index.html.
 fuzz-coverage: deps
-	cmake -S . -B $(FUZZ_COVERAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DLL_FUZZ=ON -DLL_FUZZ_COVERAGE=ON -DLL_BENCH=OFF >/dev/null
+	cmake --preset fuzz-coverage -B $(FUZZ_COVERAGE_BUILD) >/dev/null
 	cmake --build $(FUZZ_COVERAGE_BUILD) -j $(JOBS) --target read_frame_fuzz play_fuzz
 	./tools/fuzz-coverage $(FUZZ_COVERAGE_BUILD) $(FUZZ_BUILD)
 
@@ -78,7 +78,7 @@ play: build
 	@./tools/play-demo $(BUILD)
 
 bench: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --preset bench -B $(BUILD) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	./tools/run-bench $(BUILD)
 
