@@ -275,15 +275,15 @@ class TransitionDurationTest : public ShowFrameScreenTest, public ::testing::Wit
 TEST_P(TransitionDurationTest, EndsWithTheWholeFrameInItsNominalTime) {
   const DurationCase& c = GetParam();
   SetAttr(0x3A);
-  pc::GotoXY(17, 9);
+  Machine().console.GotoXY(17, 9);
   Show(c.effect, c.speed);
   EXPECT_EQ(testpc::ScreenDiff(newScreen, VideoMem()), "");
   EXPECT_EQ(host.nowMs, c.ms);
   EXPECT_EQ(host.waits, c.ms);  // one wait per millisecond
   EXPECT_EQ(std::memcmp(cx.FrameScreen.bytes, newScreen, 4000), 0);
   EXPECT_EQ(CurrentAttr(), 0x3A);
-  EXPECT_EQ(pc::WhereX(), 17);
-  EXPECT_EQ(pc::WhereY(), 9);
+  EXPECT_EQ(Machine().console.WhereX(), 17);
+  EXPECT_EQ(Machine().console.WhereY(), 9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, TransitionDurationTest,

@@ -81,7 +81,7 @@ TEST_F(TuneTest, PaceZeroPlaysNothingAndFlushesTheKeyboard) {
   PlayTune(cx);
   EXPECT_TRUE(host.tones.empty());
   EXPECT_EQ(host.nowMs, 0);
-  EXPECT_FALSE(pc::KeyPressed());
+  EXPECT_FALSE(Machine().keyboard.KeyPressed());
 }
 
 TEST_F(TuneTest, LowFrequenciesAreRests) {
@@ -101,7 +101,7 @@ TEST_F(TuneTest, AKeyStopsTheTuneAfterTheCurrentNoteAndIsDiscarded) {
   EXPECT_EQ(host.TonesOn(), (std::vector<uint32_t>{100, 200}));
   EXPECT_EQ(host.nowMs, 400);
   EXPECT_EQ(host.keysTaken, 1);
-  EXPECT_FALSE(pc::KeyPressed());
+  EXPECT_FALSE(Machine().keyboard.KeyPressed());
 }
 
 TEST_F(TuneTest, AKeyAlreadyWaitingSilencesTheWholeTune) {
@@ -112,7 +112,7 @@ TEST_F(TuneTest, AKeyAlreadyWaitingSilencesTheWholeTune) {
   PlayTune(cx);
   EXPECT_TRUE(host.TonesOn().empty());
   EXPECT_EQ(host.nowMs, 0);
-  EXPECT_FALSE(pc::KeyPressed());
+  EXPECT_FALSE(Machine().keyboard.KeyPressed());
 }
 
 TEST_F(TuneTest, MoreNotesThanTheTablesHoldPlaysSixtyFive) {
@@ -133,7 +133,7 @@ class TypeTextTest : public testpc::MachineTest {
     Set8(fr::pace, 101);
   }
   void Type(int col, int row, const std::string& text) {
-    pc::GotoXY(col, row);
+    Machine().console.GotoXY(col, row);
     st.FrameText = text;
     TypeFrameText(cx);
   }
@@ -150,8 +150,8 @@ TEST_F(TypeTextTest, CursorLeftLetsTheNextCharacterReplaceThePreviousOne) {
   EXPECT_EQ(CharAt(VideoMem(), 10, 5), 'A');
   EXPECT_EQ(CharAt(VideoMem(), 11, 5), 'C');
   EXPECT_EQ(CharAt(VideoMem(), 12, 5), CharAt(before, 12, 5));
-  EXPECT_EQ(pc::WhereX(), 12);
-  EXPECT_EQ(pc::WhereY(), 5);
+  EXPECT_EQ(Machine().console.WhereX(), 12);
+  EXPECT_EQ(Machine().console.WhereY(), 5);
   // The attributes stay without colour mode 'C'.
   EXPECT_EQ(AttrAt(VideoMem(), 10, 5), AttrAt(before, 10, 5));
   EXPECT_EQ(AttrAt(VideoMem(), 11, 5), AttrAt(before, 11, 5));
@@ -162,7 +162,7 @@ TEST_F(TypeTextTest, AtColumnEightyTheCursorStaysAndCharactersOverwrite) {
   EXPECT_EQ(CharAt(VideoMem(), 79, 3), 'X');
   EXPECT_EQ(CharAt(VideoMem(), 80, 3), 'Z');
   EXPECT_EQ(CharAt(VideoMem(), 1, 4), CharAt(before, 1, 4));
-  EXPECT_EQ(pc::WhereX(), 80);
+  EXPECT_EQ(Machine().console.WhereX(), 80);
 }
 
 TEST_F(TypeTextTest, ArrowCharactersMoveTheCursorWithinTheScreen) {
@@ -179,8 +179,8 @@ TEST_F(TypeTextTest, ArrowCharactersMoveTheCursorWithinTheScreen) {
   };
   for (const auto& c : cases) {
     Type(c.col, c.row, std::string(1, c.ch));
-    EXPECT_EQ(pc::WhereX(), c.wantCol) << int(c.ch) << " at " << c.col << "," << c.row;
-    EXPECT_EQ(pc::WhereY(), c.wantRow) << int(c.ch) << " at " << c.col << "," << c.row;
+    EXPECT_EQ(Machine().console.WhereX(), c.wantCol) << int(c.ch) << " at " << c.col << "," << c.row;
+    EXPECT_EQ(Machine().console.WhereY(), c.wantRow) << int(c.ch) << " at " << c.col << "," << c.row;
   }
   EXPECT_EQ(Changed(), 0);
 }
@@ -230,7 +230,7 @@ TEST_F(TypeTextTest, KeysPressedWhileTypingAreThrownAway) {
   Type(1, 1, "abc");
   EXPECT_EQ(CharAt(VideoMem(), 3, 1), 'c');  // not interrupted
   EXPECT_EQ(host.nowMs, 900);
-  EXPECT_FALSE(pc::KeyPressed());
+  EXPECT_FALSE(Machine().keyboard.KeyPressed());
 }
 
 TEST_F(TypeTextTest, AnEmptyTextTypesNothing) {
@@ -238,7 +238,7 @@ TEST_F(TypeTextTest, AnEmptyTextTypesNothing) {
   Type(4, 4, "");
   EXPECT_EQ(Changed(), 0);
   EXPECT_EQ(host.nowMs, 0);
-  EXPECT_EQ(pc::WhereX(), 4);
+  EXPECT_EQ(Machine().console.WhereX(), 4);
   EXPECT_TRUE(host.tones.empty());
   // With the click flag, the click is all an empty text does.
   Set8(fr::frameFlags19, kTypeClick);

@@ -101,7 +101,7 @@ TEST_F(WaitTest, AnOrdinaryKeyEndsTheTimedWaitWithinATenth) {
   WaitTimed(cx);
   EXPECT_EQ(host.nowMs, 1300);
   EXPECT_TRUE(st.WaitCut);
-  EXPECT_FALSE(pc::KeyPressed());
+  EXPECT_FALSE(Machine().keyboard.KeyPressed());
 }
 
 TEST_F(WaitTest, AnEndedLevelStopsTheTimedWait) {

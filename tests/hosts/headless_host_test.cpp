@@ -25,12 +25,12 @@ class HeadlessTest : public MachineFixture {};
 TEST_F(HeadlessTest, ATimedKeyCutsAWaitShort) {
   BootMachine({.keys = "+250 Esc"});
   int waits = 0;
-  while (!pc::KeyPressed() && waits < 100) {
-    pc::Delay(100);
+  while (!Machine().keyboard.KeyPressed() && waits < 100) {
+    Machine().timer.Delay(100);
     ++waits;
   }
   EXPECT_EQ(waits, 3);  // pressed at 250: seen after the third 100 ms wait
-  EXPECT_EQ(pc::ReadKey(), 27);
+  EXPECT_EQ(Machine().keyboard.ReadKey(), 27);
   const auto keys = Events("key");
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0].t, 300);
@@ -39,24 +39,24 @@ TEST_F(HeadlessTest, ATimedKeyCutsAWaitShort) {
 
 TEST_F(HeadlessTest, TimedKeysCountFromThePreviousPress) {
   BootMachine({.keys = "a +100 b +50 c"});
-  pc::Delay(1000);
-  EXPECT_EQ(pc::ReadKey(), 'a');  // pressed at 1000, when the player waits
-  EXPECT_FALSE(pc::KeyPressed());
-  EXPECT_EQ(pc::ReadKey(), 'b');  // the player waits: time moves to 1100
-  EXPECT_EQ(pc::NowMs(), 1100);
-  pc::Delay(60);
-  EXPECT_TRUE(pc::KeyPressed());  // c came at 1150
-  EXPECT_EQ(pc::ReadKey(), 'c');
+  Machine().timer.Delay(1000);
+  EXPECT_EQ(Machine().keyboard.ReadKey(), 'a');  // pressed at 1000, when the player waits
+  EXPECT_FALSE(Machine().keyboard.KeyPressed());
+  EXPECT_EQ(Machine().keyboard.ReadKey(), 'b');  // the player waits: time moves to 1100
+  EXPECT_EQ(Machine().timer.NowMs(), 1100);
+  Machine().timer.Delay(60);
+  EXPECT_TRUE(Machine().keyboard.KeyPressed());  // c came at 1150
+  EXPECT_EQ(Machine().keyboard.ReadKey(), 'c');
 }
 
 TEST_F(HeadlessTest, AUsedUpScriptEndsTheRunWithCode3AfterTheSnapshot) {
   BootMachine({.keys = "x"});
   std::string reason;
   const int code = RunUntilEnd(
-      [] {
-        pc::ReadKey();
-        pc::Write("waiting");
-        pc::ReadKey();
+      [this] {
+        Machine().keyboard.ReadKey();
+        Machine().console.Write("waiting");
+        Machine().keyboard.ReadKey();
       },
       &reason);
   EXPECT_EQ(code, kExitKeysUsedUp);
@@ -70,27 +70,27 @@ TEST_F(HeadlessTest, AUsedUpScriptEndsTheRunWithCode3AfterTheSnapshot) {
 
 TEST_F(HeadlessTest, TheTimeLimitEndsTheRunWithCode4AtTheLimit) {
   BootMachine({.keys = "+5000 a", .maxTimeMs = 1500});
-  EXPECT_EQ(RunUntilEnd([] {
-              for (;;) pc::Delay(400);
+  EXPECT_EQ(RunUntilEnd([this] {
+              for (;;) Machine().timer.Delay(400);
             }),
             kExitTimeLimit);
-  EXPECT_EQ(pc::NowMs(), 1500);
+  EXPECT_EQ(Machine().timer.NowMs(), 1500);
   BootMachine({.keys = "+5000 a", .maxTimeMs = 1500});
-  EXPECT_EQ(RunUntilEnd([] { pc::ReadKey(); }), kExitTimeLimit);  // waiting for the timed key
-  EXPECT_EQ(pc::NowMs(), 1500);
+  EXPECT_EQ(RunUntilEnd([this] { Machine().keyboard.ReadKey(); }), kExitTimeLimit);  // waiting for the timed key
+  EXPECT_EQ(Machine().timer.NowMs(), 1500);
 }
 
 TEST_F(HeadlessTest, PollingWithoutWaitingStillReachesTheTimeLimit) {
   BootMachine({.maxTimeMs = 20});
-  EXPECT_EQ(RunUntilEnd([] {
-              while (!pc::KeyPressed()) {}
+  EXPECT_EQ(RunUntilEnd([this] {
+              while (!Machine().keyboard.KeyPressed()) {}
             }),
             kExitTimeLimit);
 }
 
 TEST_F(HeadlessTest, EndOfRunAddsTheExitEventAndAFinalSnapshot) {
-  pc::Write("last");
-  pc::PresentScreen();
+  Machine().console.Write("last");
+  Machine().video.PresentScreen();
   Host().EndOfRun(7, "done");
   Host().EndOfRun(8, "twice");  // only once
   ASSERT_FALSE(Trace().empty());
@@ -104,13 +104,13 @@ TEST_F(HeadlessTest, EndOfRunAddsTheExitEventAndAFinalSnapshot) {
 }
 
 TEST_F(HeadlessTest, ObserveNotesBecomeEventsWithTheirFields) {
-  pc::Delay(12);
+  Machine().timer.Delay(12);
   pc::Note note;
   note.ev = "box";
   note.text.push_back({"code", "C"});
   note.text.push_back({"glyph", "\xCD"});
   note.numbers.push_back({"pos", -5});
-  pc::Observe(note);
+  Machine().Observe(note);
   const TraceEvent& e = Trace().back();
   EXPECT_EQ(e.ev, "box");
   EXPECT_EQ(e.t, 12);
@@ -224,9 +224,9 @@ TEST_F(HeadlessTest, AStopRequestEndsTheRunAtTheNextWait) {
   BootMachine({.keys = "a"});
   HeadlessHost::RequestStop(15);
   std::string reason;
-  EXPECT_EQ(RunUntilEnd([] { pc::Delay(10); }, &reason), 128 + 15);
+  EXPECT_EQ(RunUntilEnd([this] { Machine().timer.Delay(10); }, &reason), 128 + 15);
   EXPECT_EQ(reason, "signal 15");
-  EXPECT_EQ(pc::ReadKey(), 'a');  // asked once, ended once
+  EXPECT_EQ(Machine().keyboard.ReadKey(), 'a');  // asked once, ended once
 }
 
 }  // namespace

@@ -21,13 +21,13 @@ class EntryFrameTest : public HandlerFixture {
     st.FrameText = script;
     const char* hello = "HELLO";
     for (int i = 0; i < 5; ++i) {
-      pc::VideoMemory()[CellAt(10 + i, 5)] = static_cast<uint8_t>(hello[i]);
-      pc::VideoMemory()[CellAt(10 + i, 5) + 1] = 0x1F;
+      Machine().video.VideoMemory()[CellAt(10 + i, 5)] = static_cast<uint8_t>(hello[i]);
+      Machine().video.VideoMemory()[CellAt(10 + i, 5) + 1] = 0x1F;
     }
-    pc::SetCursorPos(10, 5);
+    Machine().video.SetCursorPos(10, 5);
   }
   static int CellAt(int col, int row) { return ((row - 1) * 80 + col - 1) * 2; }
-  std::string FieldText(int count = 8) { return TextAt(VideoNow(), 10, 5, count); }
+  std::string FieldText(int count = 8) { return TextAt(VideoNow(Machine().video), 10, 5, count); }
 };
 
 TEST_F(EntryFrameTest, EmptyScriptEndsWithoutReadingAKey) {
@@ -43,7 +43,7 @@ TEST_F(EntryFrameTest, OverwriteBlanksTheFieldAtTheFirstKey) {
   EXPECT_EQ(Run(RunEntryFrame), 0);
   EXPECT_EQ(TextAt(AtWait(2), 10, 5, 8), "a    ...");
   EXPECT_EQ(FieldText(), "ab   ...");
-  EXPECT_EQ(pc::CursorCol(), 12);
+  EXPECT_EQ(Machine().video.CursorCol(), 12);
 }
 
 TEST_F(EntryFrameTest, OverwriteBeyondTheFieldIsAcceptedButNotShown) {
@@ -84,7 +84,7 @@ TEST_F(EntryFrameTest, AnyCaseShowsTheScriptsLetter) {
   frame[fr::matchAnyCase] = 1;
   EXPECT_EQ(Run(RunEntryFrame), 0);
   EXPECT_EQ(Count("key"), 1);
-  EXPECT_EQ(CharAt(VideoNow(), 10, 5), 'a');
+  EXPECT_EQ(CharAt(VideoNow(Machine().video), 10, 5), 'a');
 }
 
 TEST_F(EntryFrameTest, EscKeyAnswersTheLeftStep) {
@@ -134,8 +134,8 @@ TEST_F(EntryFrameTest, StepCodesAnsweredByTheirKeys) {
     Field('E', 5, c.script);
     EXPECT_EQ(Run(RunEntryFrame), 0) << c.keys;
     EXPECT_EQ(FieldText(), c.field) << c.keys;
-    EXPECT_EQ(pc::CursorCol(), c.col) << c.keys;
-    EXPECT_EQ(pc::CursorRow(), c.row) << c.keys;
+    EXPECT_EQ(Machine().video.CursorCol(), c.col) << c.keys;
+    EXPECT_EQ(Machine().video.CursorRow(), c.row) << c.keys;
   }
 }
 
@@ -143,17 +143,17 @@ TEST_F(EntryFrameTest, RightStepInColumn80StaysPut) {
   Boot("Right a");
   Field('A', 0, std::string("\x1A") + "a");
   frame[fr::cursorCol] = 80;
-  pc::SetCursorPos(80, 5);
+  Machine().video.SetCursorPos(80, 5);
   EXPECT_EQ(Run(RunEntryFrame), 0);
-  EXPECT_EQ(CharAt(VideoNow(), 80, 5), 'a');
-  EXPECT_EQ(pc::CursorCol(), 80);
+  EXPECT_EQ(CharAt(VideoNow(Machine().video), 80, 5), 'a');
+  EXPECT_EQ(Machine().video.CursorCol(), 80);
 }
 
 TEST_F(EntryFrameTest, LineDrawingCharactersDropOutOnRedraw) {
   Boot("Right Del");
   Field('E', 5, "\x1A\x7F");
-  pc::VideoMemory()[CellAt(11, 5)] = 0xC4;
-  pc::VideoMemory()[CellAt(13, 5)] = 0xB3;
+  Machine().video.VideoMemory()[CellAt(11, 5)] = 0xC4;
+  Machine().video.VideoMemory()[CellAt(13, 5)] = 0xB3;
   // Field "H─L│O": Del at position 2 removes '─'; the redraw leaves '│' out.
   EXPECT_EQ(Run(RunEntryFrame), 0);
   EXPECT_EQ(FieldText(6), "HLO O.");
@@ -173,9 +173,9 @@ TEST_F(EntryFrameTest, ColourModes) {
     frame[fr::typeColourMode] = c.mode;
     frame[fr::typeAttr] = c.typeAttr;
     EXPECT_EQ(Run(RunEntryFrame), 0);
-    for (int col = 10; col <= 14; ++col) EXPECT_EQ(AttrAt(VideoNow(), col, 5), c.want) << c.mode << col;
+    for (int col = 10; col <= 14; ++col) EXPECT_EQ(AttrAt(VideoNow(Machine().video), col, 5), c.want) << c.mode << col;
     // Cells beyond the shown text are not touched.
-    EXPECT_EQ(AttrAt(VideoNow(), 15, 5), 0x17) << c.mode;
+    EXPECT_EQ(AttrAt(VideoNow(Machine().video), 15, 5), 0x17) << c.mode;
   }
 }
 

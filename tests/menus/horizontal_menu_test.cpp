@@ -114,7 +114,7 @@ TEST_F(HorizontalMenuTest, ChoiceComesBackWithTheHighlightOnTheItemTaken) {
   BarFrame(false, false);
   Entry(3, 'V', 'Z');
   Entry(2, 'E', 'X');
-  pc::VideoMemory()[0] = 'Q';  // the screen copy is taken from the display
+  Machine().video.VideoMemory()[0] = 'Q';  // the screen copy is taken from the display
   Run(RunHorizontalMenuFrame);
   EXPECT_EQ(Lit(AtWait(2)), Span(20, 24));
   EXPECT_EQ(CharAt(AtWait(2), 1, 1), 'Q');

@@ -15,7 +15,7 @@ class KeyChoiceTest : public HandlerFixture {
   void KeyFrame(uint8_t stay) {
     frame[fr::frameType] = 'K';
     menu[mr::stayFlag] = stay;
-    pc::SetCursorPos(7, 20);
+    Machine().video.SetCursorPos(7, 20);
   }
 };
 
@@ -89,7 +89,7 @@ TEST_F(KeyChoiceTest, ScreenComesBackFromTheFrameScreenAfterAChoice) {
   KeyFrame(1);
   Entry(1, 'A', 'Z');
   Entry(2, 'B', 'X');
-  pc::VideoMemory()[0] = 'Q';  // on the display but not in the frame's screen
+  Machine().video.VideoMemory()[0] = 'Q';  // on the display but not in the frame's screen
   Run(RunKeyChoiceFrame);
   EXPECT_EQ(CharAt(AtWait(1), 1, 1), 'Q');
   EXPECT_EQ(CharAt(AtWait(2), 1, 1), '.');
@@ -101,7 +101,7 @@ TEST_F(KeyChoiceTest, StackShortageWithStayFlagZeroEndsTheFrame) {
     Boot("a a");
     KeyFrame(stay);
     Entry(1, 'A', 'S', 900);
-    pc::StackUse hog(pc::StackRemaining() - 2999);
+    pc::StackUse hog(Machine().memory, Machine().memory.StackRemaining() - 2999);
     const int code = Run(RunKeyChoiceFrame);
     EXPECT_EQ(code, stay == 0 ? 0 : 3) << int(stay);
     EXPECT_EQ(Count("box"), stay == 0 ? 1 : 2) << int(stay);

@@ -18,7 +18,7 @@ class HandlerFixture : public MachineFixture {
     Attach();
   }
   void TearDown() override {
-    if (loop.menuScreen != nullptr) pc::FreeMemPtr(loop.menuScreen, 4000);
+    if (loop.menuScreen != nullptr) Machine().memory.FreeMemPtr(loop.menuScreen, 4000);
     loop.menuScreen = nullptr;
     MachineFixture::TearDown();
   }
@@ -48,7 +48,7 @@ class HandlerFixture : public MachineFixture {
       cx.FrameScreen.bytes[i] = '.';
       cx.FrameScreen.bytes[i + 1] = 0x17;
     }
-    std::memcpy(pc::VideoMemory(), cx.FrameScreen.bytes, 4000);
+    std::memcpy(Machine().video.VideoMemory(), cx.FrameScreen.bytes, 4000);
   }
   void Entry(int i, uint8_t key, uint8_t action = 'Q', int32_t target = 0) {
     menu[runfile::mr::Choice(i) + runfile::mr::choiceKey] = key;

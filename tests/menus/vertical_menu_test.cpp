@@ -48,7 +48,7 @@ TEST_F(VerticalMenuTest, BarOnItemOneAfterPrepareThenOnTheDefaultChoice) {
   Boot("Enter");
   FiveItemMenu(3);
   PrepareMenuFrame(cx);
-  EXPECT_EQ(BarRowOf(VideoNow()), 4);
+  EXPECT_EQ(BarRowOf(VideoNow(Machine().video)), 4);
   ASSERT_NE(loop.menuScreen, nullptr);
   EXPECT_EQ(Run(RunMenuFrame), 0);
   EXPECT_EQ(BarRowOf(AtWait(1)), 6);
@@ -66,7 +66,7 @@ TEST_F(VerticalMenuTest, DefaultChoiceOutsideTheItemsStartsOnItemOne) {
     Run(RunMenuFrame);
     EXPECT_EQ(BarRowOf(AtWait(1)), 4) << int(d);
     EXPECT_EQ(loop.selectedItem, 1) << int(d);
-    pc::FreeMemPtr(loop.menuScreen, 4000);
+    Machine().memory.FreeMemPtr(loop.menuScreen, 4000);
     loop.menuScreen = nullptr;
   }
 }
@@ -89,8 +89,8 @@ TEST_F(VerticalMenuTest, UpAndDownWrapAndEnterTakesTheBarredItem) {
     for (int i = 0; i < 3 && c.bars[i] != 0; ++i) EXPECT_EQ(BarRowOf(AtWait(i + 2)), c.bars[i]) << c.keys;
     EXPECT_EQ(loop.selectedItem, c.taken) << c.keys;
     // The rows the bar left have their own attributes back.
-    EXPECT_EQ(AttrAt(VideoNow(), 15, 4), c.taken == 1 ? kBar : 0x17) << c.keys;
-    pc::FreeMemPtr(loop.menuScreen, 4000);
+    EXPECT_EQ(AttrAt(VideoNow(Machine().video), 15, 4), c.taken == 1 ? kBar : 0x17) << c.keys;
+    Machine().memory.FreeMemPtr(loop.menuScreen, 4000);
     loop.menuScreen = nullptr;
   }
 }
@@ -124,7 +124,7 @@ TEST_F(VerticalMenuTest, KeysTakeTheirItemAtOnce) {
     EXPECT_EQ(loop.selectedItem, c.taken) << c.keys;
     EXPECT_FALSE(st.GoBackPending) << c.keys;
     EXPECT_EQ(Count("bell"), 0) << c.keys;
-    pc::FreeMemPtr(loop.menuScreen, 4000);
+    Machine().memory.FreeMemPtr(loop.menuScreen, 4000);
     loop.menuScreen = nullptr;
   }
 }
@@ -145,7 +145,7 @@ TEST_F(VerticalMenuTest, TypedLowerCaseTakesTheUpperCaseKey) {
   PrepareMenuFrame(cx);
   EXPECT_EQ(Run(RunMenuFrame), 0);
   EXPECT_EQ(loop.selectedItem, 4);
-  EXPECT_EQ(BarRowOf(VideoNow()), 7);
+  EXPECT_EQ(BarRowOf(VideoNow(Machine().video)), 7);
 }
 
 TEST_F(VerticalMenuTest, MonochromeBarIs78WhileWaiting) {
@@ -154,7 +154,7 @@ TEST_F(VerticalMenuTest, MonochromeBarIs78WhileWaiting) {
   menu[mr::highlightAttr] = 0;
   PrepareMenuFrame(cx);
   EXPECT_EQ(menu[mr::highlightAttr], 7);  // the default put into the record
-  EXPECT_EQ(BarRowOf(VideoNow(), 7), 4);
+  EXPECT_EQ(BarRowOf(VideoNow(Machine().video), 7), 4);
   Run(RunMenuFrame);
   EXPECT_EQ(BarRowOf(AtWait(1), 0x78), 4);
   EXPECT_EQ(BarRowOf(AtWait(2), 0x78), 5);
@@ -198,7 +198,7 @@ TEST_F(VerticalMenuTest, EscRules) {
       EXPECT_TRUE(run.SectionStop);
       EXPECT_EQ(st.EscBackTarget, c.escBack);  // its former value back
     }
-    pc::FreeMemPtr(loop.menuScreen, 4000);
+    Machine().memory.FreeMemPtr(loop.menuScreen, 4000);
     loop.menuScreen = nullptr;
   }
 }
@@ -242,8 +242,8 @@ TEST_F(VerticalMenuTest, StackShortageRefusesChoicesThatNestButNotQuitting) {
   Entry(2, 'B', 'F', 3);
   Entry(3, 'C', 'Q');
   PrepareMenuFrame(cx);
-  const uint32_t left = pc::StackRemaining();
-  pc::StackUse hog(left - 3000);
+  const uint32_t left = Machine().memory.StackRemaining();
+  pc::StackUse hog(Machine().memory, left - 3000);
   EXPECT_EQ(Run(RunMenuFrame), 0);
   // 'S', 'F' and 'F' again (Enter, with the bar back on item 2) are refused,
   // each with the box and the menu back; 'Q' nests nothing and is done.
@@ -262,7 +262,7 @@ TEST_F(VerticalMenuTest, EndMarkOfTheMenuFrameEndsThePresentation) {
     PrepareMenuFrame(cx);
     Run(RunMenuFrame);
     EXPECT_EQ(st.StopRequested, !repeat);
-    pc::FreeMemPtr(loop.menuScreen, 4000);
+    Machine().memory.FreeMemPtr(loop.menuScreen, 4000);
     loop.menuScreen = nullptr;
   }
 }
@@ -284,7 +284,7 @@ TEST_F(VerticalMenuTest, PostDisplayAdditionsAreReplacedByTheMenuScreen) {
   Boot("Enter");
   FiveItemMenu();
   PrepareMenuFrame(cx);
-  pc::VideoMemory()[0] = 'Z';  // what typed text or a signal left
+  Machine().video.VideoMemory()[0] = 'Z';  // what typed text or a signal left
   Run(RunMenuFrame);
   EXPECT_EQ(CharAt(AtWait(1), 1, 1), '.');
 }

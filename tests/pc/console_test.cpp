@@ -14,30 +14,30 @@ namespace {
 class ConsoleTest : public MachineFixture {};
 
 TEST_F(ConsoleTest, MachineStartsBlankInLightGreyWithTheColourCursor) {
-  EXPECT_TRUE(ScreensEqual(BlankScreen(0x07), VideoNow()));
-  EXPECT_EQ(pc::NormalAttr(), 0x07);
-  EXPECT_EQ(pc::TextAttr(), 0x07);
-  EXPECT_EQ(pc::BiosVideoMode(), 3);
-  EXPECT_EQ(*pc::At(pc::kBiosVideoModeAddr), 3);
+  EXPECT_TRUE(ScreensEqual(BlankScreen(0x07), VideoNow(Machine().video)));
+  EXPECT_EQ(Machine().console.NormalAttr(), 0x07);
+  EXPECT_EQ(Machine().console.TextAttr(), 0x07);
+  EXPECT_EQ(Machine().video.BiosVideoMode(), 3);
+  EXPECT_EQ(*Machine().memory.At(pc::kBiosVideoModeAddr), 3);
   uint8_t start = 0, end = 0;
-  pc::GetCursorLines(start, end);
+  Machine().video.GetCursorLines(start, end);
   EXPECT_EQ(start, 6);
   EXPECT_EQ(end, 7);
 }
 
 TEST_F(ConsoleTest, MonoMachineHasMode7AndTheMonoCursor) {
   BootMachine({.mono = true});
-  EXPECT_EQ(pc::BiosVideoMode(), 7);
+  EXPECT_EQ(Machine().video.BiosVideoMode(), 7);
   uint8_t start = 0, end = 0;
-  pc::GetCursorLines(start, end);
+  Machine().video.GetCursorLines(start, end);
   EXPECT_EQ(start, 11);
   EXPECT_EQ(end, 12);
 }
 
 TEST_F(ConsoleTest, CursorShapeIncludingTheHiddenValueReachesTheHost) {
-  pc::SetCursorLines(0x20, 0);
-  pc::GotoXY(10, 5);
-  pc::PresentScreen();
+  Machine().video.SetCursorLines(0x20, 0);
+  Machine().console.GotoXY(10, 5);
+  Machine().video.PresentScreen();
   EXPECT_EQ(Host().LastCursor().startLine, 0x20);
   EXPECT_EQ(Host().LastCursor().endLine, 0);
   EXPECT_EQ(Host().LastCursor().col, 10);
@@ -45,60 +45,60 @@ TEST_F(ConsoleTest, CursorShapeIncludingTheHiddenValueReachesTheHost) {
 }
 
 TEST_F(ConsoleTest, WriteUsesTheCurrentAttributeAtTheCursor) {
-  pc::SetTextAttr(0x1E);
-  pc::GotoXY(3, 2);
-  pc::Write("Hi");
-  const ScreenBytes s = VideoNow();
+  Machine().console.SetTextAttr(0x1E);
+  Machine().console.GotoXY(3, 2);
+  Machine().console.Write("Hi");
+  const ScreenBytes s = VideoNow(Machine().video);
   EXPECT_EQ(TextAt(s, 3, 2, 2), "Hi");
   EXPECT_EQ(AttrAt(s, 3, 2), 0x1E);
   EXPECT_EQ(AttrAt(s, 4, 2), 0x1E);
   EXPECT_EQ(AttrAt(s, 5, 2), 0x07);
-  EXPECT_EQ(pc::WhereX(), 5);
-  EXPECT_EQ(pc::WhereY(), 2);
+  EXPECT_EQ(Machine().console.WhereX(), 5);
+  EXPECT_EQ(Machine().console.WhereY(), 2);
 }
 
 TEST_F(ConsoleTest, TextPastColumn80WrapsToTheNextRow) {
-  pc::GotoXY(79, 1);
-  pc::Write("abc");
-  const ScreenBytes s = VideoNow();
+  Machine().console.GotoXY(79, 1);
+  Machine().console.Write("abc");
+  const ScreenBytes s = VideoNow(Machine().video);
   EXPECT_EQ(TextAt(s, 79, 1, 2), "ab");
   EXPECT_EQ(CharAt(s, 1, 2), 'c');
-  EXPECT_EQ(pc::WhereX(), 2);
-  EXPECT_EQ(pc::WhereY(), 2);
+  EXPECT_EQ(Machine().console.WhereX(), 2);
+  EXPECT_EQ(Machine().console.WhereY(), 2);
 }
 
 TEST_F(ConsoleTest, PastRow25TheScreenScrollsAndTheNewRowTakesTheAttribute) {
-  pc::GotoXY(1, 1);
-  pc::Write("top");
-  pc::GotoXY(1, 25);
-  pc::Write("bottom");
-  pc::SetTextAttr(0x4F);
-  pc::WriteLn();
-  const ScreenBytes s = VideoNow();
+  Machine().console.GotoXY(1, 1);
+  Machine().console.Write("top");
+  Machine().console.GotoXY(1, 25);
+  Machine().console.Write("bottom");
+  Machine().console.SetTextAttr(0x4F);
+  Machine().console.WriteLn();
+  const ScreenBytes s = VideoNow(Machine().video);
   EXPECT_EQ(RowText(s, 24), "bottom");
   EXPECT_EQ(RowText(s, 1), "");  // "top" scrolled off
   EXPECT_EQ(AttrAt(s, 1, 25), 0x4F);
   EXPECT_EQ(AttrAt(s, 80, 25), 0x4F);
-  EXPECT_EQ(pc::WhereY(), 25);
-  EXPECT_EQ(pc::WhereX(), 1);
+  EXPECT_EQ(Machine().console.WhereY(), 25);
+  EXPECT_EQ(Machine().console.WhereX(), 1);
 }
 
 TEST_F(ConsoleTest, WritingTheLastCellScrolls) {
-  pc::GotoXY(80, 25);
-  pc::Write("x");
-  const ScreenBytes s = VideoNow();
+  Machine().console.GotoXY(80, 25);
+  Machine().console.Write("x");
+  const ScreenBytes s = VideoNow(Machine().video);
   EXPECT_EQ(CharAt(s, 80, 24), 'x');
-  EXPECT_EQ(pc::WhereX(), 1);
-  EXPECT_EQ(pc::WhereY(), 25);
+  EXPECT_EQ(Machine().console.WhereX(), 1);
+  EXPECT_EQ(Machine().console.WhereY(), 25);
 }
 
 TEST_F(ConsoleTest, BellRingsOnceWritesNothingAndLeavesTheCursor) {
-  pc::GotoXY(10, 10);
-  const ScreenBytes before = VideoNow();
-  pc::Write("\a");
-  EXPECT_TRUE(ScreensEqual(before, VideoNow()));
-  EXPECT_EQ(pc::WhereX(), 10);
-  EXPECT_EQ(pc::WhereY(), 10);
+  Machine().console.GotoXY(10, 10);
+  const ScreenBytes before = VideoNow(Machine().video);
+  Machine().console.Write("\a");
+  EXPECT_TRUE(ScreensEqual(before, VideoNow(Machine().video)));
+  EXPECT_EQ(Machine().console.WhereX(), 10);
+  EXPECT_EQ(Machine().console.WhereY(), 10);
   EXPECT_EQ(Count("bell"), 1);
 }
 
@@ -110,32 +110,32 @@ TEST_F(ConsoleTest, ControlCharactersMoveTheCursor) {
       {"ab\r", 1, 5}, {"ab\n", 7, 6}, {"ab\b", 6, 5}, {"\b\b\b\b\b\b\b", 1, 5}, {"ab\r\n", 1, 6},
   };
   for (const Case& c : cases) {
-    pc::GotoXY(5, 5);
-    pc::Write(c.text);
-    EXPECT_EQ(pc::WhereX(), c.col) << c.text;
-    EXPECT_EQ(pc::WhereY(), c.row) << c.text;
+    Machine().console.GotoXY(5, 5);
+    Machine().console.Write(c.text);
+    EXPECT_EQ(Machine().console.WhereX(), c.col) << c.text;
+    EXPECT_EQ(Machine().console.WhereY(), c.row) << c.text;
   }
 }
 
 TEST_F(ConsoleTest, ClrScrBlanksInTheAttributeAndHomesTheCursor) {
-  pc::GotoXY(40, 12);
-  pc::Write("x");
-  pc::SetTextAttr(0x17);
-  pc::ClrScr();
-  EXPECT_TRUE(ScreensEqual(BlankScreen(0x17), VideoNow()));
-  EXPECT_EQ(pc::WhereX(), 1);
-  EXPECT_EQ(pc::WhereY(), 1);
+  Machine().console.GotoXY(40, 12);
+  Machine().console.Write("x");
+  Machine().console.SetTextAttr(0x17);
+  Machine().console.ClrScr();
+  EXPECT_TRUE(ScreensEqual(BlankScreen(0x17), VideoNow(Machine().video)));
+  EXPECT_EQ(Machine().console.WhereX(), 1);
+  EXPECT_EQ(Machine().console.WhereY(), 1);
 }
 
 TEST_F(ConsoleTest, GotoXYOffTheScreenIsIgnored) {
-  pc::GotoXY(7, 8);
+  Machine().console.GotoXY(7, 8);
   for (auto [col, row] : {std::pair{0, 1}, {81, 1}, {1, 0}, {1, 26}, {-5, -5}}) {
-    pc::GotoXY(col, row);
-    EXPECT_EQ(pc::WhereX(), 7);
-    EXPECT_EQ(pc::WhereY(), 8);
+    Machine().console.GotoXY(col, row);
+    EXPECT_EQ(Machine().console.WhereX(), 7);
+    EXPECT_EQ(Machine().console.WhereY(), 8);
   }
-  pc::GotoXY(80, 25);
-  EXPECT_EQ(pc::WhereX(), 80);
+  Machine().console.GotoXY(80, 25);
+  EXPECT_EQ(Machine().console.WhereX(), 80);
 }
 
 TEST_F(ConsoleTest, ColoursComposeTheAttribute) {
@@ -148,13 +148,13 @@ TEST_F(ConsoleTest, ColoursComposeTheAttribute) {
       {0x07, 7, 15, 0x77},                           // only three bits of background
   };
   for (const Case& c : cases) {
-    pc::SetTextAttr(c.start);
-    pc::TextColor(c.fg);
-    pc::TextBackground(c.bg);
-    EXPECT_EQ(pc::TextAttr(), c.expected) << int(c.fg) << "/" << int(c.bg);
+    Machine().console.SetTextAttr(c.start);
+    Machine().console.TextColor(c.fg);
+    Machine().console.TextBackground(c.bg);
+    EXPECT_EQ(Machine().console.TextAttr(), c.expected) << int(c.fg) << "/" << int(c.bg);
   }
-  pc::NormVideo();
-  EXPECT_EQ(pc::TextAttr(), 0x07);
+  Machine().console.NormVideo();
+  EXPECT_EQ(Machine().console.TextAttr(), 0x07);
 }
 
 struct ReadLnCase {
@@ -169,14 +169,14 @@ class ReadLnTest : public MachineFixture, public ::testing::WithParamInterface<R
 TEST_P(ReadLnTest, EditsEchoesAndEndsTheLine) {
   const ReadLnCase& c = GetParam();
   BootMachine({.keys = c.keys});
-  pc::GotoXY(1, 3);
-  pc::Write("> ");
-  const std::string line = pc::ReadLn(c.maxLen);
+  Machine().console.GotoXY(1, 3);
+  Machine().console.Write("> ");
+  const std::string line = Machine().console.ReadLn(c.maxLen);
   EXPECT_EQ(line, c.line);
-  const ScreenBytes s = VideoNow();
+  const ScreenBytes s = VideoNow(Machine().video);
   EXPECT_EQ(TextAt(s, 1, 3, 2 + static_cast<int>(line.size()) + 1), std::string("> ") + c.line + " ");
-  EXPECT_EQ(pc::WhereX(), 1);
-  EXPECT_EQ(pc::WhereY(), 4);
+  EXPECT_EQ(Machine().console.WhereX(), 1);
+  EXPECT_EQ(Machine().console.WhereY(), 4);
 }
 
 const ReadLnCase kReadLnCases[] = {
@@ -195,17 +195,17 @@ INSTANTIATE_TEST_SUITE_P(Console, ReadLnTest, ::testing::ValuesIn(kReadLnCases),
 
 TEST_F(ConsoleTest, ReadLnBackspaceGoesBackOverAWrappedLineEnd) {
   BootMachine({.keys = "a b Backspace Backspace Enter"});
-  pc::GotoXY(80, 2);
-  EXPECT_EQ(pc::ReadLn(10), "");
-  const ScreenBytes s = VideoNow();
+  Machine().console.GotoXY(80, 2);
+  EXPECT_EQ(Machine().console.ReadLn(10), "");
+  const ScreenBytes s = VideoNow(Machine().video);
   EXPECT_EQ(CharAt(s, 80, 2), ' ');
   EXPECT_EQ(CharAt(s, 1, 3), ' ');
 }
 
 TEST_F(ConsoleTest, ReadLnTakesASnapshotWhenItBegins) {
   BootMachine({.keys = "x Enter"});
-  pc::Write("Name: ");
-  pc::ReadLn(8);
+  Machine().console.Write("Name: ");
+  Machine().console.ReadLn(8);
   const auto begins = Events("line_input");
   ASSERT_EQ(begins.size(), 1u);
   EXPECT_EQ(begins[0].Num("max"), 8);
@@ -221,33 +221,33 @@ class KeyboardTest : public MachineFixture {};
 
 TEST_F(KeyboardTest, ExtendedKeysComeAsZeroThenTheScanCode) {
   BootMachine({.keys = "F1 a Enter Up"});
-  EXPECT_EQ(pc::ReadKey(), 0);
-  EXPECT_TRUE(pc::KeyPressed());  // the scan code is waiting
-  EXPECT_EQ(pc::ReadKey(), 59);
-  EXPECT_EQ(pc::ReadKey(), 'a');
-  EXPECT_EQ(pc::ReadKeyPair(), (pc::KeyStroke{13, 0}));
-  EXPECT_EQ(pc::ReadKeyPair(), (pc::KeyStroke{0, 72}));
+  EXPECT_EQ(Machine().keyboard.ReadKey(), 0);
+  EXPECT_TRUE(Machine().keyboard.KeyPressed());  // the scan code is waiting
+  EXPECT_EQ(Machine().keyboard.ReadKey(), 59);
+  EXPECT_EQ(Machine().keyboard.ReadKey(), 'a');
+  EXPECT_EQ(Machine().keyboard.ReadKeyPair(), (pc::KeyStroke{13, 0}));
+  EXPECT_EQ(Machine().keyboard.ReadKeyPair(), (pc::KeyStroke{0, 72}));
 }
 
 TEST_F(KeyboardTest, UntimedKeysArePressedOnlyWhenThePlayerWaits) {
   BootMachine({.keys = "a"});
-  EXPECT_FALSE(pc::KeyPressed());
-  EXPECT_EQ(pc::ReadKey(), 'a');
+  EXPECT_FALSE(Machine().keyboard.KeyPressed());
+  EXPECT_EQ(Machine().keyboard.ReadKey(), 'a');
   EXPECT_EQ(Count("wait_key"), 1);
 }
 
 TEST_F(KeyboardTest, FlushDropsOnlyKeysAlreadyPressed) {
   BootMachine({.keys = "+10 a +0 F2 b"});
-  pc::Delay(10);
-  pc::FlushKeys();  // a and F2 (both bytes) were pressed at 10 ms
-  EXPECT_FALSE(pc::KeyPressed());
-  EXPECT_EQ(pc::ReadKey(), 'b');
+  Machine().timer.Delay(10);
+  Machine().keyboard.FlushKeys();  // a and F2 (both bytes) were pressed at 10 ms
+  EXPECT_FALSE(Machine().keyboard.KeyPressed());
+  EXPECT_EQ(Machine().keyboard.ReadKey(), 'b');
 }
 
 TEST_F(KeyboardTest, ReadingPresentsTheScreenFirst) {
   BootMachine({.keys = "a"});
-  pc::Write("shown");
-  pc::ReadKey();
+  Machine().console.Write("shown");
+  Machine().keyboard.ReadKey();
   EXPECT_EQ(TextAt(Host().LastPresented().data(), 1, 1, 5), "shown");
   ASSERT_EQ(Host().Snapshots().size(), 1u);
   EXPECT_EQ(TextAt(Host().Snapshots()[0].cells.data(), 1, 1, 5), "shown");

@@ -24,11 +24,11 @@ class DosFilesTest : public MachineFixture {
   // The contents of the file the DOS name opens, or "error N".
   std::string ReadThrough(const std::string& dosName) {
     uint16_t h = 0;
-    if (int err = pc::DosOpen(dosName, pc::OpenMode::Read, h)) return "error " + std::to_string(err);
+    if (int err = Machine().files.DosOpen(dosName, pc::OpenMode::Read, h)) return "error " + std::to_string(err);
     char buf[64] = {};
     uint32_t got = 0;
-    EXPECT_EQ(pc::DosRead(h, buf, sizeof buf, got), 0);
-    EXPECT_EQ(pc::DosClose(h), 0);
+    EXPECT_EQ(Machine().files.DosRead(h, buf, sizeof buf, got), 0);
+    EXPECT_EQ(Machine().files.DosClose(h), 0);
     return std::string(buf, got);
   }
 
@@ -72,9 +72,9 @@ TEST_F(DosFilesTest, OddNamesGiveErrorsNotCrashes) {
 }
 
 TEST_F(DosFilesTest, HostPathOfNamesTheMatchedFile) {
-  EXPECT_EQ(pc::HostPathOf("sub\\deeper\\note.txt"), dir_.File("Sub/Deeper/Note.TXT"));
-  EXPECT_EQ(pc::HostPathOf("NEW.TXT"), dir_.File("NEW.TXT"));  // kept as written
-  EXPECT_EQ(pc::HostPathOf("NOSUCH\\NEW.TXT"), "");
+  EXPECT_EQ(Machine().files.HostPathOf("sub\\deeper\\note.txt"), dir_.File("Sub/Deeper/Note.TXT"));
+  EXPECT_EQ(Machine().files.HostPathOf("NEW.TXT"), dir_.File("NEW.TXT"));  // kept as written
+  EXPECT_EQ(Machine().files.HostPathOf("NOSUCH\\NEW.TXT"), "");
 }
 
 TEST_F(DosFilesTest, ByDefaultTheRootIsTheHostsAndTheCurrentDirectoryOurs) {
@@ -98,84 +98,84 @@ TEST_F(DosFilesTest, ByDefaultTheRootIsTheHostsAndTheCurrentDirectoryOurs) {
       {dir_.File("SUB/deeper/note.txt"), dir_.File("Sub/Deeper/Note.TXT")},
       {"\\..\\NEW.TXT", ""},  // nothing above the root
   };
-  for (const auto& c : cases) EXPECT_EQ(pc::HostPathOf(c.name), c.hostPath) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(Machine().files.HostPathOf(c.name), c.hostPath) << c.name;
   EXPECT_EQ(ReadThrough(dir_.File("demo.!00")), "section zero");
 }
 
 TEST_F(DosFilesTest, CreateWriteSeekReadAndSize) {
   uint16_t h = 0;
-  ASSERT_EQ(pc::DosCreate("OUT.BIN", pc::kAttrNormal, h), 0);
+  ASSERT_EQ(Machine().files.DosCreate("OUT.BIN", pc::kAttrNormal, h), 0);
   uint32_t n = 0;
-  ASSERT_EQ(pc::DosWrite(h, "0123456789", 10, n), 0);
+  ASSERT_EQ(Machine().files.DosWrite(h, "0123456789", 10, n), 0);
   EXPECT_EQ(n, 10u);
   int32_t size = 0, at = 0;
-  EXPECT_EQ(pc::DosFileSize(h, size), 0);
+  EXPECT_EQ(Machine().files.DosFileSize(h, size), 0);
   EXPECT_EQ(size, 10);
-  EXPECT_EQ(pc::DosSeek(h, 4), 0);
+  EXPECT_EQ(Machine().files.DosSeek(h, 4), 0);
   char buf[8] = {};
-  EXPECT_EQ(pc::DosRead(h, buf, 8, n), 0);
+  EXPECT_EQ(Machine().files.DosRead(h, buf, 8, n), 0);
   EXPECT_EQ(std::string(buf, n), "456789");  // a short read is no error
-  EXPECT_EQ(pc::DosTell(h, at), 0);
+  EXPECT_EQ(Machine().files.DosTell(h, at), 0);
   EXPECT_EQ(at, 10);
-  EXPECT_EQ(pc::DosSeek(h, -1), 25);
-  EXPECT_EQ(pc::DosClose(h), 0);
+  EXPECT_EQ(Machine().files.DosSeek(h, -1), 25);
+  EXPECT_EQ(Machine().files.DosClose(h), 0);
   EXPECT_EQ(dir_.Read("OUT.BIN"), "0123456789");
 }
 
 TEST_F(DosFilesTest, ClosedAndUnknownHandlesAreInvalid) {
   uint16_t h = 0;
-  ASSERT_EQ(pc::DosOpen("DEMO.!00", pc::OpenMode::Read, h), 0);
+  ASSERT_EQ(Machine().files.DosOpen("DEMO.!00", pc::OpenMode::Read, h), 0);
   EXPECT_GE(h, 5);  // 0..4 are the standard devices
-  ASSERT_EQ(pc::DosClose(h), 0);
+  ASSERT_EQ(Machine().files.DosClose(h), 0);
   char buf[4];
   uint32_t got = 0;
   int32_t v = 0;
-  EXPECT_EQ(pc::DosRead(h, buf, 4, got), 6);
-  EXPECT_EQ(pc::DosClose(h), 6);
-  EXPECT_EQ(pc::DosSeek(999, 0), 6);
-  EXPECT_EQ(pc::DosTell(19, v), 6);
+  EXPECT_EQ(Machine().files.DosRead(h, buf, 4, got), 6);
+  EXPECT_EQ(Machine().files.DosClose(h), 6);
+  EXPECT_EQ(Machine().files.DosSeek(999, 0), 6);
+  EXPECT_EQ(Machine().files.DosTell(19, v), 6);
 }
 
 TEST_F(DosFilesTest, TheHandleTableRunsOut) {
   uint16_t h = 0;
   int opened = 0;
   int err = 0;
-  while ((err = pc::DosOpen("DEMO.!00", pc::OpenMode::Read, h)) == 0) ++opened;
+  while ((err = Machine().files.DosOpen("DEMO.!00", pc::OpenMode::Read, h)) == 0) ++opened;
   EXPECT_EQ(err, 4);
   EXPECT_EQ(opened, 15);
   BootMachine({.driveC = dir_.Path()});  // a fresh machine closes them all
-  EXPECT_EQ(pc::DosOpen("DEMO.!00", pc::OpenMode::Read, h), 0);
+  EXPECT_EQ(Machine().files.DosOpen("DEMO.!00", pc::OpenMode::Read, h), 0);
 }
 
 TEST_F(DosFilesTest, HiddenSystemFilesAreReplacedOnlyAfterTheirAttributesAreCleared) {
   uint16_t h = 0;
-  ASSERT_EQ(pc::DosCreate("SWAP.TMP", pc::kAttrHidden | pc::kAttrSystem, h), 0);
-  pc::DosClose(h);
+  ASSERT_EQ(Machine().files.DosCreate("SWAP.TMP", pc::kAttrHidden | pc::kAttrSystem, h), 0);
+  Machine().files.DosClose(h);
   uint8_t attributes = 0;
-  EXPECT_EQ(pc::DosGetAttributes("swap.tmp", attributes), 0);
+  EXPECT_EQ(Machine().files.DosGetAttributes("swap.tmp", attributes), 0);
   EXPECT_EQ(attributes, pc::kAttrHidden | pc::kAttrSystem);
-  EXPECT_EQ(pc::DosCreate("SWAP.TMP", pc::kAttrNormal, h), 5);
-  EXPECT_EQ(pc::DosSetAttributes("SWAP.TMP", pc::kAttrNormal), 0);
-  EXPECT_EQ(pc::DosCreate("SWAP.TMP", pc::kAttrNormal, h), 0);
-  pc::DosClose(h);
-  EXPECT_EQ(pc::DosDelete("SWAP.TMP"), 0);
+  EXPECT_EQ(Machine().files.DosCreate("SWAP.TMP", pc::kAttrNormal, h), 5);
+  EXPECT_EQ(Machine().files.DosSetAttributes("SWAP.TMP", pc::kAttrNormal), 0);
+  EXPECT_EQ(Machine().files.DosCreate("SWAP.TMP", pc::kAttrNormal, h), 0);
+  Machine().files.DosClose(h);
+  EXPECT_EQ(Machine().files.DosDelete("SWAP.TMP"), 0);
   EXPECT_FALSE(dir_.Exists("SWAP.TMP"));
-  EXPECT_EQ(pc::DosDelete("SWAP.TMP"), 2);
-  EXPECT_EQ(pc::DosSetAttributes("SWAP.TMP", 0), 2);
+  EXPECT_EQ(Machine().files.DosDelete("SWAP.TMP"), 2);
+  EXPECT_EQ(Machine().files.DosSetAttributes("SWAP.TMP", 0), 2);
 }
 
 TEST_F(DosFilesTest, ReadOnlyFilesOpenForReadingOnlyAndStay) {
-  ASSERT_EQ(pc::DosSetAttributes("DEMO.!00", pc::kAttrReadOnly), 0);
+  ASSERT_EQ(Machine().files.DosSetAttributes("DEMO.!00", pc::kAttrReadOnly), 0);
   uint16_t h = 0;
-  EXPECT_EQ(pc::DosOpen("DEMO.!00", pc::OpenMode::ReadWrite, h), 5);
-  EXPECT_EQ(pc::DosOpen("DEMO.!00", pc::OpenMode::Write, h), 5);
-  EXPECT_EQ(pc::DosDelete("DEMO.!00"), 5);
-  EXPECT_EQ(pc::DosOpen("DEMO.!00", pc::OpenMode::Read, h), 0);
+  EXPECT_EQ(Machine().files.DosOpen("DEMO.!00", pc::OpenMode::ReadWrite, h), 5);
+  EXPECT_EQ(Machine().files.DosOpen("DEMO.!00", pc::OpenMode::Write, h), 5);
+  EXPECT_EQ(Machine().files.DosDelete("DEMO.!00"), 5);
+  EXPECT_EQ(Machine().files.DosOpen("DEMO.!00", pc::OpenMode::Read, h), 0);
   EXPECT_TRUE(dir_.Exists("DEMO.!00"));
 }
 
 TEST_F(DosFilesTest, RecordFileReadsAsTheRunTimeDoes) {
-  pc::RecordFile f;
+  pc::RecordFile f(Machine().files);
   f.Assign("demo.!00");
   ASSERT_EQ(f.Reset(), 0);
   EXPECT_FALSE(f.Eof());
@@ -197,7 +197,7 @@ TEST_F(DosFilesTest, RecordFileReadsAsTheRunTimeDoes) {
 // A read at a place: what lies there, short at the end, nothing past it,
 // and the file's own position where it was.
 TEST_F(DosFilesTest, RecordFileReadsAtAPlaceLeavingItsPosition) {
-  pc::RecordFile f;
+  pc::RecordFile f(Machine().files);
   f.Assign("demo.!00");
   ASSERT_EQ(f.Reset(), 0);
   char buf[8] = {};
@@ -220,7 +220,7 @@ TEST_F(DosFilesTest, RecordFileReadsAtAPlaceLeavingItsPosition) {
 }
 
 TEST_F(DosFilesTest, RecordFileOpensReadOnly) {
-  pc::RecordFile f;
+  pc::RecordFile f(Machine().files);
   f.Assign("DEMO.!00");
   ASSERT_EQ(f.Reset(), 0);
   uint32_t written = 0;
@@ -231,12 +231,12 @@ TEST_F(DosFilesTest, RecordFileOpensReadOnly) {
 }
 
 TEST_F(DosFilesTest, RecordFileErrorsComeBackAndRewriteErases) {
-  pc::RecordFile missing;
+  pc::RecordFile missing(Machine().files);
   missing.Assign("NOSUCH.!00");
   EXPECT_EQ(missing.Reset(), 2);
   EXPECT_FALSE(missing.open);
 
-  pc::RecordFile scratch;
+  pc::RecordFile scratch(Machine().files);
   scratch.Assign("!@$%^.()");
   ASSERT_EQ(scratch.Rewrite(), 0);
   uint32_t written = 0;
@@ -248,7 +248,7 @@ TEST_F(DosFilesTest, RecordFileErrorsComeBackAndRewriteErases) {
 }
 
 TEST_F(DosFilesTest, AnEmptyNameIsTheStandardInputAndOpens) {
-  pc::RecordFile f;
+  pc::RecordFile f(Machine().files);
   f.Assign("");
   EXPECT_EQ(f.Reset(), 0);
   char buf[4];

@@ -16,40 +16,40 @@ class HeapTest : public MachineFixture {
 };
 
 TEST_F(HeapTest, FreshHeapIsOneGapBelowAnEmptyList) {
-  EXPECT_EQ(pc::HeapPtr(), pc::kHeapOrg);
-  EXPECT_EQ(pc::Layout().heapEnd, pc::kHeapOrg + 1024);
-  EXPECT_EQ(pc::FreePtr(), pc::Layout().heapEnd);
-  EXPECT_EQ(pc::FreeListBytes(), 0u);
-  EXPECT_EQ(pc::MemAvail(), 1024u);
-  EXPECT_EQ(pc::MaxAvail(), 1024u - 8);  // room kept for one list entry
+  EXPECT_EQ(Machine().memory.HeapPtr(), pc::kHeapOrg);
+  EXPECT_EQ(Machine().memory.Layout().heapEnd, pc::kHeapOrg + 1024);
+  EXPECT_EQ(Machine().memory.FreePtr(), Machine().memory.Layout().heapEnd);
+  EXPECT_EQ(Machine().memory.FreeListBytes(), 0u);
+  EXPECT_EQ(Machine().memory.MemAvail(), 1024u);
+  EXPECT_EQ(Machine().memory.MaxAvail(), 1024u - 8);  // room kept for one list entry
 }
 
 TEST_F(HeapTest, SizesRoundUpToEight) {
-  const pc::Addr a = pc::GetMem(1);
-  const pc::Addr b = pc::GetMem(9);
-  const pc::Addr c = pc::GetMem(16);
+  const pc::Addr a = Machine().memory.GetMem(1);
+  const pc::Addr b = Machine().memory.GetMem(9);
+  const pc::Addr c = Machine().memory.GetMem(16);
   EXPECT_EQ(b - a, 8u);
   EXPECT_EQ(c - b, 16u);
-  EXPECT_EQ(pc::HeapPtr() - c, 16u);
+  EXPECT_EQ(Machine().memory.HeapPtr() - c, 16u);
 }
 
 TEST_F(HeapTest, MaxAvailIsExactlyWhatCanBeTaken) {
-  const pc::Addr a = pc::GetMem(100);
+  const pc::Addr a = Machine().memory.GetMem(100);
   ASSERT_NE(a, 0u);
-  pc::GetMem(40);
-  pc::FreeMem(a, 100);  // a 104-byte hole below the top
-  const uint32_t max = pc::MaxAvail();
-  EXPECT_EQ(pc::GetMem(max + 1), 0u);
-  EXPECT_NE(pc::GetMem(max), 0u);
-  EXPECT_EQ(pc::GetMem(0), 0u);
+  Machine().memory.GetMem(40);
+  Machine().memory.FreeMem(a, 100);  // a 104-byte hole below the top
+  const uint32_t max = Machine().memory.MaxAvail();
+  EXPECT_EQ(Machine().memory.GetMem(max + 1), 0u);
+  EXPECT_NE(Machine().memory.GetMem(max), 0u);
+  EXPECT_EQ(Machine().memory.GetMem(0), 0u);
 }
 
 TEST_F(HeapTest, ShortageGivesNoBlockAndChangesNothing) {
-  const pc::Addr top = pc::HeapPtr();
-  EXPECT_EQ(pc::GetMem(2000), 0u);
-  EXPECT_EQ(pc::GetMem(0xFFFFFFFFu), 0u);
-  EXPECT_EQ(pc::HeapPtr(), top);
-  EXPECT_EQ(pc::MemAvail(), 1024u);
+  const pc::Addr top = Machine().memory.HeapPtr();
+  EXPECT_EQ(Machine().memory.GetMem(2000), 0u);
+  EXPECT_EQ(Machine().memory.GetMem(0xFFFFFFFFu), 0u);
+  EXPECT_EQ(Machine().memory.HeapPtr(), top);
+  EXPECT_EQ(Machine().memory.MemAvail(), 1024u);
 }
 
 // A scenario: blocks taken and given back by label, then the heap's state.
@@ -73,16 +73,16 @@ TEST_P(HeapScenario, LeavesTheHeapAsExpected) {
   std::map<char, pc::Addr> blocks;
   for (const Step& s : c.steps) {
     if (s.op == 'g') {
-      blocks[s.label] = pc::GetMem(s.size);
+      blocks[s.label] = Machine().memory.GetMem(s.size);
       ASSERT_NE(blocks[s.label], 0u) << "taking " << s.label;
     } else {
-      pc::FreeMem(blocks[s.label], s.size);
+      Machine().memory.FreeMem(blocks[s.label], s.size);
     }
   }
-  EXPECT_EQ(pc::HeapPtr() - pc::kHeapOrg, c.usedBytes);
+  EXPECT_EQ(Machine().memory.HeapPtr() - pc::kHeapOrg, c.usedBytes);
   std::vector<std::pair<uint32_t, uint32_t>> list;
-  for (pc::Addr e = pc::FreePtr(); e < pc::Layout().heapEnd; e += 8) {
-    const uint8_t* p = pc::At(e);
+  for (pc::Addr e = Machine().memory.FreePtr(); e < Machine().memory.Layout().heapEnd; e += 8) {
+    const uint8_t* p = Machine().memory.At(e);
     const uint32_t start = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
     const uint32_t end = p[4] | p[5] << 8 | p[6] << 16 | static_cast<uint32_t>(p[7]) << 24;
     list.emplace_back(start - pc::kHeapOrg, end - start);
@@ -91,8 +91,8 @@ TEST_P(HeapScenario, LeavesTheHeapAsExpected) {
   auto expected = c.freeBlocks;
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(list, expected);
-  EXPECT_EQ(pc::FreeListBytes(), 8u * expected.size());
-  EXPECT_EQ(pc::MaxAvail(), c.maxAvail);
+  EXPECT_EQ(Machine().memory.FreeListBytes(), 8u * expected.size());
+  EXPECT_EQ(Machine().memory.MaxAvail(), c.maxAvail);
 }
 
 const HeapCase kHeapCases[] = {
@@ -146,33 +146,33 @@ INSTANTIATE_TEST_SUITE_P(Heap, HeapScenario, ::testing::ValuesIn(kHeapCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HeapTest, AFullListLosesABlockRatherThanOverwriting) {
-  const pc::Addr a = pc::GetMem(8);
-  const pc::Addr b = pc::GetMem(8);
-  const pc::Addr c = pc::GetMem(8);
-  const pc::Addr d = pc::GetMem(pc::MaxAvail());
+  const pc::Addr a = Machine().memory.GetMem(8);
+  const pc::Addr b = Machine().memory.GetMem(8);
+  const pc::Addr c = Machine().memory.GetMem(8);
+  const pc::Addr d = Machine().memory.GetMem(Machine().memory.MaxAvail());
   ASSERT_NE(d, 0u);
-  std::fill(pc::At(d), pc::At(d) + (pc::FreePtr() - 8 - d), 0xAB);
-  pc::FreeMem(a, 8);  // takes the entry kept in reserve
-  EXPECT_EQ(pc::FreePtr(), pc::HeapPtr());
-  pc::FreeMem(c, 8);  // no room for another entry
-  EXPECT_EQ(pc::FreeListBytes(), 8u);
-  EXPECT_EQ(pc::MaxAvail(), 8u);
-  pc::FreeMem(b, 8);  // merges with a's entry, needs no new one
-  EXPECT_EQ(pc::MaxAvail(), 16u);
-  EXPECT_EQ(*pc::At(d), 0xAB);  // the last block is untouched
-  EXPECT_EQ(*pc::At(pc::HeapPtr() - 1), 0xAB);
+  std::fill(Machine().memory.At(d), Machine().memory.At(d) + (Machine().memory.FreePtr() - 8 - d), 0xAB);
+  Machine().memory.FreeMem(a, 8);  // takes the entry kept in reserve
+  EXPECT_EQ(Machine().memory.FreePtr(), Machine().memory.HeapPtr());
+  Machine().memory.FreeMem(c, 8);  // no room for another entry
+  EXPECT_EQ(Machine().memory.FreeListBytes(), 8u);
+  EXPECT_EQ(Machine().memory.MaxAvail(), 8u);
+  Machine().memory.FreeMem(b, 8);  // merges with a's entry, needs no new one
+  EXPECT_EQ(Machine().memory.MaxAvail(), 16u);
+  EXPECT_EQ(*Machine().memory.At(d), 0xAB);  // the last block is untouched
+  EXPECT_EQ(*Machine().memory.At(Machine().memory.HeapPtr() - 1), 0xAB);
 }
 
 TEST_F(HeapTest, PointerFormsUseTheSameBlocks) {
-  uint8_t* p = pc::GetMemPtr(64);
+  uint8_t* p = Machine().memory.GetMemPtr(64);
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(p, pc::At(pc::kHeapOrg));
-  pc::FreeMemPtr(p, 64);
-  EXPECT_EQ(pc::HeapPtr(), pc::kHeapOrg);
-  EXPECT_EQ(pc::GetMemPtr(4000), nullptr);
+  EXPECT_EQ(p, Machine().memory.At(pc::kHeapOrg));
+  Machine().memory.FreeMemPtr(p, 64);
+  EXPECT_EQ(Machine().memory.HeapPtr(), pc::kHeapOrg);
+  EXPECT_EQ(Machine().memory.GetMemPtr(4000), nullptr);
   int outside = 0;
-  pc::FreeMemPtr(reinterpret_cast<uint8_t*>(&outside), 8);  // not from the heap: ignored
-  EXPECT_EQ(pc::MemAvail(), 1024u);
+  Machine().memory.FreeMemPtr(reinterpret_cast<uint8_t*>(&outside), 8);  // not from the heap: ignored
+  EXPECT_EQ(Machine().memory.MemAvail(), 1024u);
 }
 
 TEST(HeapSize, HeapKbSetsTheEndAndIsCapped) {
@@ -187,44 +187,44 @@ TEST(HeapSize, HeapKbSetsTheEndAndIsCapped) {
 }
 
 TEST_F(HeapTest, StackBudgetIsChargedByNesting) {
-  EXPECT_EQ(pc::StackRemaining(), pc::kStackSize);
+  EXPECT_EQ(Machine().memory.StackRemaining(), pc::kStackSize);
   {
-    pc::StackUse outer(3000);
-    EXPECT_EQ(pc::StackRemaining(), pc::kStackSize - 3000);
+    pc::StackUse outer(Machine().memory, 3000);
+    EXPECT_EQ(Machine().memory.StackRemaining(), pc::kStackSize - 3000);
     {
-      pc::StackUse inner(pc::kStackSize);
-      EXPECT_EQ(pc::StackRemaining(), 0u);  // overcharged reads as none left
+      pc::StackUse inner(Machine().memory, pc::kStackSize);
+      EXPECT_EQ(Machine().memory.StackRemaining(), 0u);  // overcharged reads as none left
     }
-    EXPECT_EQ(pc::StackRemaining(), pc::kStackSize - 3000);
+    EXPECT_EQ(Machine().memory.StackRemaining(), pc::kStackSize - 3000);
   }
-  EXPECT_EQ(pc::StackRemaining(), pc::kStackSize);
+  EXPECT_EQ(Machine().memory.StackRemaining(), pc::kStackSize);
 }
 
 TEST_F(HeapTest, TheBlockMayShrinkAndGrowUpToTheEndOfMemory) {
-  const uint16_t start = pc::BlockParagraphs();
-  EXPECT_EQ(start, (pc::Layout().heapEnd - pc::kPspAddr + 15) / 16);
-  EXPECT_EQ(*pc::At(pc::kMcbAddr), 'Z');
+  const uint16_t start = Machine().memory.BlockParagraphs();
+  EXPECT_EQ(start, (Machine().memory.Layout().heapEnd - pc::kPspAddr + 15) / 16);
+  EXPECT_EQ(*Machine().memory.At(pc::kMcbAddr), 'Z');
   const uint16_t resident = (pc::kResidentEnd - pc::kPspAddr) / 16;
-  EXPECT_EQ(pc::ResizeBlock(resident), 0);
-  EXPECT_EQ(pc::BlockParagraphs(), resident);
+  EXPECT_EQ(Machine().memory.ResizeBlock(resident), 0);
+  EXPECT_EQ(Machine().memory.BlockParagraphs(), resident);
   const uint16_t whole = (pc::kImageSize - pc::kPspAddr) / 16;
-  EXPECT_EQ(pc::ResizeBlock(whole + 1), 8);
-  EXPECT_EQ(pc::BlockParagraphs(), resident);
-  EXPECT_EQ(pc::ResizeBlock(whole), 0);
-  EXPECT_EQ(pc::ResizeBlock(start), 0);
-  EXPECT_EQ(pc::BlockParagraphs(), start);
+  EXPECT_EQ(Machine().memory.ResizeBlock(whole + 1), 8);
+  EXPECT_EQ(Machine().memory.BlockParagraphs(), resident);
+  EXPECT_EQ(Machine().memory.ResizeBlock(whole), 0);
+  EXPECT_EQ(Machine().memory.ResizeBlock(start), 0);
+  EXPECT_EQ(Machine().memory.BlockParagraphs(), start);
 }
 
 TEST_F(HeapTest, VectorsAreSegmentOffsetPairsAtTheBottomOfMemory) {
-  pc::SetIntVec(0x1B, 0x1234ABCDu);
-  EXPECT_EQ(pc::GetIntVec(0x1B), 0x1234ABCDu);
-  const uint8_t* v = pc::At(0x1B * 4);
+  Machine().memory.SetIntVec(0x1B, 0x1234ABCDu);
+  EXPECT_EQ(Machine().memory.GetIntVec(0x1B), 0x1234ABCDu);
+  const uint8_t* v = Machine().memory.At(0x1B * 4);
   EXPECT_EQ(v[0], 0xCD);  // offset first, little-endian
   EXPECT_EQ(v[1], 0xAB);
   EXPECT_EQ(v[2], 0x34);
   EXPECT_EQ(v[3], 0x12);
-  pc::SetIntVec(0xFF, 0x00010002u);
-  EXPECT_EQ(pc::GetIntVec(0xFF), 0x00010002u);
+  Machine().memory.SetIntVec(0xFF, 0x00010002u);
+  EXPECT_EQ(Machine().memory.GetIntVec(0xFF), 0x00010002u);
 }
 
 }  // namespace

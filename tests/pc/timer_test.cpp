@@ -86,23 +86,23 @@ TEST_F(TimerTest, VirtualWaitsAdvanceTimeExactly) {
   } cases[] = {{0, 5, 0}, {1, 1000, 1000}, {3, 7, 21}, {4000, 1, 4000}};
   for (const auto& c : cases) {
     BootMachine({});
-    for (int i = 0; i < c.times; ++i) pc::Delay(c.delayMs);
-    EXPECT_EQ(pc::NowMs(), c.totalMs) << c.delayMs << " x " << c.times;
+    for (int i = 0; i < c.times; ++i) Machine().timer.Delay(c.delayMs);
+    EXPECT_EQ(Machine().timer.NowMs(), c.totalMs) << c.delayMs << " x " << c.times;
   }
 }
 
 TEST_F(TimerTest, DelayPresentsTheScreenBeforeItWaits) {
-  pc::Write("before the wait");
-  pc::Delay(5);
+  Machine().console.Write("before the wait");
+  Machine().timer.Delay(5);
   EXPECT_EQ(Host().LastPresented()[0], 'b');
 }
 
 TEST_F(TimerTest, SpeakerAndBellAreTracedWithTheirTimes) {
-  pc::Sound(300);
-  pc::Delay(3);
-  pc::NoSound();
-  pc::Sound(0);  // no divisor for zero: silence
-  pc::Beep();
+  Machine().speaker.Sound(300);
+  Machine().timer.Delay(3);
+  Machine().speaker.NoSound();
+  Machine().speaker.Sound(0);  // no divisor for zero: silence
+  Machine().speaker.Beep();
   std::vector<TraceEvent> t;
   for (const TraceEvent& e : Trace())
     if (e.ev != "cursor") t.push_back(e);
@@ -122,10 +122,10 @@ namespace {
 
 TEST_F(TimerTest, AKeyWaitIsNotCaughtUpByTheNextDelay) {
   BootMachine({.keys = "+60 a"});
-  pc::Delay(10);
-  pc::ReadKey();  // waits until 60
-  pc::Delay(100);
-  EXPECT_EQ(pc::NowMs(), 160);
+  Machine().timer.Delay(10);
+  Machine().keyboard.ReadKey();  // waits until 60
+  Machine().timer.Delay(100);
+  EXPECT_EQ(Machine().timer.NowMs(), 160);
 }
 
 }  // namespace

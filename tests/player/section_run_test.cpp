@@ -57,17 +57,17 @@ class SectionRunTest : public MachineFixture {
     cx.loop = nullptr;
     MachineFixture::TearDown();
   }
-  std::string Screen() const {
-    const ScreenBytes now = VideoNow();
+  std::string Screen() {
+    const ScreenBytes now = VideoNow(Machine().video);
     std::string all;
     for (int row = 1; row <= 25; ++row) all += RowText(now, row) + "\n";
     return all;
   }
   // Leaves the largest free block at exactly bytes (as the heap rounds).
   void LeaveFree(uint32_t bytes) {
-    while (pc::MaxAvail() > bytes) {
-      const uint32_t take = pc::MaxAvail() - bytes;
-      if (pc::GetMem(take < 8 ? 8 : take) == 0) break;
+    while (Machine().memory.MaxAvail() > bytes) {
+      const uint32_t take = Machine().memory.MaxAvail() - bytes;
+      if (Machine().memory.GetMem(take < 8 ? 8 : take) == 0) break;
     }
   }
 
@@ -109,10 +109,10 @@ TEST_F(SectionRunTest, TheRunGivesBackEveryBufferItTook) {
   s.Add(fw::Frame('T').Set("nextPos", -1));
   dir_.Write("DEMO.!00", s.Data());
   st.RuntimeFileName = "DEMO.!00";
-  const uint32_t before = pc::MemAvail();
+  const uint32_t before = Machine().memory.MemAvail();
   RunPresentation(cx);
   EXPECT_EQ(Count("frame"), 1);
-  EXPECT_EQ(pc::MemAvail(), before);
+  EXPECT_EQ(Machine().memory.MemAvail(), before);
   EXPECT_FALSE(st.RunFile.open);
   EXPECT_EQ(cx.run, nullptr);
   EXPECT_EQ(cx.loop, nullptr);
@@ -206,11 +206,11 @@ TEST_P(HeapBalanceTest, APassGivesBackEveryBlock) {
   for (const auto& [n, bytes] : c.files)
     dir_.Write("DEMO.!" + std::string(n < 10 ? "0" : "") + std::to_string(n), bytes);
   st.RuntimeFileName = "DEMO.!00";
-  const uint32_t before = pc::MemAvail();
+  const uint32_t before = Machine().memory.MemAvail();
   std::string reason;
   EXPECT_EQ(RunUntilEnd([this] { RunPresentation(cx); }, &reason), 0) << c.what << ": " << reason;
   EXPECT_EQ(reason, "end") << c.what;
-  EXPECT_EQ(pc::MemAvail(), before) << c.what;
+  EXPECT_EQ(Machine().memory.MemAvail(), before) << c.what;
   std::string boxes;
   for (const TraceEvent& e : Events("box")) boxes += e.Str("code");
   EXPECT_EQ(boxes, c.boxes) << c.what;
@@ -304,7 +304,7 @@ TEST_P(SubprogramHeapTest, RefusesWithTheHeapBoxAndPutsTheScreenBack) {
   st.ExitKeyChar = 27;
   st.HotKeyTarget = 0;
   st.HotKeyJumpPending = true;
-  const ScreenBytes before = VideoNow();
+  const ScreenBytes before = VideoNow(Machine().video);
 
   LeaveFree(c.freeBytes);
   RunSubprogram(cx);
@@ -320,7 +320,7 @@ TEST_P(SubprogramHeapTest, RefusesWithTheHeapBoxAndPutsTheScreenBack) {
   // The screen is the caller's again (the box is covered when the call got
   // as far as its screen copy).
   if (c.freeBytes >= 4024) {
-    EXPECT_TRUE(ScreensEqual(before, VideoNow())) << c.what;
+    EXPECT_TRUE(ScreensEqual(before, VideoNow(Machine().video))) << c.what;
   }
 }
 

@@ -65,7 +65,7 @@ class StartupTest : public MachineFixture {
     BootMachine(setup);
     runEnd = RunUntilEnd([this] { exitCode = PlayerMain(cx); }, &reason);
   }
-  const uint8_t* Screen() const { return pc::VideoMemory(); }
+  const uint8_t* Screen() { return Machine().video.VideoMemory(); }
   // The screen shown while line input began.
   ScreenBytes LineInputScreen() {
     const auto events = Events("line_input");
@@ -150,8 +150,8 @@ TEST_F(StartupTest, AnEmptyNameShowsTheLogoAndEnds) {
   EXPECT_EQ(runEnd, 0);
   EXPECT_TRUE(st.RuntimeFileName.empty());
   ExpectLogoScreen(Screen(), false, 0x07);
-  EXPECT_EQ(pc::CursorCol(), 20);
-  EXPECT_EQ(pc::CursorRow(), 12);
+  EXPECT_EQ(Machine().video.CursorCol(), 20);
+  EXPECT_EQ(Machine().video.CursorRow(), 12);
   EXPECT_EQ(CurrentAttr(), 0x1F);
   // 200 ms before the prompt, 200 ms after clearing, 1000 ms with the panel.
   EXPECT_EQ(Host().NowMs(), 1400);
@@ -164,9 +164,9 @@ TEST_F(StartupTest, OnMonoTheLogoUsesTheNormalAttributeAndADoubleBorder) {
   EXPECT_TRUE(st.MonoDisplay);
   EXPECT_EQ(st.VideoSegment, 0xB000);
   const ScreenBytes prompt = LineInputScreen();
-  EXPECT_EQ(AttrAt(prompt, 1, 1), pc::NormalAttr());
-  ExpectLogoScreen(Screen(), true, pc::NormalAttr());
-  EXPECT_EQ(CurrentAttr(), pc::NormalAttr());
+  EXPECT_EQ(AttrAt(prompt, 1, 1), Machine().console.NormalAttr());
+  ExpectLogoScreen(Screen(), true, Machine().console.NormalAttr());
+  EXPECT_EQ(CurrentAttr(), Machine().console.NormalAttr());
 }
 
 TEST_F(StartupTest, AColourAdapterUsesColourVideoMemory) {
@@ -223,7 +223,7 @@ TEST_P(NotFoundTest, SaysSoBetweenTwoEmptyLinesAndEndsAtOnce) {
   EXPECT_EQ(RowText(Screen(), 2), "Sorry ... that file was not found!");
   EXPECT_EQ(AttrAt(Screen(), 1, 2), 0x1F);
   EXPECT_EQ(RowText(Screen(), 3), "");
-  EXPECT_EQ(pc::CursorRow(), 4);
+  EXPECT_EQ(Machine().video.CursorRow(), 4);
   EXPECT_EQ(Host().NowMs(), 0);
   GetCursorShape(shapeStart, shapeEnd);
   EXPECT_EQ(shapeStart, st.StartCursorStart);
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StartupTest, NotFoundOnMonoSetsNoColour) {
   Start({"NOTHING"}, "", true);
   EXPECT_EQ(RowText(Screen(), 2), "Sorry ... that file was not found!");
-  EXPECT_EQ(AttrAt(Screen(), 1, 2), pc::NormalAttr());
+  EXPECT_EQ(AttrAt(Screen(), 1, 2), Machine().console.NormalAttr());
 }
 
 TEST_F(StartupTest, FiveParametersAreRefused) {
@@ -357,13 +357,13 @@ TEST_F(StartupTest, TheHotKeyTableIsTakenFromTheHeap) {
   setup.args = {"DEMO", "L"};
   setup.driveC = dir.Path();
   BootMachine(setup);
-  const uint32_t before = pc::MemAvail();
+  const uint32_t before = Machine().memory.MemAvail();
   RunUntilEnd([this] { exitCode = PlayerMain(cx); });
   ASSERT_NE(st.HotKeyTable, nullptr);
-  EXPECT_LT(pc::MemAvail(), before);
+  EXPECT_LT(Machine().memory.MemAvail(), before);
   const uint8_t* table = reinterpret_cast<const uint8_t*>(st.HotKeyTable);
-  EXPECT_GE(table, pc::Image() + pc::Layout().heapOrg);
-  EXPECT_LT(table, pc::Image() + pc::Layout().heapEnd);
+  EXPECT_GE(table, Machine().memory.Image() + Machine().memory.Layout().heapOrg);
+  EXPECT_LT(table, Machine().memory.Image() + Machine().memory.Layout().heapEnd);
 }
 
 TEST_F(StartupTest, WithNoHeapForTheHotKeyTableNothingIsPlayed) {

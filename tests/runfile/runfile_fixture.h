@@ -65,6 +65,8 @@ class RunfileTest : public ::testing::Test {
     cx.run = &run_;
   }
 
+  pc::Machine& Machine() { return *machine_; }
+
   // Writes the file and opens it as the running section file.
   void Open(const std::string& dosName, const fw::Bytes& bytes) {
     Write(dosName, bytes);

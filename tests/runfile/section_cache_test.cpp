@@ -46,7 +46,7 @@ constexpr uint32_t kHeapForThreeBlocksKb = 96;
 TEST_F(SectionCacheTest, PreloadTakesEveryBlockOfASmallFile) {
   const fw::Bytes file = Patterned(40000);
   Open("DEMO.!00", file);
-  const uint32_t freeBefore = pc::MaxAvail();
+  const uint32_t freeBefore = Machine().memory.MaxAvail();
   ASSERT_TRUE(Preload());
   ASSERT_EQ(st.SectionCount, 3);
   EXPECT_EQ(Blocks(), (std::vector<int>{0, 1, 2}));
@@ -57,7 +57,7 @@ TEST_F(SectionCacheTest, PreloadTakesEveryBlockOfASmallFile) {
   }
   // The last block holds the 7,232 bytes left of the file.
   EXPECT_EQ(fw::Bytes(st.SectionCache[3].buffer, st.SectionCache[3].buffer + 7232), Slice(file, 2 * kBlock, 7232));
-  EXPECT_EQ(pc::MaxAvail(), freeBefore - 3 * kBlock);
+  EXPECT_EQ(Machine().memory.MaxAvail(), freeBefore - 3 * kBlock);
   EXPECT_EQ(host_.boxes, "");
 
   // Served from memory: the disk can change under the cache.
@@ -89,8 +89,8 @@ TEST_F(SectionCacheTest, PreloadLeavesTheHeapAbove33616Bytes) {
   Open("DEMO.!00", file);
   ASSERT_TRUE(Preload());
   EXPECT_EQ(st.SectionCount, 10);
-  EXPECT_GE(pc::MaxAvail(), 33616u);
-  EXPECT_LT(pc::MaxAvail(), 50000u);
+  EXPECT_GE(Machine().memory.MaxAvail(), 33616u);
+  EXPECT_LT(Machine().memory.MaxAvail(), 50000u);
   // Blocks past the preload come in through FindBlock as they are read,
   // into the entries the preload made.
   EXPECT_EQ(Read(15 * kBlock + 100, 300), Slice(file, 15 * kBlock + 100, 300));
@@ -118,14 +118,14 @@ TEST_F(SectionCacheTest, PreloadEndsAtFortyEntries) {
   for (int i = 1; i <= 36; ++i) st.SectionCache[i] = SectionCacheEntry{"07", otherBlock, static_cast<int16_t>(i), 5};
   st.SectionCount = 36;
   Open("DEMO.!00", Patterned(10 * kBlock));
-  const uint32_t freeBefore = pc::MaxAvail();
+  const uint32_t freeBefore = Machine().memory.MaxAvail();
   ASSERT_TRUE(Preload());
   EXPECT_EQ(st.SectionCount, 40);
   for (int i = 37; i <= 40; ++i) {
     EXPECT_EQ(st.SectionCache[i].sectionNumber, "00");
     EXPECT_EQ(st.SectionCache[i].blockNumber, i - 37);
   }
-  EXPECT_EQ(pc::MaxAvail(), freeBefore - 4 * kBlock);
+  EXPECT_EQ(Machine().memory.MaxAvail(), freeBefore - 4 * kBlock);
 }
 
 TEST_F(SectionCacheTest, AReadThatSpansTwoBlocksTakesFromBoth) {
@@ -307,13 +307,13 @@ TEST_F(SectionCacheTest, PositionsBelowZeroReadZerosAndTouchNothing) {
 }
 
 TEST_F(SectionCacheTest, GivingBackAndEmptying) {
-  const uint32_t freeBefore = pc::MaxAvail();
+  const uint32_t freeBefore = Machine().memory.MaxAvail();
   Open("DEMO.!00", Patterned(3 * kBlock));
   ASSERT_TRUE(Preload());
   GiveBackSectionCache(st);
-  EXPECT_EQ(pc::MaxAvail(), freeBefore);
+  EXPECT_EQ(Machine().memory.MaxAvail(), freeBefore);
   GiveBackSectionCache(st);  // a second time frees nothing twice
-  EXPECT_EQ(pc::MaxAvail(), freeBefore);
+  EXPECT_EQ(Machine().memory.MaxAvail(), freeBefore);
   EmptySectionCache(st);
   EXPECT_EQ(st.SectionCount, 0);
   for (int i = 1; i <= 40; ++i) {

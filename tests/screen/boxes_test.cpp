@@ -91,14 +91,14 @@ class BoxTest : public testpc::MachineTest, public ::testing::WithParamInterface
 TEST_P(BoxTest, ShowsItsTextForItsTimeAndPutsTheScreenBack) {
   const BoxCase& c = GetParam();
   SetAttr(0x1E);
-  const uint32_t freeBefore = pc::MemAvail();
+  const uint32_t freeBefore = Machine().memory.MemAvail();
   Show(cx, c);
   // What the viewer saw during the wait.
   ExpectBox(host.lastPresented, 0x4B, 0x4E);
   EXPECT_EQ(host.nowMs, c.showMs);
   EXPECT_EQ(testpc::ScreenDiff(before, VideoMem()), "");
   EXPECT_EQ(CurrentAttr(), 0x4E);  // the box does not restore the caller's colour
-  EXPECT_EQ(pc::MemAvail(), freeBefore);
+  EXPECT_EQ(Machine().memory.MemAvail(), freeBefore);
   ASSERT_EQ(host.notes.size(), 1u);
   EXPECT_EQ(host.notes[0].ev, "box");
   ASSERT_EQ(host.notes[0].text.size(), 1u);
@@ -109,7 +109,8 @@ TEST_P(BoxTest, ShowsItsTextForItsTimeAndPutsTheScreenBack) {
 TEST_P(BoxTest, StaysOnTheScreenWhenTheHeapCannotSpareTheCopy) {
   const BoxCase& c = GetParam();
   // Eat the heap down to below one screen's worth.
-  while (pc::MaxAvail() >= 4000) ASSERT_NE(pc::GetMem(pc::MaxAvail() > 8000 ? 4096 : 1024), 0u);
+  while (Machine().memory.MaxAvail() >= 4000)
+    ASSERT_NE(Machine().memory.GetMem(Machine().memory.MaxAvail() > 8000 ? 4096 : 1024), 0u);
   Show(cx, c);
   EXPECT_EQ(host.nowMs, c.showMs);
   ExpectBox(VideoMem(), 0x4B, 0x4E);
@@ -127,13 +128,13 @@ TEST_P(BoxTest, OnMonoTheBoxTakesTheCurrentAttribute) {
 }
 
 TEST_P(BoxTest, LeavesKeysAndCursorAlone) {
-  pc::GotoXY(5, 22);
+  Machine().console.GotoXY(5, 22);
   host.AddKey('x');
   Show(cx, GetParam());
   EXPECT_EQ(host.keysTaken, 0);
-  EXPECT_TRUE(pc::KeyPressed());
-  EXPECT_EQ(pc::WhereX(), 5);
-  EXPECT_EQ(pc::WhereY(), 22);
+  EXPECT_TRUE(Machine().keyboard.KeyPressed());
+  EXPECT_EQ(Machine().console.WhereX(), 5);
+  EXPECT_EQ(Machine().console.WhereY(), 22);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -179,11 +180,11 @@ TEST_F(SoundsTest, TheBellBeepsOnceAndWritesNothing) {
   testpc::FillPattern(VideoMem(), 1);
   uint8_t before[4000];
   std::memcpy(before, VideoMem(), sizeof before);
-  pc::GotoXY(40, 12);
+  Machine().console.GotoXY(40, 12);
   RingBell();
   EXPECT_EQ(host.bells.size(), 1u);
-  EXPECT_EQ(pc::WhereX(), 40);
-  EXPECT_EQ(pc::WhereY(), 12);
+  EXPECT_EQ(Machine().console.WhereX(), 40);
+  EXPECT_EQ(Machine().console.WhereY(), 12);
   EXPECT_EQ(testpc::ScreenDiff(before, VideoMem()), "");
 }
 

@@ -50,6 +50,8 @@ class MachineTest : public ::testing::Test {
     cx.loop = &loop;
   }
 
+  pc::Machine& Machine() { return *machine; }
+
   void Set8(int offset, uint8_t v) { frameRecord[offset] = v; }
   void Set16(int offset, int v) {
     frameRecord[offset] = static_cast<uint8_t>(v & 0xFF);

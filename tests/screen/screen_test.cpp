@@ -57,12 +57,12 @@ TEST(CellOffsetTest, RowMajorTwoBytesPerCell) {
 TEST_F(ScreenTest, SetAttrMakesTheWholeByteCurrentIncludingTheTopBit) {
   SetAttr(0x9E);
   EXPECT_EQ(CurrentAttr(), 0x9E);
-  EXPECT_EQ(pc::TextAttr(), 0x9E);
+  EXPECT_EQ(Machine().console.TextAttr(), 0x9E);
   SetAttr(0x1F);
   EXPECT_EQ(CurrentAttr(), 0x1F);
 }
 
-TEST_F(ScreenTest, VideoMemIsThePcsVideoMemory) { EXPECT_EQ(VideoMem(), pc::VideoMemory()); }
+TEST_F(ScreenTest, VideoMemIsThePcsVideoMemory) { EXPECT_EQ(VideoMem(), Machine().video.VideoMemory()); }
 
 // PutText's reach: which linear cells receive text.
 struct PutTextCase {
@@ -297,7 +297,7 @@ TEST_F(ScreenTest, DrawPanelOnMonoUsesADoubleBorderInTheNormalAttribute) {
   st.MonoDisplay = true;
   SetAttr(0x70);
   DrawPanel(19, 7, 61, 12, 0x57, 9, st.MonoDisplay);
-  const uint8_t normal = pc::NormalAttr();
+  const uint8_t normal = Machine().console.NormalAttr();
   const uint8_t* v = VideoMem();
   EXPECT_EQ(CharAt(v, 19, 7), 0xC9);
   EXPECT_EQ(CharAt(v, 40, 7), 0xCD);
@@ -311,15 +311,15 @@ TEST_F(ScreenTest, DrawPanelOnMonoUsesADoubleBorderInTheNormalAttribute) {
 }
 
 TEST_F(ScreenTest, CursorShapeIsSetAndReadWithoutMovingTheCursor) {
-  pc::GotoXY(12, 7);
+  Machine().console.GotoXY(12, 7);
   SetCursorShape(3, 9);
   uint8_t start = 0;
   uint8_t end = 0;
   GetCursorShape(start, end);
   EXPECT_EQ(start, 3);
   EXPECT_EQ(end, 9);
-  EXPECT_EQ(pc::WhereX(), 12);
-  EXPECT_EQ(pc::WhereY(), 7);
+  EXPECT_EQ(Machine().console.WhereX(), 12);
+  EXPECT_EQ(Machine().console.WhereY(), 7);
   SetCursorShape(0x20, 0);  // hidden
   GetCursorShape(start, end);
   EXPECT_EQ(start, 0x20);

@@ -45,6 +45,7 @@ class MachineFixture : public ::testing::Test {
 
   HeadlessHost& Host() { return *host_; }
   pc::Machine& Machine() { return *machine_; }
+  const pc::Machine& Machine() const { return *machine_; }
   const std::vector<TraceEvent>& Trace() const { return host_->Trace(); }
   std::vector<TraceEvent> Events(const std::string& ev) const;
   int Count(const std::string& ev) const;

@@ -94,8 +94,8 @@ ScreenBytes BlankScreen(uint8_t attr) {
   return s;
 }
 
-ScreenBytes VideoNow() {
+ScreenBytes VideoNow(pc::Video& video) {
   ScreenBytes s;
-  std::memcpy(s.data(), pc::VideoMemory(), s.size());
+  std::memcpy(s.data(), video.VideoMemory(), s.size());
   return s;
 }

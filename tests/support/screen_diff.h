@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "pc/video.h"
+
 using ScreenBytes = std::array<uint8_t, 4000>;
 
 // Passes when the screens are equal; otherwise the message lists the cells
@@ -34,5 +36,5 @@ inline std::string RowText(const ScreenBytes& s, int row) { return RowText(s.dat
 
 // A screen of blanks in one attribute.
 ScreenBytes BlankScreen(uint8_t attr = 0x07);
-// A copy of the emulated PC's video memory as it is now.
-ScreenBytes VideoNow();
+// A copy of a machine's video memory as it is now.
+ScreenBytes VideoNow(pc::Video& video);

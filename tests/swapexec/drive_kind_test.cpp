@@ -59,10 +59,10 @@ TEST_F(DriveKindTest, TheMachinesDrivesAndLettersThatAreNone) {
 TEST_F(DriveKindTest, AnAliasIsJudgedAsTheDriveItStandsFor) {
   // D: has fixed-disk fields but A:'s parameter block: it is a diskette.
   pc::DriveSetup d = pc::FixedDiskDrive(0, "");
-  pc::SetDrive('D', d);
+  Machine().drives.SetDrive('D', d);
   // E: looks like a diskette of its own but is C: under another letter.
   pc::DriveSetup e = pc::Diskette144Drive(2);
-  pc::SetDrive('E', e);
+  Machine().drives.SetDrive('E', e);
   char real = 0;
   EXPECT_EQ(DriveKind('D', real), kDriveAlias);
   EXPECT_EQ(real, 'A');
@@ -71,28 +71,28 @@ TEST_F(DriveKindTest, AnAliasIsJudgedAsTheDriveItStandsFor) {
   EXPECT_TRUE(IsFloppyDrive('D'));
   EXPECT_FALSE(IsFloppyDrive('E'));
   // A chain of aliases is followed to its end.
-  pc::SetDrive('F', pc::FixedDiskDrive(3, ""));  // F: -> D: -> A:
+  Machine().drives.SetDrive('F', pc::FixedDiskDrive(3, ""));  // F: -> D: -> A:
   EXPECT_TRUE(IsFloppyDrive('F'));
 }
 
 TEST_F(DriveKindTest, AnAliasLoopEndsWithoutADiskette) {
-  pc::SetDrive('G', pc::FixedDiskDrive(7, ""));  // G: says H:
-  pc::SetDrive('H', pc::FixedDiskDrive(6, ""));  // H: says G:
+  Machine().drives.SetDrive('G', pc::FixedDiskDrive(7, ""));  // G: says H:
+  Machine().drives.SetDrive('H', pc::FixedDiskDrive(6, ""));  // H: says G:
   EXPECT_FALSE(IsFloppyDrive('G'));
 }
 
 TEST_F(DriveKindTest, FreeSpaceComesFromTheHostOrTheDrivesOwnFigure) {
-  EXPECT_GT(pc::DiskFree(3), 0);  // C: is a host directory
-  EXPECT_EQ(pc::DiskFree(1), 2847 * 512);
-  EXPECT_EQ(pc::DiskFree(2), -1);
-  EXPECT_EQ(pc::DiskFree(27), -1);
+  EXPECT_GT(Machine().drives.DiskFree(3), 0);  // C: is a host directory
+  EXPECT_EQ(Machine().drives.DiskFree(1), 2847 * 512);
+  EXPECT_EQ(Machine().drives.DiskFree(2), -1);
+  EXPECT_EQ(Machine().drives.DiskFree(27), -1);
   pc::DriveSetup c = pc::FixedDiskDrive(2, ".");
   c.freeBytes = 12345;
-  pc::SetDrive('C', c);
-  EXPECT_EQ(pc::DiskFree(3), 12345);
+  Machine().drives.SetDrive('C', c);
+  EXPECT_EQ(Machine().drives.DiskFree(3), 12345);
   // Drive 0 is the current drive, C:. Compared on a figure of its own: the
   // host's free space may change between two readings.
-  EXPECT_EQ(pc::DiskFree(0), 12345);
+  EXPECT_EQ(Machine().drives.DiskFree(0), 12345);
 }
 
 }  // namespace

@@ -24,12 +24,12 @@ class RunCommandTest : public SwapFixture {
   // Leaves the free-block list longer than the largest free block.
   void CrowdTheHeap() {
     std::vector<pc::Addr> blocks;
-    for (int i = 0; i < 200; ++i) blocks.push_back(pc::GetMem(16));
-    for (size_t i = 0; i < blocks.size(); i += 2) pc::FreeMem(blocks[i], 16);
-    ASSERT_NE(pc::GetMem(pc::MaxAvail()), 0u);
-    ASSERT_GT(pc::FreeListBytes(), pc::MaxAvail());
+    for (int i = 0; i < 200; ++i) blocks.push_back(Machine().memory.GetMem(16));
+    for (size_t i = 0; i < blocks.size(); i += 2) Machine().memory.FreeMem(blocks[i], 16);
+    ASSERT_NE(Machine().memory.GetMem(Machine().memory.MaxAvail()), 0u);
+    ASSERT_GT(Machine().memory.FreeListBytes(), Machine().memory.MaxAvail());
   }
-  int Starts() const { return pc::LastExec().starts; }
+  int Starts() const { return Machine().exec.LastExec().starts; }
 };
 
 TEST_F(RunCommandTest, ExpandedMemoryHoldsTheRangeWhileTheCommandRuns) {
@@ -37,26 +37,29 @@ TEST_F(RunCommandTest, ExpandedMemoryHoldsTheRangeWhileTheCommandRuns) {
   FillHeap();
   // Another program's page sits in the frame; it must be there afterwards.
   uint16_t other = 0, segment = 0;
-  ASSERT_EQ(pc::EmsAllocatePages(1, other), 0);
-  pc::EmsGetPageFrame(segment);
-  pc::EmsMapPage(other, 0, 0);
-  std::memset(pc::EmsFrame(segment), 0x5A, pc::kEmsPageBytes);
+  ASSERT_EQ(Machine().ems.EmsAllocatePages(1, other), 0);
+  Machine().ems.EmsGetPageFrame(segment);
+  Machine().ems.EmsMapPage(other, 0, 0);
+  std::memset(Machine().ems.EmsFrame(segment), 0x5A, pc::kEmsPageBytes);
 
-  const MemoryPicture before = PictureOfMemory();
-  const uint64_t rangeBefore = Checksum(pc::Layout().residentEnd, pc::HeapPtr());
-  const uint32_t breakVector = pc::GetIntVec(pc::kCtrlBreakVector);
-  const uint32_t ctrlCVector = pc::GetIntVec(pc::kCtrlCVector);
+  const MemoryPicture before = PictureOfMemory(Machine().memory);
+  const uint64_t rangeBefore =
+      Checksum(Machine().memory, Machine().memory.Layout().residentEnd, Machine().memory.HeapPtr());
+  const uint32_t breakVector = Machine().memory.GetIntVec(pc::kCtrlBreakVector);
+  const uint32_t ctrlCVector = Machine().memory.GetIntVec(pc::kCtrlCVector);
   std::vector<uint8_t> pagesSeen;
   uint32_t sizeSeen = 0;
-  pc::ExecTestSwitches().atStart = [&] {
+  Machine().exec.ExecTestSwitches().atStart = [&] {
     sizeSeen = static_cast<uint32_t>(st.SwapState.SwapSize);
     ASSERT_TRUE(st.SwapState.EmsHeld);
-    EXPECT_EQ(sizeSeen, pc::HeapPtr() - pc::Layout().residentEnd);
+    EXPECT_EQ(sizeSeen, Machine().memory.HeapPtr() - Machine().memory.Layout().residentEnd);
     const uint16_t pages = static_cast<uint16_t>((sizeSeen + 16383) / 16384);
-    EXPECT_EQ(pc::EmsCallCounters().lastAllocatedPages, pages);
-    EXPECT_NE(Checksum(pc::Layout().residentEnd, pc::HeapPtr()), rangeBefore) << "the program got the memory";
+    EXPECT_EQ(Machine().ems.EmsCallCounters().lastAllocatedPages, pages);
+    EXPECT_NE(Checksum(Machine().memory, Machine().memory.Layout().residentEnd, Machine().memory.HeapPtr()),
+              rangeBefore)
+        << "the program got the memory";
     for (uint16_t p = 0; p < pages; ++p) {
-      const uint8_t* page = pc::EmsPeekPage(st.SwapState.EmsPagesHandle, p);
+      const uint8_t* page = Machine().ems.EmsPeekPage(st.SwapState.EmsPagesHandle, p);
       ASSERT_NE(page, nullptr);
       pagesSeen.insert(pagesSeen.end(), page, page + 16384);
     }
@@ -68,26 +71,27 @@ TEST_F(RunCommandTest, ExpandedMemoryHoldsTheRangeWhileTheCommandRuns) {
   ASSERT_GE(pagesSeen.size(), sizeSeen);
   // The pages held the range as it is now; the rest of the last page was
   // never written.
-  EXPECT_EQ(std::memcmp(pagesSeen.data(), pc::At(pc::Layout().residentEnd), sizeSeen), 0);
+  EXPECT_EQ(std::memcmp(pagesSeen.data(), Machine().memory.At(Machine().memory.Layout().residentEnd), sizeSeen), 0);
   EXPECT_TRUE(std::all_of(pagesSeen.begin() + sizeSeen, pagesSeen.end(), [](uint8_t b) { return b == 0xE5; }));
 
-  EXPECT_EQ(PictureOfMemory(), before);
-  EXPECT_EQ(pc::EmsOpenHandles(), 1);
-  EXPECT_EQ(pc::EmsCallCounters().releases, 1);
-  EXPECT_EQ(pc::EmsFrame(segment)[0], 0x5A) << "the page map was not restored";
+  EXPECT_EQ(PictureOfMemory(Machine().memory), before);
+  EXPECT_EQ(Machine().ems.EmsOpenHandles(), 1);
+  EXPECT_EQ(Machine().ems.EmsCallCounters().releases, 1);
+  EXPECT_EQ(Machine().ems.EmsFrame(segment)[0], 0x5A) << "the page map was not restored";
   EXPECT_FALSE(st.SwapState.EmsHeld);
   EXPECT_EQ(ReportLines(), (std::vector<std::string>{"argc=2", "arg=/C", "arg=echo hello", "swap=none"}));
 
-  const pc::ExecRecord& r = pc::LastExec();
+  const pc::ExecRecord& r = Machine().exec.LastExec();
   EXPECT_EQ(r.blockParagraphs, 0x40);  // PSP up to the resident end
   EXPECT_EQ(r.ctrlBreakVector, NullHandlerVector());
   EXPECT_EQ(r.ctrlCVector, NullHandlerVector());
-  EXPECT_EQ(pc::Image()[pc::LinearAddr(NullHandlerVector())], 0xCF);
+  EXPECT_EQ(Machine().memory.Image()[pc::LinearAddr(NullHandlerVector())], 0xCF);
   EXPECT_TRUE(r.startupVectors);
-  EXPECT_EQ(r.environmentSegment, pc::At(pc::kPspAddr)[0x2C] | pc::At(pc::kPspAddr)[0x2D] << 8);
-  EXPECT_FALSE(pc::StartupVectorsInForce());
-  EXPECT_EQ(pc::GetIntVec(pc::kCtrlBreakVector), breakVector);
-  EXPECT_EQ(pc::GetIntVec(pc::kCtrlCVector), ctrlCVector);
+  EXPECT_EQ(r.environmentSegment,
+            Machine().memory.At(pc::kPspAddr)[0x2C] | Machine().memory.At(pc::kPspAddr)[0x2D] << 8);
+  EXPECT_FALSE(Machine().vectors.StartupVectorsInForce());
+  EXPECT_EQ(Machine().memory.GetIntVec(pc::kCtrlBreakVector), breakVector);
+  EXPECT_EQ(Machine().memory.GetIntVec(pc::kCtrlCVector), ctrlCVector);
 
   auto events = Events("exec");
   ASSERT_EQ(events.size(), 1u);
@@ -101,9 +105,9 @@ TEST_F(RunCommandTest, TheSwapFileHoldsTheRangeWhileTheCommandRuns) {
   s.emsKb = 0;
   BootSwap(s);
   FillHeap();
-  const MemoryPicture before = PictureOfMemory();
+  const MemoryPicture before = PictureOfMemory(Machine().memory);
   int32_t sizeSeen = 0;
-  pc::ExecTestSwitches().atStart = [&] { sizeSeen = st.SwapState.SwapSize; };
+  Machine().exec.ExecTestSwitches().atStart = [&] { sizeSeen = st.SwapState.SwapSize; };
   EXPECT_EQ(RunCommandSwapped(st.SwapState, "dir", kSwapName), 0);
   ASSERT_GT(sizeSeen, 32768);
   ASSERT_NE(sizeSeen % 32768, 0) << "the range should end inside a chunk";
@@ -111,7 +115,7 @@ TEST_F(RunCommandTest, TheSwapFileHoldsTheRangeWhileTheCommandRuns) {
             (std::vector<std::string>{"argc=2", "arg=/C", "arg=dir", "swap=" + std::to_string(sizeSeen)}));
   EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
   EXPECT_FALSE(st.SwapState.FileHeld);
-  EXPECT_EQ(PictureOfMemory(), before);
+  EXPECT_EQ(PictureOfMemory(Machine().memory), before);
 }
 
 TEST_F(RunCommandTest, ALeftoverSwapFileIsReplaced) {
@@ -119,38 +123,38 @@ TEST_F(RunCommandTest, ALeftoverSwapFileIsReplaced) {
   s.emsKb = 0;
   BootSwap(s);
   uint16_t h = 0;
-  ASSERT_EQ(pc::DosCreate(kSwapName, pc::kAttrHidden | pc::kAttrSystem, h), 0);
+  ASSERT_EQ(Machine().files.DosCreate(kSwapName, pc::kAttrHidden | pc::kAttrSystem, h), 0);
   std::vector<uint8_t> junk(100000, 0x77);
   uint32_t written = 0;
-  pc::DosWrite(h, junk.data(), static_cast<uint32_t>(junk.size()), written);
-  pc::DosClose(h);
-  const MemoryPicture before = PictureOfMemory();
+  Machine().files.DosWrite(h, junk.data(), static_cast<uint32_t>(junk.size()), written);
+  Machine().files.DosClose(h);
+  const MemoryPicture before = PictureOfMemory(Machine().memory);
   EXPECT_EQ(RunCommandSwapped(st.SwapState, "ver", kSwapName), 0);
-  const int32_t size = static_cast<int32_t>(pc::HeapPtr() - pc::Layout().residentEnd);
+  const int32_t size = static_cast<int32_t>(Machine().memory.HeapPtr() - Machine().memory.Layout().residentEnd);
   const std::vector<std::string> lines = ReportLines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "swap=" + std::to_string(size));
   EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
-  EXPECT_EQ(PictureOfMemory(), before);
+  EXPECT_EQ(PictureOfMemory(Machine().memory), before);
 }
 
 TEST_F(RunCommandTest, AnEmptyFreeListTakesNoBlock) {
   BootSwap();
-  ASSERT_EQ(pc::FreeListBytes(), 0u);
-  const MemoryPicture before = PictureOfMemory();
+  ASSERT_EQ(Machine().memory.FreeListBytes(), 0u);
+  const MemoryPicture before = PictureOfMemory(Machine().memory);
   EXPECT_EQ(RunCommandSwapped(st.SwapState, "cls", kSwapName), 0);
-  EXPECT_EQ(PictureOfMemory(), before);
-  EXPECT_EQ(pc::HeapPtr(), pc::kHeapOrg);
+  EXPECT_EQ(PictureOfMemory(Machine().memory), before);
+  EXPECT_EQ(Machine().memory.HeapPtr(), pc::kHeapOrg);
 }
 
 TEST_F(RunCommandTest, NoRoomForTheFreeListCopyGivesMinusOne) {
   BootSwap();
   CrowdTheHeap();
-  const MemoryPicture before = PictureOfMemory();
+  const MemoryPicture before = PictureOfMemory(Machine().memory);
   EXPECT_EQ(RunCommandSwapped(st.SwapState, "dir", kSwapName), -1);
   EXPECT_EQ(Starts(), 0);
-  EXPECT_EQ(pc::EmsCallCounters().allocations, 0);
-  EXPECT_EQ(PictureOfMemory(), before);
+  EXPECT_EQ(Machine().ems.EmsCallCounters().allocations, 0);
+  EXPECT_EQ(PictureOfMemory(Machine().memory), before);
   ASSERT_EQ(Events("exec").size(), 1u);
   EXPECT_EQ(Events("exec")[0].Num("result"), -1);
 }
@@ -170,11 +174,11 @@ TEST_P(NoSwapSpaceTest, GivesMinusFiveWithTheListPutBack) {
   FillHeap();
   pc::DriveSetup c = pc::FixedDiskDrive(2, dir.Path());
   c.freeBytes = GetParam().freeOnC;
-  pc::SetDrive('C', c);
-  const MemoryPicture before = PictureOfMemory();
+  Machine().drives.SetDrive('C', c);
+  const MemoryPicture before = PictureOfMemory(Machine().memory);
   EXPECT_EQ(RunCommandSwapped(st.SwapState, "dir", GetParam().name), -5) << GetParam().what;
   EXPECT_EQ(Starts(), 0);
-  EXPECT_EQ(PictureOfMemory(), before);
+  EXPECT_EQ(PictureOfMemory(Machine().memory), before);
   EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
 }
 
@@ -203,12 +207,12 @@ TEST_P(StartFailureTest, TheDosErrorComesBackAndMemoryIsIntact) {
   chmod(dir.File("noshebang").c_str(), 0755);
   BootSwap(s);
   FillHeap();
-  const MemoryPicture before = PictureOfMemory();
+  const MemoryPicture before = PictureOfMemory(Machine().memory);
   EXPECT_EQ(RunCommandSwapped(st.SwapState, "dir", kSwapName), c.result) << c.what;
   EXPECT_EQ(Starts(), 1) << c.what;
-  EXPECT_EQ(PictureOfMemory(), before) << c.what;
-  EXPECT_EQ(pc::EmsOpenHandles(), 0) << c.what;
-  EXPECT_EQ(pc::BlockParagraphs(), (pc::Layout().heapEnd - pc::kPspAddr + 15) / 16) << c.what;
+  EXPECT_EQ(PictureOfMemory(Machine().memory), before) << c.what;
+  EXPECT_EQ(Machine().ems.EmsOpenHandles(), 0) << c.what;
+  EXPECT_EQ(Machine().memory.BlockParagraphs(), (Machine().memory.Layout().heapEnd - pc::kPspAddr + 15) / 16) << c.what;
   EXPECT_FALSE(dir.Exists("report.txt")) << c.what;
 }
 
@@ -225,7 +229,7 @@ TEST_F(RunCommandTest, AProgramThatFailsStillStarted) {
   s.environment = {{"LL_EXIT", "7"}};
   BootSwap(s);
   EXPECT_EQ(RunCommandSwapped(st.SwapState, "false", kSwapName), 0);
-  EXPECT_EQ(pc::DosChildExitCode(), 7);
+  EXPECT_EQ(Machine().exec.DosChildExitCode(), 7);
 }
 
 class TwoRunsTest : public RunCommandTest, public ::testing::WithParamInterface<uint32_t> {};
@@ -235,14 +239,16 @@ TEST_P(TwoRunsTest, EachRunReservesAndReleasesItsOwnSpace) {
   s.emsKb = GetParam();
   BootSwap(s);
   FillHeap();
-  const MemoryPicture before = PictureOfMemory();
+  const MemoryPicture before = PictureOfMemory(Machine().memory);
   std::vector<int> heldDuring;
-  pc::ExecTestSwitches().atStart = [&] { heldDuring.push_back(st.SwapState.EmsHeld ? pc::EmsOpenHandles() : -1); };
+  Machine().exec.ExecTestSwitches().atStart = [&] {
+    heldDuring.push_back(st.SwapState.EmsHeld ? Machine().ems.EmsOpenHandles() : -1);
+  };
   EXPECT_EQ(RunCommandSwapped(st.SwapState, "one", kSwapName), 0);
   EXPECT_FALSE(st.SwapState.EmsHeld || st.SwapState.FileHeld);
   EXPECT_EQ(RunCommandSwapped(st.SwapState, "two", kSwapName), 0);
-  EXPECT_EQ(PictureOfMemory(), before);
-  EXPECT_EQ(pc::EmsOpenHandles(), 0);
+  EXPECT_EQ(PictureOfMemory(Machine().memory), before);
+  EXPECT_EQ(Machine().ems.EmsOpenHandles(), 0);
   EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
   const std::vector<std::string> lines = ReportLines();
   ASSERT_EQ(lines.size(), 8u);
@@ -250,8 +256,8 @@ TEST_P(TwoRunsTest, EachRunReservesAndReleasesItsOwnSpace) {
   EXPECT_EQ(lines[6], "arg=two");
   if (GetParam() > 0) {
     EXPECT_EQ(heldDuring, (std::vector<int>{1, 1}));
-    EXPECT_EQ(pc::EmsCallCounters().allocations, 2);
-    EXPECT_EQ(pc::EmsCallCounters().releases, 2);
+    EXPECT_EQ(Machine().ems.EmsCallCounters().allocations, 2);
+    EXPECT_EQ(Machine().ems.EmsCallCounters().releases, 2);
   } else {
     EXPECT_EQ(heldDuring, (std::vector<int>{-1, -1}));
     EXPECT_EQ(lines[3], lines[7]);
@@ -276,7 +282,7 @@ TEST_P(TailTest, TheTailIsCutTo126Characters) {
   const std::vector<std::string> lines = ReportLines();
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[2], "arg=" + command.substr(0, GetParam().received));
-  EXPECT_EQ(pc::LastExec().tail.size(), 3 + GetParam().received);
+  EXPECT_EQ(Machine().exec.LastExec().tail.size(), 3 + GetParam().received);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, TailTest,
@@ -308,37 +314,37 @@ TEST_F(RunCommandTest, TheProgramNameIsCutTo63Characters) {
   const std::string program = WriteScript(name, kReportingInterpreter);
   ASSERT_EQ(program.size(), 63u);
   EXPECT_EQ(RunCommandSwapped(st.SwapState, "dir", kSwapName), 0);
-  EXPECT_EQ(pc::LastExec().programName, program);
+  EXPECT_EQ(Machine().exec.LastExec().programName, program);
   EXPECT_EQ(ReportLines().size(), 4u);
 }
 
 TEST_F(RunCommandTest, ABlockThatCannotShrinkStartsNothing) {
   BootSwap();
   FillHeap();
-  const MemoryPicture before = PictureOfMemory();
-  pc::ExecTestSwitches().failSetBlockAfter = 0;
+  const MemoryPicture before = PictureOfMemory(Machine().memory);
+  Machine().exec.ExecTestSwitches().failSetBlockAfter = 0;
   EXPECT_EQ(RunCommandSwapped(st.SwapState, "dir", kSwapName), 1);
   EXPECT_EQ(Starts(), 0);
-  EXPECT_EQ(PictureOfMemory(), before);
-  EXPECT_EQ(pc::EmsOpenHandles(), 0);
+  EXPECT_EQ(PictureOfMemory(Machine().memory), before);
+  EXPECT_EQ(Machine().ems.EmsOpenHandles(), 0);
 }
 
 TEST_F(RunCommandTest, APageThatCannotBeMappedOutStartsNothing) {
   BootSwap();
   FillHeap();
   uint16_t other = 0, segment = 0;
-  pc::EmsAllocatePages(1, other);
-  pc::EmsGetPageFrame(segment);
-  pc::EmsMapPage(other, 0, 0);
-  std::memset(pc::EmsFrame(segment), 0x5A, 32);
-  const MemoryPicture before = PictureOfMemory();
-  pc::EmsTestSwitches().failMapAfter = 2;  // the third of three pages fails
+  Machine().ems.EmsAllocatePages(1, other);
+  Machine().ems.EmsGetPageFrame(segment);
+  Machine().ems.EmsMapPage(other, 0, 0);
+  std::memset(Machine().ems.EmsFrame(segment), 0x5A, 32);
+  const MemoryPicture before = PictureOfMemory(Machine().memory);
+  Machine().ems.EmsTestSwitches().failMapAfter = 2;  // the third of three pages fails
   EXPECT_EQ(RunCommandSwapped(st.SwapState, "dir", kSwapName), 1);
   EXPECT_EQ(Starts(), 0);
-  EXPECT_EQ(PictureOfMemory(), before);
-  EXPECT_EQ(pc::EmsOpenHandles(), 1);
-  pc::EmsTestSwitches().failMapAfter = -1;
-  EXPECT_EQ(pc::EmsFrame(segment)[0], 0x5A) << "the page map was not restored";
+  EXPECT_EQ(PictureOfMemory(Machine().memory), before);
+  EXPECT_EQ(Machine().ems.EmsOpenHandles(), 1);
+  Machine().ems.EmsTestSwitches().failMapAfter = -1;
+  EXPECT_EQ(Machine().ems.EmsFrame(segment)[0], 0x5A) << "the page map was not restored";
 }
 
 struct FatalCase {
@@ -360,16 +366,16 @@ TEST_P(FatalTest, ThePlayerEndsWithExitCode1AndNoExitHandlers) {
   WriteScript("truncate.sh", ": > \"$LL_SWAPFILE\"\n");
   InitSwapSpace(st.SwapState);
   FillHeap();
-  pc::ExecTestSwitches().failSetBlockAfter = c.failSetBlockAfter;
-  pc::ExecTestSwitches().atStart = [&] {
-    if (c.failMapsBack) pc::EmsTestSwitches().failMapAfter = 1;
+  Machine().exec.ExecTestSwitches().failSetBlockAfter = c.failSetBlockAfter;
+  Machine().exec.ExecTestSwitches().atStart = [&] {
+    if (c.failMapsBack) Machine().ems.EmsTestSwitches().failMapAfter = 1;
   };
   std::string reason;
   EXPECT_EQ(RunUntilEnd([this] { RunCommandSwapped(st.SwapState, "dir", kSwapName); }, &reason), 1) << c.what;
   EXPECT_EQ(Starts(), 1) << c.what;
   // The end went straight through DOS: the swap space is still held.
   if (c.emsKb > 0) {
-    EXPECT_EQ(pc::EmsOpenHandles(), 1) << c.what;
+    EXPECT_EQ(Machine().ems.EmsOpenHandles(), 1) << c.what;
   } else {
     EXPECT_TRUE(dir.Exists("@!@#$^%.%()")) << c.what;
   }
@@ -389,13 +395,13 @@ TEST_P(RunTimeErrorTest, TheExitHandlerReleasesTheSwapSpace) {
   BootSwap(s);
   InitSwapSpace(st.SwapState);
   bool heldThen = false;
-  pc::ExecTestSwitches().atStart = [&] {
+  Machine().exec.ExecTestSwitches().atStart = [&] {
     heldThen = st.SwapState.EmsHeld || dir.Exists("@!@#$^%.%()");
     pc::Halt(9, "a run-time error while the command ran");
   };
   EXPECT_EQ(RunUntilEnd([this] { RunCommandSwapped(st.SwapState, "dir", kSwapName); }), 9);
   EXPECT_TRUE(heldThen);
-  EXPECT_EQ(pc::EmsOpenHandles(), 0);
+  EXPECT_EQ(Machine().ems.EmsOpenHandles(), 0);
   EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
   EXPECT_FALSE(st.SwapState.EmsHeld || st.SwapState.FileHeld);
 }

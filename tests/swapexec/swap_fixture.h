@@ -46,34 +46,35 @@ struct MemoryPicture {
   bool operator==(const MemoryPicture&) const = default;
 };
 
-inline uint32_t Get32(pc::Addr a) {
-  const uint8_t* p = pc::At(a);
+inline uint32_t Get32(pc::Memory& memory, pc::Addr a) {
+  const uint8_t* p = memory.At(a);
   return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-inline uint64_t Checksum(pc::Addr from, pc::Addr to, const std::vector<std::pair<pc::Addr, pc::Addr>>& skip = {}) {
+inline uint64_t Checksum(pc::Memory& memory, pc::Addr from, pc::Addr to,
+                         const std::vector<std::pair<pc::Addr, pc::Addr>>& skip = {}) {
   uint64_t h = 1469598103934665603ull;
   for (pc::Addr a = from; a < to; ++a) {
     bool skipped = false;
     for (const auto& [start, end] : skip) skipped = skipped || (a >= start && a < end);
     if (skipped) continue;
-    h ^= pc::Image()[a];
+    h ^= memory.Image()[a];
     h *= 1099511628211ull;
   }
   return h;
 }
 
-inline MemoryPicture PictureOfMemory() {
+inline MemoryPicture PictureOfMemory(pc::Memory& memory) {
   MemoryPicture p;
-  p.heapPtr = pc::HeapPtr();
-  p.freePtr = pc::FreePtr();
-  p.maxAvail = pc::MaxAvail();
-  p.memAvail = pc::MemAvail();
-  for (pc::Addr e = pc::FreePtr(); e + 8 <= pc::Layout().heapEnd; e += 8)
-    p.freeBlocks.push_back({Get32(e), Get32(e + 4)});
+  p.heapPtr = memory.HeapPtr();
+  p.freePtr = memory.FreePtr();
+  p.maxAvail = memory.MaxAvail();
+  p.memAvail = memory.MemAvail();
+  for (pc::Addr e = memory.FreePtr(); e + 8 <= memory.Layout().heapEnd; e += 8)
+    p.freeBlocks.push_back({Get32(memory, e), Get32(memory, e + 4)});
   std::sort(p.freeBlocks.begin(), p.freeBlocks.end());
-  p.inUse = Checksum(pc::Layout().residentEnd, pc::HeapPtr(), p.freeBlocks);
-  p.resident = Checksum(pc::kPspAddr, pc::kCoreDataAddr);
+  p.inUse = Checksum(memory, memory.Layout().residentEnd, memory.HeapPtr(), p.freeBlocks);
+  p.resident = Checksum(memory, pc::kPspAddr, pc::kCoreDataAddr);
   return p;
 }
 
@@ -127,15 +128,16 @@ class SwapFixture : public MachineFixture {
   void FillHeap() {
     const uint32_t sizes[] = {1000, 24, 3000, 136, 2500, 64, 1200, 8, 2040};
     for (uint32_t size : sizes) {
-      pc::Addr a = pc::GetMem(size);
+      pc::Addr a = Machine().memory.GetMem(size);
       ASSERT_NE(a, 0u);
-      for (uint32_t i = 0; i < size; ++i) pc::Image()[a + i] = static_cast<uint8_t>(a * 7 + i * 13);
+      for (uint32_t i = 0; i < size; ++i) Machine().memory.Image()[a + i] = static_cast<uint8_t>(a * 7 + i * 13);
       blocks_.push_back({a, size});
     }
-    for (size_t i = 1; i < blocks_.size(); i += 2) pc::FreeMem(blocks_[i].first, blocks_[i].second);
+    for (size_t i = 1; i < blocks_.size(); i += 2) Machine().memory.FreeMem(blocks_[i].first, blocks_[i].second);
     // The engine's data area and stack are in the range too.
-    for (pc::Addr a = pc::kDataStart; a < pc::kHeapOrg; ++a) pc::Image()[a] = static_cast<uint8_t>(a ^ (a >> 8));
-    ASSERT_GT(pc::FreeListBytes(), 0u);
+    for (pc::Addr a = pc::kDataStart; a < pc::kHeapOrg; ++a)
+      Machine().memory.Image()[a] = static_cast<uint8_t>(a ^ (a >> 8));
+    ASSERT_GT(Machine().memory.FreeListBytes(), 0u);
   }
 
   std::vector<std::string> ReportLines() const {

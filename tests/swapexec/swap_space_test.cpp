@@ -17,7 +17,7 @@ class SwapSpaceTest : public SwapFixture {
     ReleaseSwap(st.SwapState);
     SwapFixture::TearDown();
   }
-  pc::Addr Top(uint32_t sizeBytes) const { return pc::Layout().residentEnd + sizeBytes; }
+  pc::Addr Top(uint32_t sizeBytes) const { return Machine().memory.Layout().residentEnd + sizeBytes; }
 };
 
 struct PagesCase {
@@ -33,11 +33,11 @@ TEST_P(EmsPagesTest, AsManyPagesAsHoldTheRange) {
   EXPECT_TRUE(st.SwapState.EmsHeld);
   EXPECT_FALSE(st.SwapState.FileHeld);
   EXPECT_EQ(st.SwapState.SwapSize, static_cast<int32_t>(GetParam().sizeBytes));
-  EXPECT_EQ(pc::EmsCallCounters().lastAllocatedPages, GetParam().pages);
+  EXPECT_EQ(Machine().ems.EmsCallCounters().lastAllocatedPages, GetParam().pages);
   EXPECT_EQ(st.SwapState.EmsFrameSegment, pc::kEmsFrameSegment);
   ReleaseSwap(st.SwapState);
   EXPECT_FALSE(st.SwapState.EmsHeld);
-  EXPECT_EQ(pc::EmsOpenHandles(), 0);
+  EXPECT_EQ(Machine().ems.EmsOpenHandles(), 0);
   EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
 }
 
@@ -47,11 +47,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, EmsPagesTest,
 
 TEST_F(SwapSpaceTest, NothingToSaveOrSomethingHeldAlreadyRefuses) {
   BootSwap();
-  EXPECT_FALSE(PrepareSwap(st.SwapState, pc::Layout().residentEnd, kSwapName));
-  EXPECT_FALSE(PrepareSwap(st.SwapState, pc::Layout().residentEnd - 16, kSwapName));
+  EXPECT_FALSE(PrepareSwap(st.SwapState, Machine().memory.Layout().residentEnd, kSwapName));
+  EXPECT_FALSE(PrepareSwap(st.SwapState, Machine().memory.Layout().residentEnd - 16, kSwapName));
   ASSERT_TRUE(PrepareSwap(st.SwapState, Top(100), kSwapName));
   EXPECT_FALSE(PrepareSwap(st.SwapState, Top(100), kSwapName));
-  EXPECT_EQ(pc::EmsOpenHandles(), 1);
+  EXPECT_EQ(Machine().ems.EmsOpenHandles(), 1);
 }
 
 TEST_F(SwapSpaceTest, TooFewPagesOrNoFrameLeadOnToTheFile) {
@@ -62,10 +62,10 @@ TEST_F(SwapSpaceTest, TooFewPagesOrNoFrameLeadOnToTheFile) {
   EXPECT_FALSE(st.SwapState.EmsHeld);
   EXPECT_TRUE(st.SwapState.FileHeld);
   ReleaseSwap(st.SwapState);
-  pc::EmsTestSwitches().noPageFrame = true;
+  Machine().ems.EmsTestSwitches().noPageFrame = true;
   ASSERT_TRUE(PrepareSwap(st.SwapState, Top(100), kSwapName));
   EXPECT_TRUE(st.SwapState.FileHeld);
-  EXPECT_EQ(pc::EmsOpenHandles(), 0);  // the pages were given back
+  EXPECT_EQ(Machine().ems.EmsOpenHandles(), 0);  // the pages were given back
 }
 
 TEST_F(SwapSpaceTest, TheFileIsHiddenAndSystemAndGoneAfterwards) {
@@ -77,7 +77,7 @@ TEST_F(SwapSpaceTest, TheFileIsHiddenAndSystemAndGoneAfterwards) {
   EXPECT_EQ(st.SwapState.SwapFileName, kSwapName);
   EXPECT_TRUE(dir.Exists("@!@#$^%.%()"));
   uint8_t attributes = 0;
-  ASSERT_EQ(pc::DosGetAttributes(kSwapName, attributes), 0);
+  ASSERT_EQ(Machine().files.DosGetAttributes(kSwapName, attributes), 0);
   EXPECT_EQ(attributes & (pc::kAttrHidden | pc::kAttrSystem), pc::kAttrHidden | pc::kAttrSystem);
   ReleaseSwap(st.SwapState);
   EXPECT_FALSE(st.SwapState.FileHeld);
@@ -89,10 +89,10 @@ TEST_F(SwapSpaceTest, ALeftoverHiddenFileIsReplaced) {
   s.emsKb = 0;
   BootSwap(s);
   uint16_t h = 0;
-  ASSERT_EQ(pc::DosCreate(kSwapName, pc::kAttrHidden | pc::kAttrSystem, h), 0);
+  ASSERT_EQ(Machine().files.DosCreate(kSwapName, pc::kAttrHidden | pc::kAttrSystem, h), 0);
   uint32_t written = 0;
-  pc::DosWrite(h, "left over", 9, written);
-  pc::DosClose(h);
+  Machine().files.DosWrite(h, "left over", 9, written);
+  Machine().files.DosClose(h);
   ASSERT_TRUE(PrepareSwap(st.SwapState, Top(5000), kSwapName));
   EXPECT_EQ(dir.Read("@!@#$^%.%()"), "");  // created afresh
 }
@@ -113,8 +113,8 @@ TEST_P(SwapFileRefusalTest, DiskettesAndFullDisksAreRefused) {
   BootSwap(s);
   pc::DriveSetup drive = pc::FixedDiskDrive(2, dir.Path());
   drive.freeBytes = c.freeOnC;
-  pc::SetDrive('C', drive);
-  pc::SetDrive('D', pc::FixedDiskDrive(0, ""));  // A: under another letter
+  Machine().drives.SetDrive('C', drive);
+  Machine().drives.SetDrive('D', pc::FixedDiskDrive(0, ""));  // A: under another letter
   EXPECT_EQ(PrepareSwap(st.SwapState, Top(5000), c.name), c.prepared) << c.what;
   EXPECT_EQ(st.SwapState.FileHeld, c.prepared) << c.what;
   EXPECT_EQ(dir.Exists("@!@#$^%.%()"), c.prepared) << c.what;
@@ -139,16 +139,16 @@ TEST_F(SwapSpaceTest, TheExitHandlerReleasesWhatIsStillHeld) {
   InitSwapSpace(st.SwapState);
   ASSERT_TRUE(PrepareSwap(st.SwapState, Top(5000), kSwapName));
   ASSERT_TRUE(dir.Exists("@!@#$^%.%()"));
-  pc::RunExitHandlers();
+  Machine().system.RunExitHandlers();
   EXPECT_FALSE(st.SwapState.FileHeld);
   EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
 
   BootSwap();
   InitSwapSpace(st.SwapState);
   ASSERT_TRUE(PrepareSwap(st.SwapState, Top(5000), kSwapName));
-  ASSERT_EQ(pc::EmsOpenHandles(), 1);
-  pc::RunExitHandlers();
-  EXPECT_EQ(pc::EmsOpenHandles(), 0);
+  ASSERT_EQ(Machine().ems.EmsOpenHandles(), 1);
+  Machine().system.RunExitHandlers();
+  EXPECT_EQ(Machine().ems.EmsOpenHandles(), 0);
   EXPECT_FALSE(st.SwapState.EmsHeld);
 }
 
