@@ -164,15 +164,20 @@ int ResolveIn(const DriveCPlace& driveC, const std::string& dosName, std::string
   for (size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     std::string next = Join(path, parts[i]);
-    if (!Exists(next)) {
+    // One look at a name that is there as written tells both that it is and
+    // whether it is a directory.
+    struct stat st;
+    bool known = ::stat(next.c_str(), &st) == 0;
+    if (!known) {
       const std::string match = MatchInDirectory(path, parts[i]);
       if (!match.empty()) {
         next = Join(path, match);
+        known = !last && ::stat(next.c_str(), &st) == 0;
       } else if (!last) {
         return kPathNotFound;
       }
     }
-    if (!last && !IsDirectory(next)) return kPathNotFound;
+    if (!last && !(known && S_ISDIR(st.st_mode))) return kPathNotFound;
     path = next;
   }
   hostPath = path;
@@ -324,7 +329,9 @@ int DosFiles::DosRead(uint16_t handle, void* buffer, uint32_t count, uint32_t& g
   if (IsDevice(handle)) return 0;  // the standard devices give no input here
   OpenFile* file = FileOf(handle);
   if (file == nullptr) return kInvalidHandle;
-  return ReadWhole(file->fd, -1, buffer, count, got);
+  const int err = ReadWhole(file->fd, -1, buffer, count, got);
+  file->position += got;  // what was read moved the file on, even before an error
+  return err;
 }
 
 int DosFiles::DosReadAt(uint16_t handle, int32_t position, void* buffer, uint32_t count, uint32_t& got) {
@@ -354,6 +361,7 @@ int DosFiles::DosWrite(uint16_t handle, const void* buffer, uint32_t count, uint
     }
     if (n == 0) break;
     written += static_cast<uint32_t>(n);
+    file->position += n;
   }
   return 0;
 }
@@ -364,6 +372,7 @@ int DosFiles::DosSeek(uint16_t handle, int32_t position) {
   if (file == nullptr) return kInvalidHandle;
   if (position < 0) return kSeekError;
   if (::lseek(file->fd, position, SEEK_SET) < 0) return kSeekError;
+  file->position = position;
   return 0;
 }
 
@@ -372,9 +381,7 @@ int DosFiles::DosTell(uint16_t handle, int32_t& position) {
   if (IsDevice(handle)) return 0;
   OpenFile* file = FileOf(handle);
   if (file == nullptr) return kInvalidHandle;
-  const off_t at = ::lseek(file->fd, 0, SEEK_CUR);
-  if (at < 0) return kSeekError;
-  position = static_cast<int32_t>(std::min<off_t>(at, INT32_MAX));
+  position = static_cast<int32_t>(std::min<int64_t>(file->position, INT32_MAX));
   return 0;
 }
 

@@ -67,6 +67,10 @@ class DosFiles {
   struct OpenFile {
     int fd = -1;
     std::string hostPath;
+    // The file's position, kept here as every read, write and seek moves it
+    // (nothing else uses the descriptor), so that asking for it costs no
+    // system call: the section cache asks before every block it preloads.
+    int64_t position = 0;
   };
   static constexpr uint16_t kHandleCount = 20;  // a process's handle table
 

@@ -2,6 +2,7 @@
 // variables of the run time.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -120,6 +121,43 @@ TEST_F(DosFilesTest, CreateWriteSeekReadAndSize) {
   EXPECT_EQ(Machine().files.DosSeek(h, -1), 25);
   EXPECT_EQ(Machine().files.DosClose(h), 0);
   EXPECT_EQ(dir_.Read("OUT.BIN"), "0123456789");
+}
+
+// The position told is where the next read or write lands: each step's
+// told position is checked, and the file's bytes show where the writes went.
+TEST_F(DosFilesTest, ThePositionToldFollowsReadsWritesAndSeeks) {
+  uint16_t h = 0;
+  ASSERT_EQ(Machine().files.DosCreate("POS.BIN", pc::kAttrNormal, h), 0);
+  struct Step {
+    char op;  // w: write text, r: read count, s: seek to count, a: read count at place 0
+    const char* text;
+    int32_t count;
+    int error;
+    int32_t told;
+  };
+  const Step steps[] = {
+      {'w', "0123456789", 0, 0, 10}, {'s', "", 3, 0, 3},    {'r', "", 4, 0, 7},   {'r', "", 8, 0, 10},
+      {'a', "", 5, 0, 10},           {'w', "ab", 0, 0, 12}, {'s', "", 2, 0, 2},   {'w', "XY", 0, 0, 4},
+      {'s', "", -1, 25, 4},          {'r', "", 2, 0, 6},    {'s', "", 12, 0, 12}, {'r', "", 4, 0, 12},
+      {'s', "", 20, 0, 20},          {'w', "!", 0, 0, 21},
+  };
+  for (const Step& step : steps) {
+    char buf[16] = {};
+    uint32_t n = 0;
+    int err = 0;
+    switch (step.op) {
+      case 'w': err = Machine().files.DosWrite(h, step.text, static_cast<uint32_t>(std::strlen(step.text)), n); break;
+      case 'r': err = Machine().files.DosRead(h, buf, static_cast<uint32_t>(step.count), n); break;
+      case 'a': err = Machine().files.DosReadAt(h, 0, buf, static_cast<uint32_t>(step.count), n); break;
+      default: err = Machine().files.DosSeek(h, step.count); break;
+    }
+    int32_t at = -1;
+    EXPECT_EQ(err, step.error) << step.op << step.count;
+    EXPECT_EQ(Machine().files.DosTell(h, at), 0);
+    EXPECT_EQ(at, step.told) << step.op << step.count << step.text;
+  }
+  EXPECT_EQ(Machine().files.DosClose(h), 0);
+  EXPECT_EQ(dir_.Read("POS.BIN"), std::string("01XY456789ab") + std::string(8, '\0') + "!");
 }
 
 TEST_F(DosFilesTest, ClosedAndUnknownHandlesAreInvalid) {
