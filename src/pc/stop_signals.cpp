@@ -4,8 +4,6 @@
 
 #include <cerrno>
 
-#include "pc/signal_actions.h"
-
 namespace pc {
 
 const int kStopSignals[kStopSignalCount] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -21,10 +19,13 @@ RunEnded EndForSignal(int sig) {
 
 namespace {
 
+// What the signal handler reaches: the first signal, how many came and the
+// command's process group. A handler has no object to reach, so these are
+// the process's, as the signals are; they are the only state of the PC
+// layer that no machine owns. Only sig_atomic_t is safe to share with it.
 volatile sig_atomic_t gFirst = 0;
 volatile sig_atomic_t gCount = 0;
 volatile sig_atomic_t gGroup = 0;
-SignalActions gActions;
 
 void OnStopSignal(int sig) { PassStopSignal(sig); }
 
@@ -45,7 +46,7 @@ CommandWatch::CommandWatch() {
   gCount = 0;
   gGroup = 0;
   // No SA_RESTART: the wait for the command sees it.
-  gActions.Install(kStopSignals, {.handler = OnStopSignal, .blockAll = true, .leaveIgnored = true});
+  hostActions_.Install(kStopSignals, {.handler = OnStopSignal, .blockAll = true, .leaveIgnored = true});
   active_ = true;
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
@@ -56,7 +57,7 @@ void CommandWatch::End() {
   sigset_t old;
   BlockStopSignals(old);
   gGroup = 0;
-  gActions.Restore();
+  hostActions_.Restore();
   // Pending while blocked: the host's handler takes it the moment the
   // signals are let through again.
   if (gFirst != 0) raise(gFirst);

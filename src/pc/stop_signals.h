@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "pc/machine.h"
+#include "pc/signal_actions.h"
 
 namespace pc {
 
@@ -34,6 +35,7 @@ class CommandWatch {
   void End();
 
  private:
+  SignalActions hostActions_;  // the host's handlers, given back at the end
   bool active_ = false;
 };
 
