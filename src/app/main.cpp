@@ -461,8 +461,8 @@ int LoadPictures(HostChoice& choice) {
                                                                     const std::string& base) {
       uint8_t cells[4000];
       exporthost::PictureCells(shot.cells.data(), videoMode, cells);
-      std::string error;
-      return writePng(cells, picture, base + ".png", error);
+      std::string writeError;
+      return writePng(cells, picture, base + ".png", writeError);
     };
   }
   return -1;

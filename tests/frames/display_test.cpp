@@ -297,11 +297,11 @@ INSTANTIATE_TEST_SUITE_P(Effects, TransitionDurationTest,
                                            // Shown at once, whatever the speed.
                                            DurationCase{'X', 0, 0}, DurationCase{'d', 0, 0}, DurationCase{0, 0, 0},
                                            DurationCase{'z', 10, 0}),
-                         [](const auto& info) {
-                           const uint8_t e = info.param.effect;
+                         [](const auto& param_info) {
+                           const uint8_t e = param_info.param.effect;
                            std::string name = e == 0 ? std::string("none") : std::string(1, static_cast<char>(e));
                            if (e >= 'a' && e <= 'z') name = "small_" + name;
-                           return name + "_speed" + std::to_string(info.param.speed);
+                           return name + "_speed" + std::to_string(param_info.param.speed);
                          });
 
 TEST_F(ShowFrameScreenTest, TheSameScreenAgainStillTakesTheEffectsTime) {

@@ -296,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(Flags, SignalTest,
                                            // In automatic advance there is no signal.
                                            SignalCase{"autoAdvanceBell", kBell, 0, 0, true, {}, {}, 0},
                                            SignalCase{"autoAdvanceTone", kTone, 440, 150, true, {}, {}, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(DelayedBellTest, OnlyTheSignalledBellAfterASecondCounts) {
   const struct {
@@ -337,8 +337,8 @@ class DiskTouchTest : public testpc::MachineTest {
   }
   std::string Path() const { return dir + "/!@$%^.()"; }
   bool Exists() const {
-    struct stat st {};
-    return ::stat(Path().c_str(), &st) == 0;
+    struct stat file {};
+    return ::stat(Path().c_str(), &file) == 0;
   }
   std::string dir;
 };
@@ -350,9 +350,9 @@ TEST_F(DiskTouchTest, CreatesAndErasesItsFileLeavingNoneBehind) {
   ASSERT_EQ(::utimensat(AT_FDCWD, dir.c_str(), longAgo, 0), 0);
   PlayFrameSignal(cx);
   EXPECT_FALSE(Exists());
-  struct stat st {};
-  ASSERT_EQ(::stat(dir.c_str(), &st), 0);
-  EXPECT_GT(st.st_mtim.tv_sec, 1000) << "the directory was not written";
+  struct stat folder {};
+  ASSERT_EQ(::stat(dir.c_str(), &folder), 0);
+  EXPECT_GT(folder.st_mtim.tv_sec, 1000) << "the directory was not written";
   EXPECT_TRUE(host.bells.empty());
   EXPECT_TRUE(host.tones.empty());
 }
@@ -362,9 +362,9 @@ TEST_F(DiskTouchTest, AutomaticAdvanceTouchesNothing) {
   ASSERT_EQ(::utimensat(AT_FDCWD, dir.c_str(), longAgo, 0), 0);
   st.AutoAdvance = true;
   PlayFrameSignal(cx);
-  struct stat st {};
-  ASSERT_EQ(::stat(dir.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mtim.tv_sec, 1000);
+  struct stat folder {};
+  ASSERT_EQ(::stat(dir.c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_mtim.tv_sec, 1000);
 }
 
 TEST_F(DiskTouchTest, AnExistingFileOfThatNameIsLeftUnchanged) {

@@ -58,7 +58,7 @@ const ScriptCase kScripts[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Headless, KeyScriptParse, ::testing::ValuesIn(kScripts),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(KeyScriptErrors, NameTheBadToken) {
   const struct {

@@ -17,6 +17,9 @@ constexpr int kLoud = 4096;  // half the speaker's level
 struct Note {
   int64_t start = 0, end = 0;  // samples
   double freqHz = 0;
+  // Where it starts and how long it lasts, in milliseconds.
+  double StartMs(double rateHz) const { return static_cast<double>(start) * 1000.0 / rateHz; }
+  double LengthMs(double rateHz) const { return static_cast<double>(end - start) * 1000.0 / rateHz; }
 };
 
 std::vector<int16_t> WavSamples(const std::string& bytes, int& rateHz) {
@@ -91,15 +94,14 @@ TEST(SoundRecording, TheTuneOfAPlayedPresentationIsInTheWavFile) {
   // The notes start where the trace says the speaker was switched on.
   const std::vector<TraceEvent> on = result.Events("sound");
   ASSERT_EQ(on.size(), 4u);
-  const double msPerSample = 1000.0 / rateHz;
   for (size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE("note " + std::to_string(i + 1));
     EXPECT_NEAR(notes[i].freqHz, kTune[i].freqHz, kTune[i].freqHz * 0.01);
-    EXPECT_NEAR((notes[i].end - notes[i].start) * msPerSample, kTune[i].lengthMs, 1.0);
-    EXPECT_NEAR(notes[i].start * msPerSample, static_cast<double>(on[i].t), 1.0);
+    EXPECT_NEAR(notes[i].LengthMs(rateHz), kTune[i].lengthMs, 1.0);
+    EXPECT_NEAR(notes[i].StartMs(rateHz), static_cast<double>(on[i].t), 1.0);
   }
   // The recording lasts as long as the run.
-  EXPECT_GE(samples.size() * msPerSample, static_cast<double>(on.back().t + 500));
+  EXPECT_GE(static_cast<double>(samples.size()) * 1000.0 / rateHz, static_cast<double>(on.back().t + 500));
 }
 
 TEST(SoundRecording, AFileThatCannotBeWrittenIsReportedAfterTheRun) {

@@ -57,6 +57,10 @@ struct Note {
   int64_t start = 0;
   int64_t end = 0;
   double freqHz = 0;
+  // Where it starts and ends, and how long it lasts, in milliseconds.
+  double StartMs(double rateHz) const { return static_cast<double>(start) * 1000.0 / rateHz; }
+  double EndMs(double rateHz) const { return static_cast<double>(end) * 1000.0 / rateHz; }
+  double LengthMs(double rateHz) const { return static_cast<double>(end - start) * 1000.0 / rateHz; }
 };
 
 std::vector<Note> FindNotes(const std::vector<int16_t>& s, int rateHz) {
@@ -75,7 +79,7 @@ std::vector<Note> FindNotes(const std::vector<int16_t>& s, int rateHz) {
     for (int64_t i = n.start + 1; i < n.end; ++i) {
       if (s[i - 1] < 0 && s[i] >= 0) rises.push_back(static_cast<double>(i - 1) + -s[i - 1] / double(s[i] - s[i - 1]));
     }
-    if (rises.size() >= 2) n.freqHz = (rises.size() - 1) * rateHz / (rises.back() - rises.front());
+    if (rises.size() >= 2) n.freqHz = static_cast<double>(rises.size() - 1) * rateHz / (rises.back() - rises.front());
   }
   return notes;
 }
@@ -107,11 +111,10 @@ TEST(ToneRendering, EveryNoteAtItsPitchForItsTimeInTheRecording) {
   EXPECT_EQ(wav.bits, 16);
   const std::vector<Note> notes = FindNotes(wav.samples, wav.rateHz);
   ASSERT_EQ(notes.size(), tune.size());
-  const double msPerSample = 1000.0 / wav.rateHz;
   for (size_t i = 0; i < tune.size(); ++i) {
     SCOPED_TRACE(std::to_string(tune[i].freqHz) + " Hz at " + std::to_string(tune[i].startMs) + " ms");
-    EXPECT_NEAR(notes[i].start * msPerSample, tune[i].startMs, 1.0);
-    EXPECT_NEAR((notes[i].end - notes[i].start) * msPerSample, tune[i].lengthMs, 1.0);
+    EXPECT_NEAR(notes[i].StartMs(wav.rateHz), static_cast<double>(tune[i].startMs), 1.0);
+    EXPECT_NEAR(notes[i].LengthMs(wav.rateHz), static_cast<double>(tune[i].lengthMs), 1.0);
     if (tune[i].lengthMs >= 40) {
       EXPECT_NEAR(notes[i].freqHz, tune[i].freqHz, tune[i].freqHz * 0.01);
     }
@@ -137,7 +140,7 @@ TEST(ToneRendering, StartsAndStopsWithoutAClick) {
     int64_t last = quiet - 1;
     while (last > off && s[last] == 0) --last;
     ASSERT_GT(last, off);
-    for (int64_t k = 0; k < 4; ++k)
+    for (int k = 0; k < 4; ++k)
       EXPECT_LE(std::abs(s[last - k]), (k + 2) * kAmplitude / kRampSamples) << "sample " << k << " before silence";
   }
 }
@@ -146,7 +149,7 @@ TEST(ToneRendering, PitchChangesWithoutABreak) {
   const std::vector<int16_t> s = RenderTones({{0, 440, false}, {100, 880, false}, {200, 0, false}}, 250, kRate);
   const std::vector<Note> notes = FindNotes(s, kRate);
   ASSERT_EQ(notes.size(), 1u);
-  EXPECT_NEAR(notes[0].end * 1000.0 / kRate, 200, 1.0);
+  EXPECT_NEAR(notes[0].EndMs(kRate), 200, 1.0);
 }
 
 TEST(ToneRendering, WhatTheSpeakerCannotSoundIsSilence) {
@@ -161,14 +164,14 @@ TEST(ToneRendering, WhatTheSpeakerCannotSoundIsSilence) {
   // A tone that cannot sound silences one that could.
   const std::vector<Note> notes = FindNotes(RenderTones({{0, 440, false}, {50, 10, false}}, 120, kRate), kRate);
   ASSERT_EQ(notes.size(), 1u);
-  EXPECT_NEAR(notes[0].end * 1000.0 / kRate, 50, 1.0);
+  EXPECT_NEAR(notes[0].EndMs(kRate), 50, 1.0);
 }
 
 TEST(ToneRendering, TheBellIsOneShortBeep) {
   const std::vector<Note> notes = FindNotes(RenderTones({{20, 0, true}}, 400, kRate), kRate);
   ASSERT_EQ(notes.size(), 1u);
-  EXPECT_NEAR(notes[0].start * 1000.0 / kRate, 20, 1.0);
-  EXPECT_NEAR((notes[0].end - notes[0].start) * 1000.0 / kRate, kBellMs, 1.0);
+  EXPECT_NEAR(notes[0].StartMs(kRate), 20, 1.0);
+  EXPECT_NEAR(notes[0].LengthMs(kRate), kBellMs, 1.0);
   EXPECT_NEAR(notes[0].freqHz, kBellFreqHz, kBellFreqHz * 0.01);
 }
 
@@ -204,10 +207,10 @@ TEST(SoundHost, RecordsInTheHostsOwnTimeAndPassesEverythingOn) {
   unlink(path);
   const std::vector<Note> notes = FindNotes(wav.samples, wav.rateHz);
   ASSERT_EQ(notes.size(), 2u);
-  EXPECT_NEAR(notes[0].start * 1000.0 / wav.rateHz, 100, 1.0);
-  EXPECT_NEAR(notes[0].end * 1000.0 / wav.rateHz, 350, 1.0);
+  EXPECT_NEAR(notes[0].StartMs(wav.rateHz), 100, 1.0);
+  EXPECT_NEAR(notes[0].EndMs(wav.rateHz), 350, 1.0);
   EXPECT_NEAR(notes[0].freqHz, 440, 4.4);
-  EXPECT_NEAR(notes[1].start * 1000.0 / wav.rateHz, 400, 1.0);
+  EXPECT_NEAR(notes[1].StartMs(wav.rateHz), 400, 1.0);
   EXPECT_NEAR(notes[1].freqHz, kBellFreqHz, kBellFreqHz * 0.01);
   EXPECT_NEAR(static_cast<double>(wav.samples.size()) * 1000.0 / wav.rateHz, 700, 2.0);
 }

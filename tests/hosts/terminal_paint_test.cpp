@@ -301,9 +301,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Style{"monochrome", true, 256, GlyphSet::kUnicode, 0, 0, 25, 80, true},
                       Style{"line drawing", false, 16, GlyphSet::kLineDrawing, 0, 0, 25, 80, true},
                       Style{"placed in a larger terminal", false, 256, GlyphSet::kUnicode, 3, 7, 31, 94, true}),
-    [](const ::testing::TestParamInfo<Style>& info) {
+    [](const ::testing::TestParamInfo<Style>& param_info) {
       std::string name;
-      for (const char* p = info.param.label; *p != 0; ++p)
+      for (const char* p = param_info.param.label; *p != 0; ++p)
         if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
       return name;
     });

@@ -394,8 +394,9 @@ TEST_P(TerminalKeys, ArriveAsThePcsPairs) {
   EXPECT_TRUE(run.HasLine("done"));
 }
 
-INSTANTIATE_TEST_SUITE_P(TakenAndPolled, TerminalKeys, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? std::string("Polled") : std::string("Taken"); });
+INSTANTIATE_TEST_SUITE_P(TakenAndPolled, TerminalKeys, ::testing::Values(false, true), [](const auto& param_info) {
+  return param_info.param ? std::string("Polled") : std::string("Taken");
+});
 
 TEST(TerminalEnd, NormalEndRestoresModesAndLeavesTheLastScreen) {
   ProbeRun run(30, 80);
@@ -460,7 +461,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, TerminalEnding,
                          ::testing::Values(EndingCase{"CtrlC", 0, 130}, EndingCase{"SIGINT", SIGINT, 130},
                                            EndingCase{"SIGTERM", SIGTERM, 143}, EndingCase{"SIGHUP", SIGHUP, 129},
                                            EndingCase{"SIGQUIT", SIGQUIT, 131}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // A crash of the player itself: the terminal is given back from the signal
 // handler, and the player dies by the signal all the same (so its core
@@ -485,7 +486,7 @@ TEST_P(TerminalCrash, GivesTheTerminalBackAndDiesByTheSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalCrash, ::testing::Values(SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         [](const auto& param_info) { return std::string(sigabbrev_np(param_info.param)); });
 
 TEST(TerminalEnding, ASecondSignalGivesTheTerminalBackEvenWhenTheRunIsStuck) {
   ProbeRun run(25, 80);

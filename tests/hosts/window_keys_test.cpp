@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlSpace", SDLK_SPACE, KMOD_LCTRL, K(32, 0)}, KeyCase{"KeypadPlus", SDLK_KP_PLUS, KMOD_NONE, kText},
         KeyCase{"CtrlWithDigitGivesNothing", SDLK_5, KMOD_LCTRL, kNothing},
         KeyCase{"PrintScreen", SDLK_PRINTSCREEN, KMOD_NONE, kNothing}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(WindowText, TypesThroughCodePage437) {
   struct {

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PaintCase{"MonoColourBitsShowNormal", 0x1A, true, true, {15, 0, true, false, false}},
                       PaintCase{"MonoBlinkUnderlineHidden", 0x81, true, false, {7, 0, false, false, true}},
                       PaintCase{"MonoBlinkReverseHidden", 0xF0, true, false, {0, 7, false, false, true}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct CursorCase {
   const char* name;
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CursorScanLines,
                                            CursorCase{"StartPastTheCell", 16, 17, false, {}},
                                            // The top two bits (skew) take no part in the shape.
                                            CursorCase{"SkewBitsIgnored", 0x46, 0x87, false, {true, 12, 15}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(WindowBlink, TextAboutTwiceASecondAndTheCursorTwiceAsFast) {
   EXPECT_EQ(BlinkAt(0), (BlinkPhase{true, true}));

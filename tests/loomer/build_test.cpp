@@ -467,9 +467,9 @@ std::vector<ErrorCase> ErrorCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SourceErrors, ::testing::ValuesIn(ErrorCases()),
-                         [](const ::testing::TestParamInfo<ErrorCase>& info) {
+                         [](const ::testing::TestParamInfo<ErrorCase>& param_info) {
                            std::string name;
-                           for (char c : std::string(info.param.what))
+                           for (char c : std::string(param_info.param.what))
                              name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                            return name;
                          });

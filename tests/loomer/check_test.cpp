@@ -228,7 +228,9 @@ TEST_P(Check, FindsExactlyWhatTheFileHolds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Check, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<CheckCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 // The player reads hot keys from the file it starts with only; those of a
 // later file are a mistake that check names, in that file.

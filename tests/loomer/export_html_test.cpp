@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadExport{"NoSuchPage", {"SET", "-o", "OUT", "--page", "/nonexistent/player.html"}, 1, "was not found"},
         BadExport{"NotAPlayerPage", {"SET", "-o", "OUT", "--page", "OTHER"}, 1, "not a Lessonloom player page"},
         BadExport{"NoSuchSet", {"/nonexistent/SHOW", "-o", "OUT", "--page", "PAGE"}, 1, "loomer export html"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace loomer

@@ -58,7 +58,8 @@ Screen CaseScreen(int which) {
 TEST_P(FullScreens, ShowTheSameWhateverCameBefore) {
   const Screen after = CaseScreen(GetParam());
   const loomer::StoredScreen st = loomer::EncodeScreen(nullptr, after.data());
-  for (uint8_t garbage : {0x00, 0xFF, 0x41}) EXPECT_EQ(Decode(st, Filled(garbage, garbage)), after);
+  for (uint8_t garbage : std::initializer_list<uint8_t>{0x00, 0xFF, 0x41})
+    EXPECT_EQ(Decode(st, Filled(garbage, garbage)), after);
   // No form is larger than the smallest of the three.
   EXPECT_LE(st.bytes.size(), loomer::CellListOf(nullptr, after.data()).bytes.size());
   EXPECT_LE(st.bytes.size(), loomer::BlockRowsOf(after.data(), 1, 1, 80, 25).bytes.size());

@@ -89,7 +89,7 @@ TEST_F(EntryFrameTest, AnyCaseShowsTheScriptsLetter) {
 
 TEST_F(EntryFrameTest, EscKeyAnswersTheLeftStep) {
   // Neither the Esc rules nor Esc as the exit key see it.
-  for (uint8_t exitKey : {0, 27}) {
+  for (uint8_t exitKey : std::initializer_list<uint8_t>{0, 27}) {
     Boot("x Esc y");
     Field('E', 5, std::string("x") + "\x1B" + "y");
     st.EscLeaves = true;

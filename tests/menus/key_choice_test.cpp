@@ -97,7 +97,7 @@ TEST_F(KeyChoiceTest, ScreenComesBackFromTheFrameScreenAfterAChoice) {
 }
 
 TEST_F(KeyChoiceTest, StackShortageWithStayFlagZeroEndsTheFrame) {
-  for (uint8_t stay : {0, 1}) {
+  for (uint8_t stay : std::initializer_list<uint8_t>{0, 1}) {
     Boot("a a");
     KeyFrame(stay);
     Entry(1, 'A', 'S', 900);

@@ -217,7 +217,8 @@ TEST(HorizontalMenuRulesTest, PaddedCellsStayWithinTheMenuColumns) {
     EXPECT_EQ(cells.firstCol, c.first) << "item " << c.item;
     EXPECT_EQ(cells.lastCol, c.last) << "item " << c.item;
   }
-  for (int16_t i : {0, 21, 23, -1}) EXPECT_FALSE(BarCellsOf(places, i, 1, 80, true).placed) << i;
+  for (int16_t i : std::initializer_list<int16_t>{0, 21, 23, -1})
+    EXPECT_FALSE(BarCellsOf(places, i, 1, 80, true).placed) << i;
 }
 
 TEST(EntryRulesTest, SpecialKeysOfTheStepCodes) {

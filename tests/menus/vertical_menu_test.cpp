@@ -59,7 +59,7 @@ TEST_F(VerticalMenuTest, BarOnItemOneAfterPrepareThenOnTheDefaultChoice) {
 }
 
 TEST_F(VerticalMenuTest, DefaultChoiceOutsideTheItemsStartsOnItemOne) {
-  for (uint8_t d : {0, 6, 200}) {
+  for (uint8_t d : std::initializer_list<uint8_t>{0, 6, 200}) {
     Boot("Enter");
     FiveItemMenu(d);
     PrepareMenuFrame(cx);

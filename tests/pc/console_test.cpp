@@ -191,7 +191,7 @@ const ReadLnCase kReadLnCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Console, ReadLnTest, ::testing::ValuesIn(kReadLnCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ConsoleTest, ReadLnBackspaceGoesBackOverAWrappedLineEnd) {
   BootMachine({.keys = "a b Backspace Backspace Enter"});

@@ -143,7 +143,7 @@ const HeapCase kHeapCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Heap, HeapScenario, ::testing::ValuesIn(kHeapCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(HeapTest, AFullListLosesABlockRatherThanOverwriting) {
   const pc::Addr a = Machine().memory.GetMem(8);

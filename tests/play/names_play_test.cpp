@@ -134,7 +134,7 @@ TEST_F(Names, CommandsRunInTheCurrentDirectory) {
   const std::string where = dir_.File("where.txt");
   dir_.Write("interpreter", "#!/bin/sh\npwd > '" + where + "'\n");
   ASSERT_EQ(::chmod(dir_.File("interpreter").c_str(), 0755), 0);
-  for (const char* where : {"work", "Shows"}) {
+  for (const char* folder : {"work", "Shows"}) {
     const loomer::BuildResult built = loomer::BuildToDirectory(R"(
       [presentation]
       name = "CMD"
@@ -143,7 +143,7 @@ TEST_F(Names, CommandsRunInTheCurrentDirectory) {
       type = "R"
       text = "where"
     )",
-                                                               dir_.File(where));
+                                                               dir_.File(folder));
     ASSERT_TRUE(built.ok()) << built.ErrorText();
   }
   const struct {

@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
         NotFoundCase{"directoryOfTheName", "SUB", "SUB/X", "SUB.!00", "SUB: is a directory, and SUB.!00 is not found"},
         // NAME.!00 that is there but cannot be read says more.
         NotFoundCase{"sectionFileIsADirectory", "DIR", "DIR.!00/X", "DIR.!00", "DIR.!00: is a directory"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(StartupTest, NotFoundOnMonoSetsNoColour) {
   Start({"NOTHING"}, "", true);
@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionsCase{"ignoredNumberDoesNotBlockTheNext", {"DEMO", "5X", "3"}, false, true, true, 3},
                       OptionsCase{"wholeLettersOnly", {"DEMO", "R2", "LL"}, false, true, false, 0},
                       OptionsCase{"repeat", {"DEMO", "R", "L"}, true, false, false, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(StartupTest, TheCursorShapeFoundAtStartIsPutBack) {
   // A frame that hides the cursor: bit 1 of frameFlags19 with its own shape.

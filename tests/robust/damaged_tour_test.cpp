@@ -51,7 +51,7 @@ TEST_P(DamagedTour, NeverBreaksThePlayer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, DamagedTour, ::testing::ValuesIn(TourDamages()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 class TourInProcess : public ::testing::Test {
  protected:

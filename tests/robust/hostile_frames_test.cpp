@@ -31,7 +31,7 @@ TEST_P(Probes, EndInADefinedWay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, Probes, ::testing::ValuesIn(HostileProbes()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace robust

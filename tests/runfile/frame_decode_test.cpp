@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"Bit1WithoutHotKeyKind", 'O', 1, 'X', 0x02, true, false, false, false, false},
                       LayoutCase{"TuneWithExtra", 'P', 0, 'N', 0x02, false, false, false, true, true},
                       LayoutCase{"LowerCaseTypeIsNotAMenu", 'm', 0, 0, 0, false, false, false, false, false}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 // ---- text -------------------------------------------------------------------
 

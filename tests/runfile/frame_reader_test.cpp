@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                      false},
         SettingsCase{"EverythingAndBit7", 0xFF, 'x', 99, false, false, 0, 0, 'x', true, true, 99, true, true, false,
                      false}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST_F(FrameReaderTest, SettingsAreTakenOnceOnly) {
   fw::Frame first('T');

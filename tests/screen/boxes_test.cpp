@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Any code but 'S' is the heap text.
         BoxCase{
             "otherShortage", false, 'x', "H", {"Unable to run this subprogram", "now due to heap shortage!"}, 3000}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(BoxGeometry, TheLongestProblemLineEndsOneColumnInsideTheBorder) {
   // "program .. the runtime file may" from column 22 ends in column 52; the

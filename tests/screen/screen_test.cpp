@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PutTextTest,
                                            // Column 0 of row 1 lies before the screen; its first
                                            // character is dropped.
                                            PutTextCase{"columnZero", 0, 1, 3, 0, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ScreenTest, PutCharsKeepsTheAttributesUnderneath) {
   PutChars(10, 5, "HELLO");
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(Styles, DrawFrameStyleTest,
                                            FrameStyleCase{3, 0xDB, 0xDF, 0xDB, 0xDB, 0xDB, 0xDC, 0xDB},
                                            FrameStyleCase{42, '*', '*', '*', '*', '*', '*', '*'},
                                            FrameStyleCase{0, 0, 0, 0, 0, 0, 0, 0}),
-                         [](const auto& info) { return "style" + std::to_string(info.param.style); });
+                         [](const auto& param_info) { return "style" + std::to_string(param_info.param.style); });
 
 TEST_F(ScreenTest, DrawFrameOfWidthOneHasCornersSideBySide) {
   DrawFrame(1, 10, 10, 1, 2);

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyDownCase{"ModifierAlone", "ShiftLeft", "Shift", kShift, {}, false},
                       KeyDownCase{"UnknownCodeThatTypes", "", "\xC3\xB1", kNone, {{0xA4, 0}}, true},
                       KeyDownCase{"UnknownCodeThatDoesNot", "BrowserBack", "BrowserBack", kNone, {}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(WebKeyCodes, FunctionAndKeypadNumbersAreReadWhole) {
   EXPECT_EQ(PhysicalForCode("F10"), (pckeys::PhysicalKey{pckeys::Physical::kFunction, 10, 0}));

@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PickedCase{"NoName", {".!00"}, "", ".!00"},
                       PickedCase{"APath", {"../DEMO.!00"}, "", "../DEMO.!00"},
                       PickedCase{"Nothing", {}, "", "No files"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(WebResults, ScreenIsLowerCaseHexOfEveryByte) {
   const uint8_t cells[] = {0x00, 0x0F, 0xA0, 0xFF};
