@@ -1,7 +1,9 @@
 // Two machines in one process, each on a host of its own, share nothing:
-// memory, screen, keys, clock, files and exit chain are each machine's own.
+// memory, screen, keys, clock, files and exit chain are each machine's own;
+// and a machine that ends (powers off) closes its files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -106,6 +108,31 @@ TEST(TwoMachines, KeepTheirMemoryScreensKeysClocksAndFilesApart) {
   const uint32_t first = a.system.Random(1000);
   a.system.Random(1000);
   EXPECT_EQ(b.system.Random(1000), first);  // b's generator has not moved
+}
+
+int OpenDescriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+TEST(MachinePower, PoweringOffClosesWhatIsStillOpen) {
+  TempDir dir;
+  dir.Write("A.TXT", "a");
+  dir.Write("B.TXT", "b");
+  HeadlessHost host{HeadlessOptions{}};
+  const int before = OpenDescriptors();
+  {
+    pc::Machine machine(host, OnDriveC(dir.Path()));
+    uint16_t a = 0;
+    uint16_t b = 0;
+    uint16_t c = 0;
+    ASSERT_EQ(machine.files.DosOpen("A.TXT", pc::OpenMode::Read, a), 0);
+    ASSERT_EQ(machine.files.DosOpen("B.TXT", pc::OpenMode::ReadWrite, b), 0);
+    ASSERT_EQ(machine.files.DosCreate("C.TXT", pc::kAttrNormal, c), 0);
+    EXPECT_EQ(OpenDescriptors(), before + 3);
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 // The forwarding functions reach the machine constructed last of those still
