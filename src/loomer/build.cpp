@@ -5,15 +5,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "loomer/names.h"
+#include "loomer/section_files.h"
+#include "loomer/source_chunks.h"
 #include "loomer/source_reading.h"
 #include "pc/host_files.h"
 #include "runfile/frame_decode.h"
@@ -22,12 +27,6 @@ namespace loomer {
 namespace {
 
 using namespace runfile;
-
-struct SectionDraft {
-  int number = 0;
-  const toml::node* where = nullptr;
-  std::vector<int> frames;  // indexes into the frame list
-};
 
 std::string StemOf(const std::string& sourceName) {
   std::string base = std::filesystem::path(sourceName).filename().string();
@@ -123,29 +122,375 @@ void StoreNextFile(bool lastInSection, FrameDraft& d) {
 
 namespace {
 
+// Thrown when the source is laid out in a way the piece-by-piece reading
+// does not follow (a header it cannot place, a piece that does not read by
+// itself, a base it did not foresee): the build starts again on the whole
+// text, which gives every fault in the words and the order it always had.
+struct ReadWhole {};
+
+// The lines of the source, each with its line end, from the start again
+// when rewound.
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+  virtual bool Next(std::string_view& line) = 0;
+  virtual void Rewind() = 0;
+  // The whole text (storage holds it when it is not in memory already).
+  virtual std::string_view Whole(std::string& storage) = 0;
+};
+
+class TextLines final : public LineSource {
+ public:
+  explicit TextLines(std::string_view text) : text_(text) {}
+  bool Next(std::string_view& line) override {
+    if (at_ >= text_.size()) return false;
+    const size_t nl = text_.find('\n', at_);
+    const size_t end = nl == std::string_view::npos ? text_.size() : nl + 1;
+    line = text_.substr(at_, end - at_);
+    at_ = end;
+    return true;
+  }
+  void Rewind() override { at_ = 0; }
+  std::string_view Whole(std::string&) override { return text_; }
+
+ private:
+  std::string_view text_;
+  size_t at_ = 0;
+};
+
+// A file read in blocks: a line stays valid until the next one is asked for.
+class FileLines final : public LineSource {
+ public:
+  explicit FileLines(int fd) : fd_(fd) {}
+  ~FileLines() override { ::close(fd_); }
+  FileLines(const FileLines&) = delete;
+  FileLines& operator=(const FileLines&) = delete;
+
+  bool Next(std::string_view& line) override {
+    for (;;) {
+      const size_t nl = buffer_.find('\n', at_);
+      if (nl != std::string::npos || (ended_ && at_ < buffer_.size())) {
+        const size_t end = nl == std::string::npos ? buffer_.size() : nl + 1;
+        line = std::string_view(buffer_).substr(at_, end - at_);
+        at_ = end;
+        return true;
+      }
+      if (ended_) return false;
+      buffer_.erase(0, at_);
+      at_ = 0;
+      const size_t had = buffer_.size();
+      buffer_.resize(had + kBlock);
+      const ssize_t got = ::read(fd_, buffer_.data() + had, kBlock);
+      if (got < 0 && errno == EINTR) {
+        buffer_.resize(had);
+        continue;
+      }
+      if (got < 0) error_ = errno;
+      buffer_.resize(had + static_cast<size_t>(got > 0 ? got : 0));
+      if (got <= 0) ended_ = true;
+    }
+  }
+  void Rewind() override {
+    ::lseek(fd_, 0, SEEK_SET);
+    buffer_.clear();
+    at_ = 0;
+    ended_ = false;
+  }
+  std::string_view Whole(std::string& storage) override {
+    Rewind();
+    storage.clear();
+    std::string_view line;
+    while (Next(line)) storage.append(line);
+    return storage;
+  }
+  int Error() const { return error_; }
+
+ private:
+  static constexpr size_t kBlock = 1 << 20;
+  int fd_;
+  std::string buffer_;
+  size_t at_ = 0;
+  bool ended_ = false;
+  int error_ = 0;
+};
+
+// The frames' labels, in a few tens of bytes each, so that a presentation
+// of hundreds of thousands of labelled frames fits in a few megabytes.
+class LabelTable {
+ public:
+  struct Entry {
+    uint32_t textAt = 0, textSize = 0;
+    int32_t frame = 0;    // index in the presentation, in file order
+    int32_t section = 0;  // index of its section
+    int32_t position = 0;
+    int32_t line = 0;  // of its label key
+  };
+  const Entry* Find(std::string_view label) const {
+    const int32_t i = Slot(label);
+    return i >= 0 && slots_[static_cast<size_t>(i)] >= 0
+               ? &entries_[static_cast<size_t>(slots_[static_cast<size_t>(i)])]
+               : nullptr;
+  }
+  Entry* Find(std::string_view label) { return const_cast<Entry*>(static_cast<const LabelTable*>(this)->Find(label)); }
+  Entry& Add(std::string_view label) {
+    if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
+    Entry e;
+    e.textAt = static_cast<uint32_t>(text_.size());
+    e.textSize = static_cast<uint32_t>(label.size());
+    text_.append(label);
+    slots_[static_cast<size_t>(Slot(label))] = static_cast<int32_t>(entries_.size());
+    entries_.push_back(e);
+    return entries_.back();
+  }
+  std::string_view Name(const Entry& e) const { return std::string_view(text_).substr(e.textAt, e.textSize); }
+  const std::vector<Entry>& Entries() const { return entries_; }
+  std::vector<std::string> SortedNames() const {
+    std::vector<std::string> names;
+    for (const Entry& e : entries_) names.emplace_back(Name(e));
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  // The slot holding the label, or the empty one where it would go.
+  int32_t Slot(std::string_view label) const {
+    if (slots_.empty()) return -1;
+    const size_t mask = slots_.size() - 1;
+    size_t i = std::hash<std::string_view>{}(label)&mask;
+    while (slots_[i] >= 0 && Name(entries_[static_cast<size_t>(slots_[i])]) != label) i = (i + 1) & mask;
+    return static_cast<int32_t>(i);
+  }
+  void Grow() {
+    slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, -1);
+    for (size_t k = 0; k < entries_.size(); ++k)
+      slots_[static_cast<size_t>(Slot(Name(entries_[k])))] = static_cast<int32_t>(k);
+  }
+  std::string text_;
+  std::vector<Entry> entries_;
+  std::vector<int32_t> slots_;
+};
+
+// A fault found, and where it stands in the order the builder reports
+// faults in: every fault reading the head and the frames' fields comes
+// before any fault of a screen, then the presentation settings, then the
+// links; within a step, the one met first.
+struct RankedFault {
+  int step = 0;  // 0: none
+  uint64_t order = 0;
+  SourceFault fault;
+};
+
+enum Step { kFields = 1, kScreens = 2, kSettings = 3, kLinks = 4, kNoFault = 5 };
+
+// A position field whose value is not known yet: a label of a frame after
+// this one, or the chain's next hot-key frame. mask: the bytes of it the
+// position still gives (a record patch may have replaced others).
+struct OpenField {
+  bool inMenu = false;
+  int offset = 0;
+  bool chain = false;
+  std::string label;
+  std::pair<int, int> where;
+  uint64_t order = 0;
+  uint8_t mask = 0xF;
+};
+
+struct OpenLink {
+  OpenField field;
+  int section = 0;  // the linking frame's section index
+  uint32_t at = 0;  // in the section file
+};
+
+struct SectionRun {
+  int number = 0;
+  const toml::node* where = nullptr;
+  const toml::table* defaults = nullptr;
+  const toml::array* inlineFrames = nullptr;
+  int frameCount = 0;
+  int framesSeen = 0;
+  int32_t position = 0;
+  int32_t lastPosition = -1;
+  int hotKeys = 0;
+  bool chainWaits = false;  // a frame waits for the next hot-key frame's position
+  uint32_t chainAt = 0;
+  uint8_t chainMask = 0;
+};
+
 class Builder {
  public:
-  Builder(const std::string& text, const std::string& sourceName) : text_(text), sourceName_(sourceName) {}
+  Builder(LineSource& lines, const std::string& sourceName, bool whole, bool keepPlaces)
+      : lines_(lines), sourceName_(sourceName), whole_(whole), keepPlaces_(keepPlaces) {}
 
   const std::vector<std::string>& Inputs() const { return art_.Inputs(); }
 
-  void Run(BuildResult& out) {
-    toml::table root = toml::parse(text_.lines.empty() ? std::string() : Joined(), sourceName_);
-    CheckKeys(root, {"presentation", "defaults", "layer", "section"}, "the presentation source");
+  // Builds into the sink that sinkFor gives for the presentation's name
+  // (called once, when the head reads without a fault). Throws the first
+  // fault, or ReadWhole.
+  template <typename SinkFor>
+  void Run(BuildResult& out, SinkFor&& sinkFor) {
+    out_ = &out;
+    std::string wholeText;
+    if (whole_) {
+      const std::string_view text = lines_.Whole(wholeText);
+      root_ = toml::parse(text, sourceName_);
+      text_ = SourceText(text);
+    } else {
+      Cut();
+      try {
+        root_ = toml::parse(head_, sourceName_);
+      } catch (const toml::parse_error&) {
+        throw ReadWhole{};
+      }
+      text_.Add(root_.source().path, head_, headRuns_);
+    }
+    const PlacesScope places(text_);
     const DefaultsScope scope(defaults_);
-    const toml::table* presentation = nullptr;
+    try {
+      ReadHead(out);
+    } catch (const SourceFault& f) {
+      Note(kFields, f);
+    }
+    if (fault_.step == 0) sink_ = &sinkFor(out.name);
+    if (whole_) {
+      for (size_t i = 0; i < sectionCount_ && Doing(kFields); ++i) StartSection(i);
+    } else {
+      ReadPieces();
+    }
+    CloseLinks();
+    if (fault_.step != 0) throw fault_.fault;
+    if (keepPlaces_)
+      for (const LabelTable::Entry& e : labels_.Entries())
+        out.labels[std::string(labels_.Name(e))] = {sections_[static_cast<size_t>(e.section)].number, e.position};
+    for (const SourceFault& w : art_.Warnings()) out.warnings.push_back({sourceName_, w.line, w.column, w.message});
+  }
+
+ private:
+  bool Doing(int step) const { return fault_.step == 0 || step < fault_.step; }
+  bool Writing() const { return fault_.step == 0 && sink_ != nullptr; }
+
+  void Note(int step, const SourceFault& f, uint64_t order = 0) {
+    if (fault_.step == 0 || step < fault_.step || (step == fault_.step && order < fault_.order))
+      fault_ = {step, order, f};
+  }
+
+  // The source cut at its headers: the head (every line outside the
+  // frames, with the source line each run of it stands for), the number of
+  // frames of each section and the labels frames name as their base.
+  void Cut() {
+    HeaderFinder finder;
+    bool inFrame = false, inFrameOwn = false;
+    int line = 0, headLines = 0, lastHeadLine = -1;
+    std::string_view l;
+    while (lines_.Next(l)) {
+      ++line;
+      switch (finder.Next(l)) {
+        case SourceLineKind::kUnsure: throw ReadWhole{};
+        case SourceLineKind::kSectionHeader:
+          inFrame = false;
+          framesPerSection_.push_back(0);
+          break;
+        case SourceLineKind::kHeadHeader: inFrame = false; break;
+        case SourceLineKind::kFrameHeader:
+          if (framesPerSection_.empty()) throw ReadWhole{};
+          inFrame = inFrameOwn = true;
+          ++framesPerSection_.back();
+          break;
+        case SourceLineKind::kFramePartHeader:
+          if (!inFrame) throw ReadWhole{};
+          inFrameOwn = false;
+          break;
+        case SourceLineKind::kText:
+          if (inFrame && inFrameOwn && finder.LineStartedFree())
+            if (auto base = BaseOfLine(l)) baseHints_.insert(std::string(*base));
+          break;
+      }
+      if (inFrame) continue;
+      if (lastHeadLine != line - 1) headRuns_.push_back({headLines + 1, line});
+      head_.append(l);
+      ++headLines;
+      lastHeadLine = line;
+    }
+    if (!finder.Closed()) throw ReadWhole{};
+    if (headRuns_.empty()) headRuns_.push_back({1, 1});
+  }
+
+  // The frames, each read by itself as the source goes.
+  void ReadPieces() {
+    lines_.Rewind();
+    HeaderFinder finder;
+    std::string piece;
+    bool inFrame = false;
+    int line = 0, pieceLine = 0;
+    size_t section = 0;
+    auto endPiece = [&] {
+      if (inFrame) ReadPiece(piece, pieceLine, section - 1);
+      piece.clear();
+      inFrame = false;
+    };
+    std::string_view l;
+    while (lines_.Next(l)) {
+      ++line;
+      switch (finder.Next(l)) {
+        case SourceLineKind::kSectionHeader:
+          endPiece();
+          if (Doing(kFields)) StartSection(section);
+          ++section;
+          break;
+        case SourceLineKind::kHeadHeader: endPiece(); break;
+        case SourceLineKind::kFrameHeader:
+          endPiece();
+          inFrame = true;
+          pieceLine = line;
+          break;
+        default: break;
+      }
+      if (inFrame) piece.append(l);
+    }
+    endPiece();
+  }
+
+  void ReadPiece(const std::string& piece, int firstLine, size_t section) {
+    toml::table root;
+    try {
+      root = toml::parse(piece, sourceName_);
+    } catch (const toml::parse_error&) {
+      throw ReadWhole{};
+    }
+    const toml::table* s = root.size() == 1 ? root.get_as<toml::table>("section") : nullptr;
+    const toml::array* list = s != nullptr && s->size() == 1 ? s->get_as<toml::array>("frame") : nullptr;
+    const toml::table* frame = list != nullptr && list->size() == 1 ? list->get_as<toml::table>(0) : nullptr;
+    if (frame == nullptr) throw ReadWhole{};
+    if (!Doing(kFields) || section >= sections_.size()) return;
+    text_.Add(frame->source().path, piece, {{1, firstLine}});
+    struct Drop {
+      SourceText& text;
+      const toml::source_path_ptr& path;
+      ~Drop() { text.Remove(path); }
+    } drop{text_, frame->source().path};
+    ReadFrame(*frame, sections_[section]);
+  }
+
+  const toml::table& ReadDefaults(const toml::node& node, const char* what) {
+    const toml::table& t = TableOf(node, what);
+    CheckFrameKeys(t, what);
+    if (const toml::node* l = t.get("label")) Fail(*l, "a label names one frame; it cannot be a default");
+    return t;
+  }
+
+  void ReadHead(BuildResult& out) {
+    CheckKeys(root_, {"presentation", "defaults", "layer", "section"}, "the presentation source");
     out.name = StemOf(sourceName_);
     bool namedInSource = false;
-    if (const toml::node* p = Find(root, "presentation")) {
-      presentation = &TableOf(*p, "[presentation]");
-      CheckKeys(*presentation,
+    if (const toml::node* p = Find(root_, "presentation")) {
+      presentation_ = &TableOf(*p, "[presentation]");
+      CheckKeys(*presentation_,
                 {"name", "exit_key", "repeat", "key_click", "auto_advance", "page_mode", "esc_leaves", "esc_returns"},
                 "[presentation]");
-      if (auto n = GetString(*presentation, "name")) {
+      if (auto n = GetString(*presentation_, "name")) {
         std::string bytes, error;
-        if (!NameBytes(*n, bytes, error)) Fail(*Find(*presentation, "name"), error);
+        if (!NameBytes(*n, bytes, error)) Fail(*Find(*presentation_, "name"), error);
         if (const std::string problem = PresentationNameProblem(bytes); !problem.empty())
-          Fail(*Find(*presentation, "name"), "\"name\": " + problem);
+          Fail(*Find(*presentation_, "name"), "\"name\": " + problem);
         out.name = bytes;
         namedInSource = true;
       }
@@ -156,61 +501,218 @@ class Builder {
                "the source names no presentation, and its file name gives the name \"" + NameSource(out.name) +
                    "\": " + problem + "; give the name in [presentation] as name = \"...\"");
     name_ = out.name;
-    if (const toml::node* d = Find(root, "defaults")) presentationDefaults_ = &ReadDefaults(*d, "[defaults]");
-    ReadLayers(root);
-    ReadSections(root);
-    ResolveScreens();
-    Layout();
-    // The presentation settings live in the first frame the player reads.
-    int first = -1;
-    for (const SectionDraft& s : sections_)
-      if (s.number == 0 && !s.frames.empty()) first = s.frames[0];
-    if (first < 0 && !sections_.empty() && !sections_[0].frames.empty()) first = sections_[0].frames[0];
-    if (first >= 0) ApplyPresentationTo(presentation, frames_[first]);
-    Links();
-    Emit(out);
-    for (const auto& [node, message] : art_.Warnings())
-      out.warnings.push_back({sourceName_, static_cast<int>(node->source().begin.line),
-                              static_cast<int>(node->source().begin.column), message});
-  }
-
- private:
-  std::string Joined() const {
-    std::string s;
-    for (size_t i = 0; i < text_.lines.size(); ++i) {
-      if (i) s += '\n';
-      s += text_.lines[i];
+    if (const toml::node* d = Find(root_, "defaults")) presentationDefaults_ = &ReadDefaults(*d, "[defaults]");
+    ReadLayers();
+    const toml::node* secs = Find(root_, "section");
+    if (secs == nullptr) Fail(root_, "the presentation has no [[section]]");
+    sectionList_ = &ArrayOf(*secs, "\"section\" (write [[section]])");
+    if (sectionList_->empty()) Fail(*secs, "the presentation has no [[section]]");
+    sectionCount_ = sectionList_->size();
+    if (!whole_ && sectionCount_ != framesPerSection_.size()) throw ReadWhole{};
+    ForeseeBases();
+    // The presentation settings live in the first frame the player reads:
+    // section 0's, else the first section's.
+    int next = 0;
+    for (size_t i = 0; i < sectionCount_; ++i) {
+      const toml::table* st = sectionList_->get_as<toml::table>(i);
+      const toml::node* n = st != nullptr ? st->get("number") : nullptr;
+      const int number = n != nullptr && n->is_integer() ? static_cast<int>(n->as_integer()->get()) : next;
+      if (number == 0) {
+        firstSection_ = i;
+        break;
+      }
+      next = number + 1;
     }
-    return s;
   }
 
-  const toml::table& ReadDefaults(const toml::node& node, const char* what) {
-    const toml::table& t = TableOf(node, what);
-    CheckFrameKeys(t, what);
-    if (const toml::node* l = t.get("label")) Fail(*l, "a label names one frame; it cannot be a default");
-    return t;
+  // The labels frames name as their base, whose screens are kept for them.
+  void ForeseeBases() {
+    auto note = [&](const toml::table* t) {
+      const toml::node* b = t != nullptr ? t->get("base") : nullptr;
+      if (b != nullptr && b->is_string()) baseHints_.insert(b->as_string()->get());
+    };
+    note(presentationDefaults_);
+    for (const toml::node& sn : *sectionList_) {
+      const toml::table* st = sn.as_table();
+      if (st == nullptr) continue;
+      if (const toml::node* d = st->get("defaults")) note(d->as_table());
+      if (const toml::node* f = st->get("frame"); f != nullptr && f->is_array())
+        for (const toml::node& fn : *f->as_array()) note(fn.as_table());
+    }
   }
 
-  void ReadLayers(const toml::table& root) {
-    const toml::node* list = Find(root, "layer");
+  void ReadLayers() {
+    const toml::node* list = Find(root_, "layer");
     if (list == nullptr) return;
     for (const toml::node& node : ArrayOf(*list, "\"layer\" (write [[layer]])")) {
       LayerDef layer = ReadLayer(TableOf(node, "a layer"), Context());
       for (const LayerDef& other : layers_)
         if (other.name == layer.name)
           Fail(*Find(*layer.table, "name"), "the layer \"" + layer.name + "\" is given twice (first on line " +
-                                                std::to_string(Find(*other.table, "name")->source().begin.line) + ")");
+                                                std::to_string(PlaceOf(Find(*other.table, "name")->source()).first) +
+                                                ")");
       layers_.push_back(layer);
     }
   }
 
   ScreenContext Context() { return ScreenContext{text_, art_, nullptr}; }
 
+  void StartSection(size_t index) {
+    const toml::node& node = *sectionList_->get(index);
+    SectionRun run;
+    try {
+      const toml::table& st = TableOf(node, "a section");
+      CheckKeys(st, {"number", "defaults", "frame"}, "a section");
+      if (const toml::node* dn = Find(st, "defaults"))
+        run.defaults = &ReadDefaults(*dn, "a section's [section.defaults]");
+      run.where = &node;
+      run.number = nextNumber_;
+      if (auto n = GetInt(st, "number", 0, 99)) run.number = static_cast<int>(*n);
+      if (!numbers_.insert(run.number).second) Fail(node, "section " + std::to_string(run.number) + " is given twice");
+      nextNumber_ = run.number + 1;
+      const toml::node* fl = Find(st, "frame");
+      if (!whole_ && framesPerSection_[index] > 0) {
+        if (fl != nullptr) throw ReadWhole{};
+        run.frameCount = framesPerSection_[index];
+      } else {
+        if (fl == nullptr) Fail(node, "section " + std::to_string(run.number) + " has no [[section.frame]]");
+        run.inlineFrames = &ArrayOf(*fl, "\"frame\" (write [[section.frame]])");
+        if (run.inlineFrames->empty()) Fail(*fl, "section " + std::to_string(run.number) + " has no frames");
+        run.frameCount = static_cast<int>(run.inlineFrames->size());
+      }
+    } catch (const SourceFault& f) {
+      Note(kFields, f);
+      return;
+    }
+    sections_.push_back(run);
+    if (Writing()) sink_->Begin(run.number);
+    SectionRun& s = sections_.back();
+    if (s.inlineFrames == nullptr) return;
+    for (const toml::node& fnode : *s.inlineFrames) {
+      if (!Doing(kFields)) return;
+      const toml::table* t = nullptr;
+      try {
+        t = &TableOf(fnode, "a frame");
+      } catch (const SourceFault& f) {
+        Note(kFields, f);
+        return;
+      }
+      ReadFrame(*t, s);
+    }
+  }
+
+  // One frame: its fields, its screen, its place and links, its bytes.
+  void ReadFrame(const toml::table& t, SectionRun& s) {
+    const int32_t frameIndex = framesRead_++;
+    const size_t sectionIndex = static_cast<size_t>(&s - sections_.data());
+    std::vector<const toml::table*> chain;
+    if (s.defaults != nullptr) chain.push_back(s.defaults);
+    if (presentationDefaults_ != nullptr) chain.push_back(presentationDefaults_);
+    if (!chain.empty()) defaults_[&t] = chain;
+    struct Forget {
+      DefaultsMap& map;
+      const toml::table* t;
+      ~Forget() { map.erase(t); }
+    } forget{defaults_, &t};
+
+    FrameDraft d;
+    d.table = &t;
+    d.sectionIndex = static_cast<int>(sectionIndex);
+    d.indexInSection = s.framesSeen++;
+    try {
+      ReadFrameFields(t, text_, d);
+      if (!d.label.empty()) {
+        if (const LabelTable::Entry* first = labels_.Find(d.label))
+          Fail(*Find(t, "label"), "the label \"" + d.label + "\" is given twice (first on line " +
+                                      std::to_string(first->line) + "); labels name one frame each");
+        LabelTable::Entry& e = labels_.Add(d.label);
+        e.frame = frameIndex;
+        e.section = d.sectionIndex;
+        e.line = PlaceOf(Find(t, "label")->source()).first;
+      }
+    } catch (const SourceFault& f) {
+      Note(kFields, f);
+      return;
+    }
+    if (!Doing(kScreens)) return;
+    try {
+      ReadScreen(d, frameIndex);
+    } catch (const SourceFault& f) {
+      Note(kScreens, f);
+      return;
+    }
+    previous_ = d.screen;
+    if (!d.label.empty() && baseHints_.count(d.label)) kept_[frameIndex] = d.screen;
+
+    // Its place in the section file.
+    int32_t size = kFrameRecordSize + static_cast<int32_t>(d.stored.bytes.size());
+    if (d.hasText) size += static_cast<int32_t>(d.text.size()) + 1;
+    if (d.hasMenu) size += kMenuRecordSize;
+    if (d.hasItemPlaces) size += kItemPlacesSize;
+    if (d.hasTune) size += kTuneFrequenciesSize + kTuneDurationsSize;
+    if (d.hasHotKeyExtra) size += kHotKeyExtraSize;
+    d.position = s.position;
+    d.sizeBytes = size;
+    if (!d.label.empty()) labels_.Find(d.label)->position = d.position;
+    if (sectionIndex == firstSection_ && d.indexInSection == 0 && Doing(kSettings)) {
+      try {
+        ApplyPresentationTo(presentation_, d);
+      } catch (const SourceFault& f) {
+        Note(kSettings, f);
+      }
+    }
+    if (Doing(kLinks)) Link(d, s, sectionIndex);
+    if (Writing()) Emit(d);
+    if (keepPlaces_) out_->framePositions[s.number].push_back(d.position);
+    s.lastPosition = d.position;
+    s.position += size;
+  }
+
+  void ReadScreen(FrameDraft& d, int32_t frameIndex) {
+    const ScreenImage* start = nullptr;
+    if (const toml::node* b = Find(*d.table, "base")) {
+      const std::string& label = StringOf(*b, "\"base\"");
+      if (label == "blank") {
+        // Changes to the screen the player starts with.
+        start = &Blank();
+      } else if (label == "previous") {
+        if (frameIndex == 0) Fail(*b, "the first frame has no previous frame");
+        start = &previous_;
+      } else {
+        const LabelTable::Entry* e = labels_.Find(label);
+        if (e == nullptr) {
+          // A label of a later frame, or none: which, the end tells.
+          unplacedBase_ = label;
+          Fail(*b, "");
+        }
+        if (e->frame >= frameIndex) Fail(*b, "a base must be a frame that comes before this one");
+        auto it = kept_.find(e->frame);
+        if (it == kept_.end()) throw ReadWhole{};
+        start = &it->second;
+      }
+    }
+    ReadFrameScreen(*d.table, Context(), start, d);
+    if (!d.rawScreen) DrawLayers(d);
+    StoreFrameScreen(start, d);
+  }
+
+  static const ScreenImage& Blank() {
+    static const ScreenImage blank = [] {
+      ScreenImage b;
+      for (size_t c = 0; c < 2000; ++c) {
+        b[c * 2] = ' ';
+        b[c * 2 + 1] = 0x07;
+      }
+      return b;
+    }();
+    return blank;
+  }
+
   // The layers a frame names, drawn over its screen in that order.
   void DrawLayers(FrameDraft& d) {
     const toml::node* names = Find(*d.table, "layers");
     if (names == nullptr) return;
-    const SectionDraft& section = sections_[d.sectionIndex];
+    const SectionRun& section = sections_[static_cast<size_t>(d.sectionIndex)];
     std::string title;
     if (const toml::node* t = Find(*d.table, "title")) {
       title = StringOf(*t, "\"title\"");
@@ -220,7 +722,7 @@ class Builder {
                                  {"title", title},
                                  {"section", std::to_string(section.number)},
                                  {"page", std::to_string(d.indexInSection + 1)},
-                                 {"pages", std::to_string(section.frames.size())},
+                                 {"pages", std::to_string(section.frameCount)},
                                  {"name", name_}};
     for (const toml::node& n : ArrayOf(*names, "\"layers\"")) {
       const std::string& name = StringOf(n, "a layer's name");
@@ -237,229 +739,206 @@ class Builder {
     }
   }
 
-  void ReadSections(const toml::table& root) {
-    const toml::node* secs = Find(root, "section");
-    if (secs == nullptr) Fail(root, "the presentation has no [[section]]");
-    const toml::array& list = ArrayOf(*secs, "\"section\" (write [[section]])");
-    if (list.empty()) Fail(*secs, "the presentation has no [[section]]");
-    int nextNumber = 0;
-    std::set<int> numbers;
-    for (const toml::node& node : list) {
-      const toml::table& st = TableOf(node, "a section");
-      CheckKeys(st, {"number", "defaults", "frame"}, "a section");
-      const toml::table* sectionDefaults = nullptr;
-      if (const toml::node* dn = Find(st, "defaults"))
-        sectionDefaults = &ReadDefaults(*dn, "a section's [section.defaults]");
-      SectionDraft sd;
-      sd.where = &node;
-      sd.number = nextNumber;
-      if (auto n = GetInt(st, "number", 0, 99)) sd.number = static_cast<int>(*n);
-      if (!numbers.insert(sd.number).second) Fail(node, "section " + std::to_string(sd.number) + " is given twice");
-      nextNumber = sd.number + 1;
-      const toml::node* fl = Find(st, "frame");
-      if (fl == nullptr) Fail(node, "section " + std::to_string(sd.number) + " has no [[section.frame]]");
-      const toml::array& frames = ArrayOf(*fl, "\"frame\" (write [[section.frame]])");
-      if (frames.empty()) Fail(*fl, "section " + std::to_string(sd.number) + " has no frames");
-      for (const toml::node& fnode : frames) {
-        FrameDraft d;
-        d.table = &TableOf(fnode, "a frame");
-        d.sectionIndex = static_cast<int>(sections_.size());
-        d.indexInSection = static_cast<int>(sd.frames.size());
-        std::vector<const toml::table*> chain;
-        if (sectionDefaults != nullptr) chain.push_back(sectionDefaults);
-        if (presentationDefaults_ != nullptr) chain.push_back(presentationDefaults_);
-        if (!chain.empty()) defaults_[d.table] = chain;
-        ReadFrameFields(*d.table, text_, d);
-        if (!d.label.empty()) {
-          if (labels_.count(d.label)) {
-            const toml::node* first = Find(*frames_[labels_[d.label]].table, "label");
-            Fail(*Find(*d.table, "label"), "the label \"" + d.label + "\" is given twice (first on line " +
-                                               std::to_string(first->source().begin.line) +
-                                               "); labels name one frame each");
-          }
-          labels_[d.label] = static_cast<int>(frames_.size());
+  std::string UnknownLabel(const std::string& label) const {
+    return "unknown label \"" + label + "\"" + DidYouMean(label, labels_.SortedNames());
+  }
+
+  // A label's position for a link from a frame of the section; "" or the fault.
+  std::string LabelFault(const LabelTable::Entry& e, int sectionIndex) const {
+    if (e.section == sectionIndex) return "";
+    const std::string n = std::to_string(sections_[static_cast<size_t>(e.section)].number);
+    return "the label \"" + std::string(labels_.Name(e)) + "\" is in section " + n +
+           "; positions lead only to frames of the same section file: another file is reached with { section = " + n +
+           " } (in a choice: section = " + n + "), which starts at its first frame";
+  }
+
+  // The links of the frame: positions known now are put in, the others
+  // wait for their frame.
+  void Link(FrameDraft& d, SectionRun& s, size_t sectionIndex) {
+    const int k = d.indexInSection;
+    const bool last = k + 1 == s.frameCount;
+    uint8_t* r = d.record;
+    std::vector<OpenField> open;
+    auto put = [&](bool inMenu, int offset, int32_t value) {
+      Put32(inMenu ? d.menu : r, offset, value);
+      open.erase(std::remove_if(open.begin(), open.end(),
+                                [&](const OpenField& f) { return f.inMenu == inMenu && f.offset == offset; }),
+                 open.end());
+    };
+    auto link = [&](bool inMenu, int offset, const std::string& label, const toml::node* where) {
+      const uint64_t order = ++order_;
+      const LabelTable::Entry* e = labels_.Find(label);
+      if (e != nullptr) {
+        if (const std::string fault = LabelFault(*e, d.sectionIndex); !fault.empty()) {
+          const auto [line, column] = PlaceOf(where->source());
+          Note(kLinks, SourceFault{line, column, fault}, order);
         }
-        sd.frames.push_back(static_cast<int>(frames_.size()));
-        frames_.push_back(std::move(d));
+        put(inMenu, offset, e->position);
+        return;
       }
-      sections_.push_back(std::move(sd));
+      put(inMenu, offset, 0);
+      OpenField f;
+      f.inMenu = inMenu;
+      f.offset = offset;
+      f.label = label;
+      f.where = PlaceOf(where->source());
+      f.order = order;
+      open.push_back(f);
+    };
+    if (d.isHotKey && ++s.hotKeys > kMaxHotKeys) {
+      const auto [line, column] = PlaceOf(Find(*d.table, "hotkey")->source());
+      Note(kLinks, SourceFault{line, column, "a section holds at most 20 hot keys"}, ++order_);
     }
-  }
-
-  std::string LabelHint(const std::string& label) const {
-    std::vector<std::string> known;
-    for (const auto& [name, index] : labels_) known.push_back(name);
-    return DidYouMean(label, known);
-  }
-
-  // Frame index of a label in the given section; faults name the trouble.
-  int LabelInSection(const std::string& label, int sectionIndex, const toml::node* where) {
-    auto it = labels_.find(label);
-    if (it == labels_.end()) Fail(*where, "unknown label \"" + label + "\"" + LabelHint(label));
-    const FrameDraft& f = frames_[it->second];
-    if (f.sectionIndex != sectionIndex)
-      Fail(*where,
-           "the label \"" + label + "\" is in section " + std::to_string(sections_[f.sectionIndex].number) +
-               "; positions lead only to frames of the same section file: another file is reached with { section = " +
-               std::to_string(sections_[f.sectionIndex].number) + " } (in a choice: section = " +
-               std::to_string(sections_[f.sectionIndex].number) + "), which starts at its first frame");
-    return it->second;
-  }
-
-  void ResolveScreens() {
-    ScreenImage blank;
-    for (int c = 0; c < 2000; ++c) {
-      blank[c * 2] = ' ';
-      blank[c * 2 + 1] = 0x07;
+    // Where play goes next.
+    switch (d.next.kind) {
+      case LinkSpec::kDefault: put(false, fr::nextPos, last ? -1 : d.position + d.sizeBytes); break;
+      case LinkSpec::kLabel: link(false, fr::nextPos, d.next.label, d.next.where); break;
+      case LinkSpec::kEnd:
+      case LinkSpec::kStop:
+      case LinkSpec::kSection: put(false, fr::nextPos, -1); break;
+      case LinkSpec::kNone: break;
     }
-    for (size_t i = 0; i < frames_.size(); ++i) {
-      FrameDraft& d = frames_[i];
-      const ScreenImage* start = nullptr;
-      if (const toml::node* b = Find(*d.table, "base")) {
-        const std::string& label = StringOf(*b, "\"base\"");
-        int base = -1;
-        if (label == "blank") {
-          // Changes to the screen the player starts with.
-          start = &blank;
-        } else if (label == "previous") {
-          if (i == 0) Fail(*b, "the first frame has no previous frame");
-          base = static_cast<int>(i) - 1;
-        } else {
-          auto it = labels_.find(label);
-          if (it == labels_.end()) Fail(*b, "unknown label \"" + label + "\"" + LabelHint(label));
-          base = it->second;
-          if (base >= static_cast<int>(i)) Fail(*b, "a base must be a frame that comes before this one");
-        }
-        if (base >= 0) {
-          d.baseFrame = base;
-          start = &frames_[base].screen;
-        }
-      }
-      ReadFrameScreen(*d.table, Context(), start, d);
-      if (!d.rawScreen) DrawLayers(d);
-      StoreFrameScreen(start, d);
+    StoreNextFile(last, d);
+    // The frame Backspace goes back to.
+    if (d.back.kind == LinkSpec::kLabel)
+      link(false, fr::prevPos, d.back.label, d.back.where);
+    else if (d.back.kind == LinkSpec::kNone || k == 0)
+      put(false, fr::prevPos, -1);
+    else
+      put(false, fr::prevPos, s.lastPosition);
+    // The hot-key chain: from the first frame, and from each hot-key frame,
+    // to the next hot-key frame after it.
+    if (d.isHotKey && s.chainWaits) {
+      if (Writing()) PatchPosition(sectionIndex, s.chainAt, s.chainMask, d.position);
+      s.chainWaits = false;
     }
-  }
-
-  void Layout() {
-    for (SectionDraft& s : sections_) {
-      int32_t pos = 0;
-      for (int i : s.frames) {
-        FrameDraft& d = frames_[i];
-        int32_t size = kFrameRecordSize + static_cast<int32_t>(d.stored.bytes.size());
-        if (d.hasText) size += static_cast<int32_t>(d.text.size()) + 1;
-        if (d.hasMenu) size += kMenuRecordSize;
-        if (d.hasItemPlaces) size += kItemPlacesSize;
-        if (d.hasTune) size += kTuneFrequenciesSize + kTuneDurationsSize;
-        if (d.hasHotKeyExtra) size += kHotKeyExtraSize;
-        d.position = pos;
-        d.sizeBytes = size;
-        pos += size;
+    if (d.nextHotKey.kind == LinkSpec::kLabel) {
+      link(false, fr::nextHotKeyPos, d.nextHotKey.label, d.nextHotKey.where);
+    } else {
+      put(false, fr::nextHotKeyPos, 0);
+      if (d.nextHotKey.kind != LinkSpec::kNone && (k == 0 || d.isHotKey)) {
+        OpenField f;
+        f.offset = fr::nextHotKeyPos;
+        f.chain = true;
+        open.push_back(f);
       }
     }
-  }
-
-  void Links() {
-    for (SectionDraft& s : sections_) {
-      int hotKeys = 0;
-      for (size_t k = 0; k < s.frames.size(); ++k) {
-        FrameDraft& d = frames_[s.frames[k]];
-        if (d.isHotKey && ++hotKeys > kMaxHotKeys)
-          Fail(*Find(*d.table, "hotkey"), "a section holds at most 20 hot keys");
-        uint8_t* r = d.record;
-        // Where play goes next.
-        const int sectionIndex = d.sectionIndex;
-        switch (d.next.kind) {
-          case LinkSpec::kDefault:
-            Put32(r, fr::nextPos, k + 1 < s.frames.size() ? frames_[s.frames[k + 1]].position : -1);
-            break;
-          case LinkSpec::kLabel:
-            Put32(r, fr::nextPos, frames_[LabelInSection(d.next.label, sectionIndex, d.next.where)].position);
-            break;
-          case LinkSpec::kEnd: Put32(r, fr::nextPos, -1); break;
-          case LinkSpec::kStop: Put32(r, fr::nextPos, -1); break;
-          case LinkSpec::kSection: Put32(r, fr::nextPos, -1); break;
-          case LinkSpec::kNone: break;
-        }
-        StoreNextFile(k + 1 == s.frames.size(), d);
-        // The frame Backspace goes back to.
-        if (d.back.kind == LinkSpec::kLabel)
-          Put32(r, fr::prevPos, frames_[LabelInSection(d.back.label, sectionIndex, d.back.where)].position);
-        else if (d.back.kind == LinkSpec::kNone || k == 0)
-          Put32(r, fr::prevPos, -1);
-        else
-          Put32(r, fr::prevPos, frames_[s.frames[k - 1]].position);
-        // The hot-key chain: from the first frame, and from each hot-key frame,
-        // to the next hot-key frame after it.
-        int32_t chain = 0;
-        if (k == 0 || d.isHotKey)
-          for (size_t j = k + 1; j < s.frames.size(); ++j)
-            if (frames_[s.frames[j]].isHotKey) {
-              chain = frames_[s.frames[j]].position;
-              break;
-            }
-        if (d.nextHotKey.kind == LinkSpec::kLabel)
-          chain = frames_[LabelInSection(d.nextHotKey.label, sectionIndex, d.nextHotKey.where)].position;
-        else if (d.nextHotKey.kind == LinkSpec::kNone)
-          chain = 0;
-        Put32(r, fr::nextHotKeyPos, chain);
-        for (const ChoiceLink& c : d.choiceLinks)
-          Put32(d.menu, mr::Choice(c.entry) + mr::choiceTarget,
-                frames_[LabelInSection(c.label, sectionIndex, c.where)].position);
-        if (d.rawNextPos) Put32(r, fr::nextPos, *d.rawNextPos);
-        if (d.rawPrevPos) Put32(r, fr::prevPos, *d.rawPrevPos);
-        if (d.rawNextHotKeyPos) Put32(r, fr::nextHotKeyPos, *d.rawNextHotKeyPos);
-        const struct {
-          const LinkSpec* link;
-          int offset;
-        } kLabelled[] = {{&d.rawNextPosLabel, fr::nextPos},
-                         {&d.rawPrevPosLabel, fr::prevPos},
-                         {&d.rawNextHotKeyPosLabel, fr::nextHotKeyPos}};
-        for (const auto& l : kLabelled)
-          if (l.link->kind == LinkSpec::kLabel)
-            Put32(r, l.offset, frames_[LabelInSection(l.link->label, sectionIndex, l.link->where)].position);
-        for (auto [off, v] : d.recordPatches) r[off] = v;
-        for (auto [off, v] : d.menuPatches) d.menu[off] = v;
+    for (const ChoiceLink& c : d.choiceLinks) link(true, mr::Choice(c.entry) + mr::choiceTarget, c.label, c.where);
+    if (d.rawNextPos) put(false, fr::nextPos, *d.rawNextPos);
+    if (d.rawPrevPos) put(false, fr::prevPos, *d.rawPrevPos);
+    if (d.rawNextHotKeyPos) put(false, fr::nextHotKeyPos, *d.rawNextHotKeyPos);
+    const struct {
+      const LinkSpec* link;
+      int offset;
+    } kLabelled[] = {{&d.rawNextPosLabel, fr::nextPos},
+                     {&d.rawPrevPosLabel, fr::prevPos},
+                     {&d.rawNextHotKeyPosLabel, fr::nextHotKeyPos}};
+    for (const auto& l : kLabelled)
+      if (l.link->kind == LinkSpec::kLabel) link(false, l.offset, l.link->label, l.link->where);
+    // Bytes given by number win over the positions still to come.
+    auto patchBytes = [&](bool inMenu, const std::vector<std::pair<int, uint8_t>>& patches, uint8_t* bytes) {
+      for (auto [off, v] : patches) {
+        bytes[off] = v;
+        for (OpenField& f : open)
+          if (f.inMenu == inMenu && off >= f.offset && off < f.offset + 4)
+            f.mask = static_cast<uint8_t>(f.mask & ~(1u << (off - f.offset)));
+      }
+    };
+    patchBytes(false, d.recordPatches, r);
+    patchBytes(true, d.menuPatches, d.menu);
+    const uint32_t menuAt = static_cast<uint32_t>(d.position + kFrameRecordSize +
+                                                  (d.hasText ? static_cast<int32_t>(d.text.size()) + 1 : 0));
+    for (OpenField& f : open) {
+      const uint32_t at = (f.inMenu ? menuAt : static_cast<uint32_t>(d.position)) + static_cast<uint32_t>(f.offset);
+      if (f.chain) {
+        s.chainWaits = true;
+        s.chainAt = at;
+        s.chainMask = f.mask;
+      } else {
+        openLinks_.push_back(OpenLink{std::move(f), d.sectionIndex, at});
       }
     }
   }
 
-  void Emit(BuildResult& out) {
-    for (const SectionDraft& s : sections_) {
-      BuiltSection b;
-      b.number = s.number;
-      for (int i : s.frames) {
-        const FrameDraft& d = frames_[i];
-        b.bytes.insert(b.bytes.end(), d.record, d.record + kFrameRecordSize);
-        if (d.hasText) {
-          b.bytes.push_back(d.textLengthByte.value_or(static_cast<uint8_t>(d.text.size())));
-          b.bytes.insert(b.bytes.end(), d.text.begin(), d.text.end());
-        }
-        if (d.hasMenu) b.bytes.insert(b.bytes.end(), d.menu, d.menu + kMenuRecordSize);
-        if (d.hasItemPlaces) b.bytes.insert(b.bytes.end(), d.itemPlaces, d.itemPlaces + kItemPlacesSize);
-        if (d.hasTune) {
-          b.bytes.insert(b.bytes.end(), d.tuneFrequencies, d.tuneFrequencies + kTuneFrequenciesSize);
-          b.bytes.insert(b.bytes.end(), d.tuneDurations, d.tuneDurations + kTuneDurationsSize);
-        }
-        if (d.hasHotKeyExtra) b.bytes.insert(b.bytes.end(), d.hotKeyExtra, d.hotKeyExtra + kHotKeyExtraSize);
-        b.bytes.insert(b.bytes.end(), d.stored.bytes.begin(), d.stored.bytes.end());
-        if (!d.label.empty()) out.labels[d.label] = {s.number, d.position};
-        out.framePositions[s.number].push_back(d.position);
+  void PatchPosition(size_t section, uint32_t at, uint8_t mask, int32_t value) {
+    uint8_t bytes[4];
+    Put32(bytes, 0, value);
+    for (uint32_t i = 0; i < 4; ++i)
+      if (mask & (1u << i)) sink_->Patch(section, at + i, bytes + i, 1);
+  }
+
+  // The links to frames that came later, and the base that named none
+  // before it.
+  void CloseLinks() {
+    if (!unplacedBase_.empty() && fault_.step == kScreens) {
+      fault_.fault.message = labels_.Find(unplacedBase_) != nullptr
+                                 ? "a base must be a frame that comes before this one"
+                                 : UnknownLabel(unplacedBase_);
+    }
+    if (!Doing(kLinks)) return;
+    for (const OpenLink& l : openLinks_) {
+      const LabelTable::Entry* e = labels_.Find(l.field.label);
+      std::string fault = e == nullptr ? UnknownLabel(l.field.label) : LabelFault(*e, l.section);
+      if (!fault.empty()) {
+        Note(kLinks, SourceFault{l.field.where.first, l.field.where.second, fault}, l.field.order);
+        continue;
       }
-      out.sections.push_back(std::move(b));
+      if (Writing()) PatchPosition(static_cast<size_t>(l.section), l.at, l.field.mask, e->position);
     }
   }
 
-  SourceText text_;
+  void Emit(const FrameDraft& d) {
+    bytes_.clear();
+    bytes_.insert(bytes_.end(), d.record, d.record + kFrameRecordSize);
+    if (d.hasText) {
+      bytes_.push_back(d.textLengthByte.value_or(static_cast<uint8_t>(d.text.size())));
+      bytes_.insert(bytes_.end(), d.text.begin(), d.text.end());
+    }
+    if (d.hasMenu) bytes_.insert(bytes_.end(), d.menu, d.menu + kMenuRecordSize);
+    if (d.hasItemPlaces) bytes_.insert(bytes_.end(), d.itemPlaces, d.itemPlaces + kItemPlacesSize);
+    if (d.hasTune) {
+      bytes_.insert(bytes_.end(), d.tuneFrequencies, d.tuneFrequencies + kTuneFrequenciesSize);
+      bytes_.insert(bytes_.end(), d.tuneDurations, d.tuneDurations + kTuneDurationsSize);
+    }
+    if (d.hasHotKeyExtra) bytes_.insert(bytes_.end(), d.hotKeyExtra, d.hotKeyExtra + kHotKeyExtraSize);
+    bytes_.insert(bytes_.end(), d.stored.bytes.begin(), d.stored.bytes.end());
+    sink_->Append(bytes_.data(), bytes_.size());
+  }
+
+ private:
+  BuildResult* out_ = nullptr;
+  LineSource& lines_;
   std::string sourceName_;
+  bool whole_;
+  bool keepPlaces_;
+  SourceText text_;
+  std::string head_;
+  std::vector<std::pair<int, int>> headRuns_;
+  std::vector<int> framesPerSection_;
+  std::set<std::string> baseHints_;
+  toml::table root_;
   ArtCache art_{std::filesystem::path(sourceName_).parent_path().string()};
   DefaultsMap defaults_;
+  const toml::table* presentation_ = nullptr;
   const toml::table* presentationDefaults_ = nullptr;
   std::vector<LayerDef> layers_;
   std::string name_;
-  std::vector<SectionDraft> sections_;
-  std::vector<FrameDraft> frames_;
-  std::map<std::string, int> labels_;
+  const toml::array* sectionList_ = nullptr;
+  size_t sectionCount_ = 0;
+  size_t firstSection_ = 0;
+  int nextNumber_ = 0;
+  std::set<int> numbers_;
+  std::vector<SectionRun> sections_;
+  int32_t framesRead_ = 0;
+  LabelTable labels_;
+  ScreenImage previous_{};
+  std::map<int32_t, ScreenImage> kept_;
+  std::string unplacedBase_;
+  std::vector<OpenLink> openLinks_;
+  uint64_t order_ = 0;
+  RankedFault fault_;
+  SectionSink* sink_ = nullptr;
+  std::vector<uint8_t> bytes_;
 };
 
 }  // namespace
@@ -478,94 +957,84 @@ std::string BuildResult::ErrorText() const {
   return s;
 }
 
-BuildResult BuildSource(const std::string& sourceText, const std::string& sourceName) {
-  BuildResult out;
-  Builder builder(sourceText, sourceName);
-  // The files it read count even when the build fails: a watch waits for
-  // their next save as well.
-  struct KeepInputs {
-    Builder& b;
-    BuildResult& r;
-    ~KeepInputs() { r.inputs = b.Inputs(); }
-  } keep{builder, out};
-  try {
-    builder.Run(out);
-  } catch (const toml::parse_error& e) {
-    std::string message(e.description());
-    // Screens of DOS prompts are full of backslashes.
-    if (message.find("escape sequence") != std::string::npos)
-      message +=
-          " (in a \"...\" or \"\"\"...\"\"\" string a backslash starts an escape; write screens and texts with "
-          "backslashes "
-          "in '...' or ''' blocks, where it stands for itself)";
-    out.errors.push_back(
-        {sourceName, static_cast<int>(e.source().begin.line), static_cast<int>(e.source().begin.column), message});
-  } catch (const SourceFault& f) {
-    out.errors.push_back({sourceName, f.line, f.column, f.message});
-  }
-  if (!out.ok()) out.sections.clear();
-  return out;
-}
-
 namespace {
 
-// The reason the last call failed, never "Success".
-std::string Reason(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
+// Builds from the lines into the sink that sinkFor makes for the name: the
+// source read piece by piece, or once more as a whole when it has to be.
+template <typename SinkFor>
+BuildResult Build(LineSource& lines, const std::string& sourceName, bool keepPlaces, SinkFor&& sinkFor) {
+  for (const bool whole : {false, true}) {
+    BuildResult out;
+    out.readAsWhole = whole;
+    Builder builder(lines, sourceName, whole, keepPlaces);
+    try {
+      builder.Run(out, sinkFor);
+    } catch (const ReadWhole&) {
+      lines.Rewind();
+      continue;
+    } catch (const toml::parse_error& e) {
+      std::string message(e.description());
+      // Screens of DOS prompts are full of backslashes.
+      if (message.find("escape sequence") != std::string::npos)
+        message +=
+            " (in a \"...\" or \"\"\"...\"\"\" string a backslash starts an escape; write screens and texts with "
+            "backslashes "
+            "in '...' or ''' blocks, where it stands for itself)";
+      out.errors.push_back(
+          {sourceName, static_cast<int>(e.source().begin.line), static_cast<int>(e.source().begin.column), message});
+    } catch (const SourceFault& f) {
+      out.errors.push_back({sourceName, f.line, f.column, f.message});
+    }
+    // The files it read count even when the build fails: a watch waits for
+    // their next save as well.
+    out.inputs = builder.Inputs();
+    if (!out.ok()) out.sections.clear();
+    return out;
+  }
+  return BuildResult{};  // not reached: the whole text is never cut
+}
 
-// Writes the bytes to path; "" or why not.
-std::string WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  errno = 0;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return "cannot write " + path.string() + ": " + Reason(errno);
-  const size_t put = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), f);
-  const int writeError = put == bytes.size() ? 0 : (errno != 0 ? errno : EIO);
-  errno = 0;
-  const bool closed = std::fclose(f) == 0;
-  if (writeError != 0 || !closed)
-    return "cannot write " + path.string() + ": " + Reason(writeError != 0 ? writeError : errno);
-  return "";
+// Builds into NAME.!NN files in dir as the frames are built.
+BuildResult BuildIntoFiles(LineSource& lines, const std::string& sourceName, const std::string& dir,
+                           const std::string& nameOverride, bool keepPlaces) {
+  std::unique_ptr<SectionFiles> files;
+  BuildResult r = Build(lines, sourceName, keepPlaces, [&](const std::string& name) -> SectionSink& {
+    files = std::make_unique<SectionFiles>(dir, nameOverride.empty() ? name : nameOverride);
+    return *files;
+  });
+  if (!nameOverride.empty()) r.name = nameOverride;
+  if (!r.ok() || files == nullptr) return r;
+  r.sections = files->Written();
+  if (std::string err = files->Commit(); !err.empty()) {
+    r.errors.push_back({sourceName, 0, 0, err});
+    r.fileTrouble = true;
+    r.sections.clear();
+  }
+  return r;
 }
 
 }  // namespace
 
+BuildResult BuildSource(const std::string& sourceText, const std::string& sourceName) {
+  TextLines lines(sourceText);
+  std::unique_ptr<MemorySink> sink;
+  std::vector<BuiltSection> sections;
+  BuildResult r = Build(lines, sourceName, true, [&](const std::string&) -> SectionSink& {
+    sections.clear();
+    sink = std::make_unique<MemorySink>(sections);
+    return *sink;
+  });
+  if (r.ok()) r.sections = std::move(sections);
+  return r;
+}
+
 std::string WriteSections(const std::string& dir, const std::string& name, const std::vector<BuiltSection>& sections) {
-  namespace fs = std::filesystem;
-  if (const std::string problem = PresentationNameProblem(name); !problem.empty())
-    return "cannot name the files \"" + NameSource(name) + "\": " + problem;
-  std::error_code ec;
-  const fs::path base = dir.empty() ? fs::path(".") : fs::path(dir);
-  // The folders made for this build go again when it fails, so that the
-  // output folder is left as it was.
-  std::vector<fs::path> made;
-  for (fs::path p = base; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
-    made.push_back(p);
-    if (p == p.parent_path()) break;
-  }
-  if (!dir.empty()) fs::create_directories(dir, ec);
-  if (!fs::is_directory(base, ec)) return "cannot make the folder " + base.string() + (ec ? ": " + ec.message() : "");
-  std::vector<std::pair<fs::path, fs::path>> written;  // temporary, final
-  auto fail = [&](const std::string& message) {
-    for (auto& [tmp, final] : written) fs::remove(tmp, ec);
-    for (const fs::path& p : made) fs::remove(p, ec);  // only when empty
-    return message;
-  };
+  SectionFiles files(dir, name);
   for (const BuiltSection& s : sections) {
-    const fs::path final = base / SectionFileNameFor(name, s.number);
-    // A name the player would read as another file's is a fault to tell,
-    // never a file to write over the first one.
-    for (const auto& w : written)
-      if (w.second == final) return fail("two section files would both be " + final.string());
-    if (fs::is_directory(final, ec) || (fs::exists(final, ec) && !fs::is_regular_file(final, ec)))
-      return fail("cannot write " + final.string() + ": it is there and not a file");
-    const fs::path tmp = base / (final.filename().string() + ".part");
-    written.push_back({tmp, final});
-    if (std::string error = WriteFile(tmp, s.bytes); !error.empty()) return fail(error);
+    files.Begin(s.number);
+    files.Append(s.bytes.data(), s.bytes.size());
   }
-  for (auto& [tmp, final] : written) {
-    fs::rename(tmp, final, ec);
-    if (ec) return fail("cannot write " + final.string() + ": " + ec.message());
-  }
-  return "";
+  return files.Commit();
 }
 
 BuildResult BuildToDirectory(const std::string& sourceText, const std::string& dir, const std::string& nameOverride,
@@ -581,7 +1050,7 @@ BuildResult BuildToDirectory(const std::string& sourceText, const std::string& d
   return r;
 }
 
-BuildResult BuildFile(const std::string& sourcePath, const std::string& dir) {
+BuildResult BuildFile(const std::string& sourcePath, const std::string& dir, bool keepPlaces) {
   auto trouble = [&](const std::string& message) {
     BuildResult r;
     r.errors.push_back({sourcePath, 0, 0, message});
@@ -589,21 +1058,16 @@ BuildResult BuildFile(const std::string& sourcePath, const std::string& dir) {
     return r;
   };
   // A directory would open and read as nothing, and a FIFO could hang.
-  {
-    std::string reason;
-    int err = 0;
-    const int fd = pc::OpenRegularFile(sourcePath, O_RDONLY, reason, err);
-    if (fd < 0) return trouble("cannot read the source: " + reason + "; give the .toml file");
-    ::close(fd);
-  }
-  errno = 0;
-  std::ifstream f(sourcePath, std::ios::binary);
-  if (!f) return trouble("cannot read the source file: " + Reason(errno));
-  std::stringstream ss;
-  ss << f.rdbuf();
+  std::string reason;
+  int err = 0;
+  const int fd = pc::OpenRegularFile(sourcePath, O_RDONLY, reason, err);
+  if (fd < 0) return trouble("cannot read the source: " + reason + "; give the .toml file");
+  FileLines lines(fd);
   std::string outDir = dir;
   if (outDir.empty()) outDir = std::filesystem::path(sourcePath).parent_path().string();
-  return BuildToDirectory(ss.str(), outDir, "", sourcePath);
+  BuildResult r = BuildIntoFiles(lines, sourcePath, outDir, "", keepPlaces);
+  if (lines.Error() != 0) return trouble("cannot read the source file: " + std::string(std::strerror(lines.Error())));
+  return r;
 }
 
 }  // namespace loomer

@@ -34,7 +34,8 @@ struct SourceError {
 
 struct BuiltSection {
   int number = 0;              // 0 writes NAME.!00
-  std::vector<uint8_t> bytes;  // the whole section file
+  std::vector<uint8_t> bytes;  // the whole section file (empty from BuildFile, which writes it as it goes)
+  size_t size = 0;             // its size in bytes
 };
 
 struct BuildResult {
@@ -53,6 +54,10 @@ struct BuildResult {
   // The source could not be read or the files not written (not a fault in
   // the source).
   bool fileTrouble = false;
+  // The source was read as one whole text rather than frame by frame (a
+  // layout the cutting does not follow, such as a quoted key in a header,
+  // or a fault TOML reports); its memory then grows with its size.
+  bool readAsWhole = false;
 
   bool ok() const { return errors.empty(); }
   std::string ErrorText() const;
@@ -70,8 +75,10 @@ BuildResult BuildSource(const std::string& sourceText, const std::string& source
 BuildResult BuildToDirectory(const std::string& sourceText, const std::string& dir,
                              const std::string& nameOverride = "", const std::string& sourceName = "inline.toml");
 
-// Reads the file and builds it into dir ("" = the source's directory).
-BuildResult BuildFile(const std::string& sourcePath, const std::string& dir);
+// Reads the file and builds it into dir ("" = the source's directory),
+// frame by frame: its memory does not grow with the number of frames but
+// for labels and positions, kept only with keepPlaces.
+BuildResult BuildFile(const std::string& sourcePath, const std::string& dir, bool keepPlaces = true);
 
 // Writes built sections as NAME.!NN into dir, all or nothing. Returns an
 // error message, or "" on success.

@@ -118,15 +118,14 @@ int CommandBuild(const Args& args, std::ostream& out, std::ostream& err) {
     err << "Usage: loomer build SOURCE [-o DIR]\n";
     return 2;
   }
-  BuildResult r = BuildFile(source, dir);
+  BuildResult r = BuildFile(source, dir, false);
   if (!r.ok()) {
     err << r.ErrorText();
     return r.fileTrouble ? 2 : 1;
   }
   for (const SourceError& w : r.warnings) err << "warning: " << w.Text() << "\n";
   for (const BuiltSection& s : r.sections)
-    out << "wrote " << r.name << ".!" << (s.number < 10 ? "0" : "") << s.number << " (" << s.bytes.size()
-        << " bytes)\n";
+    out << "wrote " << r.name << ".!" << (s.number < 10 ? "0" : "") << s.number << " (" << s.size << " bytes)\n";
   // What check would say of the new files is worth telling at once; the
   // files are written all the same, since a test may want them so.
   if (r.name.size() > 8) err << "warning: the name " << r.name << " is longer than the 8 characters of a DOS name\n";

@@ -112,7 +112,8 @@ const ArtImage& ArtCache::Get(const toml::node& node, const std::string& name) {
   auto image = std::make_shared<ArtImage>();
   std::string error;
   if (!ReadArtFile(key, *image, error)) Fail(node, "the art file " + key + ": " + error);
-  for (const std::string& w : image->warnings) warnings_.push_back({&node, "the art file " + key + ": " + w});
+  const auto [line, column] = PlaceOf(node.source());
+  for (const std::string& w : image->warnings) warnings_.push_back({line, column, "the art file " + key + ": " + w});
   images_.push_back({key, image});
   return *image;
 }

@@ -27,14 +27,49 @@ struct SourceFault {
   std::string message;
 };
 
-// The source text, for places inside multi-line strings.
-struct SourceText {
-  std::vector<std::string> lines;
-  explicit SourceText(const std::string& text);
+// The source text as the builder parsed it, for places in messages: one
+// piece (the whole text), or pieces parsed one at a time (the head of the
+// presentation, each frame), each knowing the source lines its own lines
+// stand for. A node is placed through the piece its parse was named with.
+class SourceText {
+ public:
+  SourceText() = default;
+  // One piece whose lines are the source's.
+  explicit SourceText(std::string_view text);
+  // A piece parsed with `path`: runs are (first line in the piece, the
+  // source line it stands for), in order, the first at line 1.
+  void Add(const toml::source_path_ptr& path, std::string_view text, std::vector<std::pair<int, int>> runs);
+  void Remove(const toml::source_path_ptr& path);
+  // Line and column in the source of a place in a piece.
+  std::pair<int, int> Place(const toml::source_region& region) const;
+  std::pair<int, int> Place(const toml::node& node) const { return Place(node.source()); }
   // Where the content of the string node starts (line, column), skipping the
   // opening quotes and the newline that TOML drops after them.
   std::pair<int, int> ContentStart(const toml::node& node) const;
+
+ private:
+  struct Piece {
+    const std::string* path = nullptr;  // null: any node
+    std::string_view text;
+    std::vector<std::pair<int, int>> runs;
+  };
+  const Piece* PieceOf(const toml::source_region& region) const;
+  std::vector<Piece> pieces_;
 };
+
+// While a PlacesScope holds a text, faults at nodes are placed through it.
+class PlacesScope {
+ public:
+  explicit PlacesScope(const SourceText& text);
+  ~PlacesScope();
+  PlacesScope(const PlacesScope&) = delete;
+  PlacesScope& operator=(const PlacesScope&) = delete;
+
+ private:
+  const SourceText* previous_;
+};
+// Line and column in the source of a node (through the PlacesScope's text).
+std::pair<int, int> PlaceOf(const toml::source_region& region);
 
 [[noreturn]] void Fail(const toml::node& node, const std::string& message);
 [[noreturn]] void FailAt(int line, int column, const std::string& message);
@@ -158,13 +193,14 @@ class ArtCache {
   // The picture of the file `name` (from the source's folder); fails at node.
   const struct ArtImage& Get(const toml::node& node, const std::string& name);
   const std::vector<std::string>& Inputs() const { return inputs_; }
-  const std::vector<std::pair<const toml::node*, std::string>>& Warnings() const { return warnings_; }
+  // Line, column and message of each warning.
+  const std::vector<SourceFault>& Warnings() const { return warnings_; }
 
  private:
   std::string baseDir_;
   std::vector<std::string> inputs_;
   std::vector<std::pair<std::string, std::shared_ptr<struct ArtImage>>> images_;
-  std::vector<std::pair<const toml::node*, std::string>> warnings_;
+  std::vector<SourceFault> warnings_;
 };
 
 // What reading a screen needs besides its table.

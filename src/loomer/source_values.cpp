@@ -6,26 +6,57 @@
 
 namespace loomer {
 
-SourceText::SourceText(const std::string& text) {
-  size_t from = 0;
-  while (from <= text.size()) {
-    size_t nl = text.find('\n', from);
-    if (nl == std::string::npos) {
-      lines.push_back(text.substr(from));
-      break;
+SourceText::SourceText(std::string_view text) { pieces_.push_back(Piece{nullptr, text, {{1, 1}}}); }
+
+void SourceText::Add(const toml::source_path_ptr& path, std::string_view text, std::vector<std::pair<int, int>> runs) {
+  pieces_.push_back(Piece{path.get(), text, std::move(runs)});
+}
+
+void SourceText::Remove(const toml::source_path_ptr& path) {
+  for (size_t i = 0; i < pieces_.size(); ++i)
+    if (pieces_[i].path == path.get()) {
+      pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
     }
-    lines.push_back(text.substr(from, nl - from));
-    from = nl + 1;
+}
+
+const SourceText::Piece* SourceText::PieceOf(const toml::source_region& region) const {
+  for (const Piece& p : pieces_)
+    if (p.path == nullptr || p.path == region.path.get()) return &p;
+  return nullptr;
+}
+
+std::pair<int, int> SourceText::Place(const toml::source_region& region) const {
+  const int line = static_cast<int>(region.begin.line);
+  const int column = static_cast<int>(region.begin.column);
+  const Piece* piece = PieceOf(region);
+  if (piece == nullptr || line < 1) return {line, column};
+  // The last run that starts at or before the line.
+  std::pair<int, int> run = piece->runs.front();
+  for (const auto& r : piece->runs) {
+    if (r.first > line) break;
+    run = r;
   }
+  return {run.second + (line - run.first), column};
 }
 
 std::pair<int, int> SourceText::ContentStart(const toml::node& node) const {
-  const int line = static_cast<int>(node.source().begin.line);
-  const int column = static_cast<int>(node.source().begin.column);
-  if (line < 1 || static_cast<size_t>(line) > lines.size()) return {line, column};
+  const auto [line, column] = Place(node);
+  const Piece* piece = PieceOf(node.source());
+  const int pieceLine = static_cast<int>(node.source().begin.line);
+  if (piece == nullptr || pieceLine < 1) return {line, column};
+  // The node's line in its piece.
+  size_t from = 0;
+  for (int l = 1; l < pieceLine; ++l) {
+    const size_t nl = piece->text.find('\n', from);
+    if (nl == std::string_view::npos) return {line, column};
+    from = nl + 1;
+  }
+  const size_t end = piece->text.find('\n', from);
+  const std::string_view l =
+      piece->text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
   // Columns count characters; find the byte where the node starts.
-  const std::string& l = lines[line - 1];
-  const std::u32string cps = Utf8ToCodePoints(l);
+  const std::u32string cps = Utf8ToCodePoints(std::string(l));
   size_t at = static_cast<size_t>(column > 0 ? column - 1 : 0);
   auto quoteRun = [&](size_t i) {
     size_t n = 0;
@@ -43,8 +74,21 @@ std::pair<int, int> SourceText::ContentStart(const toml::node& node) const {
   return {line, column + (quotes > 0 ? 1 : 0)};
 }
 
+namespace {
+const SourceText* gPlaces = nullptr;
+}  // namespace
+
+PlacesScope::PlacesScope(const SourceText& text) : previous_(gPlaces) { gPlaces = &text; }
+PlacesScope::~PlacesScope() { gPlaces = previous_; }
+
+std::pair<int, int> PlaceOf(const toml::source_region& region) {
+  if (gPlaces != nullptr) return gPlaces->Place(region);
+  return {static_cast<int>(region.begin.line), static_cast<int>(region.begin.column)};
+}
+
 void Fail(const toml::node& node, const std::string& message) {
-  throw SourceFault{static_cast<int>(node.source().begin.line), static_cast<int>(node.source().begin.column), message};
+  const auto [line, column] = PlaceOf(node.source());
+  throw SourceFault{line, column, message};
 }
 
 void FailAt(int line, int column, const std::string& message) { throw SourceFault{line, column, message}; }
@@ -55,11 +99,13 @@ void CheckKeys(const toml::table& table, std::initializer_list<std::string_view>
     for (std::string_view a : allowed)
       if (key.str() == a) known = true;
     if (!known) {
-      const auto& pos = key.source().begin;
       const std::vector<std::string> names(allowed.begin(), allowed.end());
       const std::string message =
           "unknown key \"" + std::string(key.str()) + "\" in " + what + DidYouMean(std::string(key.str()), names);
-      if (pos.line != 0) FailAt(static_cast<int>(pos.line), static_cast<int>(pos.column), message);
+      if (key.source().begin.line != 0) {
+        const auto [line, column] = PlaceOf(key.source());
+        FailAt(line, column, message);
+      }
       Fail(node, message);
     }
   }
