@@ -315,287 +315,441 @@ void CheckFrameKeys(const toml::table& t, const char* what) {
             what);
 }
 
-void ReadFrameFields(const toml::table& t, const SourceText& text, FrameDraft& d) {
-  CheckFrameKeys(t, "a frame");
-  uint8_t* r = d.record;
-  if (auto l = GetString(t, "label")) d.label = *l;
-  const toml::node* typeNode = Find(t, "type");
-  if (typeNode == nullptr) Fail(t, "a frame needs a type letter (type = \"T\")");
-  if (typeNode->is_string()) {
-    const std::u32string letters = Utf8ToCodePoints(typeNode->as_string()->get());
+namespace {
+
+// What reading one frame's fields works on.
+struct FieldReading {
+  const toml::table& t;
+  const SourceText& text;
+  FrameDraft& d;
+  uint8_t* r;
+  uint8_t Type() const { return r[fr::frameType]; }
+};
+
+using FieldRead = void (*)(const toml::node* n, FieldReading& f);
+
+void ReadLabel(const toml::node* n, FieldReading& f) { f.d.label = StringOf(*n, "\"label\""); }
+
+void ReadType(const toml::node* n, FieldReading& f) {
+  if (n == nullptr) Fail(f.t, "a frame needs a type letter (type = \"T\")");
+  if (n->is_string()) {
+    const std::u32string letters = Utf8ToCodePoints(n->as_string()->get());
     static const std::string kTypes = "TASEOMKHPR";
     const std::string list =
         "T, A, S, E, O, M, K, H, P or R (any other capital is shown and play goes on; a number stores any byte)";
-    if (letters.size() != 1) Fail(*typeNode, "\"type\" is one letter: " + list);
+    if (letters.size() != 1) Fail(*n, "\"type\" is one letter: " + list);
     // The player compares the stored byte as it is: a small letter would
     // be a frame that is shown and passed, never the one meant.
     const char32_t c = letters[0];
     if (c >= U'a' && c <= U'z') {
       const char upper = static_cast<char>(c - 32);
-      Fail(*typeNode,
-           "the frame type \"" + std::string(1, static_cast<char>(c)) +
-               "\" is a small letter, which the player does not know" +
-               (kTypes.find(upper) != std::string::npos ? " (did you mean \"" + std::string(1, upper) + "\"?)"
-                                                        : std::string()) +
-               ": type letters are capitals, " + list);
+      Fail(*n, "the frame type \"" + std::string(1, static_cast<char>(c)) +
+                   "\" is a small letter, which the player does not know" +
+                   (kTypes.find(upper) != std::string::npos ? " (did you mean \"" + std::string(1, upper) + "\"?)"
+                                                            : std::string()) +
+                   ": type letters are capitals, " + list);
     }
-    if (c < U'A' || c > U'Z') Fail(*typeNode, "the frame type is a capital letter: " + list);
+    if (c < U'A' || c > U'Z') Fail(*n, "the frame type is a capital letter: " + list);
   }
-  r[fr::frameType] = ByteOf(*typeNode, "\"type\"");
-  const uint8_t type = r[fr::frameType];
-  r[fr::cursorCol] = 1;
-  r[fr::cursorRow] = 1;
+  f.r[fr::frameType] = ByteOf(*n, "\"type\"");
+  f.r[fr::cursorCol] = 1;
+  f.r[fr::cursorRow] = 1;
+}
 
-  if (const toml::node* e = Find(t, "effect")) {
-    // A letter outside the list would show the screen at once, as "none"
-    // does: a misspelt effect is refused rather than lost. A number stores
-    // any byte.
-    static const std::string kEffects = "ABDHLRTVahv";
-    if (e->is_string() && e->as_string()->get() == "none")
-      r[fr::effect] = 0;
-    else if (e->is_string() &&
-             (e->as_string()->get().size() != 1 || kEffects.find(e->as_string()->get()[0]) == std::string::npos))
-      Fail(*e, "unknown effect \"" + e->as_string()->get() + "\": write one of A B D H L R T V a h v, or \"none\"");
-    else
-      r[fr::effect] = ByteOf(*e, "\"effect\"");
-  }
-  if (auto v = GetInt(t, "effect_speed", 0, 255)) r[fr::effectSpeed] = static_cast<uint8_t>(*v);
-  if (const toml::node* c = Find(t, "cursor")) {
-    const toml::array& a = ArrayOf(*c, "\"cursor\"");
-    if (a.size() != 2) Fail(*c, "\"cursor\" is [column, row]");
-    r[fr::cursorCol] = static_cast<uint8_t>(IntOf(*a.get(0), 1, 80, "the cursor's column"));
-    r[fr::cursorRow] = static_cast<uint8_t>(IntOf(*a.get(1), 1, 25, "the cursor's row"));
-  }
-  if (const toml::node* c = Find(t, "cursor_shape")) {
-    if (c->is_string()) {
-      auto lines = CursorShapeLines(c->as_string()->get());
-      if (!lines)
-        Fail(*c, "unknown cursor shape \"" + c->as_string()->get() +
-                     "\": write \"underline\", \"half\", \"block\", \"hidden\" or [first line, last line]");
-      r[fr::cursorStart] = lines->startLine;
-      r[fr::cursorEnd] = lines->endLine;
-    } else {
-      const toml::array& a = ArrayOf(*c, "\"cursor_shape\"");
-      if (a.size() != 2)
-        Fail(*c, "\"cursor_shape\" is \"underline\", \"half\", \"block\", \"hidden\" or [first line, last line]");
-      r[fr::cursorStart] = static_cast<uint8_t>(IntOf(*a.get(0), 0, 255, "a scan line"));
-      r[fr::cursorEnd] = static_cast<uint8_t>(IntOf(*a.get(1), 0, 255, "a scan line"));
-    }
-    SetBit(r, fr::frameFlags19, ff19::kCursorShape, true);
-  }
-  if (const toml::node* w = Find(t, "wait")) {
-    if (!w->is_number()) Fail(*w, "\"wait\" is a number of seconds (2 or 2.5)");
-    const double seconds =
-        w->is_integer() ? static_cast<double>(w->as_integer()->get()) : w->as_floating_point()->get();
-    const double tenths = std::round(seconds * 10);
-    if (seconds < 0 || tenths > 2559 || std::fabs(seconds * 10 - tenths) > 1e-6)
-      Fail(*w, "\"wait\" must be 0 to 255.9 seconds in tenths");
-    r[fr::waitSeconds] = static_cast<uint8_t>(static_cast<int>(tenths) / 10);
-    r[fr::waitTenths] = static_cast<uint8_t>(static_cast<int>(tenths) % 10);
-  }
-  if (const toml::node* k = Find(t, "key")) {
-    const pc::KeyStroke key = KeyOf(*k);
-    r[fr::waitKeyChar] = UpperKey(key.ch);  // the player upper-cases the key it reads
-    r[fr::waitKeyScan] = key.ch == 0 ? key.scan : 0;
-  }
-  if (const toml::node* x = Find(t, "text")) {
-    std::string bytes, error;
-    int index = 0;
-    if (!ParseText(StringOf(*x, "\"text\""), bytes, error, index)) {
-      auto [line, col] = text.ContentStart(*x);
-      FailAt(line, col + index, error);
-    }
-    if (bytes.size() > static_cast<size_t>(kMaxTextLength))
-      Fail(*x, "a text holds at most 80 characters, this one has " + std::to_string(bytes.size()));
-    d.text = bytes;
-    d.hasText = !bytes.empty() && type != 'P';
-  }
-  if (const toml::node* x = Find(t, "text_bytes")) {
-    std::vector<uint8_t> b = BytesOf(*x, -1, "\"text_bytes\"");
-    if (b.size() > 255) Fail(*x, "\"text_bytes\" holds at most 255 bytes");
-    d.text.assign(b.begin(), b.end());
-    d.hasText = !b.empty() && type != 'P';
-  }
-  r[fr::textLength] = static_cast<uint8_t>(d.text.size());
-  if (const toml::node* n = Find(t, "text_length_byte"))
-    d.textLengthByte = static_cast<uint8_t>(IntOf(*n, 0, 255, "\"text_length_byte\""));
-  SetBit(r, fr::frameFlags41, ff41::kTypeText, GetBool(t, "typed", false));
-  if (auto v = GetInt(t, "typing_speed", 0, 255)) r[fr::pace] = static_cast<uint8_t>(*v);
-  SetBit(r, fr::frameFlags19, ff19::kTypeClick, GetBool(t, "typing_click", false));
-  if (const toml::node* a = Find(t, "text_attr")) {
-    r[fr::typeColourMode] = 'C';
-    r[fr::typeAttr] = ColourOf(*a);
-  }
-  if (const toml::node* a = Find(t, "text_fg")) {
-    if (Find(t, "text_attr") != nullptr) Fail(*a, "give \"text_attr\" or \"text_fg\", not both");
-    r[fr::typeColourMode] = 'F';
-    r[fr::typeAttr] = ColourOf(*a);
-  }
-  if (auto v = GetInt(t, "field_length", 0, 80)) r[fr::fieldLength] = static_cast<uint8_t>(*v);
-  if (auto m = GetString(t, "edit_mode")) {
-    if (*m == "overwrite")
-      r[fr::editMode] = 'E';
-    else if (*m == "insert")
-      r[fr::editMode] = 'I';
-    else if (*m == "append")
-      r[fr::editMode] = 'A';
-    else
-      Fail(*Find(t, "edit_mode"), "\"edit_mode\" is \"overwrite\", \"insert\" or \"append\"");
-  } else if (type == 'E' || type == 'O') {
-    r[fr::editMode] = 'A';
-  }
-  if (GetBool(t, "any_case", false)) r[fr::matchAnyCase] = 1;
+void ReadEffect(const toml::node* e, FieldReading& f) {
+  // A letter outside the list would show the screen at once, as "none"
+  // does: a misspelt effect is refused rather than lost. A number stores
+  // any byte.
+  static const std::string kEffects = "ABDHLRTVahv";
+  if (e->is_string() && e->as_string()->get() == "none")
+    f.r[fr::effect] = 0;
+  else if (e->is_string() &&
+           (e->as_string()->get().size() != 1 || kEffects.find(e->as_string()->get()[0]) == std::string::npos))
+    Fail(*e, "unknown effect \"" + e->as_string()->get() + "\": write one of A B D H L R T V a h v, or \"none\"");
+  else
+    f.r[fr::effect] = ByteOf(*e, "\"effect\"");
+}
 
-  if (const toml::node* s = Find(t, "signal")) {
-    const std::string& name = StringOf(*s, "\"signal\"");
-    if (name == "bell")
-      SetBit(r, fr::frameFlags19, ff19::kBell, true);
-    else if (name == "click")
-      SetBit(r, fr::frameFlags19, ff19::kClick, true);
-    else if (name == "disk")
-      SetBit(r, fr::frameFlags19, ff19::kDiskTouch, true);
-    else if (name == "tone")
-      SetBit(r, fr::frameFlags19, ff19::kTone, true);
-    else if (name != "none")
-      Fail(*s, "\"signal\" is \"none\", \"bell\", \"click\", \"tone\" or \"disk\"");
-    if (name == "tone") {
-      const toml::node* tone = Find(t, "tone");
-      if (tone == nullptr) Fail(*s, "a tone signal needs tone = [frequency Hz, milliseconds]");
-    }
-  }
-  if (const toml::node* b = Find(t, "bell_when")) {
-    if (b->is_integer()) {
-      Put16(r, fr::soundValue, static_cast<int32_t>(IntOf(*b, -32768, 32767, "\"bell_when\"")));
-    } else {
-      const std::string& w = StringOf(*b, "\"bell_when\"");
-      if (w == "at once")
-        Put16(r, fr::soundValue, kBellAtOnce);
-      else if (w == "after 1 second")
-        Put16(r, fr::soundValue, kBellAfterSecond);
-      else if (w == "after frame")
-        Put16(r, fr::soundValue, kBellAfterFrame);
-      else
-        Fail(*b, "\"bell_when\" is \"at once\", \"after 1 second\" or \"after frame\"");
-    }
-  }
-  if (const toml::node* tone = Find(t, "tone")) {
-    const toml::array& a = ArrayOf(*tone, "\"tone\"");
-    if (a.size() != 2) Fail(*tone, "\"tone\" is [frequency Hz, milliseconds]");
-    Put16(r, fr::soundValue, static_cast<int32_t>(IntOf(*a.get(0), 0, 32767, "a frequency")));
-    const int64_t ms = IntOf(*a.get(1), 0, 100000, "a duration");
-    auto code = DurationCodeFor(ms);
-    if (!code)
-      Fail(*a.get(1),
-           "the tone's " + std::to_string(ms) + " ms: no duration code lasts exactly that long " + DurationHint(ms));
-    r[fr::pace] = *code;
-  }
-  // Moderate speeds where the source leaves them out (0, what the file
-  // would hold otherwise, is the slowest of all).
-  if (r[fr::effect] != 0 && Find(t, "effect_speed") == nullptr) r[fr::effectSpeed] = kDefaultEffectSpeed;
-  if (GetBool(t, "typed", false) && d.hasText && Find(t, "typing_speed") == nullptr && Find(t, "tone") == nullptr)
-    r[fr::pace] = kDefaultTypingSpeed;
-  if (const toml::node* tune = Find(t, "tune")) {
-    if (type != 'P') Fail(*tune, "only 'P' frames play a tune");
-    ReadTune(*tune, d);
-  }
-  d.hasTune = HasTune(type);
+void ReadCursor(const toml::node* c, FieldReading& f) {
+  const toml::array& a = ArrayOf(*c, "\"cursor\"");
+  if (a.size() != 2) Fail(*c, "\"cursor\" is [column, row]");
+  f.r[fr::cursorCol] = static_cast<uint8_t>(IntOf(*a.get(0), 1, 80, "the cursor's column"));
+  f.r[fr::cursorRow] = static_cast<uint8_t>(IntOf(*a.get(1), 1, 25, "the cursor's row"));
+}
 
-  if (const toml::node* h = Find(t, "hotkey")) {
-    const pc::KeyStroke key = KeyOf(*h);
-    d.isHotKey = true;
-    r[fr::hotKeyKind] = 'N';
-    r[fr::hotKeyChar] = UpperKey(key.ch);
-    r[fr::hotKeyScan] = key.ch == 0 ? key.scan : 0;
+void ReadCursorShape(const toml::node* c, FieldReading& f) {
+  if (c->is_string()) {
+    auto lines = CursorShapeLines(c->as_string()->get());
+    if (!lines)
+      Fail(*c, "unknown cursor shape \"" + c->as_string()->get() +
+                   "\": write \"underline\", \"half\", \"block\", \"hidden\" or [first line, last line]");
+    f.r[fr::cursorStart] = lines->startLine;
+    f.r[fr::cursorEnd] = lines->endLine;
+  } else {
+    const toml::array& a = ArrayOf(*c, "\"cursor_shape\"");
+    if (a.size() != 2)
+      Fail(*c, "\"cursor_shape\" is \"underline\", \"half\", \"block\", \"hidden\" or [first line, last line]");
+    f.r[fr::cursorStart] = static_cast<uint8_t>(IntOf(*a.get(0), 0, 255, "a scan line"));
+    f.r[fr::cursorEnd] = static_cast<uint8_t>(IntOf(*a.get(1), 0, 255, "a scan line"));
   }
-  if (auto a = GetString(t, "hotkey_action")) {
-    if (!d.isHotKey) Fail(*Find(t, "hotkey_action"), "\"hotkey_action\" needs a \"hotkey\"");
-    if (*a == "subprogram")
-      r[fr::hotKeyKind] = 'R';
-    else if (*a != "jump")
-      Fail(*Find(t, "hotkey_action"), "\"hotkey_action\" is \"jump\" or \"subprogram\"");
-  }
+  SetBit(f.r, fr::frameFlags19, ff19::kCursorShape, true);
+}
 
-  if (const toml::node* n = Find(t, "next")) d.next = ReadLink(*n, "\"next\"", true);
-  if (const toml::node* n = Find(t, "back")) d.back = ReadLink(*n, "\"back\"", false);
-  if (const toml::node* n = Find(t, "next_hotkey")) d.nextHotKey = ReadLink(*n, "\"next_hotkey\"", false);
+void ReadWait(const toml::node* w, FieldReading& f) {
+  if (!w->is_number()) Fail(*w, "\"wait\" is a number of seconds (2 or 2.5)");
+  const double seconds = w->is_integer() ? static_cast<double>(w->as_integer()->get()) : w->as_floating_point()->get();
+  const double tenths = std::round(seconds * 10);
+  if (seconds < 0 || tenths > 2559 || std::fabs(seconds * 10 - tenths) > 1e-6)
+    Fail(*w, "\"wait\" must be 0 to 255.9 seconds in tenths");
+  f.r[fr::waitSeconds] = static_cast<uint8_t>(static_cast<int>(tenths) / 10);
+  f.r[fr::waitTenths] = static_cast<uint8_t>(static_cast<int>(tenths) % 10);
+}
 
-  if (const toml::node* m = Find(t, "menu")) {
-    if (!HasMenuRecord(type)) Fail(*m, "only 'M', 'K' and 'H' frames have a menu");
-    ReadMenu(TableOf(*m, "\"menu\""), d);
+void ReadKey(const toml::node* k, FieldReading& f) {
+  const pc::KeyStroke key = KeyOf(*k);
+  f.r[fr::waitKeyChar] = UpperKey(key.ch);  // the player upper-cases the key it reads
+  f.r[fr::waitKeyScan] = key.ch == 0 ? key.scan : 0;
+}
+
+void ReadText(const toml::node* x, FieldReading& f) {
+  std::string bytes, error;
+  int index = 0;
+  if (!ParseText(StringOf(*x, "\"text\""), bytes, error, index)) {
+    auto [line, col] = f.text.ContentStart(*x);
+    FailAt(line, col + index, error);
   }
-  if (HasMenuRecord(type) && Find(t, "menu") == nullptr && Find(t, "menu_record") == nullptr) {
+  if (bytes.size() > static_cast<size_t>(kMaxTextLength))
+    Fail(*x, "a text holds at most 80 characters, this one has " + std::to_string(bytes.size()));
+  f.d.text = bytes;
+  f.d.hasText = !bytes.empty() && f.Type() != 'P';
+}
+
+void ReadTextBytes(const toml::node* x, FieldReading& f) {
+  std::vector<uint8_t> b = BytesOf(*x, -1, "\"text_bytes\"");
+  if (b.size() > 255) Fail(*x, "\"text_bytes\" holds at most 255 bytes");
+  f.d.text.assign(b.begin(), b.end());
+  f.d.hasText = !b.empty() && f.Type() != 'P';
+}
+
+void StoreTextLength(const toml::node*, FieldReading& f) {
+  f.r[fr::textLength] = static_cast<uint8_t>(f.d.text.size());
+}
+
+void ReadTextLengthByte(const toml::node* n, FieldReading& f) {
+  f.d.textLengthByte = static_cast<uint8_t>(IntOf(*n, 0, 255, "\"text_length_byte\""));
+}
+
+void ReadTextAttr(const toml::node* a, FieldReading& f) {
+  f.r[fr::typeColourMode] = 'C';
+  f.r[fr::typeAttr] = ColourOf(*a);
+}
+
+void ReadTextFg(const toml::node* a, FieldReading& f) {
+  if (Find(f.t, "text_attr") != nullptr) Fail(*a, "give \"text_attr\" or \"text_fg\", not both");
+  f.r[fr::typeColourMode] = 'F';
+  f.r[fr::typeAttr] = ColourOf(*a);
+}
+
+void ReadEditMode(const toml::node* n, FieldReading& f) {
+  if (n == nullptr) {
+    if (f.Type() == 'E' || f.Type() == 'O') f.r[fr::editMode] = 'A';
+    return;
+  }
+  const std::string& m = StringOf(*n, "\"edit_mode\"");
+  if (m == "overwrite")
+    f.r[fr::editMode] = 'E';
+  else if (m == "insert")
+    f.r[fr::editMode] = 'I';
+  else if (m == "append")
+    f.r[fr::editMode] = 'A';
+  else
+    Fail(*n, "\"edit_mode\" is \"overwrite\", \"insert\" or \"append\"");
+}
+
+void ReadAnyCase(const toml::node*, FieldReading& f) {
+  if (GetBool(f.t, "any_case", false)) f.r[fr::matchAnyCase] = 1;
+}
+
+void ReadSignal(const toml::node* s, FieldReading& f) {
+  const std::string& name = StringOf(*s, "\"signal\"");
+  if (name == "bell")
+    SetBit(f.r, fr::frameFlags19, ff19::kBell, true);
+  else if (name == "click")
+    SetBit(f.r, fr::frameFlags19, ff19::kClick, true);
+  else if (name == "disk")
+    SetBit(f.r, fr::frameFlags19, ff19::kDiskTouch, true);
+  else if (name == "tone")
+    SetBit(f.r, fr::frameFlags19, ff19::kTone, true);
+  else if (name != "none")
+    Fail(*s, "\"signal\" is \"none\", \"bell\", \"click\", \"tone\" or \"disk\"");
+  if (name == "tone" && Find(f.t, "tone") == nullptr)
+    Fail(*s, "a tone signal needs tone = [frequency Hz, milliseconds]");
+}
+
+void ReadBellWhen(const toml::node* b, FieldReading& f) {
+  if (b->is_integer()) {
+    Put16(f.r, fr::soundValue, static_cast<int32_t>(IntOf(*b, -32768, 32767, "\"bell_when\"")));
+    return;
+  }
+  const std::string& w = StringOf(*b, "\"bell_when\"");
+  if (w == "at once")
+    Put16(f.r, fr::soundValue, kBellAtOnce);
+  else if (w == "after 1 second")
+    Put16(f.r, fr::soundValue, kBellAfterSecond);
+  else if (w == "after frame")
+    Put16(f.r, fr::soundValue, kBellAfterFrame);
+  else
+    Fail(*b, "\"bell_when\" is \"at once\", \"after 1 second\" or \"after frame\"");
+}
+
+void ReadTone(const toml::node* tone, FieldReading& f) {
+  const toml::array& a = ArrayOf(*tone, "\"tone\"");
+  if (a.size() != 2) Fail(*tone, "\"tone\" is [frequency Hz, milliseconds]");
+  Put16(f.r, fr::soundValue, static_cast<int32_t>(IntOf(*a.get(0), 0, 32767, "a frequency")));
+  const int64_t ms = IntOf(*a.get(1), 0, 100000, "a duration");
+  auto code = DurationCodeFor(ms);
+  if (!code)
+    Fail(*a.get(1),
+         "the tone's " + std::to_string(ms) + " ms: no duration code lasts exactly that long " + DurationHint(ms));
+  f.r[fr::pace] = *code;
+}
+
+// Moderate speeds where the source leaves them out (0, what the file would
+// hold otherwise, is the slowest of all).
+void StoreDefaultSpeeds(const toml::node*, FieldReading& f) {
+  if (f.r[fr::effect] != 0 && Find(f.t, "effect_speed") == nullptr) f.r[fr::effectSpeed] = kDefaultEffectSpeed;
+  if (GetBool(f.t, "typed", false) && f.d.hasText && Find(f.t, "typing_speed") == nullptr &&
+      Find(f.t, "tone") == nullptr)
+    f.r[fr::pace] = kDefaultTypingSpeed;
+}
+
+void ReadTuneKey(const toml::node* tune, FieldReading& f) {
+  if (f.Type() != 'P') Fail(*tune, "only 'P' frames play a tune");
+  ReadTune(*tune, f.d);
+}
+
+void StoreHasTune(const toml::node*, FieldReading& f) { f.d.hasTune = HasTune(f.Type()); }
+
+void ReadHotKey(const toml::node* h, FieldReading& f) {
+  const pc::KeyStroke key = KeyOf(*h);
+  f.d.isHotKey = true;
+  f.r[fr::hotKeyKind] = 'N';
+  f.r[fr::hotKeyChar] = UpperKey(key.ch);
+  f.r[fr::hotKeyScan] = key.ch == 0 ? key.scan : 0;
+}
+
+void ReadHotKeyAction(const toml::node* n, FieldReading& f) {
+  const std::string& a = StringOf(*n, "\"hotkey_action\"");
+  if (!f.d.isHotKey) Fail(*n, "\"hotkey_action\" needs a \"hotkey\"");
+  if (a == "subprogram")
+    f.r[fr::hotKeyKind] = 'R';
+  else if (a != "jump")
+    Fail(*n, "\"hotkey_action\" is \"jump\" or \"subprogram\"");
+}
+
+void ReadNext(const toml::node* n, FieldReading& f) { f.d.next = ReadLink(*n, "\"next\"", true); }
+void ReadBack(const toml::node* n, FieldReading& f) { f.d.back = ReadLink(*n, "\"back\"", false); }
+void ReadNextHotKey(const toml::node* n, FieldReading& f) { f.d.nextHotKey = ReadLink(*n, "\"next_hotkey\"", false); }
+
+void ReadMenuKey(const toml::node* m, FieldReading& f) {
+  if (!HasMenuRecord(f.Type())) Fail(*m, "only 'M', 'K' and 'H' frames have a menu");
+  ReadMenu(TableOf(*m, "\"menu\""), f.d);
+}
+
+// A menu frame without its table would be a menu of nothing.
+void StoreMenuParts(const toml::node*, FieldReading& f) {
+  const uint8_t type = f.Type();
+  if (HasMenuRecord(type) && Find(f.t, "menu") == nullptr && Find(f.t, "menu_record") == nullptr) {
     const std::string what = type == 'M'   ? "box = [left, top, right, bottom] and choices = [...]"
                              : type == 'H' ? "row = N, items = [[column, width], ...] and choices = [...]"
                                            : "choices = [...]";
-    Fail(t, "the '" + std::string(1, static_cast<char>(type)) +
-                "' frame has no menu: add a [section.frame.menu] table after it with " + what);
+    Fail(f.t, "the '" + std::string(1, static_cast<char>(type)) +
+                  "' frame has no menu: add a [section.frame.menu] table after it with " + what);
   }
-  d.hasMenu = d.hasMenu || HasMenuRecord(type);
-  d.hasItemPlaces = HasItemPlaces(type);
+  f.d.hasMenu = f.d.hasMenu || HasMenuRecord(type);
+  f.d.hasItemPlaces = HasItemPlaces(type);
+}
 
-  // Raw values by number, for files the named fields cannot describe.
-  struct RawByte {
-    const char* key;
-    int offset;
+void ReadSoundValue(const toml::node* n, FieldReading& f) {
+  Put16(f.r, fr::soundValue, static_cast<int32_t>(IntOf(*n, -32768, 65535, "\"sound_value\"")));
+}
+
+// A raw position: a number, or a label for a field the player does not
+// follow here (nextPos beside a nextFile).
+void ReadRawPosition(const toml::node* n, std::optional<int32_t>& number, LinkSpec& label, const char* key) {
+  if (n->is_string()) {
+    label.kind = LinkSpec::kLabel;
+    label.label = n->as_string()->get();
+    label.where = n;
+  } else {
+    number = static_cast<int32_t>(IntOf(*n, INT32_MIN, INT32_MAX, key));
+  }
+}
+void ReadNextPos(const toml::node* n, FieldReading& f) {
+  ReadRawPosition(n, f.d.rawNextPos, f.d.rawNextPosLabel, "next_pos");
+}
+void ReadPrevPos(const toml::node* n, FieldReading& f) {
+  ReadRawPosition(n, f.d.rawPrevPos, f.d.rawPrevPosLabel, "prev_pos");
+}
+void ReadNextHotKeyPos(const toml::node* n, FieldReading& f) {
+  ReadRawPosition(n, f.d.rawNextHotKeyPos, f.d.rawNextHotKeyPosLabel, "next_hotkey_pos");
+}
+
+void ReadHotKeyExtra(const toml::node* n, FieldReading& f) {
+  std::vector<uint8_t> b = BytesOf(*n, kHotKeyExtraSize, "\"hotkey_extra\"");
+  std::copy(b.begin(), b.end(), f.d.hotKeyExtra);
+  SetBit(f.r, fr::frameFlags41, ff41::kHotKeyExtra, true);
+}
+
+void StoreHasHotKeyExtra(const toml::node*, FieldReading& f) {
+  f.d.hasHotKeyExtra = HasHotKeyExtra(f.r[fr::hotKeyKind], f.r[fr::frameFlags41]);
+}
+
+void ReadItemPlaces(const toml::node* n, FieldReading& f) {
+  std::vector<uint8_t> b = BytesOf(*n, kItemPlacesSize, "\"item_places\"");
+  std::copy(b.begin(), b.end(), f.d.itemPlaces);
+}
+
+void ReadTuneFrequencies(const toml::node* n, FieldReading& f) {
+  const toml::array& a = ArrayOf(*n, "\"tune_frequencies\"");
+  if (a.size() != static_cast<size_t>(kTuneNotes)) Fail(*n, "\"tune_frequencies\" holds 65 numbers");
+  int i = 0;
+  for (const toml::node& x : a)
+    Put16(f.d.tuneFrequencies, 2 * i++, static_cast<int32_t>(IntOf(x, -32768, 65535, "a frequency")));
+}
+
+void ReadTuneDurations(const toml::node* n, FieldReading& f) {
+  std::vector<uint8_t> b = BytesOf(*n, kTuneNotes, "\"tune_durations\"");
+  std::copy(b.begin(), b.end(), f.d.tuneDurations);
+}
+
+void ReadRecordPatches(const toml::node* n, FieldReading& f) {
+  f.d.recordPatches = ReadPatches(*n, kFrameRecordSize, "\"record\"");
+}
+
+void ReadMenuPatches(const toml::node* n, FieldReading& f) {
+  f.d.menuPatches = ReadPatches(*n, kMenuRecordSize, "\"menu_record\"");
+  f.d.hasMenu = true;
+}
+
+// A frame's keys in the order they are read: later ones write over what
+// earlier ones stored (a raw byte over a named field), and the first fault
+// met is the one reported.
+struct FieldKey {
+  enum Kind {
+    kRead,    // read: its function, when the key is given
+    kAlways,  // read: its function, given or not (a step when name is null)
+    kByte,    // ByteOf into the record at offset (a number or one character)
+    kWhole,   // a whole number min..max into the record at offset
+    kFlag,    // true or false into bit of the record byte at offset
   };
-  static constexpr RawByte kRawBytes[] = {
-      {"next_file", fr::nextFile},         {"frame_flags19", fr::frameFlags19},
-      {"frame_flags41", fr::frameFlags41}, {"pace", fr::pace},
-      {"show_flags", fr::showFlags},       {"exit_key_code", fr::exitKeyCode},
-      {"auto_seconds", fr::autoSeconds},   {"wait_seconds", fr::waitSeconds},
-      {"wait_tenths", fr::waitTenths},     {"wait_key_char", fr::waitKeyChar},
-      {"wait_key_scan", fr::waitKeyScan},  {"type_colour_mode", fr::typeColourMode},
-      {"type_attr", fr::typeAttr},         {"hotkey_kind", fr::hotKeyKind},
-      {"hotkey_char", fr::hotKeyChar},     {"hotkey_scan", fr::hotKeyScan},
-      {"edit_mode_code", fr::editMode},    {"match_any_case", fr::matchAnyCase},
-      {"cursor_start", fr::cursorStart},   {"cursor_end", fr::cursorEnd},
-  };
-  for (const RawByte& raw : kRawBytes)
-    if (const toml::node* n = Find(t, raw.key)) r[raw.offset] = ByteOf(*n, raw.key);
-  if (auto v = GetInt(t, "sound_value", -32768, 65535)) Put16(r, fr::soundValue, static_cast<int32_t>(*v));
-  const struct {
-    const char* key;
-    std::optional<int32_t>* number;
-    LinkSpec* label;
-  } kRawPositions[] = {{"next_pos", &d.rawNextPos, &d.rawNextPosLabel},
-                       {"prev_pos", &d.rawPrevPos, &d.rawPrevPosLabel},
-                       {"next_hotkey_pos", &d.rawNextHotKeyPos, &d.rawNextHotKeyPosLabel}};
-  for (const auto& raw : kRawPositions) {
-    const toml::node* n = Find(t, raw.key);
-    if (n == nullptr) continue;
-    if (n->is_string()) {
-      raw.label->kind = LinkSpec::kLabel;
-      raw.label->label = n->as_string()->get();
-      raw.label->where = n;
-    } else {
-      *raw.number = static_cast<int32_t>(IntOf(*n, INT32_MIN, INT32_MAX, raw.key));
+  const char* name;
+  Kind kind;
+  FieldRead read = nullptr;
+  int offset = 0;
+  int bit = 0;
+  int min = 0, max = 255;
+};
+
+constexpr FieldKey ReadBy(const char* name, FieldRead read) { return {name, FieldKey::kRead, read}; }
+constexpr FieldKey AlwaysBy(const char* name, FieldRead read) { return {name, FieldKey::kAlways, read}; }
+constexpr FieldKey Step(FieldRead read) { return {nullptr, FieldKey::kAlways, read}; }
+constexpr FieldKey RawByte(const char* name, int offset) { return {name, FieldKey::kByte, nullptr, offset}; }
+constexpr FieldKey WholeNumber(const char* name, int offset, int max) {
+  return {name, FieldKey::kWhole, nullptr, offset, 0, 0, max};
+}
+constexpr FieldKey FlagBit(const char* name, int offset, int bit) {
+  return {name, FieldKey::kFlag, nullptr, offset, bit};
+}
+
+constexpr FieldKey kFieldKeys[] = {
+    ReadBy("label", ReadLabel),
+    AlwaysBy("type", ReadType),
+    ReadBy("effect", ReadEffect),
+    WholeNumber("effect_speed", fr::effectSpeed, 255),
+    ReadBy("cursor", ReadCursor),
+    ReadBy("cursor_shape", ReadCursorShape),
+    ReadBy("wait", ReadWait),
+    ReadBy("key", ReadKey),
+    ReadBy("text", ReadText),
+    ReadBy("text_bytes", ReadTextBytes),
+    Step(StoreTextLength),
+    ReadBy("text_length_byte", ReadTextLengthByte),
+    FlagBit("typed", fr::frameFlags41, ff41::kTypeText),
+    WholeNumber("typing_speed", fr::pace, 255),
+    FlagBit("typing_click", fr::frameFlags19, ff19::kTypeClick),
+    ReadBy("text_attr", ReadTextAttr),
+    ReadBy("text_fg", ReadTextFg),
+    WholeNumber("field_length", fr::fieldLength, 80),
+    AlwaysBy("edit_mode", ReadEditMode),
+    ReadBy("any_case", ReadAnyCase),
+    ReadBy("signal", ReadSignal),
+    ReadBy("bell_when", ReadBellWhen),
+    ReadBy("tone", ReadTone),
+    Step(StoreDefaultSpeeds),
+    ReadBy("tune", ReadTuneKey),
+    Step(StoreHasTune),
+    ReadBy("hotkey", ReadHotKey),
+    ReadBy("hotkey_action", ReadHotKeyAction),
+    ReadBy("next", ReadNext),
+    ReadBy("back", ReadBack),
+    ReadBy("next_hotkey", ReadNextHotKey),
+    ReadBy("menu", ReadMenuKey),
+    Step(StoreMenuParts),
+    // Raw values by number, for files the named fields cannot describe.
+    RawByte("next_file", fr::nextFile),
+    RawByte("frame_flags19", fr::frameFlags19),
+    RawByte("frame_flags41", fr::frameFlags41),
+    RawByte("pace", fr::pace),
+    RawByte("show_flags", fr::showFlags),
+    RawByte("exit_key_code", fr::exitKeyCode),
+    RawByte("auto_seconds", fr::autoSeconds),
+    RawByte("wait_seconds", fr::waitSeconds),
+    RawByte("wait_tenths", fr::waitTenths),
+    RawByte("wait_key_char", fr::waitKeyChar),
+    RawByte("wait_key_scan", fr::waitKeyScan),
+    RawByte("type_colour_mode", fr::typeColourMode),
+    RawByte("type_attr", fr::typeAttr),
+    RawByte("hotkey_kind", fr::hotKeyKind),
+    RawByte("hotkey_char", fr::hotKeyChar),
+    RawByte("hotkey_scan", fr::hotKeyScan),
+    RawByte("edit_mode_code", fr::editMode),
+    RawByte("match_any_case", fr::matchAnyCase),
+    RawByte("cursor_start", fr::cursorStart),
+    RawByte("cursor_end", fr::cursorEnd),
+    ReadBy("sound_value", ReadSoundValue),
+    ReadBy("next_pos", ReadNextPos),
+    ReadBy("prev_pos", ReadPrevPos),
+    ReadBy("next_hotkey_pos", ReadNextHotKeyPos),
+    ReadBy("hotkey_extra", ReadHotKeyExtra),
+    Step(StoreHasHotKeyExtra),
+    ReadBy("item_places", ReadItemPlaces),
+    ReadBy("tune_frequencies", ReadTuneFrequencies),
+    ReadBy("tune_durations", ReadTuneDurations),
+    ReadBy("record", ReadRecordPatches),
+    ReadBy("menu_record", ReadMenuPatches),
+};
+
+}  // namespace
+
+void ReadFrameFields(const toml::table& t, const SourceText& text, FrameDraft& d) {
+  CheckFrameKeys(t, "a frame");
+  FieldReading f{t, text, d, d.record};
+  for (const FieldKey& k : kFieldKeys) {
+    const toml::node* n = k.name != nullptr ? Find(t, k.name) : nullptr;
+    if (n == nullptr && k.kind != FieldKey::kAlways) continue;
+    switch (k.kind) {
+      case FieldKey::kRead:
+      case FieldKey::kAlways: k.read(n, f); break;
+      case FieldKey::kByte: d.record[k.offset] = ByteOf(*n, k.name); break;
+      case FieldKey::kWhole:
+        d.record[k.offset] = static_cast<uint8_t>(IntOf(*n, k.min, k.max, ("\"" + std::string(k.name) + "\"").c_str()));
+        break;
+      case FieldKey::kFlag:
+        if (!n->is_boolean()) Fail(*n, "\"" + std::string(k.name) + "\" must be true or false");
+        SetBit(d.record, k.offset, k.bit, n->as_boolean()->get());
+        break;
     }
-  }
-  if (const toml::node* n = Find(t, "hotkey_extra")) {
-    std::vector<uint8_t> b = BytesOf(*n, kHotKeyExtraSize, "\"hotkey_extra\"");
-    std::copy(b.begin(), b.end(), d.hotKeyExtra);
-    SetBit(r, fr::frameFlags41, ff41::kHotKeyExtra, true);
-  }
-  d.hasHotKeyExtra = HasHotKeyExtra(r[fr::hotKeyKind], r[fr::frameFlags41]);
-  if (const toml::node* n = Find(t, "item_places")) {
-    std::vector<uint8_t> b = BytesOf(*n, kItemPlacesSize, "\"item_places\"");
-    std::copy(b.begin(), b.end(), d.itemPlaces);
-  }
-  if (const toml::node* n = Find(t, "tune_frequencies")) {
-    const toml::array& a = ArrayOf(*n, "\"tune_frequencies\"");
-    if (a.size() != static_cast<size_t>(kTuneNotes)) Fail(*n, "\"tune_frequencies\" holds 65 numbers");
-    int i = 0;
-    for (const toml::node& f : a)
-      Put16(d.tuneFrequencies, 2 * i++, static_cast<int32_t>(IntOf(f, -32768, 65535, "a frequency")));
-  }
-  if (const toml::node* n = Find(t, "tune_durations")) {
-    std::vector<uint8_t> b = BytesOf(*n, kTuneNotes, "\"tune_durations\"");
-    std::copy(b.begin(), b.end(), d.tuneDurations);
-  }
-  if (const toml::node* n = Find(t, "record")) d.recordPatches = ReadPatches(*n, kFrameRecordSize, "\"record\"");
-  if (const toml::node* n = Find(t, "menu_record")) {
-    d.menuPatches = ReadPatches(*n, kMenuRecordSize, "\"menu_record\"");
-    d.hasMenu = true;
   }
 }
 
