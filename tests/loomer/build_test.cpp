@@ -12,6 +12,7 @@
 #include "frames/signals.h"
 #include "loomer/build.h"
 #include "loomer/names.h"
+#include "loomer_fixture.h"
 #include "runfile/frame_decode.h"
 #include "support/player_run.h"
 
@@ -19,30 +20,8 @@ namespace {
 
 using namespace runfile;
 
-// The frames of a built section, decoded in file order.
-struct Decoded {
-  int32_t position;
-  FrameParts parts;
-  std::array<uint8_t, 4000> screen;
-};
-
-std::vector<Decoded> DecodeAll(const std::vector<uint8_t>& bytes) {
-  std::vector<Decoded> out;
-  std::array<uint8_t, 4000> screen{};
-  int32_t pos = 0;
-  while (pos < static_cast<int32_t>(bytes.size())) {
-    Decoded d;
-    d.position = pos;
-    int32_t p = pos;
-    FrameDecodeResult r = DecodeFrame(MemorySource(bytes.data(), bytes.size(), p), d.parts, screen.data());
-    EXPECT_FALSE(r.damaged);
-    if (r.damaged || r.frameBytes <= 0) break;
-    d.screen = screen;
-    out.push_back(d);
-    pos += r.frameBytes;
-  }
-  return out;
-}
+using loomertest::DecodeAll;
+using loomertest::Decoded;
 
 loomer::BuildResult MustBuild(const std::string& src) {
   loomer::BuildResult r = loomer::BuildSource(src, "t.toml");

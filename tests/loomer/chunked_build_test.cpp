@@ -10,6 +10,7 @@
 
 #include "loomer/build.h"
 #include "loomer/source_chunks.h"
+#include "loomer_fixture.h"
 #include "runfile/frame_decode.h"
 #include "support/player_run.h"
 
@@ -51,29 +52,8 @@ loomer::BuildResult BuildBothWays(const std::string& source, const std::string& 
   return pieces;
 }
 
-struct Frame {
-  int32_t position;
-  FrameParts parts;
-  std::array<uint8_t, 4000> screen;
-};
-
-std::vector<Frame> Frames(const std::vector<uint8_t>& bytes) {
-  std::vector<Frame> out;
-  std::array<uint8_t, 4000> screen{};
-  int32_t pos = 0;
-  while (pos < static_cast<int32_t>(bytes.size())) {
-    Frame f;
-    f.position = pos;
-    int32_t p = pos;
-    const FrameDecodeResult r = DecodeFrame(MemorySource(bytes.data(), bytes.size(), p), f.parts, screen.data());
-    EXPECT_FALSE(r.damaged);
-    if (r.damaged || r.frameBytes <= 0) break;
-    f.screen = screen;
-    out.push_back(f);
-    pos += r.frameBytes;
-  }
-  return out;
-}
+using Frame = loomertest::Decoded;
+const auto Frames = loomertest::DecodeAll;
 
 std::string Row(const Frame& f, int row) {
   std::string s;
@@ -367,9 +347,9 @@ const PlacedFault kFaults[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Pieces, ChunkedFaults, ::testing::ValuesIn(kFaults),
-                         [](const ::testing::TestParamInfo<PlacedFault>& info) {
+                         [](const ::testing::TestParamInfo<PlacedFault>& param) {
                            std::string n;
-                           for (const char* p = info.param.what; *p; ++p)
+                           for (const char* p = param.param.what; *p; ++p)
                              n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                            return n;
                          });

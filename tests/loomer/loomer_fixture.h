@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,10 +11,37 @@
 #include "loomer/build.h"
 #include "loomer/runtime_set.h"
 #include "runfile/format.h"
+#include "runfile/frame_decode.h"
 #include "support/frame_writer.h"
 #include "support/player_run.h"
 
 namespace loomertest {
+
+// The frames of a built section, decoded in file order.
+struct Decoded {
+  int32_t position;
+  runfile::FrameParts parts;
+  std::array<uint8_t, 4000> screen;
+};
+
+inline std::vector<Decoded> DecodeAll(const std::vector<uint8_t>& bytes) {
+  std::vector<Decoded> out;
+  std::array<uint8_t, 4000> screen{};
+  int32_t pos = 0;
+  while (pos < static_cast<int32_t>(bytes.size())) {
+    Decoded d;
+    d.position = pos;
+    int32_t p = pos;
+    runfile::FrameDecodeResult r =
+        runfile::DecodeFrame(runfile::MemorySource(bytes.data(), bytes.size(), p), d.parts, screen.data());
+    EXPECT_FALSE(r.damaged);
+    if (r.damaged || r.frameBytes <= 0) break;
+    d.screen = screen;
+    out.push_back(d);
+    pos += r.frameBytes;
+  }
+  return out;
+}
 
 inline loomer::RuntimeSet Load(const std::string& name) {
   loomer::RuntimeSet set;
