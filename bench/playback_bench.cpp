@@ -131,8 +131,7 @@ int64_t PlayOnce(const std::string& dir) {
   config.args = {"BENCH", "L"};
   config.driveC = dir;
   pc::Machine machine(host, config);
-  Player player;
-  player.Reset();
+  Player player(machine);
   try {
     player.Main();
   } catch (const pc::RunEnded&) {

@@ -25,8 +25,7 @@ void BM_Transition(benchmark::State& state, uint8_t effect, uint8_t speed) {
   options.realClock = true;
   HeadlessHost host(options);
   pc::Machine machine(host, pc::MachineConfig{});
-  Player player;
-  player.Reset();
+  Player player(machine);
   Context cx = player.Top();
 
   uint8_t record[runfile::kFrameRecordSize] = {};

@@ -249,8 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   BudgetHost host(std::move(options));
   pc::Machine machine(host, config);
   // A fresh player for each input: nothing of an earlier run is left.
-  Player player;
-  player.Reset();
+  Player player(machine);
   const uint32_t stackAtStart = machine.memory.StackRemaining();
 
   int exitCode = 0;

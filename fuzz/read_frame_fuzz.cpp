@@ -124,8 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return new pc::Machine(host, config);  // for the whole process
   }();
   // A fresh player for each input: its run state and a cleared FrameScreen.
-  Player player;
-  player.Reset();
+  Player player(machine);
   Context cx = player.Top();
   RunState& st = player.state;
   machine.memory.InitMemory(heapKb);
@@ -158,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     st.RunFile.Close();
   }
-  GiveBackSectionCache(st);
+  GiveBackSectionCache(cx);
 
   // The decoder on its own, over memory, into a screen of exactly 4000 bytes.
   int32_t pos = position;

@@ -550,17 +550,15 @@ int main(int argc, char** argv) {
     return kExitBadOption;
   }
 
-  auto machine = std::make_unique<pc::Machine>(*host, choice.machine);
-  Player player;
-  const RunOutcome outcome =
-      PlayBootedMachine(*machine, player, {choice.startPos, static_cast<int16_t>(choice.startSection)});
+  Player player(*host, choice.machine);
+  const RunOutcome outcome = PlayBootedMachine(player, {choice.startPos, static_cast<int16_t>(choice.startSection)});
   const int exitCode = outcome.exitCode;
   const std::string& reason = outcome.reason;
   const bool endedByPlayer = outcome.endedByPlayer;
-  machine->video.PresentScreen();
+  player.Machine().video.PresentScreen();
   host->EndOfRun(exitCode, reason);
-  machine.reset();  // powered off
-  host.reset();     // the terminal is given back here
+  player.PowerOff();
+  host.reset();  // the terminal is given back here
   // The one-line report comes after the terminal is ours again: the
   // player's own failure in plain words, or why the run was ended.
   if (endedByPlayer) {

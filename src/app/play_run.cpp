@@ -23,7 +23,8 @@ void RunExitChain(pc::System& system, int& exitCode, std::string& reason) {
 
 }  // namespace
 
-RunOutcome PlayBootedMachine(pc::Machine& machine, Player& player, const RunStart& start) {
+RunOutcome PlayBootedMachine(Player& player, const RunStart& start) {
+  pc::Machine& machine = player.Machine();
   player.Reset();
   player.state.StartFramePos = start.framePos;
   player.state.StartSectionFile = start.sectionFile;

@@ -28,4 +28,4 @@ struct RunStart {
 class Player;
 
 // Plays one run with player on machine, from a fresh run state.
-RunOutcome PlayBootedMachine(pc::Machine& machine, Player& player, const RunStart& start = {});
+RunOutcome PlayBootedMachine(Player& player, const RunStart& start = {});

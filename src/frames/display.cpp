@@ -18,69 +18,71 @@ namespace {
 constexpr int kDissolveCells = 10000;
 constexpr int kDissolveDelayEvery = 200;
 
-void CopyCell(const ScreenImage& frame, int col, int row) {
+void CopyCell(pc::Machine& machine, const ScreenImage& frame, int col, int row) {
   if (col < 1 || col > 80 || row < 1 || row > 25) return;
   const int off = ((row - 1) * 80 + col - 1) * 2;
-  uint8_t* v = VideoMem();
+  uint8_t* v = VideoMem(machine);
   v[off] = frame.bytes[off];
   v[off + 1] = frame.bytes[off + 1];
 }
 
 // Cells left..right of one row, as whole cells; columns off the screen are
 // left out.
-void CopySpan(const ScreenImage& frame, int row, int left, int right) {
+void CopySpan(pc::Machine& machine, const ScreenImage& frame, int row, int left, int right) {
   if (row < 1 || row > 25) return;
   left = std::max(left, 1);
   right = std::min(right, 80);
   if (left > right) return;
   const int off = ((row - 1) * 80 + left - 1) * 2;
-  std::memcpy(VideoMem() + off, frame.bytes + off, static_cast<size_t>(right - left + 1) * 2);
+  std::memcpy(VideoMem(machine) + off, frame.bytes + off, static_cast<size_t>(right - left + 1) * 2);
 }
 
-void CopyRect(const ScreenImage& frame, const TransitionWindow& w) {
-  for (int row = w.top; row <= w.bottom; ++row) CopySpan(frame, row, w.left, w.right);
+void CopyRect(pc::Machine& machine, const ScreenImage& frame, const TransitionWindow& w) {
+  for (int row = w.top; row <= w.bottom; ++row) CopySpan(machine, frame, row, w.left, w.right);
 }
 
-void CopyRow(const ScreenImage& frame, int row) { CopySpan(frame, row, 1, 80); }
+void CopyRow(pc::Machine& machine, const ScreenImage& frame, int row) { CopySpan(machine, frame, row, 1, 80); }
 
-void CopyColumn(const ScreenImage& frame, int col, int fromRow, int toRow) {
-  for (int row = fromRow; row <= toRow; ++row) CopyCell(frame, col, row);
+void CopyColumn(pc::Machine& machine, const ScreenImage& frame, int col, int fromRow, int toRow) {
+  for (int row = fromRow; row <= toRow; ++row) CopyCell(machine, frame, col, row);
 }
 
 // What the closing effects copy on each step: the edges already passed.
-void CopyEdges(const ScreenImage& frame, uint8_t effect, const TransitionWindow& w) {
+void CopyEdges(pc::Machine& machine, const ScreenImage& frame, uint8_t effect, const TransitionWindow& w) {
   if (effect == 'a' || effect == 'v') {
-    for (int row = 1; row <= w.top; ++row) CopyRow(frame, row);
-    for (int row = 25; row >= w.bottom; --row) CopyRow(frame, row);
+    for (int row = 1; row <= w.top; ++row) CopyRow(machine, frame, row);
+    for (int row = 25; row >= w.bottom; --row) CopyRow(machine, frame, row);
   }
   if (effect == 'a' || effect == 'h') {
     // 'a' has done its full rows already; 'h' copies whole columns.
     const int fromRow = effect == 'a' ? w.top + 1 : 1;
     const int toRow = effect == 'a' ? w.bottom - 1 : 25;
-    for (int col = 1; col <= w.left; ++col) CopyColumn(frame, col, fromRow, toRow);
-    for (int col = 80; col >= w.right; --col) CopyColumn(frame, col, fromRow, toRow);
+    for (int col = 1; col <= w.left; ++col) CopyColumn(machine, frame, col, fromRow, toRow);
+    for (int col = 80; col >= w.right; --col) CopyColumn(machine, frame, col, fromRow, toRow);
   }
 }
 
-void CopyWholeScreen(const ScreenImage& frame) { std::memcpy(VideoMem(), frame.bytes, sizeof frame.bytes); }
+void CopyWholeScreen(pc::Machine& machine, const ScreenImage& frame) {
+  std::memcpy(VideoMem(machine), frame.bytes, sizeof frame.bytes);
+}
 
-void StepDelay(uint8_t effectSpeed) {
+void StepDelay(pc::Machine& machine, uint8_t effectSpeed) {
   // Many 1 ms waits rather than one long one: the pace the effects were
   // designed for.
   const uint32_t ms = StepDelayMs(effectSpeed);
-  for (uint32_t i = 0; i < ms; ++i) pc::Delay(1);
+  for (uint32_t i = 0; i < ms; ++i) machine.timer.Delay(1);
 }
 
-void Dissolve(const ScreenImage& frame, uint8_t effectSpeed) {
-  uint8_t* v = VideoMem();
+void Dissolve(pc::Machine& machine, const ScreenImage& frame, uint8_t effectSpeed) {
+  uint8_t* v = VideoMem(machine);
   for (int i = 1; i <= kDissolveCells; ++i) {
-    const uint32_t k = pc::Random(2000);
+    const uint32_t k = machine.system.Random(2000);
     v[k * 2] = frame.bytes[k * 2];
     v[k * 2 + 1] = frame.bytes[k * 2 + 1];
-    if (i % kDissolveDelayEvery == 0) StepDelay(effectSpeed);
+    if (i % kDissolveDelayEvery == 0) StepDelay(machine, effectSpeed);
   }
   // The draws miss some cells; the full copy completes the screen.
-  CopyWholeScreen(frame);
+  CopyWholeScreen(machine, frame);
 }
 
 }  // namespace
@@ -183,11 +185,11 @@ void ShowFrameScreen(Context& cx) {
   }
   const TransitionKind kind = TransitionKindOf(effect);
   if (kind == TransitionKind::None) {
-    CopyWholeScreen(frame);
+    CopyWholeScreen(cx.machine, frame);
     return;
   }
   if (kind == TransitionKind::Dissolve) {
-    Dissolve(frame, effectSpeed);
+    Dissolve(cx.machine, frame, effectSpeed);
     return;
   }
   TransitionWindow w = TransitionStartWindow(effect);
@@ -196,10 +198,10 @@ void ShowFrameScreen(Context& cx) {
     const bool copies = AdvanceTransition(effect, step, w);
     if (copies) {
       if (kind == TransitionKind::Closing)
-        CopyEdges(frame, effect, w);
+        CopyEdges(cx.machine, frame, effect, w);
       else
-        CopyRect(frame, w);
+        CopyRect(cx.machine, frame, w);
     }
-    StepDelay(effectSpeed);
+    StepDelay(cx.machine, effectSpeed);
   }
 }

@@ -33,9 +33,9 @@ uint8_t RecordByte(const Context& cx, int offset) {
 
 // The first `length` characters from (col, row) on, as video memory holds
 // them; the field cannot reach past the screen's last cell.
-std::string FieldOnScreen(uint8_t col, uint8_t row, uint8_t length) {
+std::string FieldOnScreen(pc::Machine& machine, uint8_t col, uint8_t row, uint8_t length) {
   std::string text;
-  const uint8_t* video = VideoMem();
+  const uint8_t* video = VideoMem(machine);
   const int first = (row - 1) * 80 + (col - 1);
   for (int i = 0; i < length && text.size() < kMaxEdit; ++i) {
     const int cell = first + i;
@@ -52,7 +52,9 @@ struct EntryRun {
   bool finished = false;
 };
 
-void PlaceCursor(const EntryRun& e, int row) { pc::SetCursorPos(e.fieldCol + e.edit.position - 1, row); }
+void PlaceCursor(pc::Machine& machine, const EntryRun& e, int row) {
+  machine.video.SetCursorPos(e.fieldCol + e.edit.position - 1, row);
+}
 
 void CarryOutStep(Context& cx, EntryRun& e, uint8_t code) {
   switch (code) {
@@ -65,33 +67,33 @@ void CarryOutStep(Context& cx, EntryRun& e, uint8_t code) {
       if (e.fieldRow < 25) ++e.fieldRow;
       break;
     case kRightStep:
-      if (pc::CursorCol() < 80) ++e.edit.position;
+      if (cx.machine.video.CursorCol() < 80) ++e.edit.position;
       break;
     case kLeftStep:
-      if (pc::CursorCol() > 1) --e.edit.position;
+      if (cx.machine.video.CursorCol() > 1) --e.edit.position;
       break;
     case kDelStep:
       DeleteEditChar(e.edit);
-      ShowEditText(cx, e.fieldCol, static_cast<uint8_t>(pc::CursorRow()), e.edit.text);
+      ShowEditText(cx, e.fieldCol, static_cast<uint8_t>(cx.machine.video.CursorRow()), e.edit.text);
       break;
     case kBackspaceStep:
       if (e.edit.position > 1) {
         --e.edit.position;
         DeleteEditChar(e.edit);
-        ShowEditText(cx, e.fieldCol, static_cast<uint8_t>(pc::CursorRow()), e.edit.text);
+        ShowEditText(cx, e.fieldCol, static_cast<uint8_t>(cx.machine.video.CursorRow()), e.edit.text);
       }
       break;
     default: break;
   }
-  PlaceCursor(e, e.fieldRow);
+  PlaceCursor(cx.machine, e, e.fieldRow);
 }
 
 void CarryOutChar(Context& cx, EntryRun& e, uint8_t ch) {
   TypeEditChar(e.edit, RecordByte(cx, fr::editMode), ch);
-  const int row = pc::CursorRow();
+  const int row = cx.machine.video.CursorRow();
   ShowEditText(cx, e.fieldCol, static_cast<uint8_t>(row), e.edit.text);
-  if (pc::CursorCol() < 80) ++e.edit.position;
-  PlaceCursor(e, row);
+  if (cx.machine.video.CursorCol() < 80) ++e.edit.position;
+  PlaceCursor(cx.machine, e, row);
 }
 
 }  // namespace
@@ -173,14 +175,14 @@ void DeleteEditChar(EditState& edit) {
 
 void ShowEditText(const Context& cx, uint8_t col, uint8_t row, const std::string& text) {
   const std::string shown = ShownEditText(text);
-  PutChars(col, row, shown);
+  PutChars(cx.machine, col, row, shown);
   const uint8_t mode = RecordByte(cx, fr::typeColourMode);
   const uint8_t typeAttr = RecordByte(cx, fr::typeAttr);
   if (mode == 'C') {
-    PutAttrs(col, row, static_cast<int16_t>(shown.size()), typeAttr);
+    PutAttrs(cx.machine, col, row, static_cast<int16_t>(shown.size()), typeAttr);
   } else if (mode == 'F') {
     // The background stays; typeAttr becomes the foreground.
-    uint8_t* video = VideoMem();
+    uint8_t* video = VideoMem(cx.machine);
     const int first = (row - 1) * 80 + (col - 1);
     for (size_t i = 0; i < shown.size(); ++i) {
       const int cell = first + static_cast<int>(i);
@@ -198,7 +200,7 @@ void RunEntryFrame(Context& cx) {
   e.fieldCol = RecordByte(cx, fr::cursorCol);
   e.fieldRow = RecordByte(cx, fr::cursorRow);
   if (editMode == 'E' || editMode == 'I')
-    e.edit.text = FieldOnScreen(e.fieldCol, e.fieldRow, RecordByte(cx, fr::fieldLength));
+    e.edit.text = FieldOnScreen(cx.machine, e.fieldCol, e.fieldRow, RecordByte(cx, fr::fieldLength));
   const bool matchAnyCase = RecordByte(cx, fr::matchAnyCase) != 0;
   // The script is copied: a subprogram run from a hot key reads other
   // frames' texts into FrameText.
@@ -209,9 +211,9 @@ void RunEntryFrame(Context& cx) {
     const uint8_t code = static_cast<uint8_t>(c);
     bool accepted = false;
     while (!accepted && !e.finished && !s.StopRequested && !s.GoBackPending) {
-      const uint8_t key = pc::ReadKey();
-      const uint8_t scan = key == 0 ? pc::ReadKey() : 0;
-      if (s.KeyClickOn) KeyClick();
+      const uint8_t key = cx.machine.keyboard.ReadKey();
+      const uint8_t scan = key == 0 ? cx.machine.keyboard.ReadKey() : 0;
+      if (s.KeyClickOn) KeyClick(cx.machine);
       if (EntryKeyMatches(code, key, scan, matchAnyCase)) {
         if (IsEntryStepCode(code))
           CarryOutStep(cx, e, code);
@@ -219,11 +221,11 @@ void RunEntryFrame(Context& cx) {
           CarryOutChar(cx, e, code);
         accepted = true;
       } else {
-        const int col = pc::CursorCol();
-        const int row = pc::CursorRow();
+        const int col = cx.machine.video.CursorCol();
+        const int row = cx.machine.video.CursorRow();
         bool ignored = false;
         HandleFrameKey(cx, key, scan, 'E', s.EscBackTarget, ignored, ignored);
-        pc::SetCursorPos(col, row);
+        cx.machine.video.SetCursorPos(col, row);
       }
     }
   }

@@ -25,17 +25,17 @@ constexpr char kDiskTouchName[] = "!@$%^.()";
 
 const uint8_t* Record(const Context& cx) { return cx.run != nullptr ? cx.run->frameRecord : nullptr; }
 
-void SoundFor(uint32_t freqHz, uint32_t ms) {
-  if (freqHz >= kLowestToneHz) pc::Sound(freqHz);
-  if (ms > 0) pc::Delay(ms);
-  pc::NoSound();
+void SoundFor(pc::Machine& machine, uint32_t freqHz, uint32_t ms) {
+  if (freqHz >= kLowestToneHz) machine.speaker.Sound(freqHz);
+  if (ms > 0) machine.timer.Delay(ms);
+  machine.speaker.NoSound();
 }
 
 // Creates and erases a scratch file so the drive's light blinks; a file that
 // already has the name is not touched. Failures after the create are not
 // reported: the signal is only a blink.
-void TouchDisk() {
-  pc::RecordFile f;
+void TouchDisk(pc::Machine& machine) {
+  pc::RecordFile f(machine.files);
   f.Assign(kDiskTouchName);
   if (f.Reset() == 0) {
     f.Close();
@@ -63,17 +63,17 @@ bool SignalIsDelayedBell(const uint8_t* rec) {
 
 void PlayTune(Context& cx) {
   const uint8_t* rec = Record(cx);
-  if (rec != nullptr && !pc::KeyPressed()) {
+  if (rec != nullptr && !cx.machine.keyboard.KeyPressed()) {
     int notes = runfile::Get8(rec, fr::pace);
     // The tables hold 65 notes; a larger count plays them all and no more.
     if (notes > runfile::kTuneNotes) notes = runfile::kTuneNotes;
     for (int i = 1; i <= notes; ++i) {
-      if (pc::KeyPressed()) break;
-      SoundFor(cx.s.TuneFrequencies[i - 1], runfile::DurationMs(cx.s.TuneDurations[i - 1]));
+      if (cx.machine.keyboard.KeyPressed()) break;
+      SoundFor(cx.machine, cx.s.TuneFrequencies[i - 1], runfile::DurationMs(cx.s.TuneDurations[i - 1]));
     }
   }
   // The key that cut the tune short goes nowhere.
-  pc::FlushKeys();
+  cx.machine.keyboard.FlushKeys();
 }
 
 void TypeFrameText(Context& cx) {
@@ -85,42 +85,42 @@ void TypeFrameText(Context& cx) {
   const uint8_t typeAttr = runfile::Get8(rec, fr::typeAttr);
   const uint32_t pauseMs = TypingPauseMs(runfile::Get8(rec, fr::pace));
   if (text.empty()) {
-    if (clicks) KeyClick();
+    if (clicks) KeyClick(cx.machine);
     return;
   }
   for (const char c : text) {
     const uint8_t ch = static_cast<uint8_t>(c);
-    const int x = pc::WhereX();
-    const int y = pc::WhereY();
+    const int x = cx.machine.console.WhereX();
+    const int y = cx.machine.console.WhereY();
     switch (ch) {
       case 24:
-        if (y > 1) pc::GotoXY(x, y - 1);
+        if (y > 1) cx.machine.console.GotoXY(x, y - 1);
         break;
       case 25:
-        if (y < 25) pc::GotoXY(x, y + 1);
+        if (y < 25) cx.machine.console.GotoXY(x, y + 1);
         break;
       case 26:
-        if (x < 80) pc::GotoXY(x + 1, y);
+        if (x < 80) cx.machine.console.GotoXY(x + 1, y);
         break;
       case 27:
-        if (x > 1) pc::GotoXY(x - 1, y);
+        if (x > 1) cx.machine.console.GotoXY(x - 1, y);
         break;
       default:
         if (ch >= 32 && x <= 80) {
           const uint8_t col = static_cast<uint8_t>(x);
           const uint8_t row = static_cast<uint8_t>(y);
-          PutChars(col, row, std::string(1, c));
-          if (colours) PutAttrs(col, row, 1, typeAttr);
+          PutChars(cx.machine, col, row, std::string(1, c));
+          if (colours) PutAttrs(cx.machine, col, row, 1, typeAttr);
           // At column 80 the cursor stays: further characters overwrite it.
-          if (x < 80) pc::GotoXY(x + 1, y);
+          if (x < 80) cx.machine.console.GotoXY(x + 1, y);
         }
         break;
     }
-    if (clicks) KeyClick();
-    if (pauseMs > 0) pc::Delay(pauseMs);
+    if (clicks) KeyClick(cx.machine);
+    if (pauseMs > 0) cx.machine.timer.Delay(pauseMs);
   }
   // Typing cannot be interrupted; what was typed meanwhile is thrown away.
-  pc::FlushKeys();
+  cx.machine.keyboard.FlushKeys();
 }
 
 void PlayFrameSignal(Context& cx) {
@@ -130,17 +130,17 @@ void PlayFrameSignal(Context& cx) {
   const int16_t soundValue = runfile::Get16(rec, fr::soundValue);
   if (BitSet(runfile::ff19::kBell, flags)) {
     if (soundValue == runfile::kBellAtOnce) {
-      RingBell();
+      RingBell(cx.machine);
     } else if (soundValue == runfile::kBellAfterSecond) {
-      pc::Delay(1000);
-      RingBell();
+      cx.machine.timer.Delay(1000);
+      RingBell(cx.machine);
     }
     // 200 rings after the frame's handler; other values never ring.
   } else if (BitSet(runfile::ff19::kDiskTouch, flags)) {
-    TouchDisk();
+    TouchDisk(cx.machine);
   } else if (BitSet(runfile::ff19::kClick, flags)) {
-    KeyClick();
+    KeyClick(cx.machine);
   } else if (BitSet(runfile::ff19::kTone, flags)) {
-    SoundFor(static_cast<uint16_t>(soundValue), runfile::DurationMs(runfile::Get8(rec, fr::pace)));
+    SoundFor(cx.machine, static_cast<uint16_t>(soundValue), runfile::DurationMs(runfile::Get8(rec, fr::pace)));
   }
 }

@@ -25,10 +25,10 @@ struct KeyPair {
 
 // One key as every frame reads it: the character, and for an extended key
 // (character 0) the scan code after it; then the click when it is on.
-KeyPair ReadFrameKey(const RunState& s) {
-  KeyPair k{pc::ReadKey(), 0};
-  if (k.ch == 0) k.scan = pc::ReadKey();
-  if (s.KeyClickOn) KeyClick();
+KeyPair ReadFrameKey(pc::Machine& machine, const RunState& s) {
+  KeyPair k{machine.keyboard.ReadKey(), 0};
+  if (k.ch == 0) k.scan = machine.keyboard.ReadKey();
+  if (s.KeyClickOn) KeyClick(machine);
   return k;
 }
 
@@ -62,15 +62,15 @@ void WaitTimed(Context& cx) {
                                    RecordByte(cx, fr::waitTenths), SignalIsDelayedBell(rec));
   // The tenths give a short pause of their own in milliseconds before the
   // timed part, and count again as 100 ms periods below.
-  if (w.tenths > 0) pc::Delay(w.tenths);
+  if (w.tenths > 0) cx.machine.timer.Delay(w.tenths);
   s.WaitCut = false;
   const uint32_t periods = static_cast<uint32_t>(w.seconds) * 10u + w.tenths;
   uint32_t waited = 0;
   while (waited < periods && !LevelStopped(cx) && !s.WaitCut) {
-    pc::Delay(100);
+    cx.machine.timer.Delay(100);
     ++waited;
-    if (pc::KeyPressed()) {
-      const KeyPair k = ReadFrameKey(s);
+    if (cx.machine.keyboard.KeyPressed()) {
+      const KeyPair k = ReadFrameKey(cx.machine, s);
       bool ignored = false;
       HandleFrameKey(cx, k.ch, k.scan, 'T', s.EscBackTarget, ignored, ignored);
     }
@@ -79,8 +79,8 @@ void WaitTimed(Context& cx) {
 
 void WaitAnyKey(Context& cx) {
   RunState& s = cx.s;
-  pc::FlushKeys();
-  const KeyPair k = ReadFrameKey(s);
+  cx.machine.keyboard.FlushKeys();
+  const KeyPair k = ReadFrameKey(cx.machine, s);
   if (s.PageMode && k.ch == kBackspace && cx.loop != nullptr) cx.loop->goBack = true;
   bool ignored = false;
   HandleFrameKey(cx, k.ch, k.scan, 'A', s.EscBackTarget, ignored, ignored);
@@ -92,7 +92,7 @@ void WaitSpecificKey(Context& cx) {
   const uint8_t waitKeyScan = RecordByte(cx, fr::waitKeyScan);
   bool done = false;
   do {
-    const KeyPair k = ReadFrameKey(s);
+    const KeyPair k = ReadFrameKey(cx.machine, s);
     if (UpCase(k.ch) == UpCase(waitKeyChar)) {
       if (waitKeyChar != 0) {
         done = true;
@@ -104,7 +104,7 @@ void WaitSpecificKey(Context& cx) {
         bool hotKeyTaken = false;
         bool escPressed = false;
         HandleFrameKey(cx, k.ch, k.scan, 'S', s.EscBackTarget, hotKeyTaken, escPressed);
-        if (!hotKeyTaken) RingBell();
+        if (!hotKeyTaken) RingBell(cx.machine);
       }
     } else {
       bool ignored = false;

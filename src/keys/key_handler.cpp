@@ -140,5 +140,5 @@ void HandleFrameKey(Context& cx, uint8_t key, uint8_t scan, char frameType, int3
     }
   }
 
-  if (!s.GoBackPending && (frameType == 'E' || frameType == 'O' || frameType == 'S')) RingBell();
+  if (!s.GoBackPending && (frameType == 'E' || frameType == 'O' || frameType == 'S')) RingBell(cx.machine);
 }

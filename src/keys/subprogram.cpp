@@ -52,13 +52,13 @@ void RunStretch(Context& cx, SubprogramSave& save) {
   SectionRun* run = cx.run;
   FrameLoop* loop = cx.loop;
   pc::RecordFile& file = s.RunFile;
-  save.cursorCol = pc::WhereX();
-  save.cursorRow = pc::WhereY();
+  save.cursorCol = cx.machine.console.WhereX();
+  save.cursorRow = cx.machine.console.WhereY();
   save.position = loop->position;
-  save.attribute = CurrentAttr();
-  GetCursorShape(save.cursorStart, save.cursorEnd);
+  save.attribute = CurrentAttr(cx.machine);
+  GetCursorShape(cx.machine, save.cursorStart, save.cursorEnd);
 
-  save.header = HeapBlock(kHeaderCopyBytes);
+  save.header = HeapBlock(cx.machine.memory, kHeaderCopyBytes);
   if (save.header.Held() && run->frameRecord != nullptr)
     std::memcpy(save.header.Bytes(), run->frameRecord, kHeaderCopyBytes);
 
@@ -84,7 +84,7 @@ void RunStretch(Context& cx, SubprogramSave& save) {
 
   if (!save.failed) {
     // The subprogram's frames start from the screen on view.
-    std::memcpy(cx.FrameScreen.bytes, VideoMem(), kScreenCopyBytes);
+    std::memcpy(cx.FrameScreen.bytes, VideoMem(cx.machine), kScreenCopyBytes);
     loop->position = s.HotKeyTarget;
     (void)file.Seek(s.HotKeyTarget);  // every read goes through the cache anyway
     cx.levels.RunFrameLoop(cx, s.HotKeyTarget);
@@ -117,9 +117,9 @@ void RunStretch(Context& cx, SubprogramSave& save) {
   }
   pc::MustSucceed(file.Seek(save.position));
 
-  SetCursorShape(save.cursorStart, save.cursorEnd);
-  pc::GotoXY(save.cursorCol, save.cursorRow);
-  SetAttr(save.attribute);
+  SetCursorShape(cx.machine, save.cursorStart, save.cursorEnd);
+  cx.machine.console.GotoXY(save.cursorCol, save.cursorRow);
+  SetAttr(cx.machine, save.attribute);
 }
 
 }  // namespace
@@ -141,10 +141,11 @@ std::string SectionFileName(const Context& cx) {
 void RunSubprogram(Context& cx) {
   RunState& s = cx.s;
   if (cx.run == nullptr || cx.loop == nullptr) return;
-  const pc::StackUse use(kSubprogramStackBytes);
+  const pc::StackUse use(cx.machine.memory, kSubprogramStackBytes);
 
   HeapBlock saveBlock;
-  if (pc::MaxAvail() >= kSubprogramSaveBytes) saveBlock = HeapBlock(kSubprogramSaveBytes);
+  if (cx.machine.memory.MaxAvail() >= kSubprogramSaveBytes)
+    saveBlock = HeapBlock(cx.machine.memory, kSubprogramSaveBytes);
   if (!saveBlock.Held()) {
     ShowShortageBox(cx, 'H');
     return;
@@ -152,29 +153,29 @@ void RunSubprogram(Context& cx) {
   SubprogramSave save;
   s.HotKeyJumpPending = false;
 
-  if (pc::MaxAvail() < kScreenCopyBytes) {
+  if (cx.machine.memory.MaxAvail() < kScreenCopyBytes) {
     ShowShortageBox(cx, 'H');
     saveBlock.GiveBack();
     return;
   }
-  save.screen = HeapBlock(kScreenCopyBytes);
+  save.screen = HeapBlock(cx.machine.memory, kScreenCopyBytes);
   if (!save.screen.Held()) {  // MaxAvail said yes; keep safe all the same
     ShowShortageBox(cx, 'H');
     saveBlock.GiveBack();
     return;
   }
-  std::memcpy(save.screen.Bytes(), VideoMem(), kScreenCopyBytes);
+  std::memcpy(save.screen.Bytes(), VideoMem(cx.machine), kScreenCopyBytes);
 
   if (!s.StopRequested) {
-    const bool stackShort = pc::StackRemaining() <= kNestingStackFloorBytes;
-    if (stackShort || pc::MaxAvail() < kHeaderCopyBytes) {
+    const bool stackShort = cx.machine.memory.StackRemaining() <= kNestingStackFloorBytes;
+    if (stackShort || cx.machine.memory.MaxAvail() < kHeaderCopyBytes) {
       ShowShortageBox(cx, stackShort ? 'S' : 'H');
     } else {
       RunStretch(cx, save);
     }
   }
 
-  std::memcpy(VideoMem(), save.screen.Bytes(), kScreenCopyBytes);
+  std::memcpy(VideoMem(cx.machine), save.screen.Bytes(), kScreenCopyBytes);
   std::memcpy(cx.FrameScreen.bytes, save.screen.Bytes(), kScreenCopyBytes);
   save.screen.GiveBack();
   saveBlock.GiveBack();

@@ -25,15 +25,15 @@ const uint8_t* EntryOf(const uint8_t* menuRecord, int i) {
 
 // The menu is on view again after a stretch or a branch: observers (the
 // trace, the frame log of a preview) learn which frame shows.
-void NoteMenuAgain(const RunState& s, int32_t menuPos) {
-  pc::Observe(pc::Note{"resume", {{"file", s.RunFile.name}}, {{"pos", menuPos}}});
+void NoteMenuAgain(pc::Machine& machine, const RunState& s, int32_t menuPos) {
+  machine.Observe(pc::Note{"resume", {{"file", s.RunFile.name}}, {{"pos", menuPos}}});
 }
 
 void PlayStretch(Context& cx, int32_t target) {
   const int32_t menuPos = cx.s.CurrentFramePos;
   cx.loop->position = target;
   cx.levels.RunFrameLoop(cx, target);
-  NoteMenuAgain(cx.s, menuPos);
+  NoteMenuAgain(cx.machine, cx.s, menuPos);
   // A stop that ended only the stretch must not end the menu as well.
   cx.run->SectionStop = false;
 }
@@ -59,7 +59,7 @@ void PlayOtherFile(Context& cx, int32_t target) {
   pc::MustSucceed(s.RunFile.Reset());
   loop->position = savedPos;
   run->SectionNumber = runfile::SectionNumberOf(*run->fileName);
-  NoteMenuAgain(s, menuPos);
+  NoteMenuAgain(cx.machine, s, menuPos);
 }
 
 }  // namespace
@@ -153,10 +153,10 @@ void TakeChoice(Context& cx) {
   // could not be quit).
   const uint8_t action = ChoiceActionOf(run->menuRecord, loop->selectedItem);
   const bool nests = action == 'S' || action == 'F';
-  if (nests && pc::StackRemaining() <= kNestingStackFloorBytes) {
+  if (nests && cx.machine.memory.StackRemaining() <= kNestingStackFloorBytes) {
     ShowShortageBox(cx, 'S');
   } else {
-    pc::StackUse use(kChoiceStackBytes);
+    pc::StackUse use(cx.machine.memory, kChoiceStackBytes);
     CarryOutChoice(cx);
   }
 

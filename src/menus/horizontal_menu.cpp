@@ -26,10 +26,10 @@ constexpr int kScreenCells = 2000;
 
 int CellNumber(int col, int row) { return (row - 1) * 80 + (col - 1); }
 
-void RestoreAttr(const BarMenu& bar, int col, int row) {
+void RestoreAttr(pc::Machine& machine, const BarMenu& bar, int col, int row) {
   const int cell = CellNumber(col, row);
   if (cell < 0 || cell >= kScreenCells || bar.screenCopy == nullptr) return;
-  VideoMem()[cell * 2 + 1] = bar.screenCopy[cell * 2 + 1];
+  VideoMem(machine)[cell * 2 + 1] = bar.screenCopy[cell * 2 + 1];
 }
 
 }  // namespace
@@ -73,25 +73,25 @@ BarCells BarCellsOf(const uint8_t* itemPlaces, int16_t i, uint8_t menuLeft, uint
   return cells;
 }
 
-void HighlightBarItem(const BarMenu& bar, int16_t i) {
+void HighlightBarItem(pc::Machine& machine, const BarMenu& bar, int16_t i) {
   const uint8_t* menu = bar.menu;
   if (menu == nullptr) return;
   const BarCells cells = BarCellsOf(bar.places, i, menu[mr::menuLeft], menu[mr::menuRight], bar.padded);
   if (!cells.placed) return;
   const uint8_t row = menu[mr::menuTop];
   const uint8_t attr = menu[mr::highlightAttr];
-  PutAttrs(static_cast<uint8_t>(cells.itemFirst), row, static_cast<int16_t>(cells.itemLast - cells.itemFirst + 1),
-           attr);
-  if (cells.firstCol < cells.itemFirst) PutAttrs(static_cast<uint8_t>(cells.firstCol), row, 1, attr);
-  if (cells.lastCol > cells.itemLast) PutAttrs(static_cast<uint8_t>(cells.lastCol), row, 1, attr);
+  PutAttrs(machine, static_cast<uint8_t>(cells.itemFirst), row,
+           static_cast<int16_t>(cells.itemLast - cells.itemFirst + 1), attr);
+  if (cells.firstCol < cells.itemFirst) PutAttrs(machine, static_cast<uint8_t>(cells.firstCol), row, 1, attr);
+  if (cells.lastCol > cells.itemLast) PutAttrs(machine, static_cast<uint8_t>(cells.lastCol), row, 1, attr);
 }
 
-void UnhighlightBarItem(const BarMenu& bar, int16_t i) {
+void UnhighlightBarItem(pc::Machine& machine, const BarMenu& bar, int16_t i) {
   const uint8_t* menu = bar.menu;
   if (menu == nullptr) return;
   const BarCells cells = BarCellsOf(bar.places, i, menu[mr::menuLeft], menu[mr::menuRight], bar.padded);
   if (!cells.placed) return;
-  for (int col = cells.firstCol; col <= cells.lastCol; ++col) RestoreAttr(bar, col, menu[mr::menuTop]);
+  for (int col = cells.firstCol; col <= cells.lastCol; ++col) RestoreAttr(machine, bar, col, menu[mr::menuTop]);
 }
 
 void RunHorizontalMenuFrame(Context& cx) {
@@ -110,7 +110,7 @@ void RunHorizontalMenuFrame(Context& cx) {
   const int16_t count = BarItemCount(menu);
   loop->itemCount = count;
 
-  HeapBlock screenBlock(pc::kScreenBytes);
+  HeapBlock screenBlock(cx.machine.memory, pc::kScreenBytes);
   uint8_t* const screenCopy = screenBlock.Bytes();
   if (screenCopy == nullptr) {
     // The frame loop made sure of 4000 bytes; should they be gone, the
@@ -120,12 +120,12 @@ void RunHorizontalMenuFrame(Context& cx) {
     return;
   }
   // The screen itself, with whatever the frame's text or signal put there.
-  std::memcpy(screenCopy, VideoMem(), pc::kScreenBytes);
-  const int cursorCol = pc::CursorCol();
-  const int cursorRow = pc::CursorRow();
+  std::memcpy(screenCopy, VideoMem(cx.machine), pc::kScreenBytes);
+  const int cursorCol = cx.machine.video.CursorCol();
+  const int cursorRow = cx.machine.video.CursorRow();
   uint8_t cursorStart = 0;
   uint8_t cursorEnd = 0;
-  GetCursorShape(cursorStart, cursorEnd);
+  GetCursorShape(cx.machine, cursorStart, cursorEnd);
 
   // The frame reader puts every 'H' frame's places and options in the run
   // state: the menu keeps its own, which a bar menu played by a choice or a
@@ -138,29 +138,29 @@ void RunHorizontalMenuFrame(Context& cx) {
   const bool wraps = s.BarWraps;
   int16_t selected = 1;
   loop->selectedItem = selected;
-  HighlightBarItem(bar, selected);
+  HighlightBarItem(cx.machine, bar, selected);
   const int16_t lastEntry = LastUsedEntry(menu);
   run->SectionStop = false;
 
   while (!run->SectionStop && !loop->LevelStop && !s.StopRequested) {
-    pc::SetCursorPos(cursorCol, cursorRow);
-    SetCursorShape(cursorStart, cursorEnd);
+    cx.machine.video.SetCursorPos(cursorCol, cursorRow);
+    SetCursorShape(cx.machine, cursorStart, cursorEnd);
     s.EscBackTarget = ownPos;
     s.GoBackPending = false;
     bool found = false;
     bool enter = false;
     while (!enter && !found && !run->SectionStop && !s.StopRequested) {
       bool moved = false;
-      uint8_t key = UpCase(pc::ReadKey());
-      if (s.KeyClickOn) KeyClick();
+      uint8_t key = UpCase(cx.machine.keyboard.ReadKey());
+      if (s.KeyClickOn) KeyClick(cx.machine);
       uint8_t scan = 0;
       bool ignored = false;
       if (key == 0) {
-        scan = pc::ReadKey();
+        scan = cx.machine.keyboard.ReadKey();
         if (scan == kScanLeft || scan == kScanRight) {
-          UnhighlightBarItem(bar, selected);
+          UnhighlightBarItem(cx.machine, bar, selected);
           selected = MoveBarItem(selected, count, wraps, scan);
-          HighlightBarItem(bar, selected);
+          HighlightBarItem(cx.machine, bar, selected);
           moved = true;
         } else {
           HandleFrameKey(cx, 0, scan, 'H', escAtStart, ignored, run->SectionStop);
@@ -170,9 +170,9 @@ void RunHorizontalMenuFrame(Context& cx) {
         const uint8_t code = key == 0 && scan < 128 ? static_cast<uint8_t>(scan + 128) : key;
         const int16_t entry = FindChoiceEntry(menu, lastEntry, code);
         if (entry != 0) {
-          UnhighlightBarItem(bar, selected);
+          UnhighlightBarItem(cx.machine, bar, selected);
           selected = entry;
-          HighlightBarItem(bar, selected);
+          HighlightBarItem(cx.machine, bar, selected);
           found = true;
         } else if (key != 0) {
           HandleFrameKey(cx, key, 0, 'H', escAtStart, ignored, run->SectionStop);
@@ -188,8 +188,8 @@ void RunHorizontalMenuFrame(Context& cx) {
     const int32_t posBefore = loop->position;
     std::memcpy(run->menuRecord, menu, sizeof menu);
     TakeChoice(cx);
-    std::memcpy(VideoMem(), screenCopy, pc::kScreenBytes);
-    HighlightBarItem(bar, selected);
+    std::memcpy(VideoMem(cx.machine), screenCopy, pc::kScreenBytes);
+    HighlightBarItem(cx.machine, bar, selected);
     loop->position = posBefore;
   }
 

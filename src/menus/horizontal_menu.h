@@ -4,6 +4,9 @@
 
 #include "runfile/format.h"
 
+namespace pc {
+class Machine;
+}
 struct Context;
 
 // Items: the entries among 1..20 whose key is neither 0 nor a blank.
@@ -36,5 +39,5 @@ struct BarMenu {
 };
 
 void RunHorizontalMenuFrame(Context& cx);
-void HighlightBarItem(const BarMenu& bar, int16_t i);
-void UnhighlightBarItem(const BarMenu& bar, int16_t i);
+void HighlightBarItem(pc::Machine& machine, const BarMenu& bar, int16_t i);
+void UnhighlightBarItem(pc::Machine& machine, const BarMenu& bar, int16_t i);

@@ -40,7 +40,7 @@ void RunKeyChoiceFrame(Context& cx) {
   s.EscBackTarget = s.CurrentFramePos;
   run->SectionStop = false;
 
-  HeapBlock screenBlock(pc::kScreenBytes);
+  HeapBlock screenBlock(cx.machine.memory, pc::kScreenBytes);
   uint8_t* const screenCopy = screenBlock.Bytes();
   if (screenCopy == nullptr) {
     // The frame loop made sure of 4000 bytes; should they be gone, the
@@ -51,12 +51,12 @@ void RunKeyChoiceFrame(Context& cx) {
     return;
   }
   std::memcpy(screenCopy, cx.FrameScreen.bytes, pc::kScreenBytes);
-  const int cursorCol = pc::CursorCol();
-  const int cursorRow = pc::CursorRow();
+  const int cursorCol = cx.machine.video.CursorCol();
+  const int cursorRow = cx.machine.video.CursorRow();
   const int32_t ownPos = s.CurrentFramePos;
   uint8_t cursorStart = 0;
   uint8_t cursorEnd = 0;
-  GetCursorShape(cursorStart, cursorEnd);
+  GetCursorShape(cx.machine, cursorStart, cursorEnd);
   // The copy lives in the handler's own frame (paid for in the choice's
   // stack budget), so no heap shortage can leave the frame without it.
   uint8_t header[runfile::kFrameRecordSize];
@@ -71,12 +71,12 @@ void RunKeyChoiceFrame(Context& cx) {
   while (!run->SectionStop && !loop->LevelStop && !s.StopRequested && !done) {
     s.EscBackTarget = ownPos;
     s.GoBackPending = false;
-    pc::SetCursorPos(cursorCol, cursorRow);
-    SetCursorShape(cursorStart, cursorEnd);
+    cx.machine.video.SetCursorPos(cursorCol, cursorRow);
+    SetCursorShape(cx.machine, cursorStart, cursorEnd);
 
-    const uint8_t ch = pc::ReadKey();
-    if (s.KeyClickOn) KeyClick();
-    const uint8_t scan = ch == 0 ? pc::ReadKey() : 0;
+    const uint8_t ch = cx.machine.keyboard.ReadKey();
+    if (s.KeyClickOn) KeyClick(cx.machine);
+    const uint8_t scan = ch == 0 ? cx.machine.keyboard.ReadKey() : 0;
     const int16_t entry = FindChoiceEntry(menu, lastEntry, KeyChoiceCode(ch, scan));
     if (entry == 0) {
       const KeyChoicePair pair = KeyChoiceHandOver(ch, scan);
@@ -88,7 +88,7 @@ void RunKeyChoiceFrame(Context& cx) {
     std::memcpy(run->menuRecord, menu, sizeof menu);
     TakeChoice(cx);
     if (run->SectionStop || menu[mr::stayFlag] == 0) done = true;
-    if (!loop->LevelStop && !s.StopRequested && !done) std::memcpy(VideoMem(), screenCopy, pc::kScreenBytes);
+    if (!loop->LevelStop && !s.StopRequested && !done) std::memcpy(VideoMem(cx.machine), screenCopy, pc::kScreenBytes);
     loop->position = ownPos;
   }
 

@@ -33,7 +33,9 @@ constexpr int kMaxLetters = 28;
 // exactly the cells the bar covered.
 int CellNumber(int col, int row) { return (row - 1) * 80 + (col - 1); }
 
-void CopyToScreen(const uint8_t* image) { std::memcpy(VideoMem(), image, pc::kScreenBytes); }
+void CopyToScreen(pc::Machine& machine, const uint8_t* image) {
+  std::memcpy(VideoMem(machine), image, pc::kScreenBytes);
+}
 
 // ChoiceLetters lives in the section run's buffer: a length byte and up to
 // 28 characters.
@@ -49,10 +51,10 @@ struct KeyRead {
   uint8_t scan;
 };
 
-KeyRead ReadMenuKey(const RunState& s) {
-  KeyRead k{UpCase(pc::ReadKey()), 0};
-  if (s.KeyClickOn) KeyClick();
-  if (k.key == 0) k.scan = pc::ReadKey();
+KeyRead ReadMenuKey(pc::Machine& machine, const RunState& s) {
+  KeyRead k{UpCase(machine.keyboard.ReadKey()), 0};
+  if (s.KeyClickOn) KeyClick(machine);
+  if (k.key == 0) k.scan = machine.keyboard.ReadKey();
   return k;
 }
 
@@ -106,19 +108,19 @@ void PrepareMenuFrame(Context& cx) {
   FrameLoop* loop = cx.loop;
   if (run == nullptr || loop == nullptr || run->frameRecord == nullptr || run->menuRecord == nullptr) return;
   if (runfile::Get8(run->frameRecord, fr::frameType) != 'M') return;
-  if (loop->menuScreen == nullptr) loop->menuScreen = pc::GetMemPtr(pc::kScreenBytes);
+  if (loop->menuScreen == nullptr) loop->menuScreen = cx.machine.memory.GetMemPtr(pc::kScreenBytes);
   if (loop->menuScreen != nullptr) std::memcpy(loop->menuScreen, cx.FrameScreen.bytes, pc::kScreenBytes);
   uint8_t* menu = run->menuRecord;
   menu[mr::highlightAttr] = MenuBarAttr(menu[mr::highlightAttr], cx.s.MonoDisplay);
   // The bar stands on item 1 while the frame's text or signal runs,
   // whatever the default choice.
-  PutAttrs(static_cast<uint8_t>(menu[mr::menuLeft] + 1), static_cast<uint8_t>(menu[mr::menuTop] + 1),
+  PutAttrs(cx.machine, static_cast<uint8_t>(menu[mr::menuLeft] + 1), static_cast<uint8_t>(menu[mr::menuTop] + 1),
            static_cast<int16_t>(menu[mr::menuRight] - menu[mr::menuLeft] - 1), menu[mr::highlightAttr]);
 }
 
-void RestoreBarRow(int16_t row, int16_t column, int16_t width, const uint8_t* saved) {
+void RestoreBarRow(pc::Machine& machine, int16_t row, int16_t column, int16_t width, const uint8_t* saved) {
   if (saved == nullptr) return;
-  uint8_t* video = VideoMem();
+  uint8_t* video = VideoMem(machine);
   const int first = CellNumber(column, row);
   for (int cell = first; cell < first + width; ++cell) {
     if (cell < 0 || cell >= kScreenCells) continue;
@@ -143,20 +145,22 @@ void SelectMenuItem(Context& cx, int16_t firstRow, int16_t lastRow, int16_t colu
                     int32_t escBackTarget) {
   RunState& s = cx.s;
   const uint8_t barAttr = s.MonoDisplay ? kMonoBarAttr : attr;
-  auto paintBar = [&] { PutAttrs(static_cast<uint8_t>(column), static_cast<uint8_t>(row), width, barAttr); };
+  auto paintBar = [&] {
+    PutAttrs(cx.machine, static_cast<uint8_t>(column), static_cast<uint8_t>(row), width, barAttr);
+  };
   paintBar();
   leave = false;
   while (true) {
-    const KeyRead k = ReadMenuKey(s);
+    const KeyRead k = ReadMenuKey(cx.machine, s);
     const size_t p = k.key == 0 ? std::string::npos : letters.find(static_cast<char>(k.key));
     if (p != std::string::npos) {
-      RestoreBarRow(row, column, width, saved);
+      RestoreBarRow(cx.machine, row, column, width, saved);
       row = static_cast<int16_t>(firstRow + static_cast<int16_t>(p));
       paintBar();
       return;
     }
     if (k.key == 0 && (k.scan == kScanUp || k.scan == kScanDown)) {
-      RestoreBarRow(row, column, width, saved);
+      RestoreBarRow(cx.machine, row, column, width, saved);
       row = MoveMenuBar(row, firstRow, lastRow, k.scan);
       paintBar();
       continue;
@@ -207,7 +211,7 @@ void RunMenuFrame(Context& cx) {
 
   if (loop->menuScreen == nullptr) {
     // Normally taken by PrepareMenuFrame; the frame loop gives it back.
-    loop->menuScreen = pc::GetMemPtr(pc::kScreenBytes);
+    loop->menuScreen = cx.machine.memory.GetMemPtr(pc::kScreenBytes);
     if (loop->menuScreen == nullptr) {
       ShowShortageBox(cx, 'H');
       s.StopRequested = true;
@@ -220,15 +224,15 @@ void RunMenuFrame(Context& cx) {
   while (!run->SectionStop && !loop->LevelStop && !s.StopRequested) {
     s.EscBackTarget = ownPos;
     s.GoBackPending = false;
-    CopyToScreen(menuScreen);
+    CopyToScreen(cx.machine, menuScreen);
     menu[mr::highlightAttr] = MenuBarAttr(menu[mr::highlightAttr], s.MonoDisplay);
-    PutAttrs(static_cast<uint8_t>(column), static_cast<uint8_t>(top + loop->selectedItem), width,
+    PutAttrs(cx.machine, static_cast<uint8_t>(column), static_cast<uint8_t>(top + loop->selectedItem), width,
              menu[mr::highlightAttr]);
     const std::string letters = BuildChoiceLetters(menu, itemCount);
     StoreChoiceLetters(run, letters);
     int16_t row = static_cast<int16_t>(top + loop->selectedItem);
-    pc::SetCursorPos(run->frameRecord[fr::cursorCol], run->frameRecord[fr::cursorRow]);
-    SetCursorShape(run->frameRecord[fr::cursorStart], run->frameRecord[fr::cursorEnd]);
+    cx.machine.video.SetCursorPos(run->frameRecord[fr::cursorCol], run->frameRecord[fr::cursorRow]);
+    SetCursorShape(cx.machine, run->frameRecord[fr::cursorStart], run->frameRecord[fr::cursorEnd]);
 
     bool leave = false;
     SelectMenuItem(cx, firstRow, lastRow, column, width, menu[mr::highlightAttr], letters, row, leave, s.StopRequested,
@@ -238,15 +242,15 @@ void RunMenuFrame(Context& cx) {
       continue;
     }
 
-    const int cursorCol = pc::CursorCol();
-    const int cursorRow = pc::CursorRow();
-    const uint8_t attr = CurrentAttr();
+    const int cursorCol = cx.machine.video.CursorCol();
+    const int cursorRow = cx.machine.video.CursorRow();
+    const uint8_t attr = CurrentAttr(cx.machine);
     // The copy lives in the handler's own frame (paid for in the choice's
     // stack budget), so no heap shortage can leave the frame without it.
     uint8_t header[runfile::kFrameRecordSize];
     std::memcpy(header, run->frameRecord, sizeof header);
     // The choice's frames start from the menu as it stands, bar included.
-    std::memcpy(cx.FrameScreen.bytes, VideoMem(), pc::kScreenBytes);
+    std::memcpy(cx.FrameScreen.bytes, VideoMem(cx.machine), pc::kScreenBytes);
     loop->selectedItem = static_cast<int16_t>(row - top);
     const int32_t posBefore = loop->position;
     std::memcpy(run->menuRecord, menu, sizeof menu);
@@ -255,8 +259,8 @@ void RunMenuFrame(Context& cx) {
     loop->position = posBefore;
     // CurrentFramePos is left as the choice's frames left it: only reading a
     // frame sets it, and hot keys compare their targets with that frame.
-    pc::SetCursorPos(cursorCol, cursorRow);
-    SetAttr(attr);
+    cx.machine.video.SetCursorPos(cursorCol, cursorRow);
+    SetAttr(cx.machine, attr);
   }
 
   if (run->frameRecord[fr::nextFile] == runfile::kNextFileEnd && !s.RepeatShow) s.StopRequested = true;

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string>
 
+namespace pc {
+class Machine;
+}
 struct Context;
 
 constexpr uint8_t kMonoBarAttr = 0x78;
@@ -33,5 +36,5 @@ void SelectMenuItem(Context& cx, int16_t firstRow, int16_t lastRow, int16_t colu
                     const std::string& letters, int16_t& row, bool& leave, bool& stop, const uint8_t* saved,
                     int32_t escBackTarget);
 // Gives the bar's cells on row the attributes they have in saved.
-void RestoreBarRow(int16_t row, int16_t column, int16_t width, const uint8_t* saved);
+void RestoreBarRow(pc::Machine& machine, int16_t row, int16_t column, int16_t width, const uint8_t* saved);
 void TakeMenuHotKey(Context& cx, bool isCall);

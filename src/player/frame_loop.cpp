@@ -42,12 +42,12 @@ constexpr uint32_t kMenuFrameHeapBytes = 4000;  // a menu frame's screen copies
 // a process of its own.
 const char* const kSwapFileName = "@!@#$^%.%()";
 
-void Trace(RunState& s, const std::string& fileName, int32_t position, uint8_t frameType) {
+void Trace(pc::Machine& machine, RunState& s, const std::string& fileName, int32_t position, uint8_t frameType) {
   pc::Note& note = s.FrameNote;
   note.text[0].second = fileName;
   note.text[1].second.assign(1, static_cast<char>(frameType));
   note.numbers[0].second = position;
-  pc::Observe(note);
+  machine.Observe(note);
 }
 
 // Goes on in section file n of the set (1..254) at its position 0, or ends
@@ -96,7 +96,8 @@ void HandleFrame(Context& cx) {
   }
   if (type == 'R') {
     // An empty text runs nothing.
-    if (!s.FrameText.empty()) loop->commandResult = RunCommandSwapped(s.SwapState, s.FrameText, kSwapFileName);
+    if (!s.FrameText.empty())
+      loop->commandResult = RunCommandSwapped(cx.machine, s.SwapState, s.FrameText, kSwapFileName);
     return;
   }
   if (BitSet(runfile::ff41::kTypeText, record[fr::frameFlags41])) {
@@ -112,7 +113,7 @@ void HandleFrame(Context& cx) {
     record[fr::waitKeyChar] = 0;
     record[fr::waitKeyScan] = 0;
   }
-  pc::FlushKeys();
+  cx.machine.keyboard.FlushKeys();
   loop->goBack = false;
   switch (record[fr::frameType]) {
     case 'T': WaitTimed(cx); break;
@@ -126,12 +127,12 @@ void HandleFrame(Context& cx) {
     default: break;  // shown, and play goes on
   }
   if (loop->menuScreen != nullptr) {
-    pc::FreeMemPtr(loop->menuScreen, kMenuFrameHeapBytes);
+    cx.machine.memory.FreeMemPtr(loop->menuScreen, kMenuFrameHeapBytes);
     loop->menuScreen = nullptr;
   }
   if (BitSet(runfile::ff19::kBell, record[fr::frameFlags19]) &&
       runfile::Get16(record, fr::soundValue) == runfile::kBellAfterFrame)
-    RingBell();
+    RingBell(cx.machine);
 }
 
 // Step 9: where play goes after the frame.
@@ -195,12 +196,12 @@ void TakeUpRequests(Context& cx) {
 // Ends the loop: its heap blocks back (a menu frame's screen copy, should
 // the loop have stopped between PrepareMenuFrame and the handler, then the
 // menu copy).
-void EndLoop(FrameLoop* loop) {
+void EndLoop(pc::Machine& machine, FrameLoop* loop) {
   if (loop->menuScreen != nullptr) {
-    pc::FreeMemPtr(loop->menuScreen, kMenuFrameHeapBytes);
+    machine.memory.FreeMemPtr(loop->menuScreen, kMenuFrameHeapBytes);
     loop->menuScreen = nullptr;
   }
-  if (loop->menuCopy != nullptr) pc::FreeMemPtr(loop->menuCopy, runfile::kMenuRecordSize);
+  if (loop->menuCopy != nullptr) machine.memory.FreeMemPtr(loop->menuCopy, runfile::kMenuRecordSize);
   loop->menuCopy = nullptr;
 }
 
@@ -210,20 +211,20 @@ void RunFrameLoop(Context& outer, int32_t startPos) {
   SectionRun* run = outer.run;
   if (run == nullptr || run->frameRecord == nullptr || run->fileName == nullptr) return;
   RunState& s = outer.s;
-  const pc::StackUse use(kFrameLoopStackBytes);
+  const pc::StackUse use(outer.machine.memory, kFrameLoopStackBytes);
   // The loop's working values (its LevelBlock) live in this record; the
   // heap pays for the menu copy, which is where the loop's heap test lies.
   FrameLoop loop;
   loop.position = startPos;
   Context cx = outer.In(loop);
   // However the loop ends, an end of the run by exception included.
-  const AtScopeEnd end([&loop] { EndLoop(&loop); });
+  const AtScopeEnd end([&outer, &loop] { EndLoop(outer.machine, &loop); });
   run->SectionStop = false;
   loop.outermost = !s.FileLoopStarted;
   s.FileLoopStarted = true;
 
-  if (pc::MaxAvail() < static_cast<uint32_t>(runfile::kMenuRecordSize) ||
-      (loop.menuCopy = pc::GetMemPtr(runfile::kMenuRecordSize)) == nullptr) {
+  if (outer.machine.memory.MaxAvail() < static_cast<uint32_t>(runfile::kMenuRecordSize) ||
+      (loop.menuCopy = outer.machine.memory.GetMemPtr(runfile::kMenuRecordSize)) == nullptr) {
     ShowShortageBox(cx, 'H');
     s.StopRequested = true;
     return;
@@ -235,7 +236,7 @@ void RunFrameLoop(Context& outer, int32_t startPos) {
     // The section cache could not get a block for the frame and has said
     // so: nothing was read, so there is no damaged frame to report either.
     if (s.StopRequested) break;
-    Trace(s, s.RunFile.name, loop.position, run->frameRecord[fr::frameType]);
+    Trace(outer.machine, s, s.RunFile.name, loop.position, run->frameRecord[fr::frameType]);
     if (s.FrameDamaged) {
       ShowProblemBox(cx, 'C');
       s.StopRequested = true;
@@ -245,18 +246,18 @@ void RunFrameLoop(Context& outer, int32_t startPos) {
     if (run->menuRecord != nullptr) std::memcpy(loop.menuCopy, run->menuRecord, runfile::kMenuRecordSize);
     ShowFrameScreen(cx);
     const uint8_t type = run->frameRecord[fr::frameType];
-    if (runfile::HasMenuRecord(type) && pc::MaxAvail() < kMenuFrameHeapBytes) {
+    if (runfile::HasMenuRecord(type) && outer.machine.memory.MaxAvail() < kMenuFrameHeapBytes) {
       ShowShortageBox(cx, 'H');
       s.StopRequested = true;
       break;
     }
     PrepareMenuFrame(cx);
     const uint8_t* record = run->frameRecord;
-    pc::GotoXY(record[fr::cursorCol], record[fr::cursorRow]);
+    outer.machine.console.GotoXY(record[fr::cursorCol], record[fr::cursorRow]);
     if (BitSet(runfile::ff19::kCursorShape, record[fr::frameFlags19])) {
-      SetCursorShape(record[fr::cursorStart], record[fr::cursorEnd]);
+      SetCursorShape(outer.machine, record[fr::cursorStart], record[fr::cursorEnd]);
     } else {
-      SetCursorShape(s.StartCursorStart, s.StartCursorEnd);
+      SetCursorShape(outer.machine, s.StartCursorStart, s.StartCursorEnd);
     }
     HandleFrame(cx);
     ChooseNext(cx);

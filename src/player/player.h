@@ -1,18 +1,34 @@
 // The player as one object: it owns the run state of a whole run and plays
-// it on the emulated PC that is booted (with the host attached to it). It
-// is the upper level the menus and keys play nested frames through.
+// it on its emulated PC (a machine it boots on a host, or one it is given),
+// talking to the host attached to that machine. It is the upper level the
+// menus and keys play nested frames through.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "pc/machine.h"
 #include "state/context.h"
 #include "state/run_state.h"
 
 class Player final : private Levels {
  public:
-  Player() = default;
+  // Boots a machine of its own on host.
+  Player(pc::Host& host, const pc::MachineConfig& config);
+  // Plays on a machine that lives elsewhere (and outlives the player's use).
+  explicit Player(pc::Machine& machine);
+  ~Player() override;
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
+
+  // A fresh machine of its own, or the given one, and a fresh run state.
+  void Boot(pc::Host& host, const pc::MachineConfig& config);
+  void RunOn(pc::Machine& machine);
+  // Its own machine powered off (the run state stays, for EndLine).
+  void PowerOff();
+
+  pc::Machine& Machine() { return *machine_; }
+  pc::Host& Host() { return machine_->AttachedHost(); }
 
   // The state before start-up again, and the frame screen cleared.
   void Reset();
@@ -29,4 +45,7 @@ class Player final : private Levels {
  private:
   void RunFrameLoop(Context& outer, int32_t startPos) override;
   void RunSection(Context& outer, std::string& name, bool& callerFlag) override;
+
+  std::unique_ptr<pc::Machine> own_;
+  pc::Machine* machine_ = nullptr;
 };

@@ -70,10 +70,16 @@ bool OpenOtherSection(Context& cx, std::string& name, int16_t n) {
 // order when it ends (or as the run's frame goes, should the run end by
 // exception).
 struct SectionBuffers {
-  HeapBlock frameRecord{kFrameRecordBytes};
-  HeapBlock menuRecord{kMenuRecordBytes};
-  HeapBlock choiceLetters{kChoiceLettersBytes};
-  HeapBlock workArea{kWorkAreaBytes};
+  explicit SectionBuffers(pc::Memory& memory)
+      : frameRecord(memory, kFrameRecordBytes),
+        menuRecord(memory, kMenuRecordBytes),
+        choiceLetters(memory, kChoiceLettersBytes),
+        workArea(memory, kWorkAreaBytes) {}
+
+  HeapBlock frameRecord;
+  HeapBlock menuRecord;
+  HeapBlock choiceLetters;
+  HeapBlock workArea;
 
   bool AllHeld() const { return frameRecord.Held() && menuRecord.Held() && choiceLetters.Held() && workArea.Held(); }
   void GiveBack(SectionRun& run) {
@@ -101,15 +107,15 @@ void RunPresentation(Context& cx) {
   if (!CanOpen(s.RunFile, s.RuntimeFileName)) {
     // The lines go wherever the cursor is, as the start-up's own lines do.
     const std::string wanted = s.RuntimeFileName;
-    const std::string why = pc::LastOpenFailure();
+    const std::string why = cx.machine.files.LastOpenFailure();
     s.RuntimeFileName = AuthoringFileName(s.RuntimeFileName);
     s.EndFailureCode = kExitCannotOpen;
     if (!CanOpen(s.RunFile, s.RuntimeFileName)) {
-      pc::WriteLn("No tutorial file found with that name.   Try again.");
+      cx.machine.console.WriteLn("No tutorial file found with that name.   Try again.");
       s.EndFailureLine = wanted + ": " + why;
     } else {
-      pc::WriteLn("There is no runtime file of that name, but a developer's version exists.");
-      pc::WriteLn("You will have to make a runtime file from within the Loomer program.");
+      cx.machine.console.WriteLn("There is no runtime file of that name, but a developer's version exists.");
+      cx.machine.console.WriteLn("You will have to make a runtime file from within the Loomer program.");
       s.EndFailureLine = wanted + ": " + why + "; only the developer's file " + s.RuntimeFileName +
                          " is there (loomer builds runtime files)";
     }
@@ -122,9 +128,9 @@ void RunPresentation(Context& cx) {
   s.StopRequested = false;
   EmptySectionCache(s);
   // The cache's blocks go back when the pass is over, however it ends.
-  const AtScopeEnd cacheBack([&s] { GiveBackSectionCache(s); });
+  const AtScopeEnd cacheBack([&cx] { GiveBackSectionCache(cx); });
   RunSection(cx, s.RuntimeFileName, s.StopRequested);
-  GiveBackSectionCache(s);
+  GiveBackSectionCache(cx);
 }
 
 void RunSection(Context& outer, std::string& name, bool& callerFlag) {
@@ -133,13 +139,13 @@ void RunSection(Context& outer, std::string& name, bool& callerFlag) {
   // again when the run is over, keeps what it had (so that its outermost
   // loop stays the one that takes up hot-key jumps).
   const bool callerLoopStarted = s.FileLoopStarted;
-  const pc::StackUse use(kSectionRunStackBytes);
+  const pc::StackUse use(outer.machine.memory, kSectionRunStackBytes);
   // The run of the presentation's first file that cannot play it ends the
   // passes: with repeat, every further pass would only meet the same
   // failure, box after box. A branch's run goes back to its menu instead.
   const bool firstFile = outer.run == nullptr;
 
-  if (pc::MaxAvail() < kSectionBuffersBytes) {
+  if (outer.machine.memory.MaxAvail() < kSectionBuffersBytes) {
     ShowShortageBox(outer, 'H');
     if (firstFile) s.StopRequested = true;
     return;
@@ -148,7 +154,7 @@ void RunSection(Context& outer, std::string& name, bool& callerFlag) {
   Context cx = outer.In(run);
   run.fileName = &name;
   run.callerFlag = &callerFlag;
-  SectionBuffers buffers;
+  SectionBuffers buffers(outer.machine.memory);
   run.frameRecord = buffers.frameRecord.Bytes();
   run.menuRecord = buffers.menuRecord.Bytes();
   run.choiceLetters = buffers.choiceLetters.Bytes();

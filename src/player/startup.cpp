@@ -34,34 +34,34 @@ std::string Clipped(std::string s) {
 }
 
 // Whether the file opens; `why` says why not.
-bool CanOpen(const std::string& name, std::string& why) {
-  pc::RecordFile f;
+bool CanOpen(pc::Machine& machine, const std::string& name, std::string& why) {
+  pc::RecordFile f(machine.files);
   f.Assign(name);
   if (f.Reset() != 0) {
-    why = pc::LastOpenFailure();
+    why = machine.files.LastOpenFailure();
     return false;
   }
   f.Close();
   return true;
 }
 
-void RefuseTooManyParameters(RunState& s) {
+void RefuseTooManyParameters(pc::Machine& machine, RunState& s) {
   s.StopRequested = true;
-  RingBell();
-  pc::GotoXY(29, 15);
-  pc::Write("TOO MANY PARAMETERS!!");
-  pc::Delay(100);
-  pc::GotoXY(29, 17);
-  pc::Write(" Please try again ..");
-  pc::Delay(4000);
+  RingBell(machine);
+  machine.console.GotoXY(29, 15);
+  machine.console.Write("TOO MANY PARAMETERS!!");
+  machine.timer.Delay(100);
+  machine.console.GotoXY(29, 17);
+  machine.console.Write(" Please try again ..");
+  machine.timer.Delay(4000);
   s.EndFailureCode = kExitTooManyParameters;
   s.EndFailureLine = "too many parameters (the runtime file and at most three of R, L and a number)";
 }
 
-void ApplyOptions(RunState& s, int count) {
+void ApplyOptions(pc::Machine& machine, RunState& s, int count) {
   bool numberTaken = false;
   for (int i = 2; i <= count; ++i) {
-    const StartOption option = ParseStartOption(UpperCase(pc::ParamStr(i)));
+    const StartOption option = ParseStartOption(UpperCase(machine.system.ParamStr(i)));
     switch (option.kind) {
       case StartOption::Kind::Repeat: s.RepeatShow = true; break;
       case StartOption::Kind::NoLogo: s.ShowLogo = false; break;
@@ -78,28 +78,28 @@ void ApplyOptions(RunState& s, int count) {
   }
 }
 
-void TellNotFound(RunState& s) {
+void TellNotFound(pc::Machine& machine, RunState& s) {
   s.StopRequested = true;
-  pc::NormVideo();
-  if (!s.MonoDisplay) SetAttr(0x1F);
-  pc::WriteLn();
-  pc::WriteLn("Sorry ... that file was not found!");
-  pc::WriteLn();
+  machine.console.NormVideo();
+  if (!s.MonoDisplay) SetAttr(machine, 0x1F);
+  machine.console.WriteLn();
+  machine.console.WriteLn("Sorry ... that file was not found!");
+  machine.console.WriteLn();
 }
 
-void ShowLogoPanel(const RunState& s) {
-  if (!s.MonoDisplay) SetAttr(0x17);
-  pc::ClrScr();
-  pc::Delay(200);
-  DrawPanel(19, 7, 61, 12, 0x57, 9, s.MonoDisplay);
-  if (!s.MonoDisplay) SetAttr(0x5E);
-  PutText(21, 8, "              Lessonloom");
-  if (!s.MonoDisplay) SetAttr(0x57);
-  PutText(21, 9, "   Tutorial/Demo/Prototyping program");
-  PutText(21, 10, kLogoMakerLine);
-  PutText(21, 11, kLogoContactLine);
-  pc::GotoXY(20, 12);
-  pc::Delay(1000);
+void ShowLogoPanel(pc::Machine& machine, const RunState& s) {
+  if (!s.MonoDisplay) SetAttr(machine, 0x17);
+  machine.console.ClrScr();
+  machine.timer.Delay(200);
+  DrawPanel(machine, 19, 7, 61, 12, 0x57, 9, s.MonoDisplay);
+  if (!s.MonoDisplay) SetAttr(machine, 0x5E);
+  PutText(machine, 21, 8, "              Lessonloom");
+  if (!s.MonoDisplay) SetAttr(machine, 0x57);
+  PutText(machine, 21, 9, "   Tutorial/Demo/Prototyping program");
+  PutText(machine, 21, 10, kLogoMakerLine);
+  PutText(machine, 21, 11, kLogoContactLine);
+  machine.console.GotoXY(20, 12);
+  machine.timer.Delay(1000);
 }
 
 // The hot-key table lives on the heap for the whole run. A heap too small
@@ -108,7 +108,7 @@ void TakeHotKeyTable(Context& cx) {
   RunState& s = cx.s;
   uint8_t* bytes = nullptr;
   constexpr uint32_t kTableBytes = sizeof(HotKeyEntry) * runfile::kMaxHotKeys;
-  if (pc::MaxAvail() >= kTableBytes) bytes = pc::GetMemPtr(kTableBytes);
+  if (cx.machine.memory.MaxAvail() >= kTableBytes) bytes = cx.machine.memory.GetMemPtr(kTableBytes);
   if (bytes == nullptr) {
     ShowShortageBox(cx, 'H');
     s.StopRequested = true;
@@ -148,10 +148,10 @@ int PlayerMain(Context& cx) {
   // values before start-up.
   RunState& s = cx.s;
   s.EndLine.clear();
-  InitSwapSpace(s.SwapState);  // before everything else: its exit handler covers the whole run
-  GetCursorShape(s.StartCursorStart, s.StartCursorEnd);
+  InitSwapSpace(cx.machine, s.SwapState);  // before everything else: its exit handler covers the whole run
+  GetCursorShape(cx.machine, s.StartCursorStart, s.StartCursorEnd);
 
-  if (pc::BiosVideoMode() == kMonoVideoMode) {
+  if (cx.machine.video.BiosVideoMode() == kMonoVideoMode) {
     s.VideoSegment = pc::kMonoSegment;
     s.MonoDisplay = true;
   } else {
@@ -159,21 +159,21 @@ int PlayerMain(Context& cx) {
     s.MonoDisplay = false;
   }
 
-  pc::NormVideo();
-  if (!s.MonoDisplay) SetAttr(0x1E);
+  cx.machine.console.NormVideo();
+  if (!s.MonoDisplay) SetAttr(cx.machine, 0x1E);
 
-  const int count = pc::ParamCount();
+  const int count = cx.machine.system.ParamCount();
   bool lookUp = true;
   if (count == 0) {
-    pc::ClrScr();
-    pc::Delay(200);
-    pc::Write("Lessonloom runtime file name: ");
-    s.RuntimeFileName = Clipped(pc::ReadLn(static_cast<int>(kMaxNameLength)));
+    cx.machine.console.ClrScr();
+    cx.machine.timer.Delay(200);
+    cx.machine.console.Write("Lessonloom runtime file name: ");
+    s.RuntimeFileName = Clipped(cx.machine.console.ReadLn(static_cast<int>(kMaxNameLength)));
   } else if (count <= kMaxParameters) {
-    s.RuntimeFileName = Clipped(pc::ParamStr(1));
-    ApplyOptions(s, count);
+    s.RuntimeFileName = Clipped(cx.machine.system.ParamStr(1));
+    ApplyOptions(cx.machine, s, count);
   } else {
-    RefuseTooManyParameters(s);
+    RefuseTooManyParameters(cx.machine, s);
     lookUp = false;
   }
 
@@ -182,21 +182,21 @@ int PlayerMain(Context& cx) {
     std::string why;
     std::string why00;
     std::string name00;
-    bool found = CanOpen(s.RuntimeFileName, why);
+    bool found = CanOpen(cx.machine, s.RuntimeFileName, why);
     // Only a file name without an extension gets the first section's one; a
     // "." in a directory name does not count.
     if (!found && runfile::NameDotPlace(s.RuntimeFileName) == std::string::npos) {
       s.RuntimeFileName = Clipped(s.RuntimeFileName + ".!00");
       name00 = s.RuntimeFileName;
-      found = CanOpen(s.RuntimeFileName, why00);
+      found = CanOpen(cx.machine, s.RuntimeFileName, why00);
     }
     if (!found) {
-      TellNotFound(s);
+      TellNotFound(cx.machine, s);
       const RunEndReport report = NotFoundReport(given, why, name00, why00);
       s.EndLine = report.line;
       return report.exitCode;
     }
-    if (s.ShowLogo) ShowLogoPanel(s);
+    if (s.ShowLogo) ShowLogoPanel(cx.machine, s);
   }
 
   TakeHotKeyTable(cx);
@@ -209,13 +209,13 @@ int PlayerMain(Context& cx) {
     if (!s.RepeatShow) s.StopRequested = true;
   }
 
-  SetCursorShape(s.StartCursorStart, s.StartCursorEnd);
+  SetCursorShape(cx.machine, s.StartCursorStart, s.StartCursorEnd);
   if (s.MonoDisplay)
-    pc::NormVideo();
+    cx.machine.console.NormVideo();
   else
-    SetAttr(0x1F);
+    SetAttr(cx.machine, 0x1F);
   const RunEndReport report = s.EndFailureCode != 0 ? RunEndReport{s.EndFailureCode, s.EndFailureLine}
-                                                    : BoxEndReport(s.LastEndBox, pc::KeysTaken());
+                                                    : BoxEndReport(s.LastEndBox, cx.machine.keyboard.KeysTaken());
   s.EndLine = report.line;
   return report.exitCode;
 }

@@ -40,7 +40,7 @@ void Stamp(RunState& s, SectionCacheEntry& entry) {
   s.SectionClock = static_cast<int32_t>(static_cast<uint32_t>(s.SectionClock) + 1u);
 }
 
-uint8_t* TakeBlockBuffer() { return pc::GetMemPtr(runfile::kBlockSize); }
+uint8_t* TakeBlockBuffer(pc::Machine& machine) { return machine.memory.GetMemPtr(runfile::kBlockSize); }
 
 // A fresh buffer reads as zeros past what its first read brought, so that
 // bytes past a file's end read the same on every run. Only that tail is
@@ -83,7 +83,8 @@ bool GiveEntryABuffer(Context& cx, int& entryNumber, bool& fresh) {
   SectionCacheEntry& entry = s.SectionCache[entryNumber];
   if (entry.buffer != nullptr) return true;
   fresh = true;
-  if (pc::MaxAvail() >= static_cast<uint32_t>(runfile::kBlockSize)) entry.buffer = TakeBlockBuffer();
+  if (cx.machine.memory.MaxAvail() >= static_cast<uint32_t>(runfile::kBlockSize))
+    entry.buffer = TakeBlockBuffer(cx.machine);
   if (entry.buffer == nullptr) {
     if (!s.StopRequested) ShowShortageBox(cx, 'H');
     s.StopRequested = true;
@@ -169,20 +170,22 @@ void PreloadSection(Context& cx, bool& ok) {
   s.RunFile.Seek(0);
   uint32_t got = 1;
   if (s.SectionCount < 0 || s.SectionCount > kEntries) s.SectionCount = static_cast<int16_t>(EntriesInUse(s));
-  while (!s.RunFile.Eof() && s.SectionCount < kEntries && pc::MaxAvail() >= kPreloadHeapBytes && got > 0) {
+  while (!s.RunFile.Eof() && s.SectionCount < kEntries && cx.machine.memory.MaxAvail() >= kPreloadHeapBytes &&
+         got > 0) {
     ++s.SectionCount;
     SectionCacheEntry& entry = s.SectionCache[s.SectionCount];
     entry.blockNumber = static_cast<int16_t>(std::min(s.RunFile.FilePos() / runfile::kBlockSize, kMaxBlock));
     const bool fresh = entry.buffer == nullptr;
     if (fresh) {
-      if (pc::MaxAvail() < static_cast<uint32_t>(runfile::kBlockSize)) {
+      if (cx.machine.memory.MaxAvail() < static_cast<uint32_t>(runfile::kBlockSize)) {
         ShowShortageBox(cx, 'H');
-        for (int i = 1; i < s.SectionCount; ++i) pc::FreeMemPtr(s.SectionCache[i].buffer, runfile::kBlockSize);
+        for (int i = 1; i < s.SectionCount; ++i)
+          cx.machine.memory.FreeMemPtr(s.SectionCache[i].buffer, runfile::kBlockSize);
         ClearEntries(s);
         ok = false;
         return;
       }
-      entry.buffer = TakeBlockBuffer();
+      entry.buffer = TakeBlockBuffer(cx.machine);
     }
     entry.lastUse = 0;
     entry.sectionNumber = RunningSectionNumber(cx);
@@ -194,11 +197,12 @@ void PreloadSection(Context& cx, bool& ok) {
 
 void EmptySectionCache(RunState& s) { ClearEntries(s); }
 
-void GiveBackSectionCache(RunState& s) {
+void GiveBackSectionCache(Context& cx) {
+  RunState& s = cx.s;
   for (int i = 1; i <= kEntries; ++i) {
     SectionCacheEntry& entry = s.SectionCache[i];
     if (entry.buffer == nullptr) continue;
-    pc::FreeMemPtr(entry.buffer, runfile::kBlockSize);
+    cx.machine.memory.FreeMemPtr(entry.buffer, runfile::kBlockSize);
     // Forgotten at once, so that a second giving back cannot free it twice.
     entry.buffer = nullptr;
   }

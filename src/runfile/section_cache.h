@@ -13,4 +13,4 @@ const uint8_t* ViewAt(Context& cx, int32_t& position, uint8_t* scratch, int16_t 
 int FindBlock(Context& cx, int32_t position);  // entry number 1..40
 void PreloadSection(Context& cx, bool& ok);
 void EmptySectionCache(RunState& s);     // SectionCount := 0, all entries cleared
-void GiveBackSectionCache(RunState& s);  // buffers back to the heap
+void GiveBackSectionCache(Context& cx);  // buffers back to the heap

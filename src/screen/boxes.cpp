@@ -36,22 +36,22 @@ struct BoxLayout {
 void ShowBox(Context& cx, const BoxLayout& box) {
   RunState& s = cx.s;
   HeapBlock saved;
-  if (pc::MaxAvail() >= kSaveBytes) {
-    saved = HeapBlock(kSaveBytes);
-    if (saved.Held()) std::memcpy(saved.Bytes(), pc::VideoMemory(), kSaveBytes);
+  if (cx.machine.memory.MaxAvail() >= kSaveBytes) {
+    saved = HeapBlock(cx.machine.memory, kSaveBytes);
+    if (saved.Held()) std::memcpy(saved.Bytes(), cx.machine.video.VideoMemory(), kSaveBytes);
   }
-  if (!s.MonoDisplay) SetAttr(kBoxAttr);
-  DrawBox(2, 20, 10, box.width, box.height);
-  if (!s.MonoDisplay) SetAttr(kTextAttr);
+  if (!s.MonoDisplay) SetAttr(cx.machine, kBoxAttr);
+  DrawBox(cx.machine, 2, 20, 10, box.width, box.height);
+  if (!s.MonoDisplay) SetAttr(cx.machine, kTextAttr);
   for (int i = 0; i < 3; ++i) {
-    if (box.lines[i] != nullptr) PutText(kTextCol, static_cast<uint8_t>(11 + i), box.lines[i]);
+    if (box.lines[i] != nullptr) PutText(cx.machine, kTextCol, static_cast<uint8_t>(11 + i), box.lines[i]);
   }
-  pc::Observe(pc::Note{"box", {{"code", std::string(1, box.code)}}, {}});
-  s.LastEndBox = EndBox{box.code, s.RunFile.name, s.CurrentFramePos, box.code == 'F' ? pc::LastOpenFailure() : "",
-                        pc::KeysTaken()};
-  pc::Delay(box.showMs);
+  cx.machine.Observe(pc::Note{"box", {{"code", std::string(1, box.code)}}, {}});
+  s.LastEndBox = EndBox{box.code, s.RunFile.name, s.CurrentFramePos,
+                        box.code == 'F' ? cx.machine.files.LastOpenFailure() : "", cx.machine.keyboard.KeysTaken()};
+  cx.machine.timer.Delay(box.showMs);
   if (saved.Held()) {
-    std::memcpy(pc::VideoMemory(), saved.Bytes(), kSaveBytes);
+    std::memcpy(cx.machine.video.VideoMemory(), saved.Bytes(), kSaveBytes);
     saved.GiveBack();
   }
 }
@@ -77,10 +77,10 @@ void ShowShortageBox(Context& cx, char code) {
   }
 }
 
-void KeyClick() {
-  pc::Sound(300);
-  pc::Delay(3);
-  pc::NoSound();
+void KeyClick(pc::Machine& machine) {
+  machine.speaker.Sound(300);
+  machine.timer.Delay(3);
+  machine.speaker.NoSound();
 }
 
-void RingBell() { pc::WriteChar(7); }
+void RingBell(pc::Machine& machine) { machine.console.WriteChar(7); }

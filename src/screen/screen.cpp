@@ -8,8 +8,7 @@
 // after the last byte of video memory is simply not written.
 #include "screen/screen.h"
 
-#include "pc/console.h"
-#include "pc/video.h"
+#include "pc/machine.h"
 
 namespace {
 
@@ -18,25 +17,27 @@ constexpr int kCells = 2000;
 // Linear cell number of (col, row), possibly outside 0..1999.
 int CellNumber(int col, int row) { return (row - 1) * 80 + (col - 1); }
 
-void StoreCell(int cell, uint8_t ch, uint8_t attr) {
+void StoreCell(pc::Machine& machine, int cell, uint8_t ch, uint8_t attr) {
   if (cell < 0 || cell >= kCells) return;
-  uint8_t* v = pc::VideoMemory();
+  uint8_t* v = machine.video.VideoMemory();
   v[cell * 2] = ch;
   v[cell * 2 + 1] = attr;
 }
 
-void StoreChar(int cell, uint8_t ch) {
+void StoreChar(pc::Machine& machine, int cell, uint8_t ch) {
   if (cell < 0 || cell >= kCells) return;
-  pc::VideoMemory()[cell * 2] = ch;
+  machine.video.VideoMemory()[cell * 2] = ch;
 }
 
-void StoreAttr(int cell, uint8_t attr) {
+void StoreAttr(pc::Machine& machine, int cell, uint8_t attr) {
   if (cell < 0 || cell >= kCells) return;
-  pc::VideoMemory()[cell * 2 + 1] = attr;
+  machine.video.VideoMemory()[cell * 2 + 1] = attr;
 }
 
 // A one-character PutText at a position that may lie off the screen.
-void PutCharAt(int col, int row, uint8_t ch) { StoreCell(CellNumber(col, row), ch, pc::TextAttr()); }
+void PutCharAt(pc::Machine& machine, int col, int row, uint8_t ch) {
+  StoreCell(machine, CellNumber(col, row), ch, machine.console.TextAttr());
+}
 
 struct FrameChars {
   uint8_t topLeft, top, topRight, side, bottomLeft, bottom, bottomRight;
@@ -57,9 +58,9 @@ FrameChars FrameCharsOf(int16_t style) {
 
 }  // namespace
 
-void SetAttr(uint8_t attr) { pc::SetTextAttr(attr); }
+void SetAttr(pc::Machine& machine, uint8_t attr) { machine.console.SetTextAttr(attr); }
 
-uint8_t CurrentAttr() { return pc::TextAttr(); }
+uint8_t CurrentAttr(pc::Machine& machine) { return machine.console.TextAttr(); }
 
 uint8_t BitMask(uint8_t bit) { return bit < 8 ? static_cast<uint8_t>(1u << bit) : 0; }
 
@@ -67,31 +68,31 @@ bool BitSet(uint8_t bit, uint8_t flags) { return (flags & BitMask(bit)) != 0; }
 
 uint16_t CellOffset(uint8_t col, uint8_t row) { return static_cast<uint16_t>(((row - 1) * 80 + col - 1) * 2); }
 
-uint8_t* VideoMem() { return pc::VideoMemory(); }
+uint8_t* VideoMem(pc::Machine& machine) { return machine.video.VideoMemory(); }
 
-void PutText(uint8_t col, uint8_t row, const std::string& s) {
+void PutText(pc::Machine& machine, uint8_t col, uint8_t row, const std::string& s) {
   const int count = s.size() < 80 ? static_cast<int>(s.size()) : 80;
   const int first = CellNumber(col, row);
-  const uint8_t attr = pc::TextAttr();
-  for (int i = 0; i < count; ++i) StoreCell(first + i, static_cast<uint8_t>(s[i]), attr);
+  const uint8_t attr = machine.console.TextAttr();
+  for (int i = 0; i < count; ++i) StoreCell(machine, first + i, static_cast<uint8_t>(s[i]), attr);
 }
 
-void PutChars(uint8_t col, uint8_t row, const std::string& s) {
+void PutChars(pc::Machine& machine, uint8_t col, uint8_t row, const std::string& s) {
   const int count = s.size() < 80 ? static_cast<int>(s.size()) : 80;
   const int first = CellNumber(col, row);
-  for (int i = 0; i < count; ++i) StoreChar(first + i, static_cast<uint8_t>(s[i]));
+  for (int i = 0; i < count; ++i) StoreChar(machine, first + i, static_cast<uint8_t>(s[i]));
 }
 
-void PutAttrs(uint8_t col, uint8_t row, int16_t count, uint8_t attr) {
+void PutAttrs(pc::Machine& machine, uint8_t col, uint8_t row, int16_t count, uint8_t attr) {
   const int first = CellNumber(col, row);
   // Cells past the screen's end are dropped, so no need to walk them.
   const int last = first + count - 1 < kCells ? first + count - 1 : kCells - 1;
-  for (int cell = first < 0 ? 0 : first; cell <= last; ++cell) StoreAttr(cell, attr);
+  for (int cell = first < 0 ? 0 : first; cell <= last; ++cell) StoreAttr(machine, cell, attr);
 }
 
-void ClearBlock(uint8_t col, int16_t top, int16_t bottom, int16_t width) {
+void ClearBlock(pc::Machine& machine, uint8_t col, int16_t top, int16_t bottom, int16_t width) {
   if (bottom < top || width < 1) return;
-  const uint8_t attr = pc::TextAttr();
+  const uint8_t attr = machine.console.TextAttr();
   // Rows far above or below the screen cannot reach it even with the widest
   // block, so the row loop stays short whatever the arguments.
   const int firstRow = top < -420 ? -420 : top;
@@ -101,46 +102,52 @@ void ClearBlock(uint8_t col, int16_t top, int16_t bottom, int16_t width) {
     int from = first < 0 ? 0 : first;
     int to = first + width - 1;
     if (to >= kCells) to = kCells - 1;
-    for (int cell = from; cell <= to; ++cell) StoreCell(cell, 0x20, attr);
+    for (int cell = from; cell <= to; ++cell) StoreCell(machine, cell, 0x20, attr);
   }
 }
 
-void DrawFrame(int16_t style, int16_t col, int16_t row, int16_t width, int16_t height) {
+void DrawFrame(pc::Machine& machine, int16_t style, int16_t col, int16_t row, int16_t width, int16_t height) {
   const FrameChars f = FrameCharsOf(style);
   const int right = col + width;
   const int bottom = row + height;
-  PutCharAt(col, row, f.topLeft);
-  for (int i = 1; i <= width - 1; ++i) PutCharAt(col + i, row, f.top);
-  PutCharAt(right, row, f.topRight);
+  PutCharAt(machine, col, row, f.topLeft);
+  for (int i = 1; i <= width - 1; ++i) PutCharAt(machine, col + i, row, f.top);
+  PutCharAt(machine, right, row, f.topRight);
   for (int r = row + 1; r <= bottom - 1; ++r) {
-    PutCharAt(col, r, f.side);
-    PutCharAt(right, r, f.side);
+    PutCharAt(machine, col, r, f.side);
+    PutCharAt(machine, right, r, f.side);
   }
-  PutCharAt(col, bottom, f.bottomLeft);
-  for (int i = 1; i <= width - 1; ++i) PutCharAt(col + i, bottom, f.bottom);
-  PutCharAt(right, bottom, f.bottomRight);
+  PutCharAt(machine, col, bottom, f.bottomLeft);
+  for (int i = 1; i <= width - 1; ++i) PutCharAt(machine, col + i, bottom, f.bottom);
+  PutCharAt(machine, right, bottom, f.bottomRight);
 }
 
-void DrawBox(int16_t style, int16_t col, int16_t row, int16_t width, int16_t height) {
-  ClearBlock(static_cast<uint8_t>(col), row, static_cast<int16_t>(row + height), static_cast<int16_t>(width + 1));
-  DrawFrame(style, col, row, width, height);
+void DrawBox(pc::Machine& machine, int16_t style, int16_t col, int16_t row, int16_t width, int16_t height) {
+  ClearBlock(machine, static_cast<uint8_t>(col), row, static_cast<int16_t>(row + height),
+             static_cast<int16_t>(width + 1));
+  DrawFrame(machine, style, col, row, width, height);
 }
 
-void DrawPanel(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t attr, uint8_t borderColour, bool mono) {
+void DrawPanel(pc::Machine& machine, uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t attr, uint8_t borderColour,
+               bool mono) {
   int16_t style;
   if (!mono) {
-    SetAttr(static_cast<uint8_t>((attr / 16) * 16 + borderColour));
+    SetAttr(machine, static_cast<uint8_t>((attr / 16) * 16 + borderColour));
     style = 3;
   } else {
-    pc::NormVideo();
+    machine.console.NormVideo();
     style = 2;
   }
-  DrawFrame(style, x1, y1, static_cast<int16_t>(x2 - x1), static_cast<int16_t>(y2 - y1));
-  if (!mono) SetAttr(attr);
-  ClearBlock(static_cast<uint8_t>(x1 + 1), static_cast<int16_t>(y1 + 1), static_cast<int16_t>(y2 - 1),
+  DrawFrame(machine, style, x1, y1, static_cast<int16_t>(x2 - x1), static_cast<int16_t>(y2 - y1));
+  if (!mono) SetAttr(machine, attr);
+  ClearBlock(machine, static_cast<uint8_t>(x1 + 1), static_cast<int16_t>(y1 + 1), static_cast<int16_t>(y2 - 1),
              static_cast<int16_t>(x2 - x1 - 1));
 }
 
-void GetCursorShape(uint8_t& startLine, uint8_t& endLine) { pc::GetCursorLines(startLine, endLine); }
+void GetCursorShape(pc::Machine& machine, uint8_t& startLine, uint8_t& endLine) {
+  machine.video.GetCursorLines(startLine, endLine);
+}
 
-void SetCursorShape(uint8_t startLine, uint8_t endLine) { pc::SetCursorLines(startLine, endLine); }
+void SetCursorShape(pc::Machine& machine, uint8_t startLine, uint8_t endLine) {
+  machine.video.SetCursorLines(startLine, endLine);
+}

@@ -1,5 +1,5 @@
 // The context every routine of the engine works in: the run state, the
-// section run (one open section file with its buffers) and the frame loop (a
+// machine, the section run (one open section file with its buffers) and the frame loop (a
 // position and its stop flag) it runs inside, and the upper level that plays
 // nested frame loops and section runs. A routine that nests makes a new
 // context for what it calls (Context::In); its own stays as it was, so
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pc/machine.h"
 #include "state/run_state.h"
 
 struct SectionRun {
@@ -54,11 +55,13 @@ struct Context {
   // The decoded screen of the current frame; lives in the data area of the
   // emulated memory (so it is swapped out and back with the player's data).
   ScreenImage& FrameScreen;
+  // The emulated PC the run plays on (and through it the host).
+  pc::Machine& machine;
   Levels& levels;
   SectionRun* run = nullptr;  // none before the first section run
   FrameLoop* loop = nullptr;  // none outside a frame loop
 
   // The context of a routine nested inside this one.
-  Context In(SectionRun& inner) const { return Context{s, FrameScreen, levels, &inner, loop}; }
-  Context In(FrameLoop& inner) const { return Context{s, FrameScreen, levels, run, &inner}; }
+  Context In(SectionRun& inner) const { return Context{s, FrameScreen, machine, levels, &inner, loop}; }
+  Context In(FrameLoop& inner) const { return Context{s, FrameScreen, machine, levels, run, &inner}; }
 };

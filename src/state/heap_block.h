@@ -10,13 +10,15 @@
 class HeapBlock {
  public:
   HeapBlock() = default;
-  // Takes the block; none when the heap cannot supply it.
-  explicit HeapBlock(uint32_t bytes) : bytes_(bytes), addr_(pc::GetMem(bytes)) {}
+  // Takes the block from memory's heap; none when the heap cannot supply it.
+  HeapBlock(pc::Memory& memory, uint32_t bytes) : memory_(&memory), bytes_(bytes), addr_(memory.GetMem(bytes)) {}
   ~HeapBlock() { GiveBack(); }
-  HeapBlock(HeapBlock&& other) noexcept : bytes_(other.bytes_), addr_(std::exchange(other.addr_, 0)) {}
+  HeapBlock(HeapBlock&& other) noexcept
+      : memory_(other.memory_), bytes_(other.bytes_), addr_(std::exchange(other.addr_, 0)) {}
   HeapBlock& operator=(HeapBlock&& other) noexcept {
     if (this != &other) {
       GiveBack();
+      memory_ = other.memory_;
       bytes_ = other.bytes_;
       addr_ = std::exchange(other.addr_, 0);
     }
@@ -27,13 +29,14 @@ class HeapBlock {
 
   bool Held() const { return addr_ != 0; }
   pc::Addr Addr() const { return addr_; }
-  uint8_t* Bytes() const { return addr_ != 0 ? pc::At(addr_) : nullptr; }
+  uint8_t* Bytes() const { return addr_ != 0 ? memory_->At(addr_) : nullptr; }
   // Gives the block back now (nothing when none is held).
   void GiveBack() {
-    if (addr_ != 0) pc::FreeMem(std::exchange(addr_, 0), bytes_);
+    if (addr_ != 0) memory_->FreeMem(std::exchange(addr_, 0), bytes_);
   }
 
  private:
+  pc::Memory* memory_ = nullptr;
   uint32_t bytes_ = 0;
   pc::Addr addr_ = 0;
 };

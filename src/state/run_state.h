@@ -37,7 +37,7 @@ struct EndBox {
   std::string fileName;     // the open (or wanted) section file then
   int32_t framePos = 0;     // the frame being handled then
   std::string openFailure;  // for 'F': why the file did not open
-  uint32_t keysTaken = 0;   // pc::KeysTaken() when it was shown
+  uint32_t keysTaken = 0;   // the keyboard's KeysTaken() when it was shown
 };
 
 struct RunState {
@@ -91,7 +91,7 @@ struct RunState {
   // ---- files ----
   std::string RuntimeFileName;
   std::string BranchFileName;
-  pc::RecordFile RunFile;
+  pc::RecordFile RunFile;  // on the machine's files (Player::Reset)
 
   // ---- section cache ----
   SectionCacheEntry SectionCache[41];  // entries 1..40; [0] unused

@@ -20,41 +20,42 @@ constexpr size_t kMaxSwapName = 79;
 constexpr size_t kMaxProgram = 127;  // the run time's strings; the core cuts further
 constexpr size_t kMaxTailString = 127;
 
-void TellObservers(const std::string& program, const std::string& tail, int16_t result) {
+void TellObservers(pc::Machine& machine, const std::string& program, const std::string& tail, int16_t result) {
   pc::Note note;
   note.ev = "exec";
   note.text = {{"program", program}, {"tail", tail}};
   note.numbers = {{"result", result}};
-  pc::Observe(note);
+  machine.Observe(note);
 }
 
 }  // namespace
 
-int16_t RunCommandSwapped(SwapStateRecord& swap, const std::string& command, const std::string& swapName) {
+int16_t RunCommandSwapped(pc::Machine& machine, SwapStateRecord& swap, const std::string& command,
+                          const std::string& swapName) {
   const std::string cmd = command.substr(0, kMaxCommand);
   const std::string name = swapName.substr(0, kMaxSwapName);
-  const std::string program = pc::GetEnv("COMSPEC").substr(0, kMaxProgram);
+  const std::string program = machine.system.GetEnv("COMSPEC").substr(0, kMaxProgram);
   const std::string tail = ("/C " + cmd).substr(0, kMaxTailString);
 
   // The list runs from its lowest entry to the end of the heap area.
-  const uint32_t listBytes = pc::FreeListBytes();
-  if (listBytes > pc::MaxAvail()) {
-    TellObservers(program, tail, -1);
+  const uint32_t listBytes = machine.memory.FreeListBytes();
+  if (listBytes > machine.memory.MaxAvail()) {
+    TellObservers(machine, program, tail, -1);
     return -1;
   }
   pc::Addr copy = 0;
   uint32_t copiedBytes = 0;
   if (listBytes > 0) {
-    copy = pc::GetMem(listBytes);
+    copy = machine.memory.GetMem(listBytes);
     // Taking the block can only shorten the list; should it ever have grown,
     // the copy would not hold it, and nothing is swapped.
-    copiedBytes = pc::FreeListBytes();
+    copiedBytes = machine.memory.FreeListBytes();
     if (copy == 0 || copiedBytes > listBytes) {
-      if (copy != 0) pc::FreeMem(copy, listBytes);
-      TellObservers(program, tail, -1);
+      if (copy != 0) machine.memory.FreeMem(copy, listBytes);
+      TellObservers(machine, program, tail, -1);
       return -1;
     }
-    std::memcpy(pc::At(copy), pc::At(pc::FreePtr()), copiedBytes);
+    std::memcpy(machine.memory.At(copy), machine.memory.At(machine.memory.FreePtr()), copiedBytes);
   }
 
   int16_t result = -5;
@@ -63,19 +64,19 @@ int16_t RunCommandSwapped(SwapStateRecord& swap, const std::string& command, con
     // (and is passed on to the command while it runs).
     pc::CommandWatch watch;
     // The top of the used heap is taken now, so the copy lies inside the range.
-    if (PrepareSwap(swap, pc::HeapPtr(), name)) {
-      pc::SwapVectors();
-      SwapExec(swap, program, tail);
-      pc::SwapVectors();
+    if (PrepareSwap(machine, swap, machine.memory.HeapPtr(), name)) {
+      machine.vectors.SwapVectors();
+      SwapExec(machine, swap, program, tail);
+      machine.vectors.SwapVectors();
       result = swap.DosResult;
-      ReleaseSwap(swap);
+      ReleaseSwap(machine, swap);
     }
   }
 
   if (listBytes > 0) {
-    std::memcpy(pc::At(pc::Layout().heapEnd - copiedBytes), pc::At(copy), copiedBytes);
-    pc::FreeMem(copy, listBytes);
+    std::memcpy(machine.memory.At(machine.memory.Layout().heapEnd - copiedBytes), machine.memory.At(copy), copiedBytes);
+    machine.memory.FreeMem(copy, listBytes);
   }
-  TellObservers(program, tail, result);
+  TellObservers(machine, program, tail, result);
   return result;
 }

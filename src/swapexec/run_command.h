@@ -5,4 +5,9 @@
 
 #include "swapexec/swap_space.h"
 
-int16_t RunCommandSwapped(SwapStateRecord& swap, const std::string& command, const std::string& swapName);
+namespace pc {
+class Machine;
+}
+
+int16_t RunCommandSwapped(pc::Machine& machine, SwapStateRecord& swap, const std::string& command,
+                          const std::string& swapName);

@@ -25,124 +25,131 @@ constexpr uint8_t kIret = 0xCF;
 Addr Core(Addr field) { return pc::kCoreDataAddr + field; }
 Addr CoreStack(Addr buffer) { return pc::kCoreStackAddr + buffer; }
 
-void Put16(Addr a, uint16_t v) {
-  pc::At(a)[0] = static_cast<uint8_t>(v);
-  pc::At(a)[1] = static_cast<uint8_t>(v >> 8);
+void Put16(pc::Machine& machine, Addr a, uint16_t v) {
+  machine.memory.At(a)[0] = static_cast<uint8_t>(v);
+  machine.memory.At(a)[1] = static_cast<uint8_t>(v >> 8);
 }
-void Put32(Addr a, uint32_t v) {
-  Put16(a, static_cast<uint16_t>(v));
-  Put16(a + 2, static_cast<uint16_t>(v >> 16));
+void Put32(pc::Machine& machine, Addr a, uint32_t v) {
+  Put16(machine, a, static_cast<uint16_t>(v));
+  Put16(machine, a + 2, static_cast<uint16_t>(v >> 16));
 }
-uint16_t Get16(Addr a) { return static_cast<uint16_t>(pc::At(a)[0] | pc::At(a)[1] << 8); }
-uint32_t Get32(Addr a) { return Get16(a) | static_cast<uint32_t>(Get16(a + 2)) << 16; }
+uint16_t Get16(pc::Machine& machine, Addr a) {
+  return static_cast<uint16_t>(machine.memory.At(a)[0] | machine.memory.At(a)[1] << 8);
+}
+uint32_t Get32(pc::Machine& machine, Addr a) {
+  return Get16(machine, a) | static_cast<uint32_t>(Get16(machine, a + 2)) << 16;
+}
 
-Addr RangeStart() { return pc::Layout().residentEnd; }
+Addr RangeStart(pc::Machine& machine) { return machine.memory.Layout().residentEnd; }
 
 // Ends the player without its exit handlers: the memory they would run in
 // is not there.
 [[noreturn]] void FailBack(const char* what) { pc::Halt(1, what, false); }
 
-void PointBreakKeysAtNullHandler() {
-  pc::SetIntVec(pc::kCtrlBreakVector, NullHandlerVector());
-  pc::SetIntVec(pc::kCtrlCVector, NullHandlerVector());
+void PointBreakKeysAtNullHandler(pc::Machine& machine) {
+  machine.memory.SetIntVec(pc::kCtrlBreakVector, NullHandlerVector());
+  machine.memory.SetIntVec(pc::kCtrlCVector, NullHandlerVector());
 }
 
-bool CopyOutToEms() {
-  const uint16_t handle = Get16(Core(kCoreEmsHandle));
-  uint8_t* frame = pc::EmsFrame(Get16(Core(kCoreFrameSegment)));
-  if (frame == nullptr || pc::EmsSavePageMap(handle) != 0) return false;
-  uint32_t remaining = Get32(Core(kCoreBytesToSwap));
+bool CopyOutToEms(pc::Machine& machine) {
+  const uint16_t handle = Get16(machine, Core(kCoreEmsHandle));
+  uint8_t* frame = machine.ems.EmsFrame(Get16(machine, Core(kCoreFrameSegment)));
+  if (frame == nullptr || machine.ems.EmsSavePageMap(handle) != 0) return false;
+  uint32_t remaining = Get32(machine, Core(kCoreBytesToSwap));
   for (uint16_t page = 0; remaining > 0; ++page) {
-    Put32(Core(kCoreRemaining), remaining);
-    if (pc::EmsMapPage(handle, page, 0) != 0) {
-      (void)pc::EmsRestorePageMap(handle);
+    Put32(machine, Core(kCoreRemaining), remaining);
+    if (machine.ems.EmsMapPage(handle, page, 0) != 0) {
+      (void)machine.ems.EmsRestorePageMap(handle);
       return false;
     }
     const uint32_t chunk = std::min(kEmsChunkBytes, remaining);
-    std::memcpy(frame, pc::At(RangeStart() + kEmsChunkBytes * page), chunk);
+    std::memcpy(frame, machine.memory.At(RangeStart(machine) + kEmsChunkBytes * page), chunk);
     remaining -= chunk;
   }
-  Put32(Core(kCoreRemaining), 0);
-  (void)pc::EmsRestorePageMap(handle);
-  pc::At(Core(kCoreMedium))[0] = kMediumEms;
+  Put32(machine, Core(kCoreRemaining), 0);
+  (void)machine.ems.EmsRestorePageMap(handle);
+  machine.memory.At(Core(kCoreMedium))[0] = kMediumEms;
   return true;
 }
 
-bool CopyOutToFile() {
-  const uint16_t handle = Get16(Core(kCoreFileHandle));
-  if (pc::DosSeek(handle, 0) != 0) return false;
-  uint32_t remaining = Get32(Core(kCoreBytesToSwap));
+bool CopyOutToFile(pc::Machine& machine) {
+  const uint16_t handle = Get16(machine, Core(kCoreFileHandle));
+  if (machine.files.DosSeek(handle, 0) != 0) return false;
+  uint32_t remaining = Get32(machine, Core(kCoreBytesToSwap));
   for (uint32_t k = 0; remaining > 0; ++k) {
-    Put32(Core(kCoreRemaining), remaining);
+    Put32(machine, Core(kCoreRemaining), remaining);
     const uint32_t chunk = std::min(kFileChunkBytes, remaining);
     uint32_t written = 0;
-    if (pc::DosWrite(handle, pc::At(RangeStart() + kFileChunkBytes * k), chunk, written) != 0 || written < chunk) {
+    if (machine.files.DosWrite(handle, machine.memory.At(RangeStart(machine) + kFileChunkBytes * k), chunk, written) !=
+            0 ||
+        written < chunk) {
       return false;
     }
     remaining -= chunk;
   }
-  Put32(Core(kCoreRemaining), 0);
-  pc::At(Core(kCoreMedium))[0] = kMediumFile;
+  Put32(machine, Core(kCoreRemaining), 0);
+  machine.memory.At(Core(kCoreMedium))[0] = kMediumFile;
   return true;
 }
 
-void CopyInFromEms() {
-  const uint16_t handle = Get16(Core(kCoreEmsHandle));
-  uint8_t* frame = pc::EmsFrame(Get16(Core(kCoreFrameSegment)));
+void CopyInFromEms(pc::Machine& machine) {
+  const uint16_t handle = Get16(machine, Core(kCoreEmsHandle));
+  uint8_t* frame = machine.ems.EmsFrame(Get16(machine, Core(kCoreFrameSegment)));
   if (frame == nullptr) FailBack("the expanded memory page frame is gone");
-  (void)pc::EmsSavePageMap(handle);
-  uint32_t remaining = Get32(Core(kCoreBytesToSwap));
+  (void)machine.ems.EmsSavePageMap(handle);
+  uint32_t remaining = Get32(machine, Core(kCoreBytesToSwap));
   for (uint16_t page = 0; remaining > 0; ++page) {
-    Put32(Core(kCoreRemaining), remaining);
-    if (pc::EmsMapPage(handle, page, 0) != 0) FailBack("an expanded memory page could not be mapped back");
+    Put32(machine, Core(kCoreRemaining), remaining);
+    if (machine.ems.EmsMapPage(handle, page, 0) != 0) FailBack("an expanded memory page could not be mapped back");
     const uint32_t chunk = std::min(kEmsChunkBytes, remaining);
-    std::memcpy(pc::At(RangeStart() + kEmsChunkBytes * page), frame, chunk);
+    std::memcpy(machine.memory.At(RangeStart(machine) + kEmsChunkBytes * page), frame, chunk);
     remaining -= chunk;
   }
-  Put32(Core(kCoreRemaining), 0);
-  (void)pc::EmsRestorePageMap(handle);
+  Put32(machine, Core(kCoreRemaining), 0);
+  (void)machine.ems.EmsRestorePageMap(handle);
 }
 
-void CopyInFromFile() {
-  const uint16_t handle = Get16(Core(kCoreFileHandle));
-  if (pc::DosSeek(handle, 0) != 0) FailBack("the swap file could not be read back");
-  uint32_t remaining = Get32(Core(kCoreBytesToSwap));
+void CopyInFromFile(pc::Machine& machine) {
+  const uint16_t handle = Get16(machine, Core(kCoreFileHandle));
+  if (machine.files.DosSeek(handle, 0) != 0) FailBack("the swap file could not be read back");
+  uint32_t remaining = Get32(machine, Core(kCoreBytesToSwap));
   for (uint32_t k = 0; remaining > 0; ++k) {
-    Put32(Core(kCoreRemaining), remaining);
+    Put32(machine, Core(kCoreRemaining), remaining);
     const uint32_t chunk = std::min(kFileChunkBytes, remaining);
     uint32_t got = 0;
-    if (pc::DosRead(handle, pc::At(RangeStart() + kFileChunkBytes * k), chunk, got) != 0 || got < chunk) {
+    if (machine.files.DosRead(handle, machine.memory.At(RangeStart(machine) + kFileChunkBytes * k), chunk, got) != 0 ||
+        got < chunk) {
       FailBack("the swap file could not be read back");
     }
     remaining -= chunk;
   }
-  Put32(Core(kCoreRemaining), 0);
+  Put32(machine, Core(kCoreRemaining), 0);
 }
 
 // Builds the start request on the private stack and starts the program.
-int16_t StartProgram(const std::string& program, const std::string& tail) {
+int16_t StartProgram(pc::Machine& machine, const std::string& program, const std::string& tail) {
   const Addr name = CoreStack(kStackProgramName);
   const size_t nameLen = std::min(program.size(), kMaxProgramName);
-  std::memcpy(pc::At(name), program.data(), nameLen);
-  pc::At(name)[nameLen] = 0;
+  std::memcpy(machine.memory.At(name), program.data(), nameLen);
+  machine.memory.At(name)[nameLen] = 0;
 
   const Addr tailBuf = CoreStack(kStackTail);
   const size_t tailLen = std::min(tail.size(), kMaxTail);
-  pc::At(tailBuf)[0] = static_cast<uint8_t>(tailLen);
-  std::memcpy(pc::At(tailBuf + 1), tail.data(), tailLen);
-  pc::At(tailBuf + 1)[tailLen] = 13;
+  machine.memory.At(tailBuf)[0] = static_cast<uint8_t>(tailLen);
+  std::memcpy(machine.memory.At(tailBuf + 1), tail.data(), tailLen);
+  machine.memory.At(tailBuf + 1)[tailLen] = 13;
 
   uint8_t parse = 0;
-  const Addr afterFirst = pc::DosParseFcb(tailBuf + 1, CoreStack(kStackFcb1), 0x01, parse);
-  (void)pc::DosParseFcb(afterFirst, CoreStack(kStackFcb2), 0x01, parse);
+  const Addr afterFirst = machine.exec.DosParseFcb(tailBuf + 1, CoreStack(kStackFcb1), 0x01, parse);
+  (void)machine.exec.DosParseFcb(afterFirst, CoreStack(kStackFcb2), 0x01, parse);
 
   const Addr block = CoreStack(kStackParamBlock);
-  const Addr psp = pc::Layout().psp;
-  Put16(block + pc::kExecEnvSegment, Get16(psp + 0x2C));
-  Put32(block + pc::kExecTailPtr, pc::FarPointer(tailBuf));
-  Put32(block + pc::kExecFcb1Ptr, pc::FarPointer(CoreStack(kStackFcb1)));
-  Put32(block + pc::kExecFcb2Ptr, pc::FarPointer(CoreStack(kStackFcb2)));
-  return static_cast<int16_t>(pc::DosExec(name, block));
+  const Addr psp = machine.memory.Layout().psp;
+  Put16(machine, block + pc::kExecEnvSegment, Get16(machine, psp + 0x2C));
+  Put32(machine, block + pc::kExecTailPtr, pc::FarPointer(tailBuf));
+  Put32(machine, block + pc::kExecFcb1Ptr, pc::FarPointer(CoreStack(kStackFcb1)));
+  Put32(machine, block + pc::kExecFcb2Ptr, pc::FarPointer(CoreStack(kStackFcb2)));
+  return static_cast<int16_t>(machine.exec.DosExec(name, block));
 }
 
 }  // namespace
@@ -154,51 +161,52 @@ uint16_t ResidentParagraphs(Addr psp, Addr residentEnd) {
   return static_cast<uint16_t>((boundary - psp) / 16);
 }
 
-void SwapExec(SwapStateRecord& swap, const std::string& program, const std::string& tail) {
+void SwapExec(pc::Machine& machine, SwapStateRecord& swap, const std::string& program, const std::string& tail) {
   // 1. The data area.
-  const pc::MemoryLayout& layout = pc::Layout();
-  Put32(Core(kCoreBytesToSwap), static_cast<uint32_t>(std::max<int32_t>(swap.SwapSize, 0)));
-  Put16(Core(kCoreEmsHandle), swap.EmsPagesHandle);
-  Put16(Core(kCoreFrameSegment), swap.EmsFrameSegment);
-  Put16(Core(kCoreFileHandle), swap.SwapFileHandle);
-  Put16(Core(kCorePspSegment), static_cast<uint16_t>(layout.psp >> 4));
-  Put16(Core(kCoreResult), 1);
-  pc::At(Core(kCoreNullHandler))[0] = kIret;
+  const pc::MemoryLayout& layout = machine.memory.Layout();
+  Put32(machine, Core(kCoreBytesToSwap), static_cast<uint32_t>(std::max<int32_t>(swap.SwapSize, 0)));
+  Put16(machine, Core(kCoreEmsHandle), swap.EmsPagesHandle);
+  Put16(machine, Core(kCoreFrameSegment), swap.EmsFrameSegment);
+  Put16(machine, Core(kCoreFileHandle), swap.SwapFileHandle);
+  Put16(machine, Core(kCorePspSegment), static_cast<uint16_t>(layout.psp >> 4));
+  Put16(machine, Core(kCoreResult), 1);
+  machine.memory.At(Core(kCoreNullHandler))[0] = kIret;
 
   // 2. Neither Ctrl-Break nor Ctrl-C may interrupt the copying.
-  Put32(Core(kCoreSavedBreak), pc::GetIntVec(pc::kCtrlBreakVector));
-  Put32(Core(kCoreSavedCtrlC), pc::GetIntVec(pc::kCtrlCVector));
-  PointBreakKeysAtNullHandler();
+  Put32(machine, Core(kCoreSavedBreak), machine.memory.GetIntVec(pc::kCtrlBreakVector));
+  Put32(machine, Core(kCoreSavedCtrlC), machine.memory.GetIntVec(pc::kCtrlCVector));
+  PointBreakKeysAtNullHandler(machine);
 
   // 3. Copy out; a failure here leaves memory as it was.
   bool copiedOut = false;
   if (swap.EmsHeld) {
-    copiedOut = CopyOutToEms();
+    copiedOut = CopyOutToEms(machine);
   } else if (swap.FileHeld) {
-    copiedOut = CopyOutToFile();
+    copiedOut = CopyOutToFile(machine);
   }
 
   if (copiedOut) {
     // 5. and 6. Record the block's size, shrink it to the resident part.
-    Put16(Core(kCoreBlockSize), pc::BlockParagraphs());
-    if (pc::DosSetBlock(ResidentParagraphs(layout.psp, layout.residentEnd)) == 0) {
+    Put16(machine, Core(kCoreBlockSize), machine.memory.BlockParagraphs());
+    if (machine.exec.DosSetBlock(ResidentParagraphs(layout.psp, layout.residentEnd)) == 0) {
       // 7. Start the program.
-      Put16(Core(kCoreResult), static_cast<uint16_t>(StartProgram(program, tail)));
+      Put16(machine, Core(kCoreResult), static_cast<uint16_t>(StartProgram(machine, program, tail)));
       // 8. Grow back; without the memory there is nothing to return to.
-      if (pc::DosSetBlock(Get16(Core(kCoreBlockSize))) != 0) FailBack("the player's memory could not be grown back");
+      if (machine.exec.DosSetBlock(Get16(machine, Core(kCoreBlockSize))) != 0)
+        FailBack("the player's memory could not be grown back");
     }
     // 9. The started program's end may have put its own vectors back.
-    PointBreakKeysAtNullHandler();
+    PointBreakKeysAtNullHandler(machine);
     // 10. Copy in.
-    if (pc::At(Core(kCoreMedium))[0] == kMediumEms) {
-      CopyInFromEms();
+    if (machine.memory.At(Core(kCoreMedium))[0] == kMediumEms) {
+      CopyInFromEms(machine);
     } else {
-      CopyInFromFile();
+      CopyInFromFile(machine);
     }
   }
 
   // 11. Back as the caller had it.
-  pc::SetIntVec(pc::kCtrlBreakVector, Get32(Core(kCoreSavedBreak)));
-  pc::SetIntVec(pc::kCtrlCVector, Get32(Core(kCoreSavedCtrlC)));
-  swap.DosResult = static_cast<int16_t>(Get16(Core(kCoreResult)));
+  machine.memory.SetIntVec(pc::kCtrlBreakVector, Get32(machine, Core(kCoreSavedBreak)));
+  machine.memory.SetIntVec(pc::kCtrlCVector, Get32(machine, Core(kCoreSavedCtrlC)));
+  swap.DosResult = static_cast<int16_t>(Get16(machine, Core(kCoreResult)));
 }

@@ -8,6 +8,10 @@
 #include "pc/memory.h"
 #include "swapexec/swap_space.h"
 
+namespace pc {
+class Machine;
+}
+
 // The core's data area, in the resident part (offsets from kCoreDataAddr).
 constexpr pc::Addr kCoreBytesToSwap = 0x00;   // 32-bit
 constexpr pc::Addr kCoreEmsHandle = 0x04;     // 16-bit
@@ -46,4 +50,4 @@ uint16_t ResidentParagraphs(pc::Addr psp, pc::Addr residentEnd);
 // swap.DosResult: 0 started, 1 could not swap out or shrink, else DOS's error
 // code. A failure to get the memory back ends the player with exit code 1.
 // Requires PrepareSwap to have succeeded.
-void SwapExec(SwapStateRecord& swap, const std::string& program, const std::string& tail);
+void SwapExec(pc::Machine& machine, SwapStateRecord& swap, const std::string& program, const std::string& tail);

@@ -4,6 +4,7 @@
 #include "pc/dos_files.h"
 #include "pc/drives.h"
 #include "pc/ems.h"
+#include "pc/machine.h"
 #include "pc/system.h"
 
 namespace {
@@ -34,16 +35,16 @@ uint8_t ClassifyDrive(uint8_t ownNumber, uint8_t dpbDriveNumber, uint8_t fatCoun
   return kDriveOther;
 }
 
-uint8_t DriveKind(char letter, char& realLetter) {
+uint8_t DriveKind(pc::Machine& machine, char letter, char& realLetter) {
   letter = UpperLetter(letter);
   realLetter = letter;
   if (!IsDriveLetter(letter)) return kDriveNone;
   const uint8_t own = static_cast<uint8_t>(letter - 'A');
-  const uint8_t* dpb = pc::DosDriveParameterBlock(static_cast<uint8_t>(own + 1));
+  const uint8_t* dpb = machine.drives.DosDriveParameterBlock(static_cast<uint8_t>(own + 1));
   if (dpb == nullptr) return kDriveNone;
   pc::AllocationInfo info;
   // Without allocation information the media is unknown and matches no row.
-  const uint8_t media = pc::DosAllocationInfo(static_cast<uint8_t>(own + 1), info) ? info.mediaId : 0;
+  const uint8_t media = machine.drives.DosAllocationInfo(static_cast<uint8_t>(own + 1), info) ? info.mediaId : 0;
   const uint8_t kind = ClassifyDrive(own, dpb[pc::kDpbDrive], dpb[pc::kDpbFatCount], dpb[pc::kDpbFatSectors],
                                      Get16(dpb + pc::kDpbHighestCluster), media);
   if (kind == kDriveAlias) {
@@ -53,95 +54,95 @@ uint8_t DriveKind(char letter, char& realLetter) {
   return kind;
 }
 
-bool IsFloppyDrive(char letter) {
+bool IsFloppyDrive(pc::Machine& machine, char letter) {
   char real = letter;
-  uint8_t kind = DriveKind(letter, real);
+  uint8_t kind = DriveKind(machine, letter, real);
   // Aliases are followed to the real drive; a chain of aliases that never
   // reaches one (a loop in DOS's tables) is given up after every letter.
-  for (int hops = 0; kind == kDriveAlias && hops < 26; ++hops) kind = DriveKind(real, real);
+  for (int hops = 0; kind == kDriveAlias && hops < 26; ++hops) kind = DriveKind(machine, real, real);
   return kind <= kDriveOtherDiskette;
 }
 
-bool EmsPresent() {
-  if (pc::GetIntVec(pc::kEmsVector) == 0) return false;
+bool EmsPresent(pc::Machine& machine) {
+  if (machine.memory.GetIntVec(pc::kEmsVector) == 0) return false;
   uint16_t handle = 0;
-  if (pc::DosOpenDevice("EMMXXXX0", pc::OpenMode::ReadWrite, handle) != 0) return false;
+  if (machine.ems.DosOpenDevice("EMMXXXX0", pc::OpenMode::ReadWrite, handle) != 0) return false;
   uint16_t info = 0;
   uint8_t status = 0;
-  const bool isDevice = pc::DosDeviceInfo(handle, info) == 0 && (info & 0x80) != 0;
-  const bool ready = isDevice && pc::DosOutputStatus(handle, status) == 0 && status != 0;
-  pc::DosCloseDevice(handle);
+  const bool isDevice = machine.ems.DosDeviceInfo(handle, info) == 0 && (info & 0x80) != 0;
+  const bool ready = isDevice && machine.ems.DosOutputStatus(handle, status) == 0 && status != 0;
+  machine.ems.DosCloseDevice(handle);
   return isDevice && ready;
 }
 
-bool CreateSwapFile(SwapStateRecord& swap) {
+bool CreateSwapFile(pc::Machine& machine, SwapStateRecord& swap) {
   // A leftover file of an earlier run is hidden and system; normal
   // attributes make it replaceable.
-  (void)pc::DosSetAttributes(swap.SwapFileName, pc::kAttrNormal);
+  (void)machine.files.DosSetAttributes(swap.SwapFileName, pc::kAttrNormal);
   uint16_t handle = 0;
-  if (pc::DosCreate(swap.SwapFileName, pc::kAttrHidden | pc::kAttrSystem, handle) != 0) return false;
+  if (machine.files.DosCreate(swap.SwapFileName, pc::kAttrHidden | pc::kAttrSystem, handle) != 0) return false;
   swap.SwapFileHandle = handle;
   return true;
 }
 
-void DeleteSwapFile(SwapStateRecord& swap) {
-  (void)pc::DosClose(swap.SwapFileHandle);
-  (void)pc::DosSetAttributes(swap.SwapFileName, pc::kAttrNormal);
-  (void)pc::DosDelete(swap.SwapFileName);
+void DeleteSwapFile(pc::Machine& machine, SwapStateRecord& swap) {
+  (void)machine.files.DosClose(swap.SwapFileHandle);
+  (void)machine.files.DosSetAttributes(swap.SwapFileName, pc::kAttrNormal);
+  (void)machine.files.DosDelete(swap.SwapFileName);
 }
 
-bool PrepareSwap(SwapStateRecord& swap, pc::Addr lastToSave, const std::string& name) {
+bool PrepareSwap(pc::Machine& machine, SwapStateRecord& swap, pc::Addr lastToSave, const std::string& name) {
   const std::string kept = name.substr(0, kMaxSwapName);
   if (swap.EmsHeld || swap.FileHeld) return false;
-  const int64_t size = static_cast<int64_t>(lastToSave) - static_cast<int64_t>(pc::Layout().residentEnd);
+  const int64_t size = static_cast<int64_t>(lastToSave) - static_cast<int64_t>(machine.memory.Layout().residentEnd);
   swap.SwapSize = size > 0 ? static_cast<int32_t>(size) : 0;
   if (size <= 0) return false;
 
-  if (EmsPresent()) {
+  if (EmsPresent(machine)) {
     const uint32_t pages = (static_cast<uint32_t>(swap.SwapSize) + pc::kEmsPageBytes - 1) / pc::kEmsPageBytes;
     uint16_t handle = 0;
-    if (pages <= 0xFFFF && pc::EmsAllocatePages(static_cast<uint16_t>(pages), handle) == 0) {
+    if (pages <= 0xFFFF && machine.ems.EmsAllocatePages(static_cast<uint16_t>(pages), handle) == 0) {
       swap.EmsPagesHandle = handle;
       swap.EmsHeld = true;
       uint16_t segment = 0;
-      if (pc::EmsGetPageFrame(segment) == 0) {
+      if (machine.ems.EmsGetPageFrame(segment) == 0) {
         swap.EmsFrameSegment = segment;
         return true;
       }
-      (void)pc::EmsReleasePages(handle);
+      (void)machine.ems.EmsReleasePages(handle);
       swap.EmsHeld = false;
     }
   }
 
   if (kept.empty()) return false;
   swap.SwapFileName = kept;
-  char drive = static_cast<char>('A' + pc::DosCurrentDrive());
+  char drive = static_cast<char>('A' + machine.drives.DosCurrentDrive());
   if (kept.find(':') == 1) drive = UpperLetter(kept[0]);
-  if (IsFloppyDrive(drive)) return false;
-  const int64_t freeBytes = IsDriveLetter(drive) ? pc::DiskFree(static_cast<uint8_t>(drive - 'A' + 1)) : -1;
+  if (IsFloppyDrive(machine, drive)) return false;
+  const int64_t freeBytes = IsDriveLetter(drive) ? machine.drives.DiskFree(static_cast<uint8_t>(drive - 'A' + 1)) : -1;
   if (freeBytes <= swap.SwapSize) return false;
-  swap.FileHeld = CreateSwapFile(swap);
+  swap.FileHeld = CreateSwapFile(machine, swap);
   return swap.FileHeld;
 }
 
-void ReleaseSwap(SwapStateRecord& swap) {
+void ReleaseSwap(pc::Machine& machine, SwapStateRecord& swap) {
   if (swap.EmsHeld) {
-    (void)pc::EmsReleasePages(swap.EmsPagesHandle);
+    (void)machine.ems.EmsReleasePages(swap.EmsPagesHandle);
     swap.EmsHeld = false;
   } else if (swap.FileHeld) {
-    DeleteSwapFile(swap);
+    DeleteSwapFile(machine, swap);
     swap.FileHeld = false;
   }
 }
 
-void InitSwapSpace(SwapStateRecord& swap) {
+void InitSwapSpace(pc::Machine& machine, SwapStateRecord& swap) {
   swap.SwapSize = 0;
   swap.EmsHeld = false;
   swap.FileHeld = false;
-  swap.ExitHandlerId = pc::InstallExitHandler([&swap] {
+  swap.ExitHandlerId = machine.system.InstallExitHandler([&machine, &swap] {
     // The chain has already let go of this handler (it runs once); what was
     // installed before it is at the head again.
     swap.ExitHandlerId = 0;
-    ReleaseSwap(swap);
+    ReleaseSwap(machine, swap);
   });
 }

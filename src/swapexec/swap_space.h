@@ -7,6 +7,10 @@
 
 #include "pc/memory.h"
 
+namespace pc {
+class Machine;
+}
+
 struct SwapStateRecord {
   int32_t SwapSize = 0;  // bytes from the end of the resident core to the top saved
   bool EmsHeld = false;
@@ -42,17 +46,17 @@ uint8_t ClassifyDrive(uint8_t ownNumber, uint8_t dpbDriveNumber, uint8_t fatCoun
 
 // The kind of the drive with this letter; for kind 8, realLetter is the
 // letter of the drive whose parameter block it has.
-uint8_t DriveKind(char letter, char& realLetter);
-bool IsFloppyDrive(char letter);
-bool EmsPresent();
+uint8_t DriveKind(pc::Machine& machine, char letter, char& realLetter);
+bool IsFloppyDrive(pc::Machine& machine, char letter);
+bool EmsPresent(pc::Machine& machine);
 
-bool CreateSwapFile(SwapStateRecord& swap);
-void DeleteSwapFile(SwapStateRecord& swap);
+bool CreateSwapFile(pc::Machine& machine, SwapStateRecord& swap);
+void DeleteSwapFile(pc::Machine& machine, SwapStateRecord& swap);
 
 // Reserves room for the memory from the resident end up to lastToSave.
-bool PrepareSwap(SwapStateRecord& swap, pc::Addr lastToSave, const std::string& name);
-void ReleaseSwap(SwapStateRecord& swap);
+bool PrepareSwap(pc::Machine& machine, SwapStateRecord& swap, pc::Addr lastToSave, const std::string& name);
+void ReleaseSwap(pc::Machine& machine, SwapStateRecord& swap);
 
 // Start-up step, before the main program: nothing held, and the swap exit
 // handler at the head of the chain of exit handlers.
-void InitSwapSpace(SwapStateRecord& swap);
+void InitSwapSpace(pc::Machine& machine, SwapStateRecord& swap);

@@ -128,7 +128,7 @@ class ShowFrameScreenTest : public testpc::MachineTest {
     MachineTest::SetUp();
     testpc::FillPattern(oldScreen, 1);
     testpc::FillPattern(newScreen, 40);
-    std::memcpy(VideoMem(), oldScreen, 4000);
+    std::memcpy(VideoMem(cx.machine), oldScreen, 4000);
     std::memcpy(cx.FrameScreen.bytes, newScreen, 4000);
   }
   void Show(uint8_t effect, uint8_t speed) {
@@ -250,11 +250,11 @@ TEST_F(ShowFrameScreenTest, DissolveDrawsTheSameCellsInEveryRunAndEndsComplete) 
   // 200 draws, a few of them repeats.
   EXPECT_GT(newCells, 150);
   EXPECT_LE(newCells, 200);
-  EXPECT_EQ(testpc::ScreenDiff(newScreen, VideoMem()), "");
+  EXPECT_EQ(testpc::ScreenDiff(newScreen, VideoMem(cx.machine)), "");
 
   // A fresh machine draws the very same cells.
   Boot(pc::MachineConfig{});
-  std::memcpy(VideoMem(), oldScreen, 4000);
+  std::memcpy(VideoMem(cx.machine), oldScreen, 4000);
   std::memcpy(cx.FrameScreen.bytes, newScreen, 4000);
   host.keepScreens = true;
   Show('D', 98);
@@ -274,14 +274,14 @@ class TransitionDurationTest : public ShowFrameScreenTest, public ::testing::Wit
 
 TEST_P(TransitionDurationTest, EndsWithTheWholeFrameInItsNominalTime) {
   const DurationCase& c = GetParam();
-  SetAttr(0x3A);
+  SetAttr(cx.machine, 0x3A);
   Machine().console.GotoXY(17, 9);
   Show(c.effect, c.speed);
-  EXPECT_EQ(testpc::ScreenDiff(newScreen, VideoMem()), "");
+  EXPECT_EQ(testpc::ScreenDiff(newScreen, VideoMem(cx.machine)), "");
   EXPECT_EQ(host.nowMs, c.ms);
   EXPECT_EQ(host.waits, c.ms);  // one wait per millisecond
   EXPECT_EQ(std::memcmp(cx.FrameScreen.bytes, newScreen, 4000), 0);
-  EXPECT_EQ(CurrentAttr(), 0x3A);
+  EXPECT_EQ(CurrentAttr(cx.machine), 0x3A);
   EXPECT_EQ(Machine().console.WhereX(), 17);
   EXPECT_EQ(Machine().console.WhereY(), 9);
 }
@@ -305,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(Effects, TransitionDurationTest,
                          });
 
 TEST_F(ShowFrameScreenTest, TheSameScreenAgainStillTakesTheEffectsTime) {
-  std::memcpy(VideoMem(), newScreen, 4000);
+  std::memcpy(VideoMem(cx.machine), newScreen, 4000);
   Show('A', 0);
   EXPECT_EQ(host.nowMs, 39 * 99);
 }
@@ -313,7 +313,7 @@ TEST_F(ShowFrameScreenTest, TheSameScreenAgainStillTakesTheEffectsTime) {
 TEST_F(ShowFrameScreenTest, WithoutAFrameRecordTheScreenIsShownAtOnce) {
   cx.run = nullptr;
   ShowFrameScreen(cx);
-  EXPECT_EQ(testpc::ScreenDiff(newScreen, VideoMem()), "");
+  EXPECT_EQ(testpc::ScreenDiff(newScreen, VideoMem(cx.machine)), "");
   EXPECT_EQ(host.nowMs, 0);
 }
 

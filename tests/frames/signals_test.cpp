@@ -127,8 +127,8 @@ class TypeTextTest : public testpc::MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    testpc::FillPattern(VideoMem(), 5);
-    std::memcpy(before, VideoMem(), sizeof before);
+    testpc::FillPattern(VideoMem(cx.machine), 5);
+    std::memcpy(before, VideoMem(cx.machine), sizeof before);
     std::memcpy(cx.FrameScreen.bytes, before, sizeof before);
     Set8(fr::pace, 101);
   }
@@ -139,7 +139,7 @@ class TypeTextTest : public testpc::MachineTest {
   }
   int Changed() const {
     int n = 0;
-    for (int i = 0; i < 4000; ++i) n += VideoMem()[i] != before[i];
+    for (int i = 0; i < 4000; ++i) n += VideoMem(cx.machine)[i] != before[i];
     return n;
   }
   uint8_t before[4000];
@@ -147,21 +147,21 @@ class TypeTextTest : public testpc::MachineTest {
 
 TEST_F(TypeTextTest, CursorLeftLetsTheNextCharacterReplaceThePreviousOne) {
   Type(10, 5, std::string("AB") + '\x1b' + "C");
-  EXPECT_EQ(CharAt(VideoMem(), 10, 5), 'A');
-  EXPECT_EQ(CharAt(VideoMem(), 11, 5), 'C');
-  EXPECT_EQ(CharAt(VideoMem(), 12, 5), CharAt(before, 12, 5));
+  EXPECT_EQ(CharAt(VideoMem(cx.machine), 10, 5), 'A');
+  EXPECT_EQ(CharAt(VideoMem(cx.machine), 11, 5), 'C');
+  EXPECT_EQ(CharAt(VideoMem(cx.machine), 12, 5), CharAt(before, 12, 5));
   EXPECT_EQ(Machine().console.WhereX(), 12);
   EXPECT_EQ(Machine().console.WhereY(), 5);
   // The attributes stay without colour mode 'C'.
-  EXPECT_EQ(AttrAt(VideoMem(), 10, 5), AttrAt(before, 10, 5));
-  EXPECT_EQ(AttrAt(VideoMem(), 11, 5), AttrAt(before, 11, 5));
+  EXPECT_EQ(AttrAt(VideoMem(cx.machine), 10, 5), AttrAt(before, 10, 5));
+  EXPECT_EQ(AttrAt(VideoMem(cx.machine), 11, 5), AttrAt(before, 11, 5));
 }
 
 TEST_F(TypeTextTest, AtColumnEightyTheCursorStaysAndCharactersOverwrite) {
   Type(79, 3, "XYZ");
-  EXPECT_EQ(CharAt(VideoMem(), 79, 3), 'X');
-  EXPECT_EQ(CharAt(VideoMem(), 80, 3), 'Z');
-  EXPECT_EQ(CharAt(VideoMem(), 1, 4), CharAt(before, 1, 4));
+  EXPECT_EQ(CharAt(VideoMem(cx.machine), 79, 3), 'X');
+  EXPECT_EQ(CharAt(VideoMem(cx.machine), 80, 3), 'Z');
+  EXPECT_EQ(CharAt(VideoMem(cx.machine), 1, 4), CharAt(before, 1, 4));
   EXPECT_EQ(Machine().console.WhereX(), 80);
 }
 
@@ -189,11 +189,11 @@ TEST_F(TypeTextTest, ColourModeCGivesTheTypedCellsTheTypeAttribute) {
   Set8(fr::typeColourMode, 'C');
   Set8(fr::typeAttr, 0x2E);
   Type(5, 20, std::string("Hi") + '\x18' + "\xDB");
-  EXPECT_EQ(CharAt(VideoMem(), 5, 20), 'H');
-  EXPECT_EQ(AttrAt(VideoMem(), 5, 20), 0x2E);
-  EXPECT_EQ(AttrAt(VideoMem(), 6, 20), 0x2E);
-  EXPECT_EQ(CharAt(VideoMem(), 7, 19), 0xDB);  // characters above 127 are typed too
-  EXPECT_EQ(AttrAt(VideoMem(), 7, 19), 0x2E);
+  EXPECT_EQ(CharAt(VideoMem(cx.machine), 5, 20), 'H');
+  EXPECT_EQ(AttrAt(VideoMem(cx.machine), 5, 20), 0x2E);
+  EXPECT_EQ(AttrAt(VideoMem(cx.machine), 6, 20), 0x2E);
+  EXPECT_EQ(CharAt(VideoMem(cx.machine), 7, 19), 0xDB);  // characters above 127 are typed too
+  EXPECT_EQ(AttrAt(VideoMem(cx.machine), 7, 19), 0x2E);
   EXPECT_EQ(Changed(), 6);
 }
 
@@ -228,7 +228,7 @@ TEST_F(TypeTextTest, KeysPressedWhileTypingAreThrownAway) {
   host.AddKey('x', 0, 100);
   host.AddKey(0, 72, 200);
   Type(1, 1, "abc");
-  EXPECT_EQ(CharAt(VideoMem(), 3, 1), 'c');  // not interrupted
+  EXPECT_EQ(CharAt(VideoMem(cx.machine), 3, 1), 'c');  // not interrupted
   EXPECT_EQ(host.nowMs, 900);
   EXPECT_FALSE(Machine().keyboard.KeyPressed());
 }

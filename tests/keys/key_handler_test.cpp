@@ -244,7 +244,7 @@ TEST_P(SectionFileNameTest, Builds) {
   run.SectionNumber = c.section;
   testsupport::FakeHost host;
   pc::Machine machine(host, pc::MachineConfig{});  // the context's frame screen lies in its memory
-  Player player;
+  Player player(machine);
   Context cx = player.Top();
   cx.run = &run;
   EXPECT_EQ(SectionFileName(cx), c.expected);

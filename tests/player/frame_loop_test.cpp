@@ -38,7 +38,7 @@ class FrameLoopTest : public MachineFixture {
   }
   void TearDown() override {
     if (st.RunFile.open) (void)st.RunFile.Close();
-    GiveBackSectionCache(st);
+    GiveBackSectionCache(cx);
     cx.run = nullptr;
     cx.loop = nullptr;
     MachineFixture::TearDown();

@@ -51,7 +51,7 @@ class SectionRunTest : public MachineFixture {
   void SetUp() override { Boot(); }
   void TearDown() override {
     if (st.RunFile.open) (void)st.RunFile.Close();
-    GiveBackSectionCache(st);
+    GiveBackSectionCache(cx);
     st.HotKeyTable = nullptr;
     cx.run = nullptr;
     cx.loop = nullptr;

@@ -152,7 +152,7 @@ TEST_F(StartupTest, AnEmptyNameShowsTheLogoAndEnds) {
   ExpectLogoScreen(Screen(), false, 0x07);
   EXPECT_EQ(Machine().video.CursorCol(), 20);
   EXPECT_EQ(Machine().video.CursorRow(), 12);
-  EXPECT_EQ(CurrentAttr(), 0x1F);
+  EXPECT_EQ(CurrentAttr(cx.machine), 0x1F);
   // 200 ms before the prompt, 200 ms after clearing, 1000 ms with the panel.
   EXPECT_EQ(Host().NowMs(), 1400);
   EXPECT_EQ(Count("bell"), 0);
@@ -166,7 +166,7 @@ TEST_F(StartupTest, OnMonoTheLogoUsesTheNormalAttributeAndADoubleBorder) {
   const ScreenBytes prompt = LineInputScreen();
   EXPECT_EQ(AttrAt(prompt, 1, 1), Machine().console.NormalAttr());
   ExpectLogoScreen(Screen(), true, Machine().console.NormalAttr());
-  EXPECT_EQ(CurrentAttr(), Machine().console.NormalAttr());
+  EXPECT_EQ(CurrentAttr(cx.machine), Machine().console.NormalAttr());
 }
 
 TEST_F(StartupTest, AColourAdapterUsesColourVideoMemory) {
@@ -225,7 +225,7 @@ TEST_P(NotFoundTest, SaysSoBetweenTwoEmptyLinesAndEndsAtOnce) {
   EXPECT_EQ(RowText(Screen(), 3), "");
   EXPECT_EQ(Machine().video.CursorRow(), 4);
   EXPECT_EQ(Host().NowMs(), 0);
-  GetCursorShape(shapeStart, shapeEnd);
+  GetCursorShape(cx.machine, shapeStart, shapeEnd);
   EXPECT_EQ(shapeStart, st.StartCursorStart);
   EXPECT_EQ(shapeEnd, st.StartCursorEnd);
   EXPECT_EQ(st.HotKeyTable, nullptr);  // ended before the table was taken
@@ -266,7 +266,7 @@ TEST_F(StartupTest, FiveParametersAreRefused) {
   // No lookup, no logo, no message; the ending puts the colours back.
   EXPECT_TRUE(st.RuntimeFileName.empty());
   EXPECT_EQ(RowText(Screen(), 8), "");
-  EXPECT_EQ(CurrentAttr(), 0x1F);
+  EXPECT_EQ(CurrentAttr(cx.machine), 0x1F);
   EXPECT_FALSE(st.RepeatShow);
 }
 
@@ -338,17 +338,17 @@ TEST_F(StartupTest, TheCursorShapeFoundAtStartIsPutBack) {
   setup.args = {"DEMO", "L"};
   setup.driveC = dir.Path();
   BootMachine(setup);
-  SetCursorShape(4, 9);
+  SetCursorShape(cx.machine, 4, 9);
   runEnd = RunUntilEnd([this] { exitCode = PlayerMain(cx); });
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(st.StartCursorStart, 4);
   EXPECT_EQ(st.StartCursorEnd, 9);
   uint8_t start = 0;
   uint8_t end = 0;
-  GetCursorShape(start, end);
+  GetCursorShape(cx.machine, start, end);
   EXPECT_EQ(start, 4);
   EXPECT_EQ(end, 9);
-  EXPECT_EQ(CurrentAttr(), 0x1F);
+  EXPECT_EQ(CurrentAttr(cx.machine), 0x1F);
 }
 
 TEST_F(StartupTest, TheHotKeyTableIsTakenFromTheHeap) {

@@ -128,8 +128,7 @@ InProcessResult PlayInProcess(const InProcessRun& run) {
   const std::set<std::string> before = Listing(run.dir);
 
   auto machine = std::make_unique<pc::Machine>(host, config);
-  Player player;
-  player.Reset();
+  Player player(*machine);
   const uint32_t stackAtBoot = machine->memory.StackRemaining();
   result.reason = "end";
   try {

@@ -29,7 +29,7 @@ class RunfileTest : public ::testing::Test {
 
   void TearDown() override {
     if (st.RunFile.open) st.RunFile.Close();
-    GiveBackSectionCache(st);
+    GiveBackSectionCache(cx);
     player.Reset();
     machine_.reset();
     std::error_code ignored;
@@ -53,7 +53,7 @@ class RunfileTest : public ::testing::Test {
     host_ = RecordingHost{};
     host_.endWhenOut = pc::RunEnded{3, "no keys in this test", true};
     machine_ = std::make_unique<pc::Machine>(host_, config);
-    player.Reset();
+    player.RunOn(*machine_);
     // The context starts afresh on the new machine, whose memory holds its
     // frame screen.
     std::destroy_at(&cx);
@@ -100,7 +100,7 @@ class RunfileTest : public ::testing::Test {
   // A machine from the start, for the context to be made on; Boot replaces
   // it (and the context with it).
   std::unique_ptr<pc::Machine> machine_ = std::make_unique<pc::Machine>(host_, pc::MachineConfig{});
-  Player player;
+  Player player{*machine_};
   RunState& st = player.state;
   Context cx = player.Top();  // on the machine's frame screen
   SectionRun run_;

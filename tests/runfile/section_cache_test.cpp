@@ -310,9 +310,9 @@ TEST_F(SectionCacheTest, GivingBackAndEmptying) {
   const uint32_t freeBefore = Machine().memory.MaxAvail();
   Open("DEMO.!00", Patterned(3 * kBlock));
   ASSERT_TRUE(Preload());
-  GiveBackSectionCache(st);
+  GiveBackSectionCache(cx);
   EXPECT_EQ(Machine().memory.MaxAvail(), freeBefore);
-  GiveBackSectionCache(st);  // a second time frees nothing twice
+  GiveBackSectionCache(cx);  // a second time frees nothing twice
   EXPECT_EQ(Machine().memory.MaxAvail(), freeBefore);
   EmptySectionCache(st);
   EXPECT_EQ(st.SectionCount, 0);

@@ -43,8 +43,8 @@ class BoxTest : public testpc::MachineTest, public ::testing::WithParamInterface
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    testpc::FillPattern(VideoMem(), 11);
-    std::memcpy(before, VideoMem(), sizeof before);
+    testpc::FillPattern(VideoMem(cx.machine), 11);
+    std::memcpy(before, VideoMem(cx.machine), sizeof before);
   }
 
   // Checks the box on a screen: border, blank inside, text, and the cells
@@ -90,14 +90,14 @@ class BoxTest : public testpc::MachineTest, public ::testing::WithParamInterface
 
 TEST_P(BoxTest, ShowsItsTextForItsTimeAndPutsTheScreenBack) {
   const BoxCase& c = GetParam();
-  SetAttr(0x1E);
+  SetAttr(cx.machine, 0x1E);
   const uint32_t freeBefore = Machine().memory.MemAvail();
   Show(cx, c);
   // What the viewer saw during the wait.
   ExpectBox(host.lastPresented, 0x4B, 0x4E);
   EXPECT_EQ(host.nowMs, c.showMs);
-  EXPECT_EQ(testpc::ScreenDiff(before, VideoMem()), "");
-  EXPECT_EQ(CurrentAttr(), 0x4E);  // the box does not restore the caller's colour
+  EXPECT_EQ(testpc::ScreenDiff(before, VideoMem(cx.machine)), "");
+  EXPECT_EQ(CurrentAttr(cx.machine), 0x4E);  // the box does not restore the caller's colour
   EXPECT_EQ(Machine().memory.MemAvail(), freeBefore);
   ASSERT_EQ(host.notes.size(), 1u);
   EXPECT_EQ(host.notes[0].ev, "box");
@@ -113,18 +113,18 @@ TEST_P(BoxTest, StaysOnTheScreenWhenTheHeapCannotSpareTheCopy) {
     ASSERT_NE(Machine().memory.GetMem(Machine().memory.MaxAvail() > 8000 ? 4096 : 1024), 0u);
   Show(cx, c);
   EXPECT_EQ(host.nowMs, c.showMs);
-  ExpectBox(VideoMem(), 0x4B, 0x4E);
+  ExpectBox(VideoMem(cx.machine), 0x4B, 0x4E);
 }
 
 TEST_P(BoxTest, OnMonoTheBoxTakesTheCurrentAttribute) {
   const BoxCase& c = GetParam();
   st.MonoDisplay = true;
-  SetAttr(0x70);
+  SetAttr(cx.machine, 0x70);
   Show(cx, c);
   ExpectBox(host.lastPresented, 0x70, 0x70);
   EXPECT_EQ(host.nowMs, c.showMs);
-  EXPECT_EQ(testpc::ScreenDiff(before, VideoMem()), "");
-  EXPECT_EQ(CurrentAttr(), 0x70);
+  EXPECT_EQ(testpc::ScreenDiff(before, VideoMem(cx.machine)), "");
+  EXPECT_EQ(CurrentAttr(cx.machine), 0x70);
 }
 
 TEST_P(BoxTest, LeavesKeysAndCursorAlone) {
@@ -168,7 +168,7 @@ TEST(BoxGeometry, TheLongestProblemLineEndsOneColumnInsideTheBorder) {
 class SoundsTest : public testpc::MachineTest {};
 
 TEST_F(SoundsTest, KeyClickIsThreeMillisecondsAtThreeHundredHertz) {
-  KeyClick();
+  KeyClick(cx.machine);
   ASSERT_EQ(host.tones.size(), 2u);
   EXPECT_EQ(host.tones[0].atMs, 0);
   EXPECT_EQ(host.tones[0].freqHz, 300u);
@@ -177,15 +177,15 @@ TEST_F(SoundsTest, KeyClickIsThreeMillisecondsAtThreeHundredHertz) {
 }
 
 TEST_F(SoundsTest, TheBellBeepsOnceAndWritesNothing) {
-  testpc::FillPattern(VideoMem(), 1);
+  testpc::FillPattern(VideoMem(cx.machine), 1);
   uint8_t before[4000];
-  std::memcpy(before, VideoMem(), sizeof before);
+  std::memcpy(before, VideoMem(cx.machine), sizeof before);
   Machine().console.GotoXY(40, 12);
-  RingBell();
+  RingBell(cx.machine);
   EXPECT_EQ(host.bells.size(), 1u);
   EXPECT_EQ(Machine().console.WhereX(), 40);
   EXPECT_EQ(Machine().console.WhereY(), 12);
-  EXPECT_EQ(testpc::ScreenDiff(before, VideoMem()), "");
+  EXPECT_EQ(testpc::ScreenDiff(before, VideoMem(cx.machine)), "");
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ class MachineTest : public ::testing::Test {
     machine.reset();
     host = RecordingHost{};
     machine = std::make_unique<pc::Machine>(host, config);
-    player.Reset();
+    player.RunOn(*machine);
     // The context starts afresh on the new machine, whose memory holds its
     // frame screen.
     std::destroy_at(&cx);
@@ -65,7 +65,7 @@ class MachineTest : public ::testing::Test {
   uint8_t frameRecord[55] = {};
   SectionRun run;
   FrameLoop loop;
-  Player player;
+  Player player{*machine};
   RunState& st = player.state;
   Context cx = player.Top();
 };

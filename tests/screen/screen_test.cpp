@@ -21,14 +21,14 @@ class ScreenTest : public testpc::MachineTest {
   void SetUp() override {
     MachineTest::SetUp();
     // A recognisable screen underneath, so that untouched cells are checked.
-    testpc::FillPattern(VideoMem(), 3);
-    std::memcpy(before, VideoMem(), sizeof before);
+    testpc::FillPattern(VideoMem(cx.machine), 3);
+    std::memcpy(before, VideoMem(cx.machine), sizeof before);
   }
   // The cells that differ from the screen before, as linear cell numbers.
   std::vector<int> ChangedCells() const {
     std::vector<int> out;
     for (int i = 0; i < 2000; ++i)
-      if (std::memcmp(before + i * 2, VideoMem() + i * 2, 2) != 0) out.push_back(i);
+      if (std::memcmp(before + i * 2, VideoMem(cx.machine) + i * 2, 2) != 0) out.push_back(i);
     return out;
   }
   uint8_t before[4000];
@@ -55,14 +55,14 @@ TEST(CellOffsetTest, RowMajorTwoBytesPerCell) {
 }
 
 TEST_F(ScreenTest, SetAttrMakesTheWholeByteCurrentIncludingTheTopBit) {
-  SetAttr(0x9E);
-  EXPECT_EQ(CurrentAttr(), 0x9E);
+  SetAttr(cx.machine, 0x9E);
+  EXPECT_EQ(CurrentAttr(cx.machine), 0x9E);
   EXPECT_EQ(Machine().console.TextAttr(), 0x9E);
-  SetAttr(0x1F);
-  EXPECT_EQ(CurrentAttr(), 0x1F);
+  SetAttr(cx.machine, 0x1F);
+  EXPECT_EQ(CurrentAttr(cx.machine), 0x1F);
 }
 
-TEST_F(ScreenTest, VideoMemIsThePcsVideoMemory) { EXPECT_EQ(VideoMem(), Machine().video.VideoMemory()); }
+TEST_F(ScreenTest, VideoMemIsThePcsVideoMemory) { EXPECT_EQ(VideoMem(cx.machine), Machine().video.VideoMemory()); }
 
 // PutText's reach: which linear cells receive text.
 struct PutTextCase {
@@ -79,8 +79,8 @@ TEST_P(PutTextTest, WritesConsecutiveCellsInCurrentAttr) {
   const PutTextCase& c = GetParam();
   std::string s;
   for (int i = 0; i < c.length; ++i) s += static_cast<char>('a' + i % 26);
-  SetAttr(0x4E);
-  PutText(c.col, c.row, s);
+  SetAttr(cx.machine, 0x4E);
+  PutText(cx.machine, c.col, c.row, s);
   const std::vector<int> changed = ChangedCells();
   if (c.firstCell < 0) {
     EXPECT_TRUE(changed.empty());
@@ -92,8 +92,8 @@ TEST_P(PutTextTest, WritesConsecutiveCellsInCurrentAttr) {
   EXPECT_EQ(static_cast<int>(changed.size()), c.lastCell - c.firstCell + 1);
   const int start = (c.row - 1) * 80 + c.col - 1;
   for (int cell = c.firstCell; cell <= c.lastCell; ++cell) {
-    EXPECT_EQ(VideoMem()[cell * 2], static_cast<uint8_t>('a' + (cell - start) % 26)) << "cell " << cell;
-    EXPECT_EQ(VideoMem()[cell * 2 + 1], 0x4E) << "cell " << cell;
+    EXPECT_EQ(VideoMem(cx.machine)[cell * 2], static_cast<uint8_t>('a' + (cell - start) % 26)) << "cell " << cell;
+    EXPECT_EQ(VideoMem(cx.machine)[cell * 2 + 1], 0x4E) << "cell " << cell;
   }
 }
 
@@ -113,61 +113,61 @@ INSTANTIATE_TEST_SUITE_P(Cases, PutTextTest,
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ScreenTest, PutCharsKeepsTheAttributesUnderneath) {
-  PutChars(10, 5, "HELLO");
+  PutChars(cx.machine, 10, 5, "HELLO");
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(CharAt(VideoMem(), 10 + i, 5), static_cast<uint8_t>("HELLO"[i]));
-    EXPECT_EQ(AttrAt(VideoMem(), 10 + i, 5), AttrAt(before, 10 + i, 5));
+    EXPECT_EQ(CharAt(VideoMem(cx.machine), 10 + i, 5), static_cast<uint8_t>("HELLO"[i]));
+    EXPECT_EQ(AttrAt(VideoMem(cx.machine), 10 + i, 5), AttrAt(before, 10 + i, 5));
   }
   EXPECT_EQ(ChangedCells().size(), 5u);
 }
 
 TEST_F(ScreenTest, PutCharsUsesOnlyTheFirstEightyCharacters) {
-  PutChars(1, 7, std::string(90, '#'));
+  PutChars(cx.machine, 1, 7, std::string(90, '#'));
   EXPECT_EQ(ChangedCells().size(), 80u);
-  EXPECT_EQ(CharAt(VideoMem(), 1, 8), CharAt(before, 1, 8));
+  EXPECT_EQ(CharAt(VideoMem(cx.machine), 1, 8), CharAt(before, 1, 8));
 }
 
 TEST_F(ScreenTest, PutAttrsKeepsTheTextAndNeedsACountOfOneOrMore) {
-  PutAttrs(79, 4, 4, 0x2F);  // wraps to row 5
+  PutAttrs(cx.machine, 79, 4, 4, 0x2F);  // wraps to row 5
   const int cells[][2] = {{79, 4}, {80, 4}, {1, 5}, {2, 5}};
   for (const auto& c : cells) {
-    EXPECT_EQ(AttrAt(VideoMem(), c[0], c[1]), 0x2F);
-    EXPECT_EQ(CharAt(VideoMem(), c[0], c[1]), CharAt(before, c[0], c[1]));
+    EXPECT_EQ(AttrAt(VideoMem(cx.machine), c[0], c[1]), 0x2F);
+    EXPECT_EQ(CharAt(VideoMem(cx.machine), c[0], c[1]), CharAt(before, c[0], c[1]));
   }
   EXPECT_EQ(ChangedCells().size(), 4u);
 
-  std::memcpy(before, VideoMem(), sizeof before);
-  PutAttrs(1, 1, 0, 0x11);
-  PutAttrs(1, 1, -3, 0x11);
-  PutAttrs(80, 25, 500, 0x11);  // only the last cell is on the screen
+  std::memcpy(before, VideoMem(cx.machine), sizeof before);
+  PutAttrs(cx.machine, 1, 1, 0, 0x11);
+  PutAttrs(cx.machine, 1, 1, -3, 0x11);
+  PutAttrs(cx.machine, 80, 25, 500, 0x11);  // only the last cell is on the screen
   EXPECT_EQ(ChangedCells(), std::vector<int>{1999});
 }
 
 TEST_F(ScreenTest, ClearBlockBlanksTheRectangleInCurrentAttr) {
-  SetAttr(0x35);
-  ClearBlock(10, 3, 5, 4);
+  SetAttr(cx.machine, 0x35);
+  ClearBlock(cx.machine, 10, 3, 5, 4);
   const std::vector<int> changed = ChangedCells();
   EXPECT_EQ(changed.size(), 12u);
   for (int row = 3; row <= 5; ++row)
     for (int col = 10; col <= 13; ++col) {
-      EXPECT_EQ(CharAt(VideoMem(), col, row), 0x20);
-      EXPECT_EQ(AttrAt(VideoMem(), col, row), 0x35);
+      EXPECT_EQ(CharAt(VideoMem(cx.machine), col, row), 0x20);
+      EXPECT_EQ(AttrAt(VideoMem(cx.machine), col, row), 0x35);
     }
 }
 
 TEST_F(ScreenTest, ClearBlockWithNoWidthOrRowsChangesNothing) {
-  ClearBlock(10, 3, 5, 0);
-  ClearBlock(10, 3, 5, -2);
-  ClearBlock(10, 6, 5, 10);
+  ClearBlock(cx.machine, 10, 3, 5, 0);
+  ClearBlock(cx.machine, 10, 3, 5, -2);
+  ClearBlock(cx.machine, 10, 6, 5, 10);
   EXPECT_TRUE(ChangedCells().empty());
 }
 
 TEST_F(ScreenTest, ClearBlockFarOutsideTheScreenStaysInsideVideoMemory) {
-  SetAttr(0x11);
-  ClearBlock(1, -30000, 30000, 32767);
-  for (int i = 0; i < 2000; ++i) ASSERT_EQ(VideoMem()[i * 2 + 1], 0x11) << i;
-  std::memcpy(before, VideoMem(), sizeof before);
-  ClearBlock(200, 26, 400, 100);
+  SetAttr(cx.machine, 0x11);
+  ClearBlock(cx.machine, 1, -30000, 30000, 32767);
+  for (int i = 0; i < 2000; ++i) ASSERT_EQ(VideoMem(cx.machine)[i * 2 + 1], 0x11) << i;
+  std::memcpy(before, VideoMem(cx.machine), sizeof before);
+  ClearBlock(cx.machine, 200, 26, 400, 100);
   EXPECT_TRUE(ChangedCells().empty());
 }
 
@@ -181,9 +181,9 @@ class DrawFrameStyleTest : public ScreenTest, public ::testing::WithParamInterfa
 
 TEST_P(DrawFrameStyleTest, DrawsOnlyTheBorderWithTheStylesCharacters) {
   const FrameStyleCase& c = GetParam();
-  SetAttr(0x3C);
-  DrawFrame(c.style, 5, 4, 10, 3);  // columns 5..15, rows 4..7
-  const uint8_t* v = VideoMem();
+  SetAttr(cx.machine, 0x3C);
+  DrawFrame(cx.machine, c.style, 5, 4, 10, 3);  // columns 5..15, rows 4..7
+  const uint8_t* v = VideoMem(cx.machine);
   EXPECT_EQ(CharAt(v, 5, 4), c.topLeft);
   EXPECT_EQ(CharAt(v, 15, 4), c.topRight);
   EXPECT_EQ(CharAt(v, 5, 7), c.bottomLeft);
@@ -213,8 +213,8 @@ INSTANTIATE_TEST_SUITE_P(Styles, DrawFrameStyleTest,
                          [](const auto& param_info) { return "style" + std::to_string(param_info.param.style); });
 
 TEST_F(ScreenTest, DrawFrameOfWidthOneHasCornersSideBySide) {
-  DrawFrame(1, 10, 10, 1, 2);
-  const uint8_t* v = VideoMem();
+  DrawFrame(cx.machine, 1, 10, 10, 1, 2);
+  const uint8_t* v = VideoMem(cx.machine);
   EXPECT_EQ(CharAt(v, 10, 10), 0xDA);
   EXPECT_EQ(CharAt(v, 11, 10), 0xBF);
   EXPECT_EQ(CharAt(v, 10, 11), 0xB3);
@@ -225,8 +225,8 @@ TEST_F(ScreenTest, DrawFrameOfWidthOneHasCornersSideBySide) {
 }
 
 TEST_F(ScreenTest, DrawFrameOfHeightOneHasNoSides) {
-  DrawFrame(2, 10, 10, 3, 1);
-  const uint8_t* v = VideoMem();
+  DrawFrame(cx.machine, 2, 10, 10, 3, 1);
+  const uint8_t* v = VideoMem(cx.machine);
   const uint8_t top[] = {0xC9, 0xCD, 0xCD, 0xBB};
   const uint8_t bottom[] = {0xC8, 0xCD, 0xCD, 0xBC};
   for (int i = 0; i < 4; ++i) {
@@ -237,8 +237,8 @@ TEST_F(ScreenTest, DrawFrameOfHeightOneHasNoSides) {
 }
 
 TEST_F(ScreenTest, DrawFrameOfWidthZeroLetsTheRightHandCharactersWin) {
-  DrawFrame(1, 30, 5, 0, 2);
-  const uint8_t* v = VideoMem();
+  DrawFrame(cx.machine, 1, 30, 5, 0, 2);
+  const uint8_t* v = VideoMem(cx.machine);
   EXPECT_EQ(CharAt(v, 30, 5), 0xBF);  // top-right over top-left
   EXPECT_EQ(CharAt(v, 30, 6), 0xB3);
   EXPECT_EQ(CharAt(v, 30, 7), 0xD9);  // bottom-right over bottom-left
@@ -246,18 +246,18 @@ TEST_F(ScreenTest, DrawFrameOfWidthZeroLetsTheRightHandCharactersWin) {
 }
 
 TEST_F(ScreenTest, DrawFrameOffTheScreenDropsTheCellsOutside) {
-  DrawFrame(1, 70, 20, 20000, 20000);
-  DrawFrame(1, -50, -50, 10, 10);
-  const uint8_t* v = VideoMem();
+  DrawFrame(cx.machine, 1, 70, 20, 20000, 20000);
+  DrawFrame(cx.machine, 1, -50, -50, 10, 10);
+  const uint8_t* v = VideoMem(cx.machine);
   EXPECT_EQ(CharAt(v, 70, 20), 0xDA);
   EXPECT_EQ(CharAt(v, 71, 20), 0xC4);
   EXPECT_EQ(CharAt(v, 70, 25), 0xB3);
 }
 
 TEST_F(ScreenTest, DrawBoxBlanksTheInsideAndDrawsTheBorder) {
-  SetAttr(0x4B);
-  DrawBox(2, 20, 10, 33, 4);
-  const uint8_t* v = VideoMem();
+  SetAttr(cx.machine, 0x4B);
+  DrawBox(cx.machine, 2, 20, 10, 33, 4);
+  const uint8_t* v = VideoMem(cx.machine);
   EXPECT_EQ(CharAt(v, 20, 10), 0xC9);
   EXPECT_EQ(CharAt(v, 53, 14), 0xBC);
   for (int row = 11; row <= 13; ++row)
@@ -270,8 +270,8 @@ TEST_F(ScreenTest, DrawBoxBlanksTheInsideAndDrawsTheBorder) {
 
 // DrawPanel as the logo uses it: a block border in the inside's background.
 TEST_F(ScreenTest, DrawPanelOnColourHasABlockBorderAndAColouredInside) {
-  DrawPanel(19, 7, 61, 12, 0x57, 9, st.MonoDisplay);
-  const uint8_t* v = VideoMem();
+  DrawPanel(cx.machine, 19, 7, 61, 12, 0x57, 9, st.MonoDisplay);
+  const uint8_t* v = VideoMem(cx.machine);
   for (int col = 19; col <= 61; ++col) {
     const uint8_t top = (col == 19 || col == 61) ? 0xDB : 0xDF;
     const uint8_t bottom = (col == 19 || col == 61) ? 0xDB : 0xDC;
@@ -290,38 +290,38 @@ TEST_F(ScreenTest, DrawPanelOnColourHasABlockBorderAndAColouredInside) {
     }
   }
   EXPECT_EQ(ChangedCells().size(), 43u * 6u);
-  EXPECT_EQ(CurrentAttr(), 0x57);
+  EXPECT_EQ(CurrentAttr(cx.machine), 0x57);
 }
 
 TEST_F(ScreenTest, DrawPanelOnMonoUsesADoubleBorderInTheNormalAttribute) {
   st.MonoDisplay = true;
-  SetAttr(0x70);
-  DrawPanel(19, 7, 61, 12, 0x57, 9, st.MonoDisplay);
+  SetAttr(cx.machine, 0x70);
+  DrawPanel(cx.machine, 19, 7, 61, 12, 0x57, 9, st.MonoDisplay);
   const uint8_t normal = Machine().console.NormalAttr();
-  const uint8_t* v = VideoMem();
+  const uint8_t* v = VideoMem(cx.machine);
   EXPECT_EQ(CharAt(v, 19, 7), 0xC9);
   EXPECT_EQ(CharAt(v, 40, 7), 0xCD);
   EXPECT_EQ(CharAt(v, 61, 7), 0xBB);
   EXPECT_EQ(CharAt(v, 19, 9), 0xBA);
   EXPECT_EQ(CharAt(v, 19, 12), 0xC8);
   EXPECT_EQ(CharAt(v, 61, 12), 0xBC);
-  for (int cell : ChangedCells()) ASSERT_EQ(VideoMem()[cell * 2 + 1], normal) << cell;
+  for (int cell : ChangedCells()) ASSERT_EQ(VideoMem(cx.machine)[cell * 2 + 1], normal) << cell;
   EXPECT_EQ(CharAt(v, 30, 10), 0x20);
-  EXPECT_EQ(CurrentAttr(), normal);
+  EXPECT_EQ(CurrentAttr(cx.machine), normal);
 }
 
 TEST_F(ScreenTest, CursorShapeIsSetAndReadWithoutMovingTheCursor) {
   Machine().console.GotoXY(12, 7);
-  SetCursorShape(3, 9);
+  SetCursorShape(cx.machine, 3, 9);
   uint8_t start = 0;
   uint8_t end = 0;
-  GetCursorShape(start, end);
+  GetCursorShape(cx.machine, start, end);
   EXPECT_EQ(start, 3);
   EXPECT_EQ(end, 9);
   EXPECT_EQ(Machine().console.WhereX(), 12);
   EXPECT_EQ(Machine().console.WhereY(), 7);
-  SetCursorShape(0x20, 0);  // hidden
-  GetCursorShape(start, end);
+  SetCursorShape(cx.machine, 0x20, 0);  // hidden
+  GetCursorShape(cx.machine, start, end);
   EXPECT_EQ(start, 0x20);
   EXPECT_EQ(end, 0);
 }

@@ -24,7 +24,7 @@ void MachineFixture::BootMachine(const MachineSetup& setup) {
   config.driveC = setup.driveC;
   config.emsKb = setup.emsKb;
   machine_ = std::make_unique<pc::Machine>(*host_, config);
-  player.Reset();
+  player.RunOn(*machine_);
   // The context starts afresh on the new machine, whose memory holds its
   // frame screen.
   std::destroy_at(&cx);

@@ -61,7 +61,7 @@ class MachineFixture : public ::testing::Test {
   std::unique_ptr<pc::Machine> machine_ = std::make_unique<pc::Machine>(*host_, pc::MachineConfig{});
 
  protected:
-  Player player;
+  Player player{*machine_};
   RunState& st = player.state;
   Context cx = player.Top();  // on the machine's frame screen
 };

@@ -44,16 +44,16 @@ class DriveKindTest : public MachineFixture {};
 
 TEST_F(DriveKindTest, TheMachinesDrivesAndLettersThatAreNone) {
   char real = 0;
-  EXPECT_EQ(DriveKind('C', real), kDriveFixed);
-  EXPECT_EQ(DriveKind('c', real), kDriveFixed);
-  EXPECT_EQ(DriveKind('A', real), kDrive144);
-  EXPECT_EQ(DriveKind('B', real), kDriveNone);
-  EXPECT_EQ(DriveKind('Z', real), kDriveNone);
-  EXPECT_EQ(DriveKind('1', real), kDriveNone);
-  EXPECT_EQ(DriveKind('\\', real), kDriveNone);
-  EXPECT_TRUE(IsFloppyDrive('a'));
-  EXPECT_FALSE(IsFloppyDrive('C'));
-  EXPECT_FALSE(IsFloppyDrive('Q'));
+  EXPECT_EQ(DriveKind(cx.machine, 'C', real), kDriveFixed);
+  EXPECT_EQ(DriveKind(cx.machine, 'c', real), kDriveFixed);
+  EXPECT_EQ(DriveKind(cx.machine, 'A', real), kDrive144);
+  EXPECT_EQ(DriveKind(cx.machine, 'B', real), kDriveNone);
+  EXPECT_EQ(DriveKind(cx.machine, 'Z', real), kDriveNone);
+  EXPECT_EQ(DriveKind(cx.machine, '1', real), kDriveNone);
+  EXPECT_EQ(DriveKind(cx.machine, '\\', real), kDriveNone);
+  EXPECT_TRUE(IsFloppyDrive(cx.machine, 'a'));
+  EXPECT_FALSE(IsFloppyDrive(cx.machine, 'C'));
+  EXPECT_FALSE(IsFloppyDrive(cx.machine, 'Q'));
 }
 
 TEST_F(DriveKindTest, AnAliasIsJudgedAsTheDriveItStandsFor) {
@@ -64,21 +64,21 @@ TEST_F(DriveKindTest, AnAliasIsJudgedAsTheDriveItStandsFor) {
   pc::DriveSetup e = pc::Diskette144Drive(2);
   Machine().drives.SetDrive('E', e);
   char real = 0;
-  EXPECT_EQ(DriveKind('D', real), kDriveAlias);
+  EXPECT_EQ(DriveKind(cx.machine, 'D', real), kDriveAlias);
   EXPECT_EQ(real, 'A');
-  EXPECT_EQ(DriveKind('E', real), kDriveAlias);
+  EXPECT_EQ(DriveKind(cx.machine, 'E', real), kDriveAlias);
   EXPECT_EQ(real, 'C');
-  EXPECT_TRUE(IsFloppyDrive('D'));
-  EXPECT_FALSE(IsFloppyDrive('E'));
+  EXPECT_TRUE(IsFloppyDrive(cx.machine, 'D'));
+  EXPECT_FALSE(IsFloppyDrive(cx.machine, 'E'));
   // A chain of aliases is followed to its end.
   Machine().drives.SetDrive('F', pc::FixedDiskDrive(3, ""));  // F: -> D: -> A:
-  EXPECT_TRUE(IsFloppyDrive('F'));
+  EXPECT_TRUE(IsFloppyDrive(cx.machine, 'F'));
 }
 
 TEST_F(DriveKindTest, AnAliasLoopEndsWithoutADiskette) {
   Machine().drives.SetDrive('G', pc::FixedDiskDrive(7, ""));  // G: says H:
   Machine().drives.SetDrive('H', pc::FixedDiskDrive(6, ""));  // H: says G:
-  EXPECT_FALSE(IsFloppyDrive('G'));
+  EXPECT_FALSE(IsFloppyDrive(cx.machine, 'G'));
 }
 
 TEST_F(DriveKindTest, FreeSpaceComesFromTheHostOrTheDrivesOwnFigure) {

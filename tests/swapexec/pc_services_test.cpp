@@ -107,7 +107,7 @@ TEST_P(EmsPresenceTest, TheVectorTheDeviceAndItsStatusDecide) {
   BootMachine(m);
   if (c.clearVector) Machine().memory.SetIntVec(pc::kEmsVector, 0);
   Machine().ems.EmsTestSwitches().deviceNotReady = c.notReady;
-  EXPECT_EQ(EmsPresent(), c.present) << c.what;
+  EXPECT_EQ(EmsPresent(cx.machine), c.present) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EmsPresenceTest,

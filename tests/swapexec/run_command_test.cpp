@@ -64,7 +64,7 @@ TEST_F(RunCommandTest, ExpandedMemoryHoldsTheRangeWhileTheCommandRuns) {
       pagesSeen.insert(pagesSeen.end(), page, page + 16384);
     }
   };
-  EXPECT_EQ(RunCommandSwapped(st.SwapState, "echo hello", kSwapName), 0);
+  EXPECT_EQ(RunCommandSwapped(cx.machine, st.SwapState, "echo hello", kSwapName), 0);
   ASSERT_GT(sizeSeen, 0u);
   ASSERT_NE(sizeSeen % 16384, 0u) << "the range should end inside a page";
   ASSERT_EQ(pagesSeen.size() % 16384, 0u);
@@ -108,7 +108,7 @@ TEST_F(RunCommandTest, TheSwapFileHoldsTheRangeWhileTheCommandRuns) {
   const MemoryPicture before = PictureOfMemory(Machine().memory);
   int32_t sizeSeen = 0;
   Machine().exec.ExecTestSwitches().atStart = [&] { sizeSeen = st.SwapState.SwapSize; };
-  EXPECT_EQ(RunCommandSwapped(st.SwapState, "dir", kSwapName), 0);
+  EXPECT_EQ(RunCommandSwapped(cx.machine, st.SwapState, "dir", kSwapName), 0);
   ASSERT_GT(sizeSeen, 32768);
   ASSERT_NE(sizeSeen % 32768, 0) << "the range should end inside a chunk";
   EXPECT_EQ(ReportLines(),
@@ -129,7 +129,7 @@ TEST_F(RunCommandTest, ALeftoverSwapFileIsReplaced) {
   Machine().files.DosWrite(h, junk.data(), static_cast<uint32_t>(junk.size()), written);
   Machine().files.DosClose(h);
   const MemoryPicture before = PictureOfMemory(Machine().memory);
-  EXPECT_EQ(RunCommandSwapped(st.SwapState, "ver", kSwapName), 0);
+  EXPECT_EQ(RunCommandSwapped(cx.machine, st.SwapState, "ver", kSwapName), 0);
   const int32_t size = static_cast<int32_t>(Machine().memory.HeapPtr() - Machine().memory.Layout().residentEnd);
   const std::vector<std::string> lines = ReportLines();
   ASSERT_FALSE(lines.empty());
@@ -142,7 +142,7 @@ TEST_F(RunCommandTest, AnEmptyFreeListTakesNoBlock) {
   BootSwap();
   ASSERT_EQ(Machine().memory.FreeListBytes(), 0u);
   const MemoryPicture before = PictureOfMemory(Machine().memory);
-  EXPECT_EQ(RunCommandSwapped(st.SwapState, "cls", kSwapName), 0);
+  EXPECT_EQ(RunCommandSwapped(cx.machine, st.SwapState, "cls", kSwapName), 0);
   EXPECT_EQ(PictureOfMemory(Machine().memory), before);
   EXPECT_EQ(Machine().memory.HeapPtr(), pc::kHeapOrg);
 }
@@ -151,7 +151,7 @@ TEST_F(RunCommandTest, NoRoomForTheFreeListCopyGivesMinusOne) {
   BootSwap();
   CrowdTheHeap();
   const MemoryPicture before = PictureOfMemory(Machine().memory);
-  EXPECT_EQ(RunCommandSwapped(st.SwapState, "dir", kSwapName), -1);
+  EXPECT_EQ(RunCommandSwapped(cx.machine, st.SwapState, "dir", kSwapName), -1);
   EXPECT_EQ(Starts(), 0);
   EXPECT_EQ(Machine().ems.EmsCallCounters().allocations, 0);
   EXPECT_EQ(PictureOfMemory(Machine().memory), before);
@@ -176,7 +176,7 @@ TEST_P(NoSwapSpaceTest, GivesMinusFiveWithTheListPutBack) {
   c.freeBytes = GetParam().freeOnC;
   Machine().drives.SetDrive('C', c);
   const MemoryPicture before = PictureOfMemory(Machine().memory);
-  EXPECT_EQ(RunCommandSwapped(st.SwapState, "dir", GetParam().name), -5) << GetParam().what;
+  EXPECT_EQ(RunCommandSwapped(cx.machine, st.SwapState, "dir", GetParam().name), -5) << GetParam().what;
   EXPECT_EQ(Starts(), 0);
   EXPECT_EQ(PictureOfMemory(Machine().memory), before);
   EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
@@ -208,7 +208,7 @@ TEST_P(StartFailureTest, TheDosErrorComesBackAndMemoryIsIntact) {
   BootSwap(s);
   FillHeap();
   const MemoryPicture before = PictureOfMemory(Machine().memory);
-  EXPECT_EQ(RunCommandSwapped(st.SwapState, "dir", kSwapName), c.result) << c.what;
+  EXPECT_EQ(RunCommandSwapped(cx.machine, st.SwapState, "dir", kSwapName), c.result) << c.what;
   EXPECT_EQ(Starts(), 1) << c.what;
   EXPECT_EQ(PictureOfMemory(Machine().memory), before) << c.what;
   EXPECT_EQ(Machine().ems.EmsOpenHandles(), 0) << c.what;
@@ -228,7 +228,7 @@ TEST_F(RunCommandTest, AProgramThatFailsStillStarted) {
   SwapSetup s;
   s.environment = {{"LL_EXIT", "7"}};
   BootSwap(s);
-  EXPECT_EQ(RunCommandSwapped(st.SwapState, "false", kSwapName), 0);
+  EXPECT_EQ(RunCommandSwapped(cx.machine, st.SwapState, "false", kSwapName), 0);
   EXPECT_EQ(Machine().exec.DosChildExitCode(), 7);
 }
 
@@ -244,9 +244,9 @@ TEST_P(TwoRunsTest, EachRunReservesAndReleasesItsOwnSpace) {
   Machine().exec.ExecTestSwitches().atStart = [&] {
     heldDuring.push_back(st.SwapState.EmsHeld ? Machine().ems.EmsOpenHandles() : -1);
   };
-  EXPECT_EQ(RunCommandSwapped(st.SwapState, "one", kSwapName), 0);
+  EXPECT_EQ(RunCommandSwapped(cx.machine, st.SwapState, "one", kSwapName), 0);
   EXPECT_FALSE(st.SwapState.EmsHeld || st.SwapState.FileHeld);
-  EXPECT_EQ(RunCommandSwapped(st.SwapState, "two", kSwapName), 0);
+  EXPECT_EQ(RunCommandSwapped(cx.machine, st.SwapState, "two", kSwapName), 0);
   EXPECT_EQ(PictureOfMemory(Machine().memory), before);
   EXPECT_EQ(Machine().ems.EmsOpenHandles(), 0);
   EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
@@ -278,7 +278,7 @@ TEST_P(TailTest, TheTailIsCutTo126Characters) {
   BootSwap();
   std::string command;
   for (size_t i = 0; i < GetParam().commandLength; ++i) command.push_back(static_cast<char>('a' + i % 26));
-  EXPECT_EQ(RunCommandSwapped(st.SwapState, command, kSwapName), 0);
+  EXPECT_EQ(RunCommandSwapped(cx.machine, st.SwapState, command, kSwapName), 0);
   const std::vector<std::string> lines = ReportLines();
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[2], "arg=" + command.substr(0, GetParam().received));
@@ -291,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, TailTest,
 
 TEST_F(RunCommandTest, TheTextStaysOneArgumentAndCannotChooseTheProgram) {
   BootSwap();
-  EXPECT_EQ(RunCommandSwapped(st.SwapState, "  echo a; rm -rf x \"q\" $(id) `id` > out", kSwapName), 0);
+  EXPECT_EQ(RunCommandSwapped(cx.machine, st.SwapState, "  echo a; rm -rf x \"q\" $(id) `id` > out", kSwapName), 0);
   EXPECT_EQ(ReportLines(), (std::vector<std::string>{"argc=2", "arg=/C",
                                                      "arg=  echo a; rm -rf x \"q\" $(id) `id` > out", "swap=none"}));
   EXPECT_FALSE(dir.Exists("out"));
@@ -299,7 +299,7 @@ TEST_F(RunCommandTest, TheTextStaysOneArgumentAndCannotChooseTheProgram) {
 
 TEST_F(RunCommandTest, ThePcsCharactersReachTheProgramAsUtf8) {
   BootSwap();
-  EXPECT_EQ(RunCommandSwapped(st.SwapState, "type caf\x82.txt \xC4\xC4", kSwapName), 0);
+  EXPECT_EQ(RunCommandSwapped(cx.machine, st.SwapState, "type caf\x82.txt \xC4\xC4", kSwapName), 0);
   const std::vector<std::string> lines = ReportLines();
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[2], "arg=type caf\u00e9.txt \u2500\u2500");
@@ -313,7 +313,7 @@ TEST_F(RunCommandTest, TheProgramNameIsCutTo63Characters) {
   BootSwap(s);
   const std::string program = WriteScript(name, kReportingInterpreter);
   ASSERT_EQ(program.size(), 63u);
-  EXPECT_EQ(RunCommandSwapped(st.SwapState, "dir", kSwapName), 0);
+  EXPECT_EQ(RunCommandSwapped(cx.machine, st.SwapState, "dir", kSwapName), 0);
   EXPECT_EQ(Machine().exec.LastExec().programName, program);
   EXPECT_EQ(ReportLines().size(), 4u);
 }
@@ -323,7 +323,7 @@ TEST_F(RunCommandTest, ABlockThatCannotShrinkStartsNothing) {
   FillHeap();
   const MemoryPicture before = PictureOfMemory(Machine().memory);
   Machine().exec.ExecTestSwitches().failSetBlockAfter = 0;
-  EXPECT_EQ(RunCommandSwapped(st.SwapState, "dir", kSwapName), 1);
+  EXPECT_EQ(RunCommandSwapped(cx.machine, st.SwapState, "dir", kSwapName), 1);
   EXPECT_EQ(Starts(), 0);
   EXPECT_EQ(PictureOfMemory(Machine().memory), before);
   EXPECT_EQ(Machine().ems.EmsOpenHandles(), 0);
@@ -339,7 +339,7 @@ TEST_F(RunCommandTest, APageThatCannotBeMappedOutStartsNothing) {
   std::memset(Machine().ems.EmsFrame(segment), 0x5A, 32);
   const MemoryPicture before = PictureOfMemory(Machine().memory);
   Machine().ems.EmsTestSwitches().failMapAfter = 2;  // the third of three pages fails
-  EXPECT_EQ(RunCommandSwapped(st.SwapState, "dir", kSwapName), 1);
+  EXPECT_EQ(RunCommandSwapped(cx.machine, st.SwapState, "dir", kSwapName), 1);
   EXPECT_EQ(Starts(), 0);
   EXPECT_EQ(PictureOfMemory(Machine().memory), before);
   EXPECT_EQ(Machine().ems.EmsOpenHandles(), 1);
@@ -364,14 +364,15 @@ TEST_P(FatalTest, ThePlayerEndsWithExitCode1AndNoExitHandlers) {
   if (c.truncateSwapFile) s.comspec = dir.File("truncate.sh");
   BootSwap(s);
   WriteScript("truncate.sh", ": > \"$LL_SWAPFILE\"\n");
-  InitSwapSpace(st.SwapState);
+  InitSwapSpace(cx.machine, st.SwapState);
   FillHeap();
   Machine().exec.ExecTestSwitches().failSetBlockAfter = c.failSetBlockAfter;
   Machine().exec.ExecTestSwitches().atStart = [&] {
     if (c.failMapsBack) Machine().ems.EmsTestSwitches().failMapAfter = 1;
   };
   std::string reason;
-  EXPECT_EQ(RunUntilEnd([this] { RunCommandSwapped(st.SwapState, "dir", kSwapName); }, &reason), 1) << c.what;
+  EXPECT_EQ(RunUntilEnd([this] { RunCommandSwapped(cx.machine, st.SwapState, "dir", kSwapName); }, &reason), 1)
+      << c.what;
   EXPECT_EQ(Starts(), 1) << c.what;
   // The end went straight through DOS: the swap space is still held.
   if (c.emsKb > 0) {
@@ -393,13 +394,13 @@ TEST_P(RunTimeErrorTest, TheExitHandlerReleasesTheSwapSpace) {
   SwapSetup s;
   s.emsKb = GetParam();
   BootSwap(s);
-  InitSwapSpace(st.SwapState);
+  InitSwapSpace(cx.machine, st.SwapState);
   bool heldThen = false;
   Machine().exec.ExecTestSwitches().atStart = [&] {
     heldThen = st.SwapState.EmsHeld || dir.Exists("@!@#$^%.%()");
     pc::Halt(9, "a run-time error while the command ran");
   };
-  EXPECT_EQ(RunUntilEnd([this] { RunCommandSwapped(st.SwapState, "dir", kSwapName); }), 9);
+  EXPECT_EQ(RunUntilEnd([this] { RunCommandSwapped(cx.machine, st.SwapState, "dir", kSwapName); }), 9);
   EXPECT_TRUE(heldThen);
   EXPECT_EQ(Machine().ems.EmsOpenHandles(), 0);
   EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));

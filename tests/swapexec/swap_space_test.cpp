@@ -14,7 +14,7 @@ namespace {
 class SwapSpaceTest : public SwapFixture {
  protected:
   void TearDown() override {
-    ReleaseSwap(st.SwapState);
+    ReleaseSwap(cx.machine, st.SwapState);
     SwapFixture::TearDown();
   }
   pc::Addr Top(uint32_t sizeBytes) const { return Machine().memory.Layout().residentEnd + sizeBytes; }
@@ -29,13 +29,13 @@ class EmsPagesTest : public SwapSpaceTest, public ::testing::WithParamInterface<
 
 TEST_P(EmsPagesTest, AsManyPagesAsHoldTheRange) {
   BootSwap();
-  ASSERT_TRUE(PrepareSwap(st.SwapState, Top(GetParam().sizeBytes), ""));  // no name needed for pages
+  ASSERT_TRUE(PrepareSwap(cx.machine, st.SwapState, Top(GetParam().sizeBytes), ""));  // no name needed for pages
   EXPECT_TRUE(st.SwapState.EmsHeld);
   EXPECT_FALSE(st.SwapState.FileHeld);
   EXPECT_EQ(st.SwapState.SwapSize, static_cast<int32_t>(GetParam().sizeBytes));
   EXPECT_EQ(Machine().ems.EmsCallCounters().lastAllocatedPages, GetParam().pages);
   EXPECT_EQ(st.SwapState.EmsFrameSegment, pc::kEmsFrameSegment);
-  ReleaseSwap(st.SwapState);
+  ReleaseSwap(cx.machine, st.SwapState);
   EXPECT_FALSE(st.SwapState.EmsHeld);
   EXPECT_EQ(Machine().ems.EmsOpenHandles(), 0);
   EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
@@ -47,10 +47,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, EmsPagesTest,
 
 TEST_F(SwapSpaceTest, NothingToSaveOrSomethingHeldAlreadyRefuses) {
   BootSwap();
-  EXPECT_FALSE(PrepareSwap(st.SwapState, Machine().memory.Layout().residentEnd, kSwapName));
-  EXPECT_FALSE(PrepareSwap(st.SwapState, Machine().memory.Layout().residentEnd - 16, kSwapName));
-  ASSERT_TRUE(PrepareSwap(st.SwapState, Top(100), kSwapName));
-  EXPECT_FALSE(PrepareSwap(st.SwapState, Top(100), kSwapName));
+  EXPECT_FALSE(PrepareSwap(cx.machine, st.SwapState, Machine().memory.Layout().residentEnd, kSwapName));
+  EXPECT_FALSE(PrepareSwap(cx.machine, st.SwapState, Machine().memory.Layout().residentEnd - 16, kSwapName));
+  ASSERT_TRUE(PrepareSwap(cx.machine, st.SwapState, Top(100), kSwapName));
+  EXPECT_FALSE(PrepareSwap(cx.machine, st.SwapState, Top(100), kSwapName));
   EXPECT_EQ(Machine().ems.EmsOpenHandles(), 1);
 }
 
@@ -58,12 +58,12 @@ TEST_F(SwapSpaceTest, TooFewPagesOrNoFrameLeadOnToTheFile) {
   SwapSetup s;
   s.emsKb = 32;  // two pages
   BootSwap(s);
-  ASSERT_TRUE(PrepareSwap(st.SwapState, Top(40000), kSwapName));
+  ASSERT_TRUE(PrepareSwap(cx.machine, st.SwapState, Top(40000), kSwapName));
   EXPECT_FALSE(st.SwapState.EmsHeld);
   EXPECT_TRUE(st.SwapState.FileHeld);
-  ReleaseSwap(st.SwapState);
+  ReleaseSwap(cx.machine, st.SwapState);
   Machine().ems.EmsTestSwitches().noPageFrame = true;
-  ASSERT_TRUE(PrepareSwap(st.SwapState, Top(100), kSwapName));
+  ASSERT_TRUE(PrepareSwap(cx.machine, st.SwapState, Top(100), kSwapName));
   EXPECT_TRUE(st.SwapState.FileHeld);
   EXPECT_EQ(Machine().ems.EmsOpenHandles(), 0);  // the pages were given back
 }
@@ -72,14 +72,14 @@ TEST_F(SwapSpaceTest, TheFileIsHiddenAndSystemAndGoneAfterwards) {
   SwapSetup s;
   s.emsKb = 0;
   BootSwap(s);
-  ASSERT_TRUE(PrepareSwap(st.SwapState, Top(5000), kSwapName));
+  ASSERT_TRUE(PrepareSwap(cx.machine, st.SwapState, Top(5000), kSwapName));
   EXPECT_TRUE(st.SwapState.FileHeld);
   EXPECT_EQ(st.SwapState.SwapFileName, kSwapName);
   EXPECT_TRUE(dir.Exists("@!@#$^%.%()"));
   uint8_t attributes = 0;
   ASSERT_EQ(Machine().files.DosGetAttributes(kSwapName, attributes), 0);
   EXPECT_EQ(attributes & (pc::kAttrHidden | pc::kAttrSystem), pc::kAttrHidden | pc::kAttrSystem);
-  ReleaseSwap(st.SwapState);
+  ReleaseSwap(cx.machine, st.SwapState);
   EXPECT_FALSE(st.SwapState.FileHeld);
   EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
 }
@@ -93,7 +93,7 @@ TEST_F(SwapSpaceTest, ALeftoverHiddenFileIsReplaced) {
   uint32_t written = 0;
   Machine().files.DosWrite(h, "left over", 9, written);
   Machine().files.DosClose(h);
-  ASSERT_TRUE(PrepareSwap(st.SwapState, Top(5000), kSwapName));
+  ASSERT_TRUE(PrepareSwap(cx.machine, st.SwapState, Top(5000), kSwapName));
   EXPECT_EQ(dir.Read("@!@#$^%.%()"), "");  // created afresh
 }
 
@@ -115,7 +115,7 @@ TEST_P(SwapFileRefusalTest, DiskettesAndFullDisksAreRefused) {
   drive.freeBytes = c.freeOnC;
   Machine().drives.SetDrive('C', drive);
   Machine().drives.SetDrive('D', pc::FixedDiskDrive(0, ""));  // A: under another letter
-  EXPECT_EQ(PrepareSwap(st.SwapState, Top(5000), c.name), c.prepared) << c.what;
+  EXPECT_EQ(PrepareSwap(cx.machine, st.SwapState, Top(5000), c.name), c.prepared) << c.what;
   EXPECT_EQ(st.SwapState.FileHeld, c.prepared) << c.what;
   EXPECT_EQ(dir.Exists("@!@#$^%.%()"), c.prepared) << c.what;
 }
@@ -136,16 +136,16 @@ TEST_F(SwapSpaceTest, TheExitHandlerReleasesWhatIsStillHeld) {
   SwapSetup s;
   s.emsKb = 0;
   BootSwap(s);
-  InitSwapSpace(st.SwapState);
-  ASSERT_TRUE(PrepareSwap(st.SwapState, Top(5000), kSwapName));
+  InitSwapSpace(cx.machine, st.SwapState);
+  ASSERT_TRUE(PrepareSwap(cx.machine, st.SwapState, Top(5000), kSwapName));
   ASSERT_TRUE(dir.Exists("@!@#$^%.%()"));
   Machine().system.RunExitHandlers();
   EXPECT_FALSE(st.SwapState.FileHeld);
   EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
 
   BootSwap();
-  InitSwapSpace(st.SwapState);
-  ASSERT_TRUE(PrepareSwap(st.SwapState, Top(5000), kSwapName));
+  InitSwapSpace(cx.machine, st.SwapState);
+  ASSERT_TRUE(PrepareSwap(cx.machine, st.SwapState, Top(5000), kSwapName));
   ASSERT_EQ(Machine().ems.EmsOpenHandles(), 1);
   Machine().system.RunExitHandlers();
   EXPECT_EQ(Machine().ems.EmsOpenHandles(), 0);

@@ -70,10 +70,9 @@ EMSCRIPTEN_KEEPALIVE int ll_web_run(const char* query, const char* commandLine, 
   gRun.reset();
   gRun = std::make_unique<webhost::WebHost>(options);
   ll_page_begin(!options.hasKeys && !options.virtualClock);
-  pc::Machine pcMachine(*gRun, machine);
-  Player player;
-  const RunOutcome outcome = PlayBootedMachine(pcMachine, player);
-  pcMachine.video.PresentScreen();
+  Player player(*gRun, machine);
+  const RunOutcome outcome = PlayBootedMachine(player);
+  player.Machine().video.PresentScreen();
   gRun->EndOfRun(outcome.exitCode, outcome.reason);
   return outcome.exitCode;
 }
