@@ -32,8 +32,8 @@
 #include "player/player.h"
 #include "runfile/format.h"
 #include "runfile/frame_decode.h"
-#include "runfile/frame_reader.h"
-#include "runfile/section_cache.h"
+#include "player/frame_reader.h"
+#include "player/cached_reads.h"
 #include "support/fake_host.h"
 
 namespace {

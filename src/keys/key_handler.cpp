@@ -135,7 +135,7 @@ void HandleFrameKey(Context& cx, uint8_t key, uint8_t scan, char frameType, int3
     if (s.EscReturns && escBackTarget >= 0) {
       if (run != nullptr) run->SectionStop = true;
       s.GoBackPending = true;
-      if (run != nullptr && run->fileName != nullptr) s.GoBackFile = run->fileName->substr(0, runfile::kMaxTextLength);
+      if (run != nullptr && run->fileName != nullptr) s.GoBackFile = runfile::LimitName(*run->fileName);
       s.WaitCut = true;
     }
   }

@@ -127,15 +127,7 @@ void RunStretch(Context& cx, SubprogramSave& save) {
 std::string SectionFileName(const Context& cx) {
   const SectionRun* run = cx.run;
   if (run == nullptr || run->fileName == nullptr) return "";
-  const std::string& name = *run->fileName;
-  // The dot of the file name itself: one in a directory above it would make
-  // a name that cannot exist. A name without a dot gets the section part a
-  // section file name has.
-  const size_t dot = runfile::NameDotPlace(name);
-  std::string out = dot == std::string::npos ? name + ".!" : name.substr(0, dot + 2);
-  out += run->SectionNumber;
-  if (out.size() > static_cast<size_t>(runfile::kMaxTextLength)) out.resize(runfile::kMaxTextLength);
-  return out;
+  return runfile::SameNameOtherSection(*run->fileName, run->SectionNumber);
 }
 
 void RunSubprogram(Context& cx) {

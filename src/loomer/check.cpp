@@ -7,9 +7,8 @@
 #include "loomer/commands.h"
 #include "loomer/frame_walk.h"
 #include "loomer/play.h"
-#include "menus/horizontal_menu.h"
-#include "menus/vertical_menu.h"
 #include "runfile/format.h"
+#include "runfile/records.h"
 
 namespace loomer {
 namespace {
@@ -132,8 +131,8 @@ class Checker {
   }
 
   void Menu(const DecodedFrame& f, uint8_t type) {
-    const uint8_t* m = f.parts.menuRecord;
-    const int left = m[mr::menuLeft], right = m[mr::menuRight], top = m[mr::menuTop], bottom = m[mr::menuBottom];
+    const MenuTableView m(f.parts.menuRecord);
+    const int left = m.menuLeft(), right = m.menuRight(), top = m.menuTop(), bottom = m.menuBottom();
     if (type == 'M') {
       const int rows = bottom - top - 1;
       if (rows > kMenuChoices)
@@ -142,20 +141,20 @@ class Checker {
       if (top < 1 || bottom > 25 || left < 1 || right > 80 || rows < 1 || right - left < 2) {
         // The bar keeps to the rows that have an entry and are on the screen.
         const int barRows = MenuItemCount(static_cast<uint8_t>(top), static_cast<uint8_t>(bottom));
-        std::string m = "the menu box " + std::to_string(left) + "," + std::to_string(top) + " to " +
-                        std::to_string(right) + "," + std::to_string(bottom) +
-                        " does not hold its rows on the screen; ";
+        std::string message = "the menu box " + std::to_string(left) + "," + std::to_string(top) + " to " +
+                              std::to_string(right) + "," + std::to_string(bottom) +
+                              " does not hold its rows on the screen; ";
         if (top + 1 > 25)
-          m += "the bar is never seen";
+          message += "the bar is never seen";
         else
-          m += "the bar keeps to rows " + std::to_string(top + 1) + " to " + std::to_string(top + barRows) + " (" +
-               std::to_string(barRows) + (barRows == 1 ? " item)" : " items)");
-        Add(FindingKind::kMenuOffScreen, f.position, m);
+          message += "the bar keeps to rows " + std::to_string(top + 1) + " to " + std::to_string(top + barRows) +
+                     " (" + std::to_string(barRows) + (barRows == 1 ? " item)" : " items)");
+        Add(FindingKind::kMenuOffScreen, f.position, message);
       }
     }
     if (type == 'M') {
       const int barRows = MenuItemCount(static_cast<uint8_t>(top), static_cast<uint8_t>(bottom));
-      const int first = m[mr::defaultChoice];
+      const int first = m.defaultChoice();
       // 0 is no default: the bar starts on item 1, as it should.
       if (first > barRows)
         Add(FindingKind::kUnreachableKey, f.position,
@@ -171,8 +170,9 @@ class Checker {
       if (top < 1 || top > 25)
         Add(FindingKind::kMenuOffScreen, f.position,
             "the menu row " + std::to_string(top) + " lies outside the screen; no highlight is seen");
+      const ItemPlacesView places(f.parts.itemPlaces);
       for (int i = 1; i <= items && i <= kItemPlaces; ++i) {
-        const int start = f.parts.itemPlaces[(i - 1) * 2], width = f.parts.itemPlaces[(i - 1) * 2 + 1];
+        const int start = places.itemStart(i), width = places.itemWidth(i);
         if (start < 1 || start + width - 1 > 80)
           Add(FindingKind::kMenuOffScreen, f.position,
               "item " + std::to_string(i) + " (column " + std::to_string(start) + ", width " + std::to_string(width) +
@@ -180,17 +180,17 @@ class Checker {
       }
       // Only 20 items have a place on the row.
       for (int i = kItemPlaces + 1; i <= kMenuChoices; ++i)
-        if (m[mr::Choice(i) + mr::choiceKey] != 0)
+        if (m.choiceKey(i) != 0)
           Add(FindingKind::kBarEntryUnplaced, f.position,
               "choice " + std::to_string(i) + " has no item place: its key still takes it, but no highlight shows it");
     }
     // A key takes the first entry that holds it; a later entry with the
     // same key is reached only with the bar, and in a key-choice menu never.
     for (int i = 2; i <= kMenuChoices; ++i) {
-      const uint8_t key = m[mr::Choice(i) + mr::choiceKey];
+      const uint8_t key = m.choiceKey(i);
       if (key == 0) continue;
       for (int j = 1; j < i; ++j)
-        if (m[mr::Choice(j) + mr::choiceKey] == key) {
+        if (m.choiceKey(j) == key) {
           Add(FindingKind::kUnreachableKey, f.position,
               "choice " + std::to_string(i) + " has the key of choice " + std::to_string(j) +
                   ", which that key always takes" +
@@ -200,12 +200,11 @@ class Checker {
         }
     }
     for (int i = 1; i <= kMenuChoices; ++i) {
-      const int at = mr::Choice(i);
-      if (m[at + mr::choiceKey] == 0) continue;
-      const int32_t target = Get32(m, at + mr::choiceTarget);
+      if (m.choiceKey(i) == 0) continue;
+      const int32_t target = m.choiceTarget(i);
       const std::string what = "choice " + std::to_string(i);
-      if (m[at + mr::choiceAction] == 'S') Position(f, target, (what + " ('S')").c_str());
-      if (m[at + mr::choiceAction] == 'F') SectionNamed(f, target, what + " ('F')");
+      if (m.choiceAction(i) == 'S') Position(f, target, (what + " ('S')").c_str());
+      if (m.choiceAction(i) == 'F') SectionNamed(f, target, what + " ('F')");
     }
   }
 

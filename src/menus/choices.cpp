@@ -102,17 +102,7 @@ std::string BranchSectionNumber(int32_t target) {
 }
 
 std::string MenuFileNameFor(const std::string& runningName, const std::string& sectionNumber) {
-  const size_t dot = runfile::NameDotPlace(runningName);
-  std::string out;
-  if (dot == std::string::npos) {
-    // A name without a dot cannot come from a section file; give it the
-    // section part a section file name has.
-    out = runningName + ".!" + sectionNumber;
-  } else {
-    out = runningName.substr(0, dot + 2) + sectionNumber;
-  }
-  if (out.size() > static_cast<size_t>(runfile::kMaxTextLength)) out.resize(runfile::kMaxTextLength);
-  return out;
+  return runfile::SameNameOtherSection(runningName, sectionNumber);
 }
 
 void CarryOutChoice(Context& cx) {

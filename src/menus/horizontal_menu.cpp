@@ -34,15 +34,6 @@ void RestoreAttr(pc::Machine& machine, const BarMenu& bar, int col, int row) {
 
 }  // namespace
 
-int16_t BarItemCount(const uint8_t* menuRecord) {
-  int16_t count = 0;
-  for (int i = 1; i <= runfile::kItemPlaces; ++i) {
-    const uint8_t key = ChoiceKeyOf(menuRecord, i);
-    if (key != 0 && key != ' ') ++count;
-  }
-  return count;
-}
-
 int16_t MoveBarItem(int16_t selected, int16_t count, bool wraps, uint8_t scan) {
   int next = selected;
   if (scan == kScanLeft) {

@@ -3,14 +3,18 @@
 #include <cstdint>
 
 #include "runfile/format.h"
+#include "runfile/records.h"
 
 namespace pc {
 class Machine;
 }
 struct Context;
 
-// Items: the entries among 1..20 whose key is neither 0 nor a blank.
-int16_t BarItemCount(const uint8_t* menuRecord);
+// Items: the entries among 1..20 whose key is neither 0 nor a blank (the
+// rule is the menu table's, shared with loomer's check).
+inline int16_t BarItemCount(const uint8_t* menuRecord) {
+  return runfile::BarItemCount(runfile::MenuTableView(menuRecord));
+}
 // Left (75) and Right (77) move the highlight one item, wrapping at the ends
 // with wraps, stopping there without. The result stays within 1..20 even
 // for a menu without items.

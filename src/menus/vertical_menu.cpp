@@ -76,18 +76,6 @@ std::string BuildChoiceLetters(const uint8_t* menuRecord, int16_t itemCount) {
   return letters;
 }
 
-int16_t MenuItemCount(uint8_t menuTop, uint8_t menuBottom) {
-  int n = menuBottom - menuTop - 1;
-  // A box taller than the 23 entries, or reaching below the screen, keeps
-  // the bar on rows that have an entry and are on the screen.
-  if (n > runfile::kMenuChoices) n = runfile::kMenuChoices;
-  if (n > 25 - menuTop) n = 25 - menuTop;
-  // A box without item rows still has one bar row below its top border;
-  // when even that is off the screen the bar is simply not seen.
-  if (n < 1) n = 1;
-  return static_cast<int16_t>(n);
-}
-
 int16_t StartMenuItem(uint8_t defaultChoice, int16_t itemCount) {
   return (defaultChoice != 0 && defaultChoice <= itemCount) ? defaultChoice : 1;
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "runfile/records.h"
+
 namespace pc {
 class Machine;
 }
@@ -16,9 +18,9 @@ bool IsValidChoiceKey(uint8_t key);
 // One character per item 1..itemCount (at most 23): its key when valid,
 // otherwise character 1 (so Ctrl+A takes the first such item).
 std::string BuildChoiceLetters(const uint8_t* menuRecord, int16_t itemCount);
-// The rows the bar may stand on: items 1..MenuItemCount are on rows
-// menuTop + 1 on. Bounded to the 23 entries and to the screen; at least 1.
-int16_t MenuItemCount(uint8_t menuTop, uint8_t menuBottom);
+// The rows the bar may stand on (the menu table's rule, shared with
+// loomer's check).
+using runfile::MenuItemCount;
 // The item the bar starts on when the frame begins.
 int16_t StartMenuItem(uint8_t defaultChoice, int16_t itemCount);
 // The bar's attribute as the record gives it, with 0 meaning the default.

@@ -19,4 +19,12 @@ char Cp437ToAscii(uint8_t ch);
 // Appends cp as UTF-8.
 void AppendUtf8(std::string& out, char32_t cp);
 
+// Upper-cases an ASCII letter and leaves every other code alone: the PC's
+// keys, DOS names and the stored keys and names of a presentation all
+// compare this way (a letter with an accent keeps its case).
+constexpr uint8_t UpperAscii(uint8_t ch) {
+  return (ch >= 'a' && ch <= 'z') ? static_cast<uint8_t>(ch - ('a' - 'A')) : ch;
+}
+constexpr char UpperAscii(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - ('a' - 'A')) : ch; }
+
 }  // namespace pc

@@ -9,15 +9,9 @@
 #include <utility>
 #include <vector>
 
-namespace pc {
+#include "pc/key_pair.h"
 
-// A key as the PC's keyboard gives it: an ordinary key is (character, 0),
-// an extended key is (0, scan code).
-struct KeyStroke {
-  uint8_t ch = 0;
-  uint8_t scan = 0;
-  bool operator==(const KeyStroke&) const = default;
-};
+namespace pc {
 
 // The hardware cursor: 1-based position and the scan lines of its shape.
 struct CursorState {

@@ -2,12 +2,12 @@
 #pragma once
 #include <cstdint>
 #include "pc/host.h"
+#include "pc/screen_geometry.h"
 
 namespace pc {
 
 class Memory;
 
-constexpr int kScreenBytes = 4000;
 constexpr uint16_t kColourSegment = 0xB800;
 constexpr uint16_t kMonoSegment = 0xB000;
 

@@ -6,11 +6,11 @@
 #include "pc/console.h"
 #include "pc/dos_files.h"
 #include "pc/memory.h"
+#include "player/cached_reads.h"
 #include "player/end_report.h"
 #include "player/frame_loop.h"
+#include "player/frame_reader.h"
 #include "runfile/format.h"
-#include "runfile/frame_reader.h"
-#include "runfile/section_cache.h"
 #include "screen/boxes.h"
 #include "state/context.h"
 #include "state/heap_block.h"
@@ -96,9 +96,7 @@ struct SectionBuffers {
 std::string AuthoringFileNameOf(const std::string& name) { return AuthoringFileName(name); }
 
 bool SectionIsCached(const RunState& s, const std::string& sectionNumber) {
-  for (int i = 1; i <= s.SectionCount && i <= 40; ++i)
-    if (s.SectionCache[i].sectionNumber == sectionNumber && s.SectionCache[i].buffer != nullptr) return true;
-  return false;
+  return s.SectionCache.Holds(sectionNumber);
 }
 
 void RunPresentation(Context& cx) {

@@ -13,10 +13,10 @@
 #include "pc/system.h"
 #include "pc/timer.h"
 #include "pc/video.h"
+#include "player/cached_reads.h"
 #include "player/end_report.h"
 #include "player/section_run.h"
 #include "runfile/format.h"
-#include "runfile/section_cache.h"
 #include "screen/boxes.h"
 #include "screen/screen.h"
 #include "state/context.h"
@@ -25,13 +25,7 @@
 namespace {
 
 constexpr uint8_t kMonoVideoMode = 7;
-constexpr size_t kMaxNameLength = 80;
 constexpr int kMaxParameters = 4;
-
-std::string Clipped(std::string s) {
-  if (s.size() > kMaxNameLength) s.resize(kMaxNameLength);
-  return s;
-}
 
 // Whether the file opens; `why` says why not.
 bool CanOpen(pc::Machine& machine, const std::string& name, std::string& why) {
@@ -168,9 +162,9 @@ int PlayerMain(Context& cx) {
     cx.machine.console.ClrScr();
     cx.machine.timer.Delay(200);
     cx.machine.console.Write("Lessonloom runtime file name: ");
-    s.RuntimeFileName = Clipped(cx.machine.console.ReadLn(static_cast<int>(kMaxNameLength)));
+    s.RuntimeFileName = runfile::LimitName(cx.machine.console.ReadLn(static_cast<int>(runfile::kMaxNameLength)));
   } else if (count <= kMaxParameters) {
-    s.RuntimeFileName = Clipped(cx.machine.system.ParamStr(1));
+    s.RuntimeFileName = runfile::LimitName(cx.machine.system.ParamStr(1));
     ApplyOptions(cx.machine, s, count);
   } else {
     RefuseTooManyParameters(cx.machine, s);
@@ -186,7 +180,7 @@ int PlayerMain(Context& cx) {
     // Only a file name without an extension gets the first section's one; a
     // "." in a directory name does not count.
     if (!found && runfile::NameDotPlace(s.RuntimeFileName) == std::string::npos) {
-      s.RuntimeFileName = Clipped(s.RuntimeFileName + ".!00");
+      s.RuntimeFileName = runfile::LimitName(s.RuntimeFileName + ".!00");
       name00 = s.RuntimeFileName;
       found = CanOpen(cx.machine, s.RuntimeFileName, why00);
     }

@@ -28,9 +28,12 @@ std::string SectionText(int32_t n) {
 std::string SectionFileNameFor(const std::string& name, int32_t n) {
   size_t dot = NameDotPlace(name);
   std::string base = dot == std::string::npos ? name : name.substr(0, dot);
-  std::string out = base + ".!" + SectionText(n);
-  if (out.size() > 80) out.resize(80);
-  return out;
+  return LimitName(base + ".!" + SectionText(n));
+}
+
+std::string SameNameOtherSection(const std::string& name, const std::string& sectionNumber) {
+  const size_t dot = NameDotPlace(name);
+  return LimitName((dot == std::string::npos ? name + ".!" : name.substr(0, dot + 2)) + sectionNumber);
 }
 
 }  // namespace runfile

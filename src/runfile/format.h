@@ -10,28 +10,11 @@
 #include <cstring>
 #include <string>
 
-namespace runfile {
+#include "pc/cp437.h"
+#include "pc/screen_geometry.h"
+#include "runfile/bytes.h"
 
-// ---- little-endian access -------------------------------------------------
-inline uint8_t Get8(const uint8_t* p, int off) { return p[off]; }
-inline int16_t Get16(const uint8_t* p, int off) {
-  return static_cast<int16_t>(static_cast<uint16_t>(p[off] | (p[off + 1] << 8)));
-}
-inline uint16_t GetU16(const uint8_t* p, int off) { return static_cast<uint16_t>(p[off] | (p[off + 1] << 8)); }
-inline int32_t Get32(const uint8_t* p, int off) {
-  uint32_t v = static_cast<uint32_t>(p[off]) | (static_cast<uint32_t>(p[off + 1]) << 8) |
-               (static_cast<uint32_t>(p[off + 2]) << 16) | (static_cast<uint32_t>(p[off + 3]) << 24);
-  return static_cast<int32_t>(v);
-}
-inline void Put8(uint8_t* p, int off, uint8_t v) { p[off] = v; }
-inline void Put16(uint8_t* p, int off, int32_t v) {
-  p[off] = static_cast<uint8_t>(v & 0xFF);
-  p[off + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-}
-inline void Put32(uint8_t* p, int off, int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) p[off + i] = static_cast<uint8_t>((u >> (8 * i)) & 0xFF);
-}
+namespace runfile {
 
 // ---- sizes ------------------------------------------------------------------
 constexpr int kFrameRecordSize = 55;
@@ -42,8 +25,8 @@ constexpr int kTuneFrequenciesSize = 130;  // 65 int16
 constexpr int kTuneDurationsSize = 65;     // 65 duration codes
 constexpr int kHotKeyExtraSize = 6;
 constexpr int kMaxTextLength = 80;
-constexpr int kMaxCells = 4000;    // cell list entries
-constexpr int kBlockSize = 16384;  // section cache block
+constexpr int kMaxCells = pc::kScreenBytes;  // cell list entries (one a byte of the screen at most)
+constexpr int kBlockSize = 16384;            // section cache block
 constexpr int kMenuChoices = 23;
 constexpr int kChoiceSize = 6;
 constexpr int kItemPlaces = 20;
@@ -156,6 +139,9 @@ constexpr uint32_t DurationMs(uint8_t code) {
 }
 
 // ---- section file names -------------------------------------------------------------
+// The longest file name the player keeps (a DOS path string): longer names
+// are cut to this many characters.
+constexpr size_t kMaxNameLength = 80;
 // The place of the "." that section names are cut at: the first "." of the
 // file name itself, after the last "\" or "/" (a "." in a directory does not
 // count). Returns std::string::npos when the file name has no ".".
@@ -168,5 +154,18 @@ std::string SectionNumberOf(const std::string& name);
 std::string SectionText(int32_t n);
 // The name cut at its dot, then ".!" and the section text.
 std::string SectionFileNameFor(const std::string& name, int32_t n);
+// The same name with another section number: up to and including the "!"
+// after its dot, then sectionNumber (as stored, not reformatted). A name
+// without a dot cannot come from a section file; it gets the section part a
+// section file name has (".!" and the number).
+std::string SameNameOtherSection(const std::string& name, const std::string& sectionNumber);
+// Names longer than the limit are cut to it.
+inline std::string LimitName(std::string name) {
+  if (name.size() > kMaxNameLength) name.resize(kMaxNameLength);
+  return name;
+}
+
+// Keys and names of a presentation compare upper-cased, ASCII letters only.
+using pc::UpperAscii;
 
 }  // namespace runfile

@@ -2,6 +2,8 @@
 // one of the three stored forms (cell list, block rows, run-length block).
 #include "runfile/frame_decode.h"
 
+#include "runfile/records.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -28,11 +30,11 @@ struct RunPass {
 
 // Spreads `count` runs of 3 bytes (value, signed 16-bit repeat) over the
 // block, a row's stretch at a time.
-void FillRuns(const uint8_t* runs, int32_t count, RunPass& pass, uint8_t* screen, ScreenDecodeResult& result) {
+void FillRuns(std::span<const uint8_t> runs, RunPass& pass, uint8_t* screen, ScreenDecodeResult& result) {
+  const int32_t count = static_cast<int32_t>(runs.size() / kRunBytes);
   for (int32_t i = 0; i < count; ++i) {
-    const uint8_t* run = runs + i * kRunBytes;
-    const uint8_t value = run[0];
-    int32_t repeat = Get16(run, 1);
+    const uint8_t value = Get8(runs, i * kRunBytes);
+    int32_t repeat = Get16(runs, i * kRunBytes + 1);
     // Once the runs have gone past the last row no later cell can come back
     // onto the screen: the block has no bottom of its own, and nothing may
     // land outside the screen image.
@@ -67,13 +69,14 @@ struct LinePass {
   uint8_t line[kCells + kLineSlack];
 };
 
-void LayRuns(const uint8_t* runs, int32_t count, LinePass& pass, ScreenDecodeResult& result) {
+void LayRuns(std::span<const uint8_t> runs, LinePass& pass, ScreenDecodeResult& result) {
+  const int32_t count = static_cast<int32_t>(runs.size() / kRunBytes);
   // Kept in locals: the byte stores into the line could otherwise alias them.
   uint8_t* at = pass.line + pass.end;
   int32_t room = kCells - pass.end;
   for (int32_t i = 0; i < count; ++i) {
-    const uint8_t* run = runs + i * kRunBytes;
-    const int32_t repeat = Get16(run, 1);
+    const uint8_t value = Get8(runs, i * kRunBytes);
+    const int32_t repeat = Get16(runs, i * kRunBytes + 1);
     // One unsigned test takes both rare cases out of the quick path: a
     // repeat below 0 (it sets nothing) and one that would reach past the
     // last cell.
@@ -81,13 +84,13 @@ void LayRuns(const uint8_t* runs, int32_t count, LinePass& pass, ScreenDecodeRes
       if (repeat < 0) continue;
       // This run fills the screen to its last cell and drops the rest:
       // past the last row nothing more lands on the screen.
-      std::memset(at, run[0], static_cast<size_t>(room));
+      std::memset(at, value, static_cast<size_t>(room));
       result.cellsDropped += repeat - room;
       at += room;
       room = 0;
       continue;
     }
-    const uint64_t eight = run[0] * 0x0101010101010101ull;
+    const uint64_t eight = value * 0x0101010101010101ull;
     const uint64_t pattern[2] = {eight, eight};
     // Most runs are short: two 16-byte stores cover them, and the stores of
     // the next run write over what they put past the run's end (a repeat of
@@ -169,7 +172,7 @@ ScreenDecodeResult DecodeBlockRows(const ByteSource& source, uint8_t* screen) {
   return result;
 }
 
-ScreenDecodeResult DecodeRunLength(const ByteSource& source, const uint8_t* record, uint8_t* screen) {
+ScreenDecodeResult DecodeRunLength(const ByteSource& source, FrameRecordView record, uint8_t* screen) {
   ScreenDecodeResult result;
   uint8_t header[kHeaderBytes];
   source(header, kHeaderBytes);
@@ -182,12 +185,12 @@ ScreenDecodeResult DecodeRunLength(const ByteSource& source, const uint8_t* reco
     result.damaged = true;
     return result;
   }
-  const int32_t totalRuns = Get16(record, fr::screenDataSize) / kRunBytes;
-  const int32_t charRuns = std::max<int32_t>(Get16(record, fr::charRunCount), 0);
+  const int32_t totalRuns = record.screenDataSize() / kRunBytes;
+  const int32_t charRuns = std::max<int32_t>(record.charRunCount(), 0);
   // Runs number charRunCount + 1 up to totalRuns give the attributes (none
   // when that is fewer); a negative charRunCount counts from below 1, as
   // stored.
-  const int32_t attrRuns = std::max<int32_t>(totalRuns - Get16(record, fr::charRunCount), 0);
+  const int32_t attrRuns = std::max<int32_t>(totalRuns - record.charRunCount(), 0);
   const bool fullWidth = left == 1 && right == kScreenCols;
   RunPass passes[2] = {{left, right, left, top, 0}, {left, right, left, top, 1}};
   const int32_t start = (top - 1) * kScreenCols;
@@ -200,15 +203,15 @@ ScreenDecodeResult DecodeRunLength(const ByteSource& source, const uint8_t* reco
   const int32_t allRuns = charRuns + attrRuns;
   for (int32_t done = 0; done < allRuns;) {
     const int32_t piece = std::min(allRuns - done, kPieceRuns);
-    const uint8_t* runs = source.Take(scratch, piece * kRunBytes);
-    const int32_t ofChars = std::clamp(charRuns - done, 0, piece);
+    const std::span<const uint8_t> runs(source.Take(scratch, piece * kRunBytes),
+                                        static_cast<size_t>(piece * kRunBytes));
+    const size_t charBytes = static_cast<size_t>(std::clamp(charRuns - done, 0, piece) * kRunBytes);
     for (int p = 0; p < 2; ++p) {
-      const uint8_t* first = p == 0 ? runs : runs + ofChars * kRunBytes;
-      const int32_t count = p == 0 ? ofChars : piece - ofChars;
+      const std::span<const uint8_t> ofPass = p == 0 ? runs.first(charBytes) : runs.subspan(charBytes);
       if (fullWidth)
-        LayRuns(first, count, lines[p], result);
+        LayRuns(ofPass, lines[p], result);
       else
-        FillRuns(first, count, passes[p], screen, result);
+        FillRuns(ofPass, passes[p], screen, result);
     }
     done += piece;
   }
@@ -242,10 +245,10 @@ void DecodeFrameParts(const ByteSource& source, FrameParts& parts) {
   parts.text.clear();
   parts.textBytes = 0;
   source(parts.record, kFrameRecordSize);
-  const uint8_t frameType = parts.record[fr::frameType];
-  const uint8_t textLength = parts.record[fr::textLength];
+  const FrameRecordView record(parts.record);
+  const uint8_t textLength = record.textLength();
 
-  if (HasText(frameType, textLength)) {
+  if (record.HasText()) {
     // All textLength + 1 stored bytes are taken so that the parts after the
     // text stay in place, even for a length above 80; the text keeps at most
     // 80 characters, and never more than the stored length byte nor the
@@ -257,33 +260,35 @@ void DecodeFrameParts(const ByteSource& source, FrameParts& parts) {
     parts.textBytes = textLength + 1;
     parts.text.assign(reinterpret_cast<const char*>(stored + 1), static_cast<size_t>(keep));
   }
-  if (HasMenuRecord(frameType)) {
+  if (record.HasMenuRecord()) {
     parts.hasMenuRecord = true;
     source(parts.menuRecord, kMenuRecordSize);
   }
-  if (HasItemPlaces(frameType)) {
+  if (record.HasItemPlaces()) {
     parts.hasItemPlaces = true;
     source(parts.itemPlaces, kItemPlacesSize);
   }
-  if (HasTune(frameType)) {
+  if (record.HasTune()) {
     parts.hasTune = true;
     uint8_t frequencies[kTuneFrequenciesSize];
     source(frequencies, kTuneFrequenciesSize);
     for (int i = 0; i < kTuneNotes; ++i) parts.tuneFrequencies[i] = GetU16(frequencies, i * 2);
     source(parts.tuneDurations, kTuneDurationsSize);
   }
-  if (HasHotKeyExtra(parts.record[fr::hotKeyKind], parts.record[fr::frameFlags41])) {
+  if (record.HasHotKeyExtra()) {
     parts.hasHotKeyExtra = true;
     source(parts.hotKeyExtra, kHotKeyExtraSize);
   }
 }
 
 ScreenDecodeResult DecodeScreen(const ByteSource& source, const uint8_t* record, uint8_t* screen, uint8_t* workArea) {
-  switch (record[fr::screenForm]) {
-    case 'C': return DecodeCellList(source, Get16(record, fr::screenDataSize), screen, workArea);
-    case 'B': return DecodeBlockRows(source, screen);
-    default: return DecodeRunLength(source, record, screen);
+  const FrameRecordView view(record);
+  switch (view.screenForm()) {
+    case ScreenForm::kCellList: return DecodeCellList(source, view.screenDataSize(), screen, workArea);
+    case ScreenForm::kBlockRows: return DecodeBlockRows(source, screen);
+    case ScreenForm::kRunLength: break;
   }
+  return DecodeRunLength(source, view, screen);
 }
 
 FrameDecodeResult DecodeFrame(const ByteSource& source, FrameParts& parts, uint8_t* screen, uint8_t* workArea) {

@@ -23,6 +23,7 @@
 #include <functional>
 #include <string>
 
+#include "pc/screen_geometry.h"
 #include "runfile/format.h"
 
 namespace runfile {
@@ -78,13 +79,13 @@ inline ByteSource MemorySource(const uint8_t* data, size_t size, int32_t& positi
   });
 }
 
-constexpr int kScreenBytes = 4000;
-constexpr int kScreenCols = 80;
-constexpr int kScreenRows = 25;
-
-// Byte offset of cell (col, row), both 1-based, in a screen image.
-constexpr int CellOffset(int col, int row) { return ((row - 1) * kScreenCols + col - 1) * 2; }
-constexpr bool OnScreen(int col, int row) { return col >= 1 && col <= kScreenCols && row >= 1 && row <= kScreenRows; }
+// The screen's geometry (pc/screen_geometry.h), under the names the
+// decoder's users know.
+using pc::CellOffset;
+using pc::kScreenBytes;
+using pc::kScreenCols;
+using pc::kScreenRows;
+using pc::OnScreen;
 
 // Everything of a frame before its screen data, as stored (the menu record
 // keeps its hOptions as stored; see BarOptionsOf). A part's bytes are zeros

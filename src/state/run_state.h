@@ -6,14 +6,17 @@
 #include <cstdint>
 #include <string>
 
+#include "pc/cp437.h"
 #include "pc/dos_files.h"
 #include "pc/host.h"
+#include "pc/screen_geometry.h"
+#include "runfile/section_cache.h"
 #include "swapexec/swap_space.h"
 
 // One full text screen: 80 columns by 25 rows, character and attribute per
 // cell, in the layout of video memory.
 struct ScreenImage {
-  uint8_t bytes[4000];
+  uint8_t bytes[pc::kScreenBytes];
 };
 
 struct HotKeyEntry {
@@ -23,12 +26,7 @@ struct HotKeyEntry {
   bool IsSubprogram;  // hotKeyKind 'R'
 };
 
-struct SectionCacheEntry {
-  std::string sectionNumber;  // "" when cleared
-  uint8_t* buffer = nullptr;  // 16,384 bytes on the heap, or none
-  int16_t blockNumber = 0;
-  int32_t lastUse = 0;
-};
+using SectionCacheEntry = runfile::CacheEntry;
 
 // The last message box while no frame has been read since it: should the
 // run end before the viewer has pressed another key, that box is why.
@@ -94,9 +92,7 @@ struct RunState {
   pc::RecordFile RunFile;  // on the machine's files (Player::Reset)
 
   // ---- section cache ----
-  SectionCacheEntry SectionCache[41];  // entries 1..40; [0] unused
-  int16_t SectionCount = 0;
-  int32_t SectionClock = 1;
+  runfile::SectionCache SectionCache;  // its entries 1..40, count and clock
 
   // ---- commands ----
   SwapStateRecord SwapState;  // with the DOS result of the last program start
@@ -117,5 +113,5 @@ struct RunState {
 };
 
 // Upper-casing for comparisons folds 'a'..'z' only.
-inline uint8_t UpCase(uint8_t ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<uint8_t>(ch - 32) : ch; }
+inline uint8_t UpCase(uint8_t ch) { return pc::UpperAscii(ch); }
 std::string UpperCase(const std::string& s);

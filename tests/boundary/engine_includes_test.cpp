@@ -11,9 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "boundary/includes.h"
+
 namespace fs = std::filesystem;
 
 namespace {
+
+using boundary::Include;
+using boundary::IncludesOf;
 
 const char* const kEngineFolders[] = {"state", "screen", "runfile", "player", "frames", "menus", "keys", "swapexec"};
 
@@ -65,34 +70,6 @@ const std::set<std::string> kPureHeaders = {
 
 const char* const kEngineIncludePrefixes[] = {"pc/",     "state/", "screen/", "runfile/", "player/",
                                               "frames/", "menus/", "keys/",   "swapexec/"};
-
-struct Include {
-  std::string name;
-  bool angled = false;
-};
-
-// The #include directives of a source text (comments and strings are not
-// looked into beyond what a directive line holds).
-std::vector<Include> IncludesOf(const std::string& text) {
-  std::vector<Include> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    size_t i = line.find_first_not_of(" \t");
-    if (i == std::string::npos || line[i] != '#') continue;
-    i = line.find_first_not_of(" \t", i + 1);
-    if (i == std::string::npos || line.compare(i, 7, "include") != 0) continue;
-    i = line.find_first_not_of(" \t", i + 7);
-    if (i == std::string::npos) continue;
-    const char open = line[i];
-    if (open != '<' && open != '"') continue;
-    const char close = open == '<' ? '>' : '"';
-    const size_t end = line.find(close, i + 1);
-    if (end == std::string::npos) continue;
-    out.push_back({line.substr(i + 1, end - i - 1), open == '<'});
-  }
-  return out;
-}
 
 // Why an include is refused, or "" when the engine may use it.
 std::string Refusal(const Include& inc) {

@@ -7,7 +7,7 @@
 
 #include "pc/dos_files.h"
 #include "player/frame_loop.h"
-#include "runfile/section_cache.h"
+#include "player/cached_reads.h"
 #include "state/context.h"
 #include "state/run_state.h"
 #include "support/frame_writer.h"
@@ -110,7 +110,7 @@ TEST_F(FrameLoopTest, ASectionChangeMakesTheNextLoopOutermostAndClearsTheFlags) 
   EXPECT_FALSE(st.FileLoopStarted);  // a loop started now would be the outermost
   // The new file's blocks were loaded into the cache.
   bool cached = false;
-  for (int i = 1; i <= st.SectionCount; ++i) cached = cached || st.SectionCache[i].sectionNumber == "03";
+  for (int i = 1; i <= st.SectionCache.count; ++i) cached = cached || st.SectionCache.entries[i].sectionNumber == "03";
   EXPECT_TRUE(cached);
 }
 

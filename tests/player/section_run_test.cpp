@@ -13,7 +13,7 @@
 #include "pc/memory.h"
 #include "player/frame_loop.h"
 #include "player/section_run.h"
-#include "runfile/section_cache.h"
+#include "player/cached_reads.h"
 #include "state/context.h"
 #include "state/run_state.h"
 #include "support/frame_writer.h"
@@ -140,9 +140,9 @@ TEST_F(SectionRunTest, AFileWhoseBlocksAreCachedPlaysWithoutAnotherPreload) {
   std::string name = "DEMO.!00";
   bool flag = false;
   RunSection(cx, name, flag);
-  ASSERT_EQ(st.SectionCount, 1);
+  ASSERT_EQ(st.SectionCache.count, 1);
   RunSection(cx, name, flag);  // as an 'F' choice to a file played before does
-  EXPECT_EQ(st.SectionCount, 1);
+  EXPECT_EQ(st.SectionCache.count, 1);
   EXPECT_EQ(Count("frame"), 2);
   EXPECT_EQ(Count("box"), 0);
 }

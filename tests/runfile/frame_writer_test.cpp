@@ -2,7 +2,7 @@
 // naming rules, and a patched link lands where the reader looks for it.
 #include <gtest/gtest.h>
 
-#include "runfile/frame_reader.h"
+#include "player/frame_reader.h"
 #include "runfile_fixture.h"
 
 namespace rftest {

@@ -14,7 +14,7 @@
 #include "pc/memory.h"
 #include "player/player.h"
 #include "runfile/format.h"
-#include "runfile/section_cache.h"
+#include "player/cached_reads.h"
 #include "support/fake_host.h"
 #include "support/frame_writer.h"
 

@@ -29,7 +29,7 @@ class SectionCacheTest : public RunfileTest {
   }
   std::vector<int> Blocks() const {
     std::vector<int> out;
-    for (int i = 1; i <= st.SectionCount; ++i) out.push_back(st.SectionCache[i].blockNumber);
+    for (int i = 1; i <= st.SectionCache.count; ++i) out.push_back(st.SectionCache.entries[i].blockNumber);
     return out;
   }
   static fw::Bytes Slice(const fw::Bytes& bytes, int32_t at, int32_t count) {
@@ -48,22 +48,23 @@ TEST_F(SectionCacheTest, PreloadTakesEveryBlockOfASmallFile) {
   Open("DEMO.!00", file);
   const uint32_t freeBefore = Machine().memory.MaxAvail();
   ASSERT_TRUE(Preload());
-  ASSERT_EQ(st.SectionCount, 3);
+  ASSERT_EQ(st.SectionCache.count, 3);
   EXPECT_EQ(Blocks(), (std::vector<int>{0, 1, 2}));
   for (int i = 1; i <= 3; ++i) {
-    EXPECT_EQ(st.SectionCache[i].sectionNumber, "00");
-    EXPECT_EQ(st.SectionCache[i].lastUse, 0);
-    ASSERT_NE(st.SectionCache[i].buffer, nullptr);
+    EXPECT_EQ(st.SectionCache.entries[i].sectionNumber, "00");
+    EXPECT_EQ(st.SectionCache.entries[i].lastUse, 0);
+    ASSERT_NE(st.SectionCache.entries[i].buffer, nullptr);
   }
   // The last block holds the 7,232 bytes left of the file.
-  EXPECT_EQ(fw::Bytes(st.SectionCache[3].buffer, st.SectionCache[3].buffer + 7232), Slice(file, 2 * kBlock, 7232));
+  EXPECT_EQ(fw::Bytes(st.SectionCache.entries[3].buffer, st.SectionCache.entries[3].buffer + 7232),
+            Slice(file, 2 * kBlock, 7232));
   EXPECT_EQ(Machine().memory.MaxAvail(), freeBefore - 3 * kBlock);
   EXPECT_EQ(host_.boxes, "");
 
   // Served from memory: the disk can change under the cache.
   Scribble("DEMO.!00", 0, 40000, 0xAA);
   EXPECT_EQ(Read(16000, 1000), Slice(file, 16000, 1000));
-  EXPECT_EQ(st.SectionCount, 3);
+  EXPECT_EQ(st.SectionCache.count, 3);
 }
 
 TEST_F(SectionCacheTest, PreloadStopsWhenTheFileEndsOnABlockEnd) {
@@ -75,11 +76,11 @@ TEST_F(SectionCacheTest, PreloadStopsWhenTheFileEndsOnABlockEnd) {
 TEST_F(SectionCacheTest, EmptyFilePreloadsNothingAndAReadTakesABuffer) {
   Open("DEMO.!00", {});
   ASSERT_TRUE(Preload());
-  EXPECT_EQ(st.SectionCount, 0);
+  EXPECT_EQ(st.SectionCache.count, 0);
   // Nothing in the table: a read takes a buffer of its own rather than
   // writing through a missing one. Nothing of the file comes.
   EXPECT_EQ(Read(0, 55), fw::Bytes(55, 0));
-  EXPECT_EQ(st.SectionCount, 1);
+  EXPECT_EQ(st.SectionCache.count, 1);
   EXPECT_EQ(host_.boxes, "");
 }
 
@@ -88,14 +89,14 @@ TEST_F(SectionCacheTest, PreloadLeavesTheHeapAbove33616Bytes) {
   const fw::Bytes file = Patterned(20 * kBlock);
   Open("DEMO.!00", file);
   ASSERT_TRUE(Preload());
-  EXPECT_EQ(st.SectionCount, 10);
+  EXPECT_EQ(st.SectionCache.count, 10);
   EXPECT_GE(Machine().memory.MaxAvail(), 33616u);
   EXPECT_LT(Machine().memory.MaxAvail(), 50000u);
   // Blocks past the preload come in through FindBlock as they are read,
   // into the entries the preload made.
   EXPECT_EQ(Read(15 * kBlock + 100, 300), Slice(file, 15 * kBlock + 100, 300));
-  EXPECT_EQ(st.SectionCount, 10);
-  EXPECT_EQ(st.SectionCache[1].blockNumber, 15);
+  EXPECT_EQ(st.SectionCache.count, 10);
+  EXPECT_EQ(st.SectionCache.entries[1].blockNumber, 15);
 }
 
 TEST_F(SectionCacheTest, PreloadFindsTooLittleHeapAndLoadsNothing) {
@@ -103,11 +104,11 @@ TEST_F(SectionCacheTest, PreloadFindsTooLittleHeapAndLoadsNothing) {
   const fw::Bytes file = Patterned(3 * kBlock);
   Open("DEMO.!00", file);
   ASSERT_TRUE(Preload());
-  EXPECT_EQ(st.SectionCount, 0);
+  EXPECT_EQ(st.SectionCache.count, 0);
   // A read still gets its bytes, through one buffer taken for it.
   EXPECT_EQ(Read(kBlock + 7, 70), Slice(file, kBlock + 7, 70));
   EXPECT_EQ(Read(2 * kBlock, 16), Slice(file, 2 * kBlock, 16));
-  EXPECT_EQ(st.SectionCount, 1);
+  EXPECT_EQ(st.SectionCache.count, 1);
   EXPECT_EQ(host_.boxes, "");
 }
 
@@ -115,15 +116,16 @@ TEST_F(SectionCacheTest, PreloadEndsAtFortyEntries) {
   // Entries 1..36 already hold blocks of another section (their buffer is
   // not on the emulated heap, so giving back leaves it alone).
   static uint8_t otherBlock[runfile::kBlockSize];
-  for (int i = 1; i <= 36; ++i) st.SectionCache[i] = SectionCacheEntry{"07", otherBlock, static_cast<int16_t>(i), 5};
-  st.SectionCount = 36;
+  for (int i = 1; i <= 36; ++i)
+    st.SectionCache.entries[i] = SectionCacheEntry{"07", otherBlock, static_cast<int16_t>(i), 5};
+  st.SectionCache.count = 36;
   Open("DEMO.!00", Patterned(10 * kBlock));
   const uint32_t freeBefore = Machine().memory.MaxAvail();
   ASSERT_TRUE(Preload());
-  EXPECT_EQ(st.SectionCount, 40);
+  EXPECT_EQ(st.SectionCache.count, 40);
   for (int i = 37; i <= 40; ++i) {
-    EXPECT_EQ(st.SectionCache[i].sectionNumber, "00");
-    EXPECT_EQ(st.SectionCache[i].blockNumber, i - 37);
+    EXPECT_EQ(st.SectionCache.entries[i].sectionNumber, "00");
+    EXPECT_EQ(st.SectionCache.entries[i].blockNumber, i - 37);
   }
   EXPECT_EQ(Machine().memory.MaxAvail(), freeBefore - 4 * kBlock);
 }
@@ -132,17 +134,17 @@ TEST_F(SectionCacheTest, AReadThatSpansTwoBlocksTakesFromBoth) {
   const fw::Bytes file = Patterned(3 * kBlock);
   Open("DEMO.!00", file);
   ASSERT_TRUE(Preload());
-  const int32_t clock = st.SectionClock;
+  const int32_t clock = st.SectionCache.clock;
   int32_t pos = kBlock - 20;
   fw::Bytes record(55);
   ReadAt(cx, pos, record.data(), 55);
   EXPECT_EQ(record, Slice(file, kBlock - 20, 55));
   EXPECT_EQ(pos, kBlock + 35);
   // 20 bytes from the first block, 35 from the next: both stamped in turn.
-  EXPECT_EQ(st.SectionCache[1].lastUse, clock);
-  EXPECT_EQ(st.SectionCache[2].lastUse, clock + 1);
-  EXPECT_EQ(st.SectionCache[3].lastUse, 0);
-  EXPECT_EQ(st.SectionClock, clock + 2);
+  EXPECT_EQ(st.SectionCache.entries[1].lastUse, clock);
+  EXPECT_EQ(st.SectionCache.entries[2].lastUse, clock + 1);
+  EXPECT_EQ(st.SectionCache.entries[3].lastUse, 0);
+  EXPECT_EQ(st.SectionCache.clock, clock + 2);
 }
 
 TEST_F(SectionCacheTest, ASpanWorksWithASingleEntry) {
@@ -150,9 +152,9 @@ TEST_F(SectionCacheTest, ASpanWorksWithASingleEntry) {
   const fw::Bytes file = Patterned(3 * kBlock);
   Open("DEMO.!00", file);
   ASSERT_TRUE(Preload());
-  ASSERT_EQ(st.SectionCount, 1);
+  ASSERT_EQ(st.SectionCache.count, 1);
   EXPECT_EQ(Read(2 * kBlock - 3, 10), Slice(file, 2 * kBlock - 3, 10));
-  EXPECT_EQ(st.SectionCache[1].blockNumber, 2);
+  EXPECT_EQ(st.SectionCache.entries[1].blockNumber, 2);
 }
 
 TEST_F(SectionCacheTest, AReadEndingAtABlockEndLoadsNothingMore) {
@@ -161,28 +163,28 @@ TEST_F(SectionCacheTest, AReadEndingAtABlockEndLoadsNothingMore) {
   Open("DEMO.!00", file);
   ASSERT_TRUE(Preload());
   ASSERT_EQ(Blocks(), (std::vector<int>{0}));
-  const int32_t clock = st.SectionClock;
+  const int32_t clock = st.SectionCache.clock;
   int32_t pos = kBlock - 55;
   fw::Bytes record(55);
   ReadAt(cx, pos, record.data(), 55);
   EXPECT_EQ(record, Slice(file, kBlock - 55, 55));
   EXPECT_EQ(pos, kBlock);
   EXPECT_EQ(Blocks(), (std::vector<int>{0}));  // block 1 did not replace it
-  EXPECT_EQ(st.SectionClock, clock + 1);
+  EXPECT_EQ(st.SectionCache.clock, clock + 1);
 }
 
 TEST_F(SectionCacheTest, AMissCostsTwoStampsAHitOne) {
   Boot(kHeapForOneBlockKb);
   Open("DEMO.!00", Patterned(2 * kBlock));
   ASSERT_TRUE(Preload());
-  int32_t clock = st.SectionClock;
+  int32_t clock = st.SectionCache.clock;
   Read(10, 4);  // hit
-  EXPECT_EQ(st.SectionClock, clock + 1);
-  EXPECT_EQ(st.SectionCache[1].lastUse, clock);
-  clock = st.SectionClock;
+  EXPECT_EQ(st.SectionCache.clock, clock + 1);
+  EXPECT_EQ(st.SectionCache.entries[1].lastUse, clock);
+  clock = st.SectionCache.clock;
   Read(kBlock + 10, 4);  // miss: loading stamps, and so does the read
-  EXPECT_EQ(st.SectionClock, clock + 2);
-  EXPECT_EQ(st.SectionCache[1].lastUse, clock + 1);
+  EXPECT_EQ(st.SectionCache.clock, clock + 2);
+  EXPECT_EQ(st.SectionCache.entries[1].lastUse, clock + 1);
 }
 
 // The clock is signed 32-bit and never reset: a player left repeating a
@@ -193,16 +195,16 @@ TEST_F(SectionCacheTest, TheClockWrapsPastItsTop) {
   const fw::Bytes file = Patterned(3 * kBlock);
   Open("DEMO.!00", file);
   ASSERT_TRUE(Preload());
-  st.SectionClock = INT32_MAX;
+  st.SectionCache.clock = INT32_MAX;
   EXPECT_EQ(Read(5, 4), Slice(file, 5, 4));  // a hit: one stamp
-  EXPECT_EQ(st.SectionCache[1].lastUse, INT32_MAX);
-  EXPECT_EQ(st.SectionClock, INT32_MIN);
+  EXPECT_EQ(st.SectionCache.entries[1].lastUse, INT32_MAX);
+  EXPECT_EQ(st.SectionCache.clock, INT32_MIN);
   // A miss stamps twice, from the wrapped clock on; the entry whose stamp
   // is now the smallest, signed, is the one replaced.
   EXPECT_EQ(Read(2 * kBlock + 1, 4), Slice(file, 2 * kBlock + 1, 4));
   EXPECT_EQ(Blocks(), (std::vector<int>{0, 2}));
-  EXPECT_EQ(st.SectionCache[2].lastUse, INT32_MIN + 1);
-  EXPECT_EQ(st.SectionClock, INT32_MIN + 2);
+  EXPECT_EQ(st.SectionCache.entries[2].lastUse, INT32_MIN + 1);
+  EXPECT_EQ(st.SectionCache.clock, INT32_MIN + 2);
 }
 
 TEST_F(SectionCacheTest, NeverReadPreloadsGoFirstLowestNumberOnTies) {
@@ -240,12 +242,12 @@ TEST_F(SectionCacheTest, AFullTableReplacesWhateverSectionWasLeastUsed) {
   Read(kBlock, 1);
   OpenExisting("DEMO.!01");
   ASSERT_TRUE(Preload());
-  ASSERT_EQ(st.SectionCount, 2);  // the heap is spent: nothing more preloaded
+  ASSERT_EQ(st.SectionCache.count, 2);  // the heap is spent: nothing more preloaded
   // Block 0 of section 01 is not block 0 of section 00.
   EXPECT_EQ(Read(100, 8), Slice(second, 100, 8));
-  EXPECT_EQ(st.SectionCache[1].sectionNumber, "01");
-  EXPECT_EQ(st.SectionCache[1].blockNumber, 0);
-  EXPECT_EQ(st.SectionCache[2].sectionNumber, "00");
+  EXPECT_EQ(st.SectionCache.entries[1].sectionNumber, "01");
+  EXPECT_EQ(st.SectionCache.entries[1].blockNumber, 0);
+  EXPECT_EQ(st.SectionCache.entries[2].sectionNumber, "00");
 }
 
 TEST_F(SectionCacheTest, ReturningToACachedFileFindsItsBlocks) {
@@ -257,11 +259,11 @@ TEST_F(SectionCacheTest, ReturningToACachedFileFindsItsBlocks) {
   OpenExisting("DEMO.!01");
   ASSERT_TRUE(Preload());
   EXPECT_EQ(Read(kBlock, 10), Slice(second, kBlock, 10));
-  ASSERT_EQ(st.SectionCount, 4);
+  ASSERT_EQ(st.SectionCache.count, 4);
   OpenExisting("DEMO.!00");
   Scribble("DEMO.!00", 0, 2 * kBlock, 0x55);  // the disk no longer has it
   EXPECT_EQ(Read(kBlock - 5, 10), Slice(first, kBlock - 5, 10));
-  EXPECT_EQ(st.SectionCount, 4);
+  EXPECT_EQ(st.SectionCache.count, 4);
   EXPECT_EQ(Blocks(), (std::vector<int>{0, 1, 0, 1}));
 }
 
@@ -281,19 +283,19 @@ TEST_F(SectionCacheTest, NoHeapForABufferShowsTheShortageBoxOnce) {
   Boot(16);  // 16,376 bytes: not one block
   Open("DEMO.!00", Patterned(kBlock));
   ASSERT_TRUE(Preload());
-  ASSERT_EQ(st.SectionCount, 0);
+  ASSERT_EQ(st.SectionCache.count, 0);
   EXPECT_EQ(Read(0, 55), fw::Bytes(55, 0));
   EXPECT_EQ(host_.boxes, "H");
   EXPECT_TRUE(st.StopRequested);
   EXPECT_EQ(Read(55, 100), fw::Bytes(100, 0));
   EXPECT_EQ(host_.boxes, "H");
-  EXPECT_EQ(st.SectionCount, 0);
+  EXPECT_EQ(st.SectionCache.count, 0);
 }
 
 TEST_F(SectionCacheTest, PositionsBelowZeroReadZerosAndTouchNothing) {
   Open("DEMO.!00", Patterned(kBlock));
   ASSERT_TRUE(Preload());
-  const int32_t clock = st.SectionClock;
+  const int32_t clock = st.SectionCache.clock;
   fw::Bytes expected(10, 0);
   const fw::Bytes file = Patterned(kBlock);
   std::copy(file.begin(), file.begin() + 4, expected.begin() + 6);
@@ -302,7 +304,7 @@ TEST_F(SectionCacheTest, PositionsBelowZeroReadZerosAndTouchNothing) {
   ReadAt(cx, pos, out.data(), 10);
   EXPECT_EQ(out, expected);
   EXPECT_EQ(pos, 4);
-  EXPECT_EQ(st.SectionClock, clock + 1);  // only the block-0 part was served
+  EXPECT_EQ(st.SectionCache.clock, clock + 1);  // only the block-0 part was served
   EXPECT_EQ(FindBlock(cx, -1), 0);
 }
 
@@ -315,16 +317,16 @@ TEST_F(SectionCacheTest, GivingBackAndEmptying) {
   GiveBackSectionCache(cx);  // a second time frees nothing twice
   EXPECT_EQ(Machine().memory.MaxAvail(), freeBefore);
   EmptySectionCache(st);
-  EXPECT_EQ(st.SectionCount, 0);
+  EXPECT_EQ(st.SectionCache.count, 0);
   for (int i = 1; i <= 40; ++i) {
-    EXPECT_EQ(st.SectionCache[i].buffer, nullptr);
-    EXPECT_EQ(st.SectionCache[i].sectionNumber, "");
-    EXPECT_EQ(st.SectionCache[i].blockNumber, 0);
-    EXPECT_EQ(st.SectionCache[i].lastUse, 0);
+    EXPECT_EQ(st.SectionCache.entries[i].buffer, nullptr);
+    EXPECT_EQ(st.SectionCache.entries[i].sectionNumber, "");
+    EXPECT_EQ(st.SectionCache.entries[i].blockNumber, 0);
+    EXPECT_EQ(st.SectionCache.entries[i].lastUse, 0);
   }
   // The next pass preloads afresh.
   ASSERT_TRUE(Preload());
-  EXPECT_EQ(st.SectionCount, 3);
+  EXPECT_EQ(st.SectionCache.count, 3);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Reading one frame of the running section file and decoding its screen.
+// Reading one frame of the running section file (through the section cache)
+// into the section run's buffers and the run state.
 #pragma once
 #include <cstdint>
 

@@ -2,12 +2,12 @@
 // its parts go to the section run's buffers and the global tables, its screen
 // data is decoded into FrameScreen, and the very first good frame of a run
 // of the player fixes the presentation settings.
-#include "runfile/frame_reader.h"
+#include "player/frame_reader.h"
 
 #include <cstring>
 
 #include "runfile/frame_decode.h"
-#include "runfile/section_cache.h"
+#include "player/cached_reads.h"
 #include "state/context.h"
 
 namespace {

@@ -1,0 +1,26 @@
+# ll_link_closure(TARGET OUT): every target TARGET links, directly or through
+# the libraries it links (their LINK_LIBRARIES and INTERFACE_LINK_LIBRARIES),
+# as a comma-separated list in OUT. The layering test reads loomer's, so
+# that adding an engine library anywhere on its way fails there.
+function(ll_link_closure target out)
+  set(seen "")
+  set(queue ${target})
+  while(queue)
+    list(POP_FRONT queue current)
+    foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(libs ${current} ${property})
+      if(NOT libs)
+        continue()
+      endif()
+      foreach(lib IN LISTS libs)
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
+        if(TARGET ${lib} AND NOT lib IN_LIST seen)
+          list(APPEND seen ${lib})
+          list(APPEND queue ${lib})
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  list(JOIN seen "," joined)
+  set(${out} "${joined}" PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,78 @@
+// The one little-endian reader and writer of stored bytes. Every record of a
+// section file (and every table the player keeps in the same layout) is read
+// and written field by field at fixed offsets through these, never by
+// casting bytes to a packed struct.
+//
+// Each access is checked against the span it is given: a field that does
+// not lie wholly inside is a programming error (an offset or a size that
+// does not fit the record), reported by std::out_of_range rather than read
+// or written past the buffer.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+
+namespace runfile {
+
+// Throws unless `width` bytes from `at` lie inside a span of `size`.
+constexpr void CheckField(size_t size, int at, int width) {
+  if (at < 0 || static_cast<size_t>(at) + static_cast<size_t>(width) > size)
+    throw std::out_of_range("stored field outside its record");
+}
+
+constexpr uint8_t Get8(std::span<const uint8_t> b, int at) {
+  CheckField(b.size(), at, 1);
+  return b[static_cast<size_t>(at)];
+}
+constexpr uint16_t GetU16(std::span<const uint8_t> b, int at) {
+  CheckField(b.size(), at, 2);
+  const size_t i = static_cast<size_t>(at);
+  return static_cast<uint16_t>(b[i] | (b[i + 1] << 8));
+}
+constexpr int16_t Get16(std::span<const uint8_t> b, int at) { return static_cast<int16_t>(GetU16(b, at)); }
+constexpr uint32_t GetU32(std::span<const uint8_t> b, int at) {
+  CheckField(b.size(), at, 4);
+  const size_t i = static_cast<size_t>(at);
+  return static_cast<uint32_t>(b[i]) | (static_cast<uint32_t>(b[i + 1]) << 8) |
+         (static_cast<uint32_t>(b[i + 2]) << 16) | (static_cast<uint32_t>(b[i + 3]) << 24);
+}
+constexpr int32_t Get32(std::span<const uint8_t> b, int at) { return static_cast<int32_t>(GetU32(b, at)); }
+
+constexpr void Put8(std::span<uint8_t> b, int at, uint8_t v) {
+  CheckField(b.size(), at, 1);
+  b[static_cast<size_t>(at)] = v;
+}
+// The low 16 bits of v (a signed or an unsigned field alike).
+constexpr void Put16(std::span<uint8_t> b, int at, int32_t v) {
+  CheckField(b.size(), at, 2);
+  const size_t i = static_cast<size_t>(at);
+  const uint32_t u = static_cast<uint32_t>(v);
+  b[i] = static_cast<uint8_t>(u & 0xFF);
+  b[i + 1] = static_cast<uint8_t>((u >> 8) & 0xFF);
+}
+constexpr void Put32(std::span<uint8_t> b, int at, int32_t v) {
+  CheckField(b.size(), at, 4);
+  const size_t i = static_cast<size_t>(at);
+  const uint32_t u = static_cast<uint32_t>(v);
+  for (size_t k = 0; k < 4; ++k) b[i + k] = static_cast<uint8_t>((u >> (8 * k)) & 0xFF);
+}
+
+// Unchecked forms over a bare pointer, for the engine's readers that do not
+// yet go through a record view (runfile/records.h). Being replaced by the
+// views folder by folder; new code does not use them.
+inline std::span<const uint8_t> Unbounded(const uint8_t* p, int at, int width) {
+  return std::span<const uint8_t>(p, static_cast<size_t>(at + width));
+}
+inline std::span<uint8_t> Unbounded(uint8_t* p, int at, int width) {
+  return std::span<uint8_t>(p, static_cast<size_t>(at + width));
+}
+inline uint8_t Get8(const uint8_t* p, int at) { return Get8(Unbounded(p, at, 1), at); }
+inline uint16_t GetU16(const uint8_t* p, int at) { return GetU16(Unbounded(p, at, 2), at); }
+inline int16_t Get16(const uint8_t* p, int at) { return Get16(Unbounded(p, at, 2), at); }
+inline int32_t Get32(const uint8_t* p, int at) { return Get32(Unbounded(p, at, 4), at); }
+inline void Put8(uint8_t* p, int at, uint8_t v) { Put8(Unbounded(p, at, 1), at, v); }
+inline void Put16(uint8_t* p, int at, int32_t v) { Put16(Unbounded(p, at, 2), at, v); }
+inline void Put32(uint8_t* p, int at, int32_t v) { Put32(Unbounded(p, at, 4), at, v); }
+
+}  // namespace runfile
