@@ -29,6 +29,7 @@
 #include "lessonloom_version.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/screen_geometry.h"
 #include "pc/signal_actions.h"
 #include "pc/stop_signals.h"
 #include "pc/system.h"
@@ -459,7 +460,7 @@ int LoadPictures(HostChoice& choice) {
     const auto writePng = pictures->writeScreenPng;
     choice.headlessOptions.writeSnapshotExtra = [picture, writePng](const Snapshot& shot, uint8_t videoMode,
                                                                     const std::string& base) {
-      uint8_t cells[4000];
+      uint8_t cells[pc::kScreenBytes];
       exporthost::PictureCells(shot.cells.data(), videoMode, cells);
       std::string writeError;
       return writePng(cells, picture, base + ".png", writeError);

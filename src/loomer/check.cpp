@@ -7,6 +7,7 @@
 #include "loomer/commands.h"
 #include "loomer/frame_walk.h"
 #include "loomer/play.h"
+#include "pc/screen_geometry.h"
 #include "runfile/format.h"
 #include "runfile/records.h"
 
@@ -36,7 +37,7 @@ class Checker {
       if (!IndexSection(s, index_, error)) return false;
       FrameWalk walk;
       if (!walk.Open(s, error)) return false;
-      std::array<uint8_t, 4000> screen = BlankScreen();
+      std::array<uint8_t, pc::kScreenBytes> screen = BlankScreen();
       DecodedFrame f;
       while (walk.Next(f, screen)) {
         frames_ += 1;

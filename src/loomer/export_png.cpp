@@ -7,6 +7,7 @@
 #include "hosts/modules/media_modules.h"
 #include "loomer/export_html.h"
 #include "loomer/frame_walk.h"
+#include "pc/screen_geometry.h"
 
 namespace loomer {
 namespace {
@@ -44,8 +45,8 @@ bool ExportSetPngs(const SetFiles& set, const std::string& dir, const PngExportO
   const media::PicturesModule* pictures = media::LoadPicturesModule(error);
   if (pictures == nullptr) return false;
   const std::string setName = std::filesystem::path(set.base).filename().string();
-  uint8_t cells[4000];
-  std::array<uint8_t, 4000> screen = BlankScreen();
+  uint8_t cells[pc::kScreenBytes];
+  std::array<uint8_t, pc::kScreenBytes> screen = BlankScreen();
   for (const SectionRef& section : set.sections) {
     FrameWalk walk;
     if (!walk.Open(section, error)) return false;

@@ -11,6 +11,7 @@
 
 #include "pc/dos_files.h"
 #include "pc/host_files.h"
+#include "pc/screen_geometry.h"
 #include "runfile/format.h"
 
 namespace loomer {
@@ -131,7 +132,7 @@ void FrameWalk::Read(int64_t position, uint8_t* destination, int count) {
   }
 }
 
-bool FrameWalk::Next(DecodedFrame& f, std::array<uint8_t, 4000>& screen) {
+bool FrameWalk::Next(DecodedFrame& f, std::array<uint8_t, pc::kScreenBytes>& screen) {
   if (file_ == nullptr || stopped_ || next_ >= size_) return false;
   if (next_ > INT32_MAX) {
     // Positions are 32-bit: no link of the file can lead here.
@@ -188,7 +189,7 @@ bool IndexSection(const SectionRef& section, SectionIndex& index, std::string& e
   index = SectionIndex{};
   FrameWalk walk;
   if (!walk.Open(section, error)) return false;
-  std::array<uint8_t, 4000> screen = BlankScreen();
+  std::array<uint8_t, pc::kScreenBytes> screen = BlankScreen();
   DecodedFrame f;
   while (walk.Next(f, screen)) {
     if (index.positions.empty()) index.firstHotKeyKind = f.Field(runfile::fr::hotKeyKind);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "loomer/runtime_set.h"
+#include "pc/screen_geometry.h"
 
 namespace loomer {
 
@@ -52,7 +53,7 @@ class FrameWalk {
   // f. False when the walk is over: at the end of the file, or after a
   // frame with damaged screen data or one that runs past the end (then
   // stopReason says which, at stopPosition).
-  bool Next(DecodedFrame& f, std::array<uint8_t, 4000>& screen);
+  bool Next(DecodedFrame& f, std::array<uint8_t, pc::kScreenBytes>& screen);
 
   std::string stopReason;
   int32_t stopPosition = -1;

@@ -8,6 +8,7 @@
 #include "loomer/art_files.h"
 #include "loomer/commands.h"
 #include "loomer/unbuild.h"
+#include "pc/screen_geometry.h"
 #include "runfile/format.h"
 
 namespace loomer {
@@ -15,7 +16,7 @@ namespace loomer {
 namespace fs = std::filesystem;
 
 std::string ImportArtSource(const ArtImage& art, const std::string& fileName) {
-  std::array<uint8_t, 4000> screen{};
+  std::array<uint8_t, pc::kScreenBytes> screen{};
   for (int i = 0; i < 2000; ++i) {
     screen[i * 2] = ' ';
     screen[i * 2 + 1] = 0x07;

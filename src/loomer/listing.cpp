@@ -10,6 +10,7 @@
 #include "loomer/names.h"
 #include "loomer/play.h"
 #include "pc/cp437.h"
+#include "pc/screen_geometry.h"
 #include "runfile/format.h"
 
 namespace loomer {
@@ -133,7 +134,7 @@ void ListTune(const DecodedFrame& f, std::ostream& out) {
 
 }  // namespace
 
-std::string ScreenText(const std::array<uint8_t, 4000>& screen) {
+std::string ScreenText(const std::array<uint8_t, pc::kScreenBytes>& screen) {
   std::string out;
   for (int row = 1; row <= 25; ++row) {
     for (int col = 1; col <= 80; ++col) out += pc::Cp437ToUtf8(screen[CellOffset(col, row)]);
@@ -192,7 +193,7 @@ void ListFrame(const DecodedFrame& f, const std::string& label, bool withScreens
 
 bool ListSet(const SetFiles& set, bool withScreens, std::ostream& out, std::string& error, const FrameLabels* labels) {
   const LabelColumn column(labels);
-  std::array<uint8_t, 4000> screen = BlankScreen();
+  std::array<uint8_t, pc::kScreenBytes> screen = BlankScreen();
   for (const SectionRef& s : set.sections) {
     // The heading counts the frames, so the file is read twice.
     SectionIndex index;

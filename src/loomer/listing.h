@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "loomer/runtime_set.h"
+#include "pc/screen_geometry.h"
 
 namespace loomer {
 
@@ -23,6 +24,6 @@ bool ListSet(const SetFiles& set, bool withScreens, std::ostream& out, std::stri
              const FrameLabels* labels = nullptr);
 
 // The screen as 25 lines of UTF-8 glyphs.
-std::string ScreenText(const std::array<uint8_t, 4000>& screen);
+std::string ScreenText(const std::array<uint8_t, pc::kScreenBytes>& screen);
 
 }  // namespace loomer

@@ -8,6 +8,7 @@
 
 #include "pc/dos_files.h"
 #include "pc/host_files.h"
+#include "pc/screen_geometry.h"
 #include "runfile/format.h"
 
 namespace loomer {
@@ -25,8 +26,8 @@ const SectionFile* RuntimeSet::Section(int number) const {
 
 std::string RuntimeSet::FileNameFor(int32_t n) const { return runfile::SectionFileNameFor(base, n); }
 
-std::array<uint8_t, 4000> BlankScreen() {
-  std::array<uint8_t, 4000> s{};
+std::array<uint8_t, pc::kScreenBytes> BlankScreen() {
+  std::array<uint8_t, pc::kScreenBytes> s{};
   for (int i = 0; i < 2000; ++i) {
     s[i * 2] = ' ';
     s[i * 2 + 1] = 0x07;
@@ -34,7 +35,7 @@ std::array<uint8_t, 4000> BlankScreen() {
   return s;
 }
 
-void WalkSection(SectionFile& section, std::array<uint8_t, 4000>& screen) {
+void WalkSection(SectionFile& section, std::array<uint8_t, pc::kScreenBytes>& screen) {
   const int32_t size = static_cast<int32_t>(section.bytes.size());
   int32_t pos = 0;
   while (pos < size) {
@@ -102,7 +103,7 @@ bool LoadRuntimeSet(const std::string& name, RuntimeSet& set, std::string& error
   const size_t dot = runfile::NameDotPlace(name);
   if (dot != std::string::npos) base = name.substr(0, dot);
   set.base = base;
-  std::array<uint8_t, 4000> screen = BlankScreen();
+  std::array<uint8_t, pc::kScreenBytes> screen = BlankScreen();
   for (int n = 0; n <= 99; ++n) {
     const std::string path = runfile::SectionFileNameFor(base, n);
     // Only a name that is not there at all is a number the set skips; one

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/screen_geometry.h"
 #include "runfile/frame_decode.h"
 
 namespace loomer {
@@ -16,9 +17,9 @@ struct DecodedFrame {
   int32_t position = 0;
   runfile::FrameParts parts;
   runfile::FrameDecodeResult result;
-  std::array<uint8_t, 4000> screen{};  // FrameScreen after this frame
-  std::vector<uint8_t> screenBytes;    // the screen data as stored
-  std::vector<uint8_t> storedText;     // the text's bytes as stored, length byte first
+  std::array<uint8_t, pc::kScreenBytes> screen{};  // FrameScreen after this frame
+  std::vector<uint8_t> screenBytes;                // the screen data as stored
+  std::vector<uint8_t> storedText;                 // the text's bytes as stored, length byte first
   uint8_t Field(int offset) const { return parts.record[offset]; }
   int32_t Field32(int offset) const { return runfile::Get32(parts.record, offset); }
   int32_t Field16(int offset) const { return runfile::Get16(parts.record, offset); }
@@ -52,9 +53,9 @@ bool LoadRuntimeSet(const std::string& name, RuntimeSet& set, std::string& error
 
 // Decodes the frames of one section's bytes in file order, starting from
 // `screen`, which is left as the last frame leaves it.
-void WalkSection(SectionFile& section, std::array<uint8_t, 4000>& screen);
+void WalkSection(SectionFile& section, std::array<uint8_t, pc::kScreenBytes>& screen);
 
 // The screen the player starts from: blanks in light grey on black.
-std::array<uint8_t, 4000> BlankScreen();
+std::array<uint8_t, pc::kScreenBytes> BlankScreen();
 
 }  // namespace loomer

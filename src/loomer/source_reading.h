@@ -15,6 +15,7 @@
 
 #include "loomer/screen_store.h"
 #include "pc/host.h"
+#include "pc/screen_geometry.h"
 #include "runfile/format.h"
 
 namespace loomer {
@@ -122,7 +123,7 @@ struct ChoiceLink {
   const toml::node* where = nullptr;
 };
 
-using ScreenImage = std::array<uint8_t, 4000>;
+using ScreenImage = std::array<uint8_t, pc::kScreenBytes>;
 
 struct FrameDraft {
   const toml::table* table = nullptr;

@@ -88,44 +88,45 @@ constexpr int kFillCells = 48;  // below this a fill's line is longer than the l
 // Rectangles of one colour other than `common`, from the top left, each as
 // wide and then as deep as its colour goes. `under` is left with each
 // cell's colour as attr and the fills make it.
-std::vector<ColourFill> ColourFills(const std::array<uint8_t, 4000>& s, uint8_t common,
-                                    std::array<uint8_t, 2000>& under) {
+std::vector<ColourFill> ColourFills(const std::array<uint8_t, pc::kScreenBytes>& s, uint8_t common,
+                                    std::array<uint8_t, pc::kScreenCells>& under) {
   auto attr = [&](int col, int row) { return s[CellOffset(col, row) + 1]; };
-  std::array<bool, 2000> covered{};
+  std::array<bool, pc::kScreenCells> covered{};
   under.fill(common);
   std::vector<ColourFill> fills;
-  for (int row = 1; row <= 25; ++row)
-    for (int col = 1; col <= 80; ++col) {
+  for (int row = 1; row <= pc::kScreenRows; ++row)
+    for (int col = 1; col <= pc::kScreenCols; ++col) {
       const uint8_t a = attr(col, row);
-      if (a == common || covered[(row - 1) * 80 + col - 1]) continue;
+      if (a == common || covered[pc::CellIndex(col, row)]) continue;
       int right = col;
-      while (right < 80 && attr(right + 1, row) == a && !covered[(row - 1) * 80 + right]) ++right;
+      while (right < pc::kScreenCols && attr(right + 1, row) == a && !covered[pc::CellIndex(right + 1, row)]) ++right;
       int bottom = row;
-      for (bool whole = true; whole && bottom < 25;) {
-        for (int c = col; c <= right && whole; ++c) whole = attr(c, bottom + 1) == a && !covered[bottom * 80 + c - 1];
+      for (bool whole = true; whole && bottom < pc::kScreenRows;) {
+        for (int c = col; c <= right && whole; ++c)
+          whole = attr(c, bottom + 1) == a && !covered[pc::CellIndex(c, bottom + 1)];
         if (whole) ++bottom;
       }
       if ((right - col + 1) * (bottom - row + 1) < kFillCells) continue;
       fills.push_back({col, row, right, bottom, a});
       for (int r = row; r <= bottom; ++r)
         for (int c = col; c <= right; ++c) {
-          covered[(r - 1) * 80 + c - 1] = true;
-          under[(r - 1) * 80 + c - 1] = a;
+          covered[pc::CellIndex(c, r)] = true;
+          under[pc::CellIndex(c, r)] = a;
         }
     }
   return fills;
 }
 
-void WriteScreen(const std::array<uint8_t, 4000>& s, std::ostream& o) {
+void WriteScreen(const std::array<uint8_t, pc::kScreenBytes>& s, std::ostream& o) {
   int counts[256] = {};
-  for (int i = 0; i < 2000; ++i) ++counts[s[i * 2 + 1]];
+  for (int i = 0; i < pc::kScreenCells; ++i) ++counts[s[i * 2 + 1]];
   const int common = static_cast<int>(std::max_element(counts, counts + 256) - counts);
-  std::array<uint8_t, 2000> under{};
+  std::array<uint8_t, pc::kScreenCells> under{};
   const std::vector<ColourFill> fills = ColourFills(s, static_cast<uint8_t>(common), under);
   // The grid's letters are for the cells that attr and the fills leave in
   // another colour, the most used first.
   int gridCounts[256] = {};
-  for (int i = 0; i < 2000; ++i)
+  for (int i = 0; i < pc::kScreenCells; ++i)
     if (s[i * 2 + 1] != under[i]) ++gridCounts[s[i * 2 + 1]];
   std::vector<int> order;
   for (int a = 0; a < 256; ++a)
@@ -147,7 +148,7 @@ void WriteScreen(const std::array<uint8_t, 4000>& s, std::ostream& o) {
         cells.push_back("[" + std::to_string(col) + ", " + std::to_string(row) + ", " + std::to_string(ch) + ", " +
                         std::to_string(attr) + "]");
       }
-      colours[row - 1] += attr == under[(row - 1) * 80 + col - 1] ? std::string(" ") : letterOf[attr];
+      colours[row - 1] += attr == under[pc::CellIndex(col, row)] ? std::string(" ") : letterOf[attr];
     }
   TrimGrid(text);
   TrimGrid(colours);
@@ -179,7 +180,8 @@ void WriteScreen(const std::array<uint8_t, 4000>& s, std::ostream& o) {
 
 // The cells that differ from `before`, as pieces of text of one colour on
 // a row, and cells without a glyph by number.
-void WriteChanges(const std::array<uint8_t, 4000>& before, const std::array<uint8_t, 4000>& after, std::ostream& o) {
+void WriteChanges(const std::array<uint8_t, pc::kScreenBytes>& before,
+                  const std::array<uint8_t, pc::kScreenBytes>& after, std::ostream& o) {
   std::vector<std::string> puts, cells;
   for (int row = 1; row <= 25; ++row) {
     int col = 1;
@@ -221,9 +223,11 @@ void WriteChanges(const std::array<uint8_t, 4000>& before, const std::array<uint
   }
 }
 
-int ChangedCells(const std::array<uint8_t, 4000>& before, const std::array<uint8_t, 4000>& after) {
+int ChangedCells(const std::array<uint8_t, pc::kScreenBytes>& before,
+                 const std::array<uint8_t, pc::kScreenBytes>& after) {
   int n = 0;
-  for (int i = 0; i < 2000; ++i) n += (before[i * 2] != after[i * 2] || before[i * 2 + 1] != after[i * 2 + 1]) ? 1 : 0;
+  for (int i = 0; i < pc::kScreenCells; ++i)
+    n += (before[i * 2] != after[i * 2] || before[i * 2 + 1] != after[i * 2 + 1]) ? 1 : 0;
   return n;
 }
 
@@ -240,7 +244,7 @@ struct ScreenWriting {
 
 const char* FormName(uint8_t form) { return form == 'C' ? "cells" : form == 'B' ? "rows" : "runs"; }
 
-ScreenWriting ChooseScreenWriting(const std::array<uint8_t, 4000>& before, const DecodedFrame& f) {
+ScreenWriting ChooseScreenWriting(const std::array<uint8_t, pc::kScreenBytes>& before, const DecodedFrame& f) {
   using runfile::fr::screenForm;
   const uint8_t form = f.Field(screenForm);
   auto same = [&](const StoredScreen& s) {
@@ -332,7 +336,7 @@ class Writer {
       FrameWalk walk;
       if (!walk.Open(*firstFile, error)) return false;
       DecodedFrame f;
-      std::array<uint8_t, 4000> screen = BlankScreen();
+      std::array<uint8_t, pc::kScreenBytes> screen = BlankScreen();
       if (walk.Next(f, screen)) Presentation(f, p);
     }
     presentationText_ = p.str();
@@ -343,7 +347,7 @@ class Writer {
       out_ << "\n[[section]]\nnumber = " << s.number << "\n";
       FrameWalk walk;
       if (!walk.Open(s, error)) return false;
-      std::array<uint8_t, 4000> screen = before_;
+      std::array<uint8_t, pc::kScreenBytes> screen = before_;
       DecodedFrame f;
       FrameContext ctx;
       ctx.file = &s;
@@ -788,8 +792,8 @@ class Writer {
   std::string fault_;  // the first frame whose source does not read back the same
   toml::table presentation_;
   // The screen before the frame being written, in file order.
-  const std::array<uint8_t, 4000> blank_ = BlankScreen();
-  std::array<uint8_t, 4000> before_ = BlankScreen();
+  const std::array<uint8_t, pc::kScreenBytes> blank_ = BlankScreen();
+  std::array<uint8_t, pc::kScreenBytes> before_ = BlankScreen();
   bool first_ = true;
 };
 
@@ -894,6 +898,8 @@ int CommandUnbuild(const Args& args, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-void WriteScreenSource(const std::array<uint8_t, 4000>& screen, std::ostream& out) { WriteScreen(screen, out); }
+void WriteScreenSource(const std::array<uint8_t, pc::kScreenBytes>& screen, std::ostream& out) {
+  WriteScreen(screen, out);
+}
 
 }  // namespace loomer

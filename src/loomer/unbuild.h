@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "loomer/runtime_set.h"
+#include "pc/screen_geometry.h"
 
 namespace loomer {
 
@@ -18,7 +19,7 @@ std::string UnbuildSource(const RuntimeSet& set, std::vector<std::string>& warni
 
 // A screen as source keys: attr (the most used colour), legend, screen and
 // colours blocks, and cells for characters no glyph stands for.
-void WriteScreenSource(const std::array<uint8_t, 4000>& screen, std::ostream& out);
+void WriteScreenSource(const std::array<uint8_t, pc::kScreenBytes>& screen, std::ostream& out);
 
 // The same for a set's files, read frame by frame and written to out as
 // they are taken apart; false with a message when a file cannot be read.

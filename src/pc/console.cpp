@@ -4,27 +4,21 @@
 
 #include <cstring>
 
+#include "pc/screen_geometry.h"
 #include "pc/speaker.h"
 #include "pc/timer.h"
 #include "pc/video.h"
 
 namespace pc {
-namespace {
-
-constexpr int kCols = 80;
-constexpr int kRows = 25;
-
-}  // namespace
-
 Console::Console(Host& host, Video& video, Speaker& speaker, Timer& timer)
     : host_(host), video_(video), speaker_(speaker), timer_(timer) {
   // The attribute found at the cursor when the player starts.
-  normalAttr_ = video_.VideoMemory()[((video_.CursorRow() - 1) * kCols + (video_.CursorCol() - 1)) * 2 + 1];
+  normalAttr_ = video_.VideoMemory()[CellOffset(video_.CursorCol(), video_.CursorRow()) + 1];
   textAttr_ = normalAttr_;
 }
 
 void Console::PutCell(int col, int row, uint8_t ch, uint8_t attr) {
-  uint8_t* cell = video_.VideoMemory() + ((row - 1) * kCols + (col - 1)) * 2;
+  uint8_t* cell = video_.VideoMemory() + CellOffset(col, row);
   cell[0] = ch;
   cell[1] = attr;
 }
@@ -33,12 +27,12 @@ void Console::PutCell(int col, int row, uint8_t ch, uint8_t attr) {
 // attribute.
 void Console::ScrollUp() {
   uint8_t* video = video_.VideoMemory();
-  std::memmove(video, video + kCols * 2, (kRows - 1) * kCols * 2);
-  for (int col = 1; col <= kCols; ++col) PutCell(col, kRows, ' ', textAttr_);
+  std::memmove(video, video + kScreenCols * 2, (kScreenRows - 1) * kScreenCols * 2);
+  for (int col = 1; col <= kScreenCols; ++col) PutCell(col, kScreenRows, ' ', textAttr_);
 }
 
 void Console::LineFeed(int& row) {
-  if (row < kRows) {
+  if (row < kScreenRows) {
     ++row;
   } else {
     ScrollUp();
@@ -49,14 +43,14 @@ void Console::TextColor(uint8_t fg) { textAttr_ = static_cast<uint8_t>((textAttr
 void Console::TextBackground(uint8_t bg) { textAttr_ = static_cast<uint8_t>((textAttr_ & 0x8F) | ((bg & 0x07) << 4)); }
 
 void Console::ClrScr() {
-  for (int row = 1; row <= kRows; ++row)
-    for (int col = 1; col <= kCols; ++col) PutCell(col, row, ' ', textAttr_);
+  for (int row = 1; row <= kScreenRows; ++row)
+    for (int col = 1; col <= kScreenCols; ++col) PutCell(col, row, ' ', textAttr_);
   video_.SetCursorPos(1, 1);
 }
 
 // Coordinates off the screen leave the cursor where it is.
 void Console::GotoXY(int col, int row) {
-  if (col < 1 || col > kCols || row < 1 || row > kRows) return;
+  if (col < 1 || col > kScreenCols || row < 1 || row > kScreenRows) return;
   video_.SetCursorPos(col, row);
 }
 
@@ -75,7 +69,7 @@ void Console::WriteChar(uint8_t ch) {
     case 13: col = 1; break;
     default:
       PutCell(col, row, ch, textAttr_);
-      if (++col > kCols) {
+      if (++col > kScreenCols) {
         col = 1;
         LineFeed(row);
       }
@@ -116,7 +110,7 @@ std::string Console::ReadLn(int maxLen) {
       if (col > 1) {
         --col;
       } else if (row > 1) {
-        col = kCols;
+        col = kScreenCols;
         --row;
       }
       PutCell(col, row, ' ', textAttr_);

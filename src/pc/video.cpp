@@ -21,9 +21,9 @@ uint8_t Video::BiosVideoMode() const { return memory_.Image()[kBiosVideoModeAddr
 void Video::SetCursorPos(int col, int row) {
   // The BIOS keeps the cursor on the screen.
   if (col < 1) col = 1;
-  if (col > 80) col = 80;
+  if (col > kScreenCols) col = kScreenCols;
   if (row < 1) row = 1;
-  if (row > 25) row = 25;
+  if (row > kScreenRows) row = kScreenRows;
   *memory_.At(kBiosCursorPosAddr) = static_cast<uint8_t>(col - 1);
   *memory_.At(kBiosCursorPosAddr + 1) = static_cast<uint8_t>(row - 1);
 }
@@ -57,7 +57,7 @@ void Video::InitVideo(bool mono) {
     cells_[i + 1] = 0x07;
   }
   *memory_.At(kBiosVideoModeAddr) = mono ? 7 : 3;
-  *memory_.At(kBiosColumnsAddr) = 80;
+  *memory_.At(kBiosColumnsAddr) = kScreenCols;
   SetCursorPos(1, 1);
   if (mono)
     SetCursorLines(11, 12);

@@ -1,12 +1,10 @@
 #include "hosts/common/ansi_screen.h"
 
 #include "pc/cp437.h"
+#include "pc/screen_geometry.h"
 
 namespace ansiscreen {
 namespace {
-
-constexpr int kCols = 80;
-constexpr int kRows = 25;
 
 // PC colour order (blue before red) to ANSI order (red before blue).
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -52,9 +50,9 @@ std::string RenderUpdate(ShownScreen& shown, const uint8_t* cells, const pc::Cur
   bool placed = false;  // the terminal's cursor stands just after the last cell sent
   int nextCol = 0;
   int nextRow = 0;
-  for (int row = 1; row <= kRows; ++row) {
-    for (int col = 1; col <= kCols; ++col) {
-      const int at = ((row - 1) * kCols + col - 1) * 2;
+  for (int row = 1; row <= pc::kScreenRows; ++row) {
+    for (int col = 1; col <= pc::kScreenCols; ++col) {
+      const int at = pc::CellOffset(col, row);
       const uint8_t ch = cells[at];
       const uint8_t attr = cells[at + 1];
       if (!whole && shown.cells[at] == ch && shown.cells[at + 1] == attr) continue;
@@ -66,7 +64,7 @@ std::string RenderUpdate(ShownScreen& shown, const uint8_t* cells, const pc::Cur
       pc::AppendUtf8(out, pc::Cp437ToUnicode(ch));
       // After the last column the terminal waits to wrap: the next cell is
       // always placed explicitly.
-      placed = col < kCols;
+      placed = col < pc::kScreenCols;
       nextCol = col + 1;
       nextRow = row;
       shown.cells[at] = ch;
@@ -74,8 +72,8 @@ std::string RenderUpdate(ShownScreen& shown, const uint8_t* cells, const pc::Cur
     }
   }
   const bool wroteCells = attrSent >= 0;
-  const int col = Clamp(cursor.col, 1, kCols);
-  const int row = Clamp(cursor.row, 1, kRows);
+  const int col = Clamp(cursor.col, 1, pc::kScreenCols);
+  const int row = Clamp(cursor.row, 1, pc::kScreenRows);
   const bool visible = CursorShown(cursor);
   if (whole || visible != shown.cursorShown) out += visible ? "\x1b[?25h" : "\x1b[?25l";
   if (whole || wroteCells || col != shown.cursorCol || row != shown.cursorRow) out += MoveTo(col, row);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pc/host.h"
+#include "pc/screen_geometry.h"
 
 namespace ansiscreen {
 
@@ -34,7 +35,7 @@ bool CursorShown(const pc::CursorState& cursor);
 // changed.
 struct ShownScreen {
   bool valid = false;  // false: nothing known, the next picture is drawn whole
-  std::array<uint8_t, 4000> cells{};
+  std::array<uint8_t, pc::kScreenBytes> cells{};
   int cursorCol = 1;
   int cursorRow = 1;
   bool cursorShown = true;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include "pc/screen_geometry.h"
 
 namespace exporthost {
 
@@ -42,9 +43,9 @@ void GifRecorder::Picture(const uint8_t* cells, int64_t atMs) {
   // The host is handed the same screen before every wait: a picture that
   // did not change goes on showing.
   const auto last = pictures_.find(lastPicture_);
-  if (last != pictures_.end() && std::memcmp(last->second.data(), cells, 4000) == 0) return;
+  if (last != pictures_.end() && std::memcmp(last->second.data(), cells, pc::kScreenBytes) == 0) return;
   ++lastPicture_;
-  std::memcpy(pictures_[lastPicture_].data(), cells, 4000);
+  std::memcpy(pictures_[lastPicture_].data(), cells, pc::kScreenBytes);
   Write(timeline_.Picture(lastPicture_, atMs));
 }
 

@@ -15,6 +15,7 @@
 #include "hosts/export/gif_timeline.h"
 #include "hosts/export/picture_recorder.h"
 #include "hosts/export/screen_raster.h"
+#include "pc/screen_geometry.h"
 
 struct gdImageStruct;  // libgd's picture
 
@@ -53,7 +54,7 @@ class GifRecorder : public PictureRecorder {
   bool havePrevious_ = false;
   GifTimeline timeline_;
   // The pictures the timeline may still write, by number.
-  std::map<int, std::array<uint8_t, 4000>> pictures_;
+  std::map<int, std::array<uint8_t, pc::kScreenBytes>> pictures_;
   int lastPicture_ = 0;
   int64_t writtenCs_ = 0;
   std::vector<uint8_t> pixels_;

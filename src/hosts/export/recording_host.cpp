@@ -7,6 +7,7 @@
 #include "hosts/common/ansi_screen.h"
 #include "hosts/common/forwarding_host.h"
 #include "hosts/export/cast_writer.h"
+#include "pc/screen_geometry.h"
 
 namespace exporthost {
 namespace {
@@ -44,7 +45,7 @@ class RecordingHost : public hostcommon::ForwardingHost<> {
   void Present(const uint8_t* cells, const pc::CursorState& cursor, uint8_t videoMode) override {
     Inner().Present(cells, cursor, videoMode);
     const int64_t now = Inner().NowMs();
-    uint8_t picture[4000];
+    uint8_t picture[pc::kScreenBytes];
     PictureCells(cells, videoMode, picture);
     if (gif_) gif_->Picture(picture, now);
     if (cast_) cast_->Picture(picture, cursor, now);
@@ -88,7 +89,7 @@ class RecordingHost : public hostcommon::ForwardingHost<> {
 }  // namespace
 
 void PictureCells(const uint8_t* cells, uint8_t videoMode, uint8_t* out) {
-  for (int i = 0; i < 4000; i += 2) {
+  for (int i = 0; i < pc::kScreenBytes; i += pc::kCellBytes) {
     out[i] = cells[i];
     out[i + 1] = videoMode == kMonoVideoMode ? ansiscreen::MonoAsColour(cells[i + 1]) : cells[i + 1];
   }

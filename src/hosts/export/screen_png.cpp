@@ -5,15 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include "pc/screen_geometry.h"
 
 namespace exporthost {
-namespace {
-
-constexpr int kScreenBytes = 4000;
-constexpr int kCols = 80;
-
-}  // namespace
-
 bool ScreenPng(const uint8_t* cells, const PictureOptions& options, std::vector<uint8_t>& png, std::string& error) {
   png.clear();
   error = CheckPictureOptions(options);
@@ -26,16 +20,16 @@ bool ScreenPng(const uint8_t* cells, const PictureOptions& options, std::vector<
   }
   // The renderer gives its input buffer back with munmap, as it would a
   // file it mapped itself: the screen goes into a mapping of its own.
-  void* mapping = mmap(nullptr, kScreenBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* mapping = mmap(nullptr, pc::kScreenBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapping == MAP_FAILED) {
     error = "no memory for the picture";
     return false;
   }
   BinaryScreenOf(cells, static_cast<uint8_t*>(mapping));
   ctx.buffer = static_cast<uint8_t*>(mapping);
-  ctx.maplen = kScreenBytes;
-  ctx.length = kScreenBytes;
-  opts.columns = kCols;
+  ctx.maplen = pc::kScreenBytes;
+  ctx.length = pc::kScreenBytes;
+  opts.columns = pc::kScreenCols;
   opts.font = ANSILOVE_FONT_CP437;
   opts.bits = static_cast<uint8_t>(options.cellWidth);
   opts.scale_factor = static_cast<uint8_t>(options.scale > 1 ? options.scale : 0);

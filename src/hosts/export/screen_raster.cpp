@@ -3,11 +3,11 @@
 #include <gd.h>
 
 #include <cstring>
+#include "pc/screen_geometry.h"
 
 namespace exporthost {
 namespace {
 
-constexpr int kCols = 80;
 constexpr int kGlyphColour = 15;  // the atlas draws glyphs white on black
 constexpr uint8_t kFullBlock = 219;
 
@@ -47,7 +47,7 @@ bool MakeGlyphAtlas(const PictureOptions& options, GlyphAtlas& atlas, std::strin
   // The atlas is read at scale 1; scaling repeats pixels, as the renderer's does.
   PictureOptions unscaled = options;
   unscaled.scale = 1;
-  uint8_t cells[4000];
+  uint8_t cells[pc::kScreenBytes];
   AtlasScreen(cells);
   std::vector<uint8_t> png;
   if (!ScreenPng(cells, unscaled, png, error)) return false;
@@ -57,8 +57,8 @@ bool MakeGlyphAtlas(const PictureOptions& options, GlyphAtlas& atlas, std::strin
     return false;
   }
   const int w = options.cellWidth;
-  auto cellX = [&](int cell) { return (cell % kCols) * w; };
-  auto cellY = [&](int cell) { return (cell / kCols) * kCellHeight; };
+  auto cellX = [&](int cell) { return (cell % pc::kScreenCols) * w; };
+  auto cellY = [&](int cell) { return (cell / pc::kScreenCols) * kCellHeight; };
   for (int colour = 0; colour < 16; ++colour)
     atlas.rgb[colour] = PixelRgb(image, cellX(256 + colour), cellY(256 + colour));
   atlas.ink.assign(static_cast<size_t>(256 * w * kCellHeight), 0);
@@ -82,8 +82,8 @@ void RasterScreen(const GlyphAtlas& atlas, const uint8_t* cells, std::vector<uin
     const uint8_t fg = attr & 15;
     const uint8_t bg = (attr >> 4) & 7;  // as the still pictures: no blink
     const uint8_t* ink = &atlas.ink[static_cast<size_t>(code) * kCellHeight * w];
-    const int left = (cell % kCols) * w * s;
-    const int top = (cell / kCols) * kCellHeight * s;
+    const int left = (cell % pc::kScreenCols) * w * s;
+    const int top = (cell / pc::kScreenCols) * kCellHeight * s;
     if (s == 1) {  // the usual case, kept simple enough to vectorise
       for (int y = 0; y < kCellHeight; ++y) {
         uint8_t* row = &pixels[static_cast<size_t>(top + y) * width + left];

@@ -9,6 +9,7 @@
 
 #include "pc/cp437.h"
 #include "pc/machine.h"
+#include "pc/screen_geometry.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes) {
 
 std::string ScreenText(const uint8_t* cells) {
   std::string text;
-  for (int row = 0; row < 25; ++row) {
-    for (int col = 0; col < 80; ++col) text += pc::Cp437ToUtf8(cells[(row * 80 + col) * 2]);
+  for (int row = 1; row <= pc::kScreenRows; ++row) {
+    for (int col = 1; col <= pc::kScreenCols; ++col) text += pc::Cp437ToUtf8(cells[pc::CellOffset(col, row)]);
     text += '\n';
   }
   return text;

@@ -31,6 +31,7 @@
 #include "hosts/headless/key_script.h"
 #include "hosts/headless/trace.h"
 #include "pc/host.h"
+#include "pc/screen_geometry.h"
 
 constexpr int kExitKeysUsedUp = 3;
 constexpr int kExitTimeLimit = 4;
@@ -72,7 +73,7 @@ struct HeadlessOptions {
   std::function<bool(const Snapshot& shot, uint8_t videoMode, const std::string& basePath)> writeSnapshotExtra;
 };
 
-using ScreenCells = std::array<uint8_t, 4000>;
+using ScreenCells = std::array<uint8_t, pc::kScreenBytes>;
 
 struct Snapshot {
   int number = 0;  // 1, 2, ... as in the file names

@@ -35,6 +35,7 @@
 #include "hosts/terminal/terminal_speaker.h"
 #include "pc/cp437.h"
 #include "pc/machine.h"
+#include "pc/screen_geometry.h"
 #include "pc/stop_signals.h"
 
 namespace {
@@ -42,9 +43,6 @@ namespace {
 using termhost::CursorLook;
 using termhost::GlyphSet;
 
-constexpr int kCols = 80;
-constexpr int kRows = 25;
-constexpr int kCells = kCols * kRows;
 // A lone Esc must reach the player promptly; sequences from a terminal
 // arrive far faster than this.
 constexpr int kEscDelayMs = 25;
@@ -210,7 +208,7 @@ class TerminalHost : public pc::Host {
   bool WaitForInput(const timespec* timeout);
   void Flush();
   void ShowTooSmall();
-  bool Fits() const { return LINES >= kRows && COLS >= kCols; }
+  bool Fits() const { return LINES >= pc::kScreenRows && COLS >= pc::kScreenCols; }
   // Held while too small, but never on the way out of a run that is
   // ending (a signal, a terminal gone): that must not wait for a resize.
   bool Holding() const { return tooSmall_ && !hungUp_ && !endRequested_; }
@@ -232,7 +230,7 @@ class TerminalHost : public pc::Host {
   termios savedModes_{};
   timespec start_{};
 
-  uint8_t cells_[kCells * 2] = {};
+  uint8_t cells_[pc::kScreenCells * 2] = {};
   bool havePicture_ = false;
   bool pending_ = false;        // presented, not yet drawn
   int64_t pendingSinceUs_ = 0;  // when the oldest change not yet drawn was presented
@@ -437,8 +435,8 @@ void TerminalHost::Flush() {
     cursorShown_ = -1;
     cursorStyleShown_ = -1;
   }
-  const int row = std::clamp(cursor_.row, 1, kRows);
-  const int col = std::clamp(cursor_.col, 1, kCols);
+  const int row = std::clamp(cursor_.row, 1, pc::kScreenRows);
+  const int col = std::clamp(cursor_.col, 1, pc::kScreenCols);
   std::string out = painter_.Paint(style_, cells_, hidden ? 0 : row, hidden ? 0 : col);
   if (hidden && cursorShown_ != 0) out += hideCursor_;
   if (!hidden && cursorShown_ != 1) out += showCursor_;
@@ -476,8 +474,8 @@ void TerminalHost::CheckSize() {
     heldUs_ += RealUs() - holdFromUs_;
     if (holdListener_) holdListener_(false);
   }
-  style_.originRow = (LINES - kRows) / 2;
-  style_.originCol = (COLS - kCols) / 2;
+  style_.originRow = (LINES - pc::kScreenRows) / 2;
+  style_.originCol = (COLS - pc::kScreenCols) / 2;
   if (havePicture_) Flush();
 }
 
@@ -493,8 +491,8 @@ void TerminalHost::WaitForHold() {
 // (a resize) arrive.
 void TerminalHost::AskForRoom() {
   if (Fits()) return;
-  WriteAll("\x1b[8;" + std::to_string(LINES > kRows ? LINES : kRows) + ";" +
-           std::to_string(COLS > kCols ? COLS : kCols) + "t");
+  WriteAll("\x1b[8;" + std::to_string(LINES > pc::kScreenRows ? LINES : pc::kScreenRows) + ";" +
+           std::to_string(COLS > pc::kScreenCols ? COLS : pc::kScreenCols) + "t");
   for (int tries = 0; tries < 5 && !Fits(); ++tries) {
     const timespec step{0, 60 * 1000000L};
     WaitForInput(&step);

@@ -7,12 +7,11 @@
 #include <cstring>
 
 #include "pc/cp437.h"
+#include "pc/screen_geometry.h"
 
 namespace termhost {
 namespace {
 
-constexpr int kCols = 80;
-constexpr int kCells = 80 * 25;
 // Unchanged cells written again instead of a motion: only a few ever pay.
 constexpr int kMaxGapFill = 8;
 
@@ -126,7 +125,7 @@ void AppendCell(const PaintStyle& style, const uint8_t* cells, int i, Pen& pen, 
   ++pen.col;
   // The screen's last column may be the terminal's: the cursor then waits
   // there for the next character, and only a carriage return is sure.
-  pen.pendingWrap = i % kCols == kCols - 1;
+  pen.pendingWrap = i % pc::kScreenCols == pc::kScreenCols - 1;
 }
 
 }  // namespace
@@ -142,9 +141,9 @@ std::string TerminalPainter::Paint(const PaintStyle& style, const uint8_t* cells
     pen_.row = pen_.col = 0;
     pen_.pendingWrap = false;
   }
-  for (int i = 0; i < kCells; ++i) {
+  for (int i = 0; i < pc::kScreenCells; ++i) {
     if (!whole && shown_[i * 2] == cells[i * 2] && shown_[i * 2 + 1] == cells[i * 2 + 1]) continue;
-    MoveTo(style, style.originRow + i / kCols, style.originCol + i % kCols, out);
+    MoveTo(style, style.originRow + i / pc::kScreenCols, style.originCol + i % pc::kScreenCols, out);
     AppendCell(style, cells, i, pen_, out);
   }
   std::memcpy(shown_, cells, sizeof shown_);
@@ -163,10 +162,10 @@ void TerminalPainter::MoveTo(const PaintStyle& style, int row, int col, std::str
   const int gap = col - pen_.col;
   const int screenCol = pen_.col - style.originCol;
   if (pen_.placed && !pen_.pendingWrap && pen_.row == row && gap > 0 && gap <= kMaxGapFill && screenCol >= 0 &&
-      screenCol + gap <= kCols) {
+      screenCol + gap <= pc::kScreenCols) {
     Pen trial = pen_;
     std::string fill;
-    const int first = (row - style.originRow) * kCols + screenCol;
+    const int first = (row - style.originRow) * pc::kScreenCols + screenCol;
     for (int k = 0; k < gap; ++k) AppendCell(style, shown_, first + k, trial, fill);
     if (fill.size() < motion.size()) {
       out += fill;

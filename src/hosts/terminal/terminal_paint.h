@@ -8,6 +8,7 @@
 #include <string>
 
 #include "hosts/terminal/terminal_look.h"
+#include "pc/screen_geometry.h"
 
 namespace termhost {
 
@@ -78,7 +79,7 @@ class TerminalPainter {
  private:
   void MoveTo(const PaintStyle& style, int row, int col, std::string& out);
 
-  uint8_t shown_[4000] = {};
+  uint8_t shown_[pc::kScreenBytes] = {};
   bool screenKnown_ = false;
   Pen pen_;
 };

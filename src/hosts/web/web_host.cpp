@@ -113,14 +113,14 @@ const uint32_t* WebHost::Paint(int64_t pageMs, int onlyCell) {
   // The canvas wants its bytes red, green, blue, alpha.
   auto toCanvas = [](uint32_t& p) { p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16); };
   const winhost::BlinkPhase phase = winhost::BlinkAt(pageMs);
-  if (onlyCell < 0 || onlyCell >= winhost::kCols * winhost::kRows) {
+  if (onlyCell < 0 || onlyCell >= pc::kScreenCells) {
     winhost::PaintScreen(cells_.data(), cursor_, mono_, phase, EmbeddedFont(), pixels);
     for (uint32_t& p : pixels) toCanvas(p);
     return pixels;
   }
   winhost::PaintCellAndCursor(cells_.data(), cursor_, mono_, phase, EmbeddedFont(), pixels, onlyCell);
-  uint32_t* topLeft = pixels + (onlyCell / winhost::kCols) * winhost::kCellLines * winhost::kScreenWidthPx +
-                      (onlyCell % winhost::kCols) * winhost::kGlyphWidth;
+  uint32_t* topLeft = pixels + (onlyCell / pc::kScreenCols) * winhost::kCellLines * winhost::kScreenWidthPx +
+                      (onlyCell % pc::kScreenCols) * winhost::kGlyphWidth;
   for (int line = 0; line < winhost::kCellLines; ++line)
     for (int x = 0; x < winhost::kGlyphWidth; ++x) toCanvas(topLeft[line * winhost::kScreenWidthPx + x]);
   return pixels;
@@ -134,8 +134,8 @@ int64_t WebHost::NextBlinkChangeMs(int64_t pageMs) const {
 int WebHost::CursorOnlyBlinkCell() const {
   for (size_t i = 1; i < cells_.size(); i += 2)
     if (cells_[i] & 0x80) return -1;
-  if (cursor_.col < 1 || cursor_.col > winhost::kCols || cursor_.row < 1 || cursor_.row > winhost::kRows) return -1;
-  return (cursor_.row - 1) * winhost::kCols + (cursor_.col - 1);
+  if (cursor_.col < 1 || cursor_.col > pc::kScreenCols || cursor_.row < 1 || cursor_.row > pc::kScreenRows) return -1;
+  return (cursor_.row - 1) * pc::kScreenCols + (cursor_.col - 1);
 }
 
 }  // namespace webhost

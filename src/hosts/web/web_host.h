@@ -14,6 +14,7 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/web/web_options.h"
 #include "pc/host.h"
+#include "pc/screen_geometry.h"
 
 namespace webhost {
 
@@ -43,7 +44,7 @@ class WebHost : public hostcommon::ForwardingHost<HeadlessHost> {
 
  private:
   bool mono_ = false;
-  std::array<uint8_t, 4000> cells_{};
+  std::array<uint8_t, pc::kScreenBytes> cells_{};
   pc::CursorState cursor_;
   bool ended_ = false;
 };

@@ -15,6 +15,7 @@
 #include "hosts/window/window_keys.h"
 #include "hosts/window/window_look.h"
 #include "pc/machine.h"
+#include "pc/screen_geometry.h"
 #include "pc/signal_actions.h"
 #include "pc/stop_signals.h"
 
@@ -25,7 +26,6 @@ using winhost::kScreenHeightPx;
 using winhost::kScreenWidthPx;
 
 constexpr int kInterruptExitCode = 130;
-constexpr int kCells = winhost::kCols * winhost::kRows;
 // The longest wait without looking at signals and the clock.
 constexpr int64_t kLongestNapMs = 100;
 // Below this the last stretch of a wait sleeps to its deadline instead of
@@ -140,7 +140,7 @@ class WindowHost : public pc::Host {
   // started from; it cannot be drawn meanwhile, and its title says why.
   void StepAside() override {
     if (aside_ || window_ == nullptr) return;
-    uint8_t aside[kCells * 2];
+    uint8_t aside[pc::kScreenCells * 2];
     winhost::AsideScreen(aside);
     PaintCells(aside, pc::CursorState{1, 1, 0x20, 0});
     SDL_SetWindowTitle(window_, kAsideTitle);
@@ -193,7 +193,7 @@ class WindowHost : public pc::Host {
   bool signalsWatched_ = false;
   Clock::time_point start_ = Clock::now();
 
-  uint8_t cells_[kCells * 2] = {};
+  uint8_t cells_[pc::kScreenCells * 2] = {};
   pc::CursorState cursor_;
   uint8_t videoMode_ = 3;
   std::vector<uint32_t> pixels_;

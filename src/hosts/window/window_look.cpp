@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include "pc/screen_geometry.h"
 
 namespace winhost {
 namespace {
@@ -86,7 +87,7 @@ int FitScale(int usableWidth, int usableHeight, int maxScale) {
   return scale;
 }
 
-void AsideScreen(uint8_t cells[4000]) {
+void AsideScreen(uint8_t cells[pc::kScreenBytes]) {
   for (int i = 0; i < 2000; ++i) {
     cells[i * 2] = ' ';
     cells[i * 2 + 1] = 0x07;
@@ -96,10 +97,11 @@ void AsideScreen(uint8_t cells[4000]) {
   int row = 10;
   for (const char* line : lines) {
     const int length = static_cast<int>(std::strlen(line));
-    const int col = (80 - length) / 2;
+    const int col = (pc::kScreenCols - length) / 2;
     for (int i = 0; i < length; ++i) {
-      cells[(row * 80 + col + i) * 2] = static_cast<uint8_t>(line[i]);
-      cells[(row * 80 + col + i) * 2 + 1] = row == 10 ? 0x0F : 0x07;
+      // row and col count from 0 here.
+      cells[pc::CellOffset(col + i + 1, row + 1)] = static_cast<uint8_t>(line[i]);
+      cells[pc::CellOffset(col + i + 1, row + 1) + 1] = row == 10 ? 0x0F : 0x07;
     }
     ++row;
   }

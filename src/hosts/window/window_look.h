@@ -4,11 +4,10 @@
 // decisions, so tables of cases test them without a window.
 #pragma once
 #include <cstdint>
+#include "pc/screen_geometry.h"
 
 namespace winhost {
 
-constexpr int kCols = 80;
-constexpr int kRows = 25;
 constexpr int kScreenWidthPx = 80 * 8;
 constexpr int kScreenHeightPx = 25 * 16;
 constexpr int kCellLines = 16;  // scan lines of a character cell
@@ -89,6 +88,6 @@ constexpr int kTitleBarAllowancePx = 48;
 // What the window shows while a command runs: the command's output goes to
 // the terminal the player was started from, so the window says so instead
 // of showing the last screen (whose "press a key" would mislead).
-void AsideScreen(uint8_t cells[4000]);
+void AsideScreen(uint8_t cells[pc::kScreenBytes]);
 
 }  // namespace winhost
