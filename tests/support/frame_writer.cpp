@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <string>
+
+#include "runfile/bytes.h"
 
 namespace fw {
 namespace {
@@ -42,14 +45,21 @@ FieldPlace Lookup(const NamedField (&table)[N], std::string_view name) {
   throw std::invalid_argument("frame writer: no field named " + std::string(name));
 }
 
+// Through the format's own little-endian writer: the layout above is the
+// writer's, the byte order the format's.
 void PutLE(Bytes& out, int offset, int width, int64_t value) {
-  const uint64_t u = static_cast<uint64_t>(value);
-  for (int i = 0; i < width; ++i) out[static_cast<size_t>(offset + i)] = static_cast<uint8_t>((u >> (8 * i)) & 0xFF);
+  const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
+  switch (width) {
+    case 1: runfile::Put8(out, offset, static_cast<uint8_t>(v & 0xFF)); break;
+    case 2: runfile::Put16(out, offset, v); break;
+    case 4: runfile::Put32(out, offset, v); break;
+    default: throw std::invalid_argument("frame writer: a field of " + std::to_string(width) + " bytes");
+  }
 }
 
 void Append16(Bytes& out, int16_t v) {
-  out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) & 0xFF));
-  out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+  out.resize(out.size() + 2);
+  runfile::Put16(out, static_cast<int>(out.size()) - 2, v);
 }
 
 }  // namespace
