@@ -396,9 +396,15 @@ std::string DurationHint(int64_t durationMs) {
 
 std::u32string Utf8ToCodePoints(const std::string& utf8) {
   std::u32string out;
+  out.reserve(utf8.size());
   size_t i = 0;
   while (i < utf8.size()) {
     const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {  // most of every screen
+      out.push_back(c);
+      ++i;
+      continue;
+    }
     const int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
     char32_t cp = extra <= 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
     bool ok = extra >= 0;
