@@ -233,7 +233,7 @@ class LabelTable {
   }
   Entry* Find(std::string_view label) { return const_cast<Entry*>(static_cast<const LabelTable*>(this)->Find(label)); }
   Entry& Add(std::string_view label) {
-    if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
+    if ((entries_.size() + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 64 : slots_.size() * 2);
     Entry e;
     e.textAt = static_cast<uint32_t>(text_.size());
     e.textSize = static_cast<uint32_t>(label.size());
@@ -241,6 +241,13 @@ class LabelTable {
     slots_[static_cast<size_t>(Slot(label))] = static_cast<int32_t>(entries_.size());
     entries_.push_back(e);
     return entries_.back();
+  }
+  // Room for up to `count` labels at once: no table grown twice over.
+  void Reserve(size_t count) {
+    entries_.reserve(count);
+    size_t slots = 64;
+    while (slots < count * 2) slots *= 2;
+    if (slots > slots_.size()) Rehash(slots);
   }
   std::string_view Name(const Entry& e) const { return std::string_view(text_).substr(e.textAt, e.textSize); }
   const std::vector<Entry>& Entries() const { return entries_; }
@@ -260,8 +267,8 @@ class LabelTable {
     while (slots_[i] >= 0 && Name(entries_[static_cast<size_t>(slots_[i])]) != label) i = (i + 1) & mask;
     return static_cast<int32_t>(i);
   }
-  void Grow() {
-    slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, -1);
+  void Rehash(size_t slots) {
+    slots_.assign(slots, -1);
     for (size_t k = 0; k < entries_.size(); ++k)
       slots_[static_cast<size_t>(Slot(Name(entries_[k])))] = static_cast<int32_t>(k);
   }
@@ -412,6 +419,9 @@ class Builder {
     }
     if (!finder.Closed()) throw ReadWhole{};
     if (headRuns_.empty()) headRuns_.push_back({1, 1});
+    size_t frames = 0;
+    for (int n : framesPerSection_) frames += static_cast<size_t>(n);
+    labels_.Reserve(frames);
   }
 
   // The frames, each read by itself as the source goes.
