@@ -137,6 +137,8 @@ class LineSource {
   virtual void Rewind() = 0;
   // The whole text (storage holds it when it is not in memory already).
   virtual std::string_view Whole(std::string& storage) = 0;
+  // Why reading stopped before the end (an errno), or 0.
+  virtual int Error() const { return 0; }
 };
 
 class TextLines final : public LineSource {
@@ -203,7 +205,7 @@ class FileLines final : public LineSource {
     while (Next(line)) storage.append(line);
     return storage;
   }
-  int Error() const { return error_; }
+  int Error() const override { return error_; }
 
  private:
   static constexpr size_t kBlock = 1 << 20;
@@ -1013,7 +1015,8 @@ BuildResult BuildIntoFiles(LineSource& lines, const std::string& sourceName, con
     return *files;
   });
   if (!nameOverride.empty()) r.name = nameOverride;
-  if (!r.ok() || files == nullptr) return r;
+  // A source that could not be read to its end builds nothing.
+  if (!r.ok() || files == nullptr || lines.Error() != 0) return r;
   r.sections = files->Written();
   if (std::string err = files->Commit(); !err.empty()) {
     r.errors.push_back({sourceName, 0, 0, err});
