@@ -56,21 +56,4 @@ class Console {
   uint8_t normalAttr_ = 0x07;
 };
 
-// ---- transition: the running machine's console ----------------------------------
-Console& ActiveConsole();
-inline uint8_t TextAttr() { return ActiveConsole().TextAttr(); }
-inline void SetTextAttr(uint8_t attr) { ActiveConsole().SetTextAttr(attr); }
-inline void TextColor(uint8_t fg) { ActiveConsole().TextColor(fg); }
-inline void TextBackground(uint8_t bg) { ActiveConsole().TextBackground(bg); }
-inline void NormVideo() { ActiveConsole().NormVideo(); }
-inline uint8_t NormalAttr() { return ActiveConsole().NormalAttr(); }
-inline void ClrScr() { ActiveConsole().ClrScr(); }
-inline void GotoXY(int col, int row) { ActiveConsole().GotoXY(col, row); }
-inline int WhereX() { return ActiveConsole().WhereX(); }
-inline int WhereY() { return ActiveConsole().WhereY(); }
-inline void Write(const std::string& text) { ActiveConsole().Write(text); }
-inline void WriteChar(uint8_t ch) { ActiveConsole().WriteChar(ch); }
-inline void WriteLn(const std::string& text = "") { ActiveConsole().WriteLn(text); }
-inline std::string ReadLn(int maxLen) { return ActiveConsole().ReadLn(maxLen); }
-
 }  // namespace pc

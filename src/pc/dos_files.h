@@ -93,8 +93,6 @@ class DosFiles {
 // authoring tools take the player's names through it.
 std::string HostPathOfName(const std::string& name);
 
-DosFiles& ActiveFiles();  // transition: the running machine's files
-
 // A file variable of the run time: a name assigned to it, opened as a file
 // of 1-byte records on a machine's files. Operations report through the
 // returned error code; an operation whose result the caller does not test
@@ -104,7 +102,8 @@ struct RecordFile {
   uint16_t handle = 0;
   bool open = false;
 
-  // A file variable of the running machine (transition), or of `files`.
+  // A file variable of no machine yet (it must be given `files` before it
+  // is used), or of `files`.
   RecordFile() = default;
   explicit RecordFile(DosFiles& files) : files_(&files) {}
 
@@ -122,42 +121,12 @@ struct RecordFile {
   int Erase();
 
  private:
-  DosFiles& Files() const { return files_ != nullptr ? *files_ : ActiveFiles(); }
+  DosFiles& Files() const { return *files_; }
   DosFiles* files_ = nullptr;
 };
 
 // An input/output failure that nobody tests ends the player at once with a
 // one-line report naming the error number, which is also the exit code.
 void MustSucceed(int dosError);
-
-// ---- transition: the running machine's files ----------------------------------
-inline int DosOpen(const std::string& name, OpenMode mode, uint16_t& handle) {
-  return ActiveFiles().DosOpen(name, mode, handle);
-}
-inline int DosCreate(const std::string& name, uint8_t attributes, uint16_t& handle) {
-  return ActiveFiles().DosCreate(name, attributes, handle);
-}
-inline int DosRead(uint16_t handle, void* buffer, uint32_t count, uint32_t& got) {
-  return ActiveFiles().DosRead(handle, buffer, count, got);
-}
-inline int DosReadAt(uint16_t handle, int32_t position, void* buffer, uint32_t count, uint32_t& got) {
-  return ActiveFiles().DosReadAt(handle, position, buffer, count, got);
-}
-inline int DosWrite(uint16_t handle, const void* buffer, uint32_t count, uint32_t& written) {
-  return ActiveFiles().DosWrite(handle, buffer, count, written);
-}
-inline int DosSeek(uint16_t handle, int32_t position) { return ActiveFiles().DosSeek(handle, position); }
-inline int DosTell(uint16_t handle, int32_t& position) { return ActiveFiles().DosTell(handle, position); }
-inline int DosFileSize(uint16_t handle, int32_t& size) { return ActiveFiles().DosFileSize(handle, size); }
-inline int DosClose(uint16_t handle) { return ActiveFiles().DosClose(handle); }
-inline int DosDelete(const std::string& name) { return ActiveFiles().DosDelete(name); }
-inline int DosGetAttributes(const std::string& name, uint8_t& attributes) {
-  return ActiveFiles().DosGetAttributes(name, attributes);
-}
-inline int DosSetAttributes(const std::string& name, uint8_t attributes) {
-  return ActiveFiles().DosSetAttributes(name, attributes);
-}
-inline std::string LastOpenFailure() { return ActiveFiles().LastOpenFailure(); }
-inline std::string HostPathOf(const std::string& dosName) { return ActiveFiles().HostPathOf(dosName); }
 
 }  // namespace pc

@@ -80,14 +80,4 @@ class Drives {
   std::array<uint8_t, kDpbSize> dpb_{};
 };
 
-// ---- transition: the running machine's drives ---------------------------------
-Drives& ActiveDrives();
-inline void SetDrive(char letter, const DriveSetup& setup) { ActiveDrives().SetDrive(letter, setup); }
-inline uint8_t DosCurrentDrive() { return ActiveDrives().DosCurrentDrive(); }
-inline const uint8_t* DosDriveParameterBlock(uint8_t drive) { return ActiveDrives().DosDriveParameterBlock(drive); }
-inline bool DosAllocationInfo(uint8_t drive, AllocationInfo& info) {
-  return ActiveDrives().DosAllocationInfo(drive, info);
-}
-inline int64_t DiskFree(uint8_t drive) { return ActiveDrives().DiskFree(drive); }
-
 }  // namespace pc

@@ -123,30 +123,4 @@ class Ems {
   EmsCounters counters_;
 };
 
-// ---- transition: the running machine's expanded memory ---------------------------
-Ems& ActiveEms();
-inline int EmsGetPageFrame(uint16_t& segment) { return ActiveEms().EmsGetPageFrame(segment); }
-inline int EmsGetPageCounts(uint16_t& freePages, uint16_t& totalPages) {
-  return ActiveEms().EmsGetPageCounts(freePages, totalPages);
-}
-inline int EmsAllocatePages(uint16_t pages, uint16_t& handle) { return ActiveEms().EmsAllocatePages(pages, handle); }
-inline int EmsMapPage(uint16_t handle, uint16_t logicalPage, uint8_t physicalPage) {
-  return ActiveEms().EmsMapPage(handle, logicalPage, physicalPage);
-}
-inline int EmsReleasePages(uint16_t handle) { return ActiveEms().EmsReleasePages(handle); }
-inline int EmsSavePageMap(uint16_t handle) { return ActiveEms().EmsSavePageMap(handle); }
-inline int EmsRestorePageMap(uint16_t handle) { return ActiveEms().EmsRestorePageMap(handle); }
-inline uint8_t* EmsFrame(uint16_t segment) { return ActiveEms().EmsFrame(segment); }
-inline int DosOpenDevice(const std::string& name, OpenMode mode, uint16_t& handle) {
-  return ActiveEms().DosOpenDevice(name, mode, handle);
-}
-inline int DosDeviceInfo(uint16_t handle, uint16_t& info) { return ActiveEms().DosDeviceInfo(handle, info); }
-inline int DosOutputStatus(uint16_t handle, uint8_t& status) { return ActiveEms().DosOutputStatus(handle, status); }
-inline int DosCloseDevice(uint16_t handle) { return ActiveEms().DosCloseDevice(handle); }
-inline void InitEms(uint32_t kb) { ActiveEms().InitEms(kb); }
-inline EmsSwitches& EmsTestSwitches() { return ActiveEms().EmsTestSwitches(); }
-inline const EmsCounters& EmsCallCounters() { return ActiveEms().EmsCallCounters(); }
-inline int EmsOpenHandles() { return ActiveEms().EmsOpenHandles(); }
-inline const uint8_t* EmsPeekPage(uint16_t handle, uint16_t page) { return ActiveEms().EmsPeekPage(handle, page); }
-
 }  // namespace pc

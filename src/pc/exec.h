@@ -121,15 +121,4 @@ class Exec {
   uint32_t fillSeed_ = 0x2F6B1D37u;
 };
 
-// ---- transition: the running machine's program start ---------------------------
-Exec& ActiveExec();
-inline int DosExec(Addr programName, Addr paramBlock) { return ActiveExec().DosExec(programName, paramBlock); }
-inline uint16_t DosChildExitCode() { return ActiveExec().DosChildExitCode(); }
-inline Addr DosParseFcb(Addr text, Addr fcb, uint8_t flags, uint8_t& result) {
-  return ActiveExec().DosParseFcb(text, fcb, flags, result);
-}
-inline int DosSetBlock(uint16_t paragraphs) { return ActiveExec().DosSetBlock(paragraphs); }
-inline ExecSwitches& ExecTestSwitches() { return ActiveExec().ExecTestSwitches(); }
-inline const ExecRecord& LastExec() { return ActiveExec().LastExec(); }
-
 }  // namespace pc

@@ -33,12 +33,4 @@ class Keyboard {
   uint32_t keysTaken_ = 0;
 };
 
-// ---- transition: the running machine's keyboard ---------------------------------
-Keyboard& ActiveKeyboard();
-inline bool KeyPressed() { return ActiveKeyboard().KeyPressed(); }
-inline uint8_t ReadKey() { return ActiveKeyboard().ReadKey(); }
-inline KeyStroke ReadKeyPair() { return ActiveKeyboard().ReadKeyPair(); }
-inline void FlushKeys() { ActiveKeyboard().FlushKeys(); }
-inline uint32_t KeysTaken() { return ActiveKeyboard().KeysTaken(); }
-
 }  // namespace pc

@@ -51,7 +51,6 @@ class Machine {
  private:
   Host& host_;
   const MachineConfig config_;
-  Machine* previous_;  // the machine active before this one (transition)
 
  public:
   // The parts, in the order they are set up. Each holds references to the
@@ -82,14 +81,5 @@ struct RunEnded {
   std::string reason;
   bool runExitHandlers;
 };
-
-// ---- transition: the active machine ---------------------------------------------
-// The engine still reaches the PC through free functions that forward to the
-// active machine: the one constructed last of those still running. They go
-// once every engine routine is given its machine.
-Machine& ActiveMachine();
-inline Host& AttachedHost() { return ActiveMachine().AttachedHost(); }
-inline const MachineConfig& Config() { return ActiveMachine().Config(); }
-inline void Observe(const Note& note) { ActiveMachine().Observe(note); }
 
 }  // namespace pc

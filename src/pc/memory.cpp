@@ -231,6 +231,4 @@ void Memory::InitMemory(uint32_t heapKb) {
   Put16At(kPspAddr + 2, static_cast<uint16_t>(kImageSize >> 4));
 }
 
-StackUse::StackUse(uint32_t bytes) : StackUse(ActiveMemory(), bytes) {}
-
 }  // namespace pc

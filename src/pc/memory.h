@@ -142,7 +142,6 @@ class Memory {
 class StackUse {
  public:
   StackUse(Memory& memory, uint32_t bytes) : memory_(memory), bytes_(bytes) { memory_.stackUsed_ += bytes_; }
-  explicit StackUse(uint32_t bytes);  // on the active machine (transition)
   ~StackUse() { memory_.stackUsed_ -= bytes_; }
   StackUse(const StackUse&) = delete;
   StackUse& operator=(const StackUse&) = delete;
@@ -151,28 +150,5 @@ class StackUse {
   Memory& memory_;
   uint32_t bytes_;
 };
-
-// ---- transition: the running machine's memory ---------------------------------
-// Forwarding for engine code that has not yet been given its machine; the
-// active machine is the one constructed last (see pc/machine.h).
-Memory& ActiveMemory();
-inline uint8_t* Image() { return ActiveMemory().Image(); }
-inline uint8_t* At(Addr a) { return ActiveMemory().At(a); }
-inline uint8_t* DataArea() { return ActiveMemory().DataArea(); }
-inline const MemoryLayout& Layout() { return ActiveMemory().Layout(); }
-inline Addr GetMem(uint32_t sizeBytes) { return ActiveMemory().GetMem(sizeBytes); }
-inline void FreeMem(Addr block, uint32_t sizeBytes) { ActiveMemory().FreeMem(block, sizeBytes); }
-inline uint8_t* GetMemPtr(uint32_t sizeBytes) { return ActiveMemory().GetMemPtr(sizeBytes); }
-inline void FreeMemPtr(uint8_t* block, uint32_t sizeBytes) { ActiveMemory().FreeMemPtr(block, sizeBytes); }
-inline uint32_t MaxAvail() { return ActiveMemory().MaxAvail(); }
-inline uint32_t MemAvail() { return ActiveMemory().MemAvail(); }
-inline Addr HeapPtr() { return ActiveMemory().HeapPtr(); }
-inline Addr FreePtr() { return ActiveMemory().FreePtr(); }
-inline uint32_t FreeListBytes() { return ActiveMemory().FreeListBytes(); }
-inline uint32_t StackRemaining() { return ActiveMemory().StackRemaining(); }
-inline uint32_t GetIntVec(uint8_t n) { return ActiveMemory().GetIntVec(n); }
-inline void SetIntVec(uint8_t n, uint32_t vec) { ActiveMemory().SetIntVec(n, vec); }
-inline uint16_t BlockParagraphs() { return ActiveMemory().BlockParagraphs(); }
-inline int ResizeBlock(uint16_t paragraphs) { return ActiveMemory().ResizeBlock(paragraphs); }
 
 }  // namespace pc

@@ -18,10 +18,4 @@ class Speaker {
   Host& host_;
 };
 
-// ---- transition: the running machine's speaker ----------------------------------
-Speaker& ActiveSpeaker();
-inline void Sound(uint32_t freqHz) { ActiveSpeaker().Sound(freqHz); }
-inline void NoSound() { ActiveSpeaker().NoSound(); }
-inline void Beep() { ActiveSpeaker().Beep(); }
-
 }  // namespace pc

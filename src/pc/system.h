@@ -52,15 +52,4 @@ class System {
   uint32_t seed_ = 0;
 };
 
-// ---- transition: the running machine's system services ---------------------------
-System& ActiveSystem();
-inline int ParamCount() { return ActiveSystem().ParamCount(); }
-inline std::string ParamStr(int i) { return ActiveSystem().ParamStr(i); }
-inline std::string GetEnv(const std::string& name) { return ActiveSystem().GetEnv(name); }
-inline int InstallExitHandler(ExitHandler handler) { return ActiveSystem().InstallExitHandler(std::move(handler)); }
-inline void RemoveExitHandler(int id) { ActiveSystem().RemoveExitHandler(id); }
-inline void RunExitHandlers() { ActiveSystem().RunExitHandlers(); }
-inline uint32_t Random(uint32_t n) { return ActiveSystem().Random(n); }
-inline void RandSeed(uint32_t seed) { ActiveSystem().RandSeed(seed); }
-
 }  // namespace pc

@@ -28,10 +28,4 @@ class Timer {
   int64_t deadlineUs_ = 0;
 };
 
-// ---- transition: the running machine's timer ------------------------------------
-Timer& ActiveTimer();
-inline void Delay(uint32_t ms) { ActiveTimer().Delay(ms); }
-inline int64_t NowMs() { return ActiveTimer().NowMs(); }
-inline void RestartDeadlines() { ActiveTimer().RestartDeadlines(); }
-
 }  // namespace pc

@@ -44,10 +44,4 @@ class Vectors {
   bool startupInForce_ = false;
 };
 
-// ---- transition: the running machine's vectors ---------------------------------
-Vectors& ActiveVectors();
-inline void SwapVectors() { ActiveVectors().SwapVectors(); }
-inline bool StartupVectorsInForce() { return ActiveVectors().StartupVectorsInForce(); }
-inline uint32_t StartupVector(uint8_t n) { return ActiveVectors().StartupVector(n); }
-
 }  // namespace pc

@@ -48,16 +48,4 @@ class Video {
   uint8_t cells_[kScreenBytes] = {};
 };
 
-// ---- transition: the running machine's video ----------------------------------
-Video& ActiveVideo();
-inline uint8_t* VideoMemory() { return ActiveVideo().VideoMemory(); }
-inline uint8_t BiosVideoMode() { return ActiveVideo().BiosVideoMode(); }
-inline void SetCursorPos(int col, int row) { ActiveVideo().SetCursorPos(col, row); }
-inline int CursorCol() { return ActiveVideo().CursorCol(); }
-inline int CursorRow() { return ActiveVideo().CursorRow(); }
-inline void SetCursorLines(uint8_t startLine, uint8_t endLine) { ActiveVideo().SetCursorLines(startLine, endLine); }
-inline void GetCursorLines(uint8_t& startLine, uint8_t& endLine) { ActiveVideo().GetCursorLines(startLine, endLine); }
-inline CursorState Cursor() { return ActiveVideo().Cursor(); }
-inline void PresentScreen() { ActiveVideo().PresentScreen(); }
-
 }  // namespace pc

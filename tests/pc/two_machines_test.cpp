@@ -135,20 +135,4 @@ TEST(MachinePower, PoweringOffClosesWhatIsStillOpen) {
   EXPECT_EQ(OpenDescriptors(), before);
 }
 
-// The forwarding functions reach the machine constructed last of those still
-// running, whatever order they end in (for the transition only).
-TEST(TwoMachines, EndInEitherOrder) {
-  HeadlessHost hostA{HeadlessOptions{}};
-  HeadlessHost hostB{HeadlessOptions{}};
-  auto a = std::make_unique<pc::Machine>(hostA, pc::MachineConfig{});
-  {
-    pc::Machine b(hostB, pc::MachineConfig{});
-    EXPECT_EQ(&pc::ActiveMachine(), &b);
-  }
-  EXPECT_EQ(&pc::ActiveMachine(), a.get());
-  auto c = std::make_unique<pc::Machine>(hostB, pc::MachineConfig{});
-  a.reset();  // the older one first
-  EXPECT_EQ(&pc::ActiveMachine(), c.get());
-}
-
 }  // namespace
