@@ -2,7 +2,7 @@
 // each folder's sources may include, and that loomer is built without the
 // engine.
 //
-//   pc <- runfile <- state <- screen <- frames / menus / keys <- player <- app
+//   pc <- runfile <- state <- screen <- keys <- frames / menus <- player <- app
 //   swapexec on pc; hosts on pc; loomer on runfile, pc and hosts, never on
 //   the engine
 #include <gtest/gtest.h>
@@ -27,10 +27,18 @@ struct Layer {
 const std::set<std::string> kEngine = {"pc",    "runfile", "state",  "screen",  "frames",
                                        "menus", "keys",    "player", "swapexec"};
 
-// frames/, menus/ and keys/ sit side by side and call each other; player/
-// runs them all (the menus and keys reach it only through state/'s Levels).
+// keys/ (the common key handler, subprograms) sits under the frame
+// handlers, frames/ and menus/ side by side, neither including the other;
+// player/ runs them all (the menus and keys reach it only through state/'s
+// Levels).
 std::vector<Layer> Layers() {
-  const std::set<std::string> handlers = {"pc", "runfile", "state", "screen", "frames", "menus", "keys"};
+  const std::set<std::string> below = {"pc", "runfile", "state", "screen"};
+  std::set<std::string> keys = below;
+  keys.insert("keys");
+  std::set<std::string> frames = keys;
+  frames.insert("frames");
+  std::set<std::string> menus = keys;
+  menus.insert("menus");
   std::set<std::string> app = kEngine;
   app.insert({"app", "hosts"});
   return {
@@ -39,9 +47,9 @@ std::vector<Layer> Layers() {
       {"swapexec", {"pc", "swapexec"}},
       {"state", {"pc", "runfile", "swapexec", "state"}},
       {"screen", {"pc", "runfile", "state", "screen"}},
-      {"frames", handlers},
-      {"menus", handlers},
-      {"keys", handlers},
+      {"frames", frames},
+      {"menus", menus},
+      {"keys", keys},
       {"player", kEngine},
       {"app", app},
       {"hosts", {"pc", "hosts"}},
@@ -96,6 +104,12 @@ TEST(Layering, TableDecidesEachInclude) {
       {"player/frame_loop.cpp", "menus/vertical_menu.h", true},
       {"menus/choices.cpp", "player/frame_loop.h", false},
       {"keys/subprogram.cpp", "player/section_run.h", false},
+      {"keys/key_handler.cpp", "menus/choices.h", false},
+      {"keys/key_handler.cpp", "frames/waits.h", false},
+      {"frames/waits.cpp", "keys/key_handler.h", true},
+      {"frames/waits.cpp", "menus/choices.h", false},
+      {"menus/vertical_menu.cpp", "keys/subprogram.h", true},
+      {"menus/choices.cpp", "frames/display.h", false},
       {"screen/screen.cpp", "frames/display.h", false},
       {"state/run_state.h", "runfile/section_cache.h", true},
       {"state/run_state.h", "screen/screen.h", false},
