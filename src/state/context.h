@@ -1,9 +1,9 @@
 // The context every routine of the engine works in: the run state, the
-// machine, the section run (one open section file with its buffers) and the frame loop (a
-// position and its stop flag) it runs inside, and the upper level that plays
-// nested frame loops and section runs. A routine that nests makes a new
-// context for what it calls (Context::In); its own stays as it was, so
-// nothing has to be put back afterwards.
+// machine, the section run (one open section file with its buffers) and the
+// frame loop (a position and its stop flag) it runs inside, and the upper
+// level that plays nested frame loops and section runs. A routine that nests
+// makes a new context for what it calls (Context::In); its own stays as it
+// was, so nothing has to be put back afterwards.
 #pragma once
 #include <cstdint>
 #include <string>
