@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pc/screen_geometry.h"
 #include "pc/system.h"
 #include "pc/timer.h"
 #include "runfile/format.h"
@@ -19,8 +20,8 @@ constexpr int kDissolveCells = 10000;
 constexpr int kDissolveDelayEvery = 200;
 
 void CopyCell(pc::Machine& machine, const ScreenImage& frame, int col, int row) {
-  if (col < 1 || col > 80 || row < 1 || row > 25) return;
-  const int off = ((row - 1) * 80 + col - 1) * 2;
+  if (!pc::OnScreen(col, row)) return;
+  const int off = pc::CellOffset(col, row);
   uint8_t* v = VideoMem(machine);
   v[off] = frame.bytes[off];
   v[off + 1] = frame.bytes[off + 1];
@@ -29,11 +30,11 @@ void CopyCell(pc::Machine& machine, const ScreenImage& frame, int col, int row) 
 // Cells left..right of one row, as whole cells; columns off the screen are
 // left out.
 void CopySpan(pc::Machine& machine, const ScreenImage& frame, int row, int left, int right) {
-  if (row < 1 || row > 25) return;
+  if (row < 1 || row > pc::kScreenRows) return;
   left = std::max(left, 1);
-  right = std::min(right, 80);
+  right = std::min(right, pc::kScreenCols);
   if (left > right) return;
-  const int off = ((row - 1) * 80 + left - 1) * 2;
+  const int off = pc::CellOffset(left, row);
   std::memcpy(VideoMem(machine) + off, frame.bytes + off, static_cast<size_t>(right - left + 1) * 2);
 }
 
@@ -41,7 +42,9 @@ void CopyRect(pc::Machine& machine, const ScreenImage& frame, const TransitionWi
   for (int row = w.top; row <= w.bottom; ++row) CopySpan(machine, frame, row, w.left, w.right);
 }
 
-void CopyRow(pc::Machine& machine, const ScreenImage& frame, int row) { CopySpan(machine, frame, row, 1, 80); }
+void CopyRow(pc::Machine& machine, const ScreenImage& frame, int row) {
+  CopySpan(machine, frame, row, 1, pc::kScreenCols);
+}
 
 void CopyColumn(pc::Machine& machine, const ScreenImage& frame, int col, int fromRow, int toRow) {
   for (int row = fromRow; row <= toRow; ++row) CopyCell(machine, frame, col, row);

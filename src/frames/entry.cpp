@@ -5,6 +5,7 @@
 
 #include "keys/key_handler.h"
 #include "pc/keyboard.h"
+#include "pc/screen_geometry.h"
 #include "pc/video.h"
 #include "runfile/format.h"
 #include "screen/boxes.h"
@@ -36,7 +37,7 @@ uint8_t RecordByte(const Context& cx, int offset) {
 std::string FieldOnScreen(pc::Machine& machine, uint8_t col, uint8_t row, uint8_t length) {
   std::string text;
   const uint8_t* video = VideoMem(machine);
-  const int first = (row - 1) * 80 + (col - 1);
+  const int first = pc::CellIndex(col, row);
   for (int i = 0; i < length && text.size() < kMaxEdit; ++i) {
     const int cell = first + i;
     if (cell < 0 || cell >= kScreenCells) break;
@@ -67,7 +68,7 @@ void CarryOutStep(Context& cx, EntryRun& e, uint8_t code) {
       if (e.fieldRow < 25) ++e.fieldRow;
       break;
     case kRightStep:
-      if (cx.machine.video.CursorCol() < 80) ++e.edit.position;
+      if (cx.machine.video.CursorCol() < pc::kScreenCols) ++e.edit.position;
       break;
     case kLeftStep:
       if (cx.machine.video.CursorCol() > 1) --e.edit.position;
@@ -92,7 +93,7 @@ void CarryOutChar(Context& cx, EntryRun& e, uint8_t ch) {
   TypeEditChar(e.edit, RecordByte(cx, fr::editMode), ch);
   const int row = cx.machine.video.CursorRow();
   ShowEditText(cx, e.fieldCol, static_cast<uint8_t>(row), e.edit.text);
-  if (cx.machine.video.CursorCol() < 80) ++e.edit.position;
+  if (cx.machine.video.CursorCol() < pc::kScreenCols) ++e.edit.position;
   PlaceCursor(cx.machine, e, row);
 }
 
@@ -183,7 +184,7 @@ void ShowEditText(const Context& cx, uint8_t col, uint8_t row, const std::string
   } else if (mode == 'F') {
     // The background stays; typeAttr becomes the foreground.
     uint8_t* video = VideoMem(cx.machine);
-    const int first = (row - 1) * 80 + (col - 1);
+    const int first = pc::CellIndex(col, row);
     for (size_t i = 0; i < shown.size(); ++i) {
       const int cell = first + static_cast<int>(i);
       if (cell < 0 || cell >= kScreenCells) continue;

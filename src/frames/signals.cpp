@@ -8,6 +8,7 @@
 #include "pc/console.h"
 #include "pc/dos_files.h"
 #include "pc/keyboard.h"
+#include "pc/screen_geometry.h"
 #include "pc/speaker.h"
 #include "pc/timer.h"
 #include "runfile/format.h"
@@ -100,19 +101,19 @@ void TypeFrameText(Context& cx) {
         if (y < 25) cx.machine.console.GotoXY(x, y + 1);
         break;
       case 26:
-        if (x < 80) cx.machine.console.GotoXY(x + 1, y);
+        if (x < pc::kScreenCols) cx.machine.console.GotoXY(x + 1, y);
         break;
       case 27:
         if (x > 1) cx.machine.console.GotoXY(x - 1, y);
         break;
       default:
-        if (ch >= 32 && x <= 80) {
+        if (ch >= 32 && x <= pc::kScreenCols) {
           const uint8_t col = static_cast<uint8_t>(x);
           const uint8_t row = static_cast<uint8_t>(y);
           PutChars(cx.machine, col, row, std::string(1, c));
           if (colours) PutAttrs(cx.machine, col, row, 1, typeAttr);
           // At column 80 the cursor stays: further characters overwrite it.
-          if (x < 80) cx.machine.console.GotoXY(x + 1, y);
+          if (x < pc::kScreenCols) cx.machine.console.GotoXY(x + 1, y);
         }
         break;
     }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "pc/bytes.h"
 #include "pc/cp437.h"
 
 namespace loomer {
@@ -23,7 +24,7 @@ constexpr int kEmulatorRows = 200;
 constexpr size_t kSauceSize = 128;
 constexpr uint8_t kEndOfFile = 0x1A;
 
-uint16_t Get16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+uint16_t Get16(const std::vector<uint8_t>& b, size_t at) { return pc::GetU16(b, static_cast<int>(at)); }
 
 bool CheckSize(int width, int height, ArtImage& out, std::string& error) {
   if (width > kMaxCols) {

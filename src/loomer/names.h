@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/cp437.h"
 #include "pc/host.h"
 
 namespace loomer {
@@ -21,7 +22,7 @@ std::string ColourName(uint8_t attr);
 std::optional<pc::KeyStroke> ParseKey(const std::string& text);
 std::string KeyName(pc::KeyStroke key);
 // Upper-casing as the player does it: 'a'..'z' only.
-constexpr uint8_t UpperKey(uint8_t ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<uint8_t>(ch - 32) : ch; }
+constexpr uint8_t UpperKey(uint8_t ch) { return pc::UpperAscii(ch); }
 
 // A menu choice's stored key: an ordinary key as its (upper-cased)
 // character, an extended key as scan code + 128. Nothing when the scan code

@@ -8,6 +8,7 @@
 #include "menus/choices.h"
 #include "pc/keyboard.h"
 #include "pc/memory.h"
+#include "pc/screen_geometry.h"
 #include "pc/video.h"
 #include "runfile/format.h"
 #include "screen/boxes.h"
@@ -24,10 +25,8 @@ constexpr uint8_t kScanRight = 77;
 constexpr uint8_t kEnter = 13;
 constexpr int kScreenCells = 2000;
 
-int CellNumber(int col, int row) { return (row - 1) * 80 + (col - 1); }
-
 void RestoreAttr(pc::Machine& machine, const BarMenu& bar, int col, int row) {
-  const int cell = CellNumber(col, row);
+  const int cell = pc::CellIndex(col, row);
   if (cell < 0 || cell >= kScreenCells || bar.screenCopy == nullptr) return;
   VideoMem(machine)[cell * 2 + 1] = bar.screenCopy[cell * 2 + 1];
 }

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "pc/key_pair.h"
+
 struct Context;
 
 // The code a key is compared with: upper-cased, an extended key as its scan
@@ -9,10 +11,7 @@ struct Context;
 uint8_t KeyChoiceCode(uint8_t ch, uint8_t scan);
 // The pair a key that picks no entry is handed on as: an extended key as
 // (0, scan), a typed character above 128 as (0, 0), any other as (ch, 0).
-struct KeyChoicePair {
-  uint8_t ch;
-  uint8_t scan;
-};
+using KeyChoicePair = pc::KeyStroke;
 KeyChoicePair KeyChoiceHandOver(uint8_t ch, uint8_t scan);
 
 void RunKeyChoiceFrame(Context& cx);

@@ -10,6 +10,7 @@
 #include "menus/choices.h"
 #include "pc/keyboard.h"
 #include "pc/memory.h"
+#include "pc/screen_geometry.h"
 #include "pc/video.h"
 #include "runfile/format.h"
 #include "screen/boxes.h"
@@ -31,8 +32,6 @@ constexpr int kMaxLetters = 28;
 
 // Cells are taken linearly, as PutAttrs paints them, so the restore touches
 // exactly the cells the bar covered.
-int CellNumber(int col, int row) { return (row - 1) * 80 + (col - 1); }
-
 void CopyToScreen(pc::Machine& machine, const uint8_t* image) {
   std::memcpy(VideoMem(machine), image, pc::kScreenBytes);
 }
@@ -109,7 +108,7 @@ void PrepareMenuFrame(Context& cx) {
 void RestoreBarRow(pc::Machine& machine, int16_t row, int16_t column, int16_t width, const uint8_t* saved) {
   if (saved == nullptr) return;
   uint8_t* video = VideoMem(machine);
-  const int first = CellNumber(column, row);
+  const int first = pc::CellIndex(column, row);
   for (int cell = first; cell < first + width; ++cell) {
     if (cell < 0 || cell >= kScreenCells) continue;
     video[cell * 2 + 1] = saved[cell * 2 + 1];

@@ -13,6 +13,7 @@
 #include <map>
 #include <vector>
 
+#include "pc/cp437.h"
 #include "pc/host_files.h"
 #include "pc/machine.h"
 
@@ -52,15 +53,6 @@ int DosErrorOf(int err, int ioFault) {
   }
 }
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-    if (up(a[i]) != up(b[i])) return false;
-  }
-  return true;
-}
-
 bool Exists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
@@ -85,7 +77,7 @@ std::string MatchInDirectory(const std::string& dir, const std::string& name) {
   std::vector<std::string> matches;
   while (dirent* entry = ::readdir(d)) {
     const std::string candidate = entry->d_name;
-    if (SameIgnoringCase(candidate, name)) matches.push_back(candidate);
+    if (SameIgnoringAsciiCase(candidate, name)) matches.push_back(candidate);
   }
   ::closedir(d);
   if (matches.empty()) return "";

@@ -1,6 +1,7 @@
 // The drive table. A drive's parameter block is rebuilt from its setup on each
 // request, as DOS refreshes it when it is asked.
 #include "pc/drives.h"
+#include "pc/cp437.h"
 
 #include <sys/statvfs.h>
 
@@ -64,7 +65,7 @@ void Drives::InitDrives(const std::string& driveC) {
 }
 
 void Drives::SetDrive(char letter, const DriveSetup& setup) {
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
+  letter = UpperAscii(letter);
   if (letter < 'A' || letter > 'Z') return;
   drives_[letter - 'A'] = setup;
 }

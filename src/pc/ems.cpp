@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "pc/cp437.h"
 #include "pc/memory.h"
 
 namespace pc {
@@ -22,9 +23,7 @@ std::string DeviceBaseName(const std::string& name) {
   size_t dot = base.find('.');
   if (dot != std::string::npos) base.resize(dot);
   while (!base.empty() && base.back() == ' ') base.pop_back();
-  for (char& c : base) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
+  for (char& c : base) c = UpperAscii(c);
   return base;
 }
 

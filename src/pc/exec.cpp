@@ -16,6 +16,7 @@
 #include <ctime>
 #include <map>
 
+#include "pc/bytes.h"
 #include "pc/cp437.h"
 #include "pc/dos_files.h"
 #include "pc/drives.h"
@@ -151,7 +152,7 @@ bool WaitForCommand(pid_t pid, bool foreground) {
 
 }  // namespace
 
-uint16_t Exec::Get16(Addr a) const { return static_cast<uint16_t>(s_.memory.At(a)[0] | s_.memory.At(a)[1] << 8); }
+uint16_t Exec::Get16(Addr a) const { return GetU16({s_.memory.Image(), kImageSize}, static_cast<int>(a)); }
 uint32_t Exec::GetFar(Addr a) const { return static_cast<uint32_t>(Get16(a + 2)) << 16 | Get16(a); }
 
 // A zero-terminated string from memory, at most maxLen characters.
@@ -332,7 +333,7 @@ Addr Exec::DosParseFcb(Addr text, Addr fcb, uint8_t flags, uint8_t& result) {
     while (ch(p) == ' ' || ch(p) == '\t') ++p;
   }
   uint8_t d = ch(p);
-  if (d >= 'a' && d <= 'z') d = static_cast<uint8_t>(d - 32);
+  d = UpperAscii(d);
   if (d >= 'A' && d <= 'Z' && ch(p + 1) == ':') {
     AllocationInfo info;
     if (!s_.drives.DosAllocationInfo(static_cast<uint8_t>(d - 'A' + 1), info)) result = 0xFF;
@@ -347,7 +348,7 @@ Addr Exec::DosParseFcb(Addr text, Addr fcb, uint8_t flags, uint8_t& result) {
         while (n < width) f[at + n++] = '?';
         if (result == 0) result = 1;
       } else if (n < width) {
-        if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 32);
+        c = UpperAscii(c);
         if (c == '?' && result == 0) result = 1;
         f[at + n++] = c;
       }

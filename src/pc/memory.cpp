@@ -2,6 +2,7 @@
 // its free-block list, the stack budget, the interrupt vectors and the
 // player's DOS memory block.
 #include "pc/memory.h"
+#include "pc/bytes.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,27 +31,14 @@ void Memory::FreeImage::operator()(uint8_t* image) const { std::free(image); }
 
 Memory::Memory(uint32_t heapKb) : image_(NewImage()) { InitMemory(heapKb); }
 
-uint32_t Memory::Get32At(Addr a) const {
-  const uint8_t* p = image_.get() + a;
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
+// The image's fields through the one little-endian reader, checked against
+// the image.
+uint32_t Memory::Get32At(Addr a) const { return GetU32({image_.get(), kImageSize}, static_cast<int>(a)); }
 void Memory::Put32At(Addr a, uint32_t v) {
-  uint8_t* p = image_.get() + a;
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
+  Put32({image_.get(), kImageSize}, static_cast<int>(a), static_cast<int32_t>(v));
 }
-uint16_t Memory::Get16At(Addr a) const {
-  const uint8_t* p = image_.get() + a;
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-void Memory::Put16At(Addr a, uint16_t v) {
-  uint8_t* p = image_.get() + a;
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
+uint16_t Memory::Get16At(Addr a) const { return GetU16({image_.get(), kImageSize}, static_cast<int>(a)); }
+void Memory::Put16At(Addr a, uint16_t v) { Put16({image_.get(), kImageSize}, static_cast<int>(a), v); }
 
 // Free-list entries live in the image from FreePtr up to HeapEnd.
 void Memory::SetEntry(Addr entry, Addr start, Addr end) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "pc/cp437.h"
 #include "pc/memory.h"
 
 namespace pc {
@@ -12,15 +13,6 @@ namespace {
 
 constexpr Addr kEnvironmentAddr = 0x0A00;  // segment 00A0h, below the MCB
 constexpr uint32_t kEnvironmentBytes = kMcbAddr - kEnvironmentAddr;
-
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-    if (up(a[i]) != up(b[i])) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -66,7 +58,7 @@ std::string System::ParamStr(int i) const {
 // Names are compared without regard to case, as DOS keeps them in capitals.
 std::string System::GetEnv(const std::string& name) const {
   for (const auto& [key, value] : environment_)
-    if (SameNameIgnoringCase(key, name)) return value;
+    if (SameIgnoringAsciiCase(key, name)) return value;
   return "";
 }
 

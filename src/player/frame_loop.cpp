@@ -18,11 +18,12 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/screen_geometry.h"
 #include "pc/video.h"
+#include "player/cached_reads.h"
+#include "player/frame_reader.h"
 #include "player/section_run.h"
 #include "runfile/format.h"
-#include "player/frame_reader.h"
-#include "player/cached_reads.h"
 #include "screen/boxes.h"
 #include "screen/screen.h"
 #include "state/context.h"
@@ -34,7 +35,7 @@ namespace fr = runfile::fr;
 
 namespace {
 
-constexpr uint32_t kMenuFrameHeapBytes = 4000;  // a menu frame's screen copies
+constexpr uint32_t kMenuFrameHeapBytes = pc::kScreenBytes;  // a menu frame's screen copies
 // The hidden swap file goes into C:'s current directory, beside the disk
 // touch's scratch file, rather than C:'s root: that root is the host's own
 // root directory, no place for a scratch file (nor one most users may

@@ -6,6 +6,7 @@
 #include "pc/console.h"
 #include "pc/dos_files.h"
 #include "pc/memory.h"
+#include "pc/screen_geometry.h"
 #include "player/cached_reads.h"
 #include "player/end_report.h"
 #include "player/frame_loop.h"
@@ -21,7 +22,7 @@ namespace {
 constexpr uint32_t kFrameRecordBytes = runfile::kFrameRecordSize;  // 55
 constexpr uint32_t kMenuRecordBytes = runfile::kMenuRecordSize;    // 147
 constexpr uint32_t kChoiceLettersBytes = 29;
-constexpr uint32_t kWorkAreaBytes = 4000;
+constexpr uint32_t kWorkAreaBytes = pc::kScreenBytes;
 constexpr uint32_t kSectionBuffersBytes = kFrameRecordBytes + kMenuRecordBytes + kChoiceLettersBytes + kWorkAreaBytes;
 
 // The name of the authoring program's own file: the name up to and including

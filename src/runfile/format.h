@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
+#include "pc/bytes.h"
 #include "pc/cp437.h"
 #include "pc/screen_geometry.h"
-#include "runfile/bytes.h"
 
 namespace runfile {
 
@@ -167,5 +167,15 @@ inline std::string LimitName(std::string name) {
 
 // Keys and names of a presentation compare upper-cased, ASCII letters only.
 using pc::UpperAscii;
+
+// Stored fields through the one little-endian reader and writer.
+using pc::Get16;
+using pc::Get32;
+using pc::Get8;
+using pc::GetU16;
+using pc::GetU32;
+using pc::Put16;
+using pc::Put32;
+using pc::Put8;
 
 }  // namespace runfile

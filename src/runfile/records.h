@@ -1,7 +1,7 @@
 // Typed views of the stored records: a view per record kind, with an
 // accessor named after each stored field. A view holds no bytes of its own:
 // it reads (and, over writable bytes, writes) the record where it lies, field
-// by field at the format's fixed offsets through runfile/bytes.h, so a view
+// by field at the format's fixed offsets through pc/bytes.h, so a view
 // over a damaged record reads exactly the bytes that are there.
 //
 //   runfile::FrameRecordView rec(parts.record);
@@ -13,7 +13,7 @@
 #include <span>
 #include <type_traits>
 
-#include "runfile/bytes.h"
+#include "pc/bytes.h"
 #include "runfile/format.h"
 
 namespace runfile {

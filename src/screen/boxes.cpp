@@ -11,6 +11,7 @@
 #include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/screen_geometry.h"
 #include "pc/speaker.h"
 #include "pc/timer.h"
 #include "pc/video.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr uint32_t kSaveBytes = 4000;
+constexpr uint32_t kSaveBytes = pc::kScreenBytes;
 constexpr uint8_t kBoxAttr = 0x4B;   // light cyan on red
 constexpr uint8_t kTextAttr = 0x4E;  // yellow on red
 constexpr int kTextCol = 22;

@@ -9,14 +9,13 @@
 #include "screen/screen.h"
 
 #include "pc/machine.h"
+#include "pc/screen_geometry.h"
 
 namespace {
 
 constexpr int kCells = 2000;
 
 // Linear cell number of (col, row), possibly outside 0..1999.
-int CellNumber(int col, int row) { return (row - 1) * 80 + (col - 1); }
-
 void StoreCell(pc::Machine& machine, int cell, uint8_t ch, uint8_t attr) {
   if (cell < 0 || cell >= kCells) return;
   uint8_t* v = machine.video.VideoMemory();
@@ -36,7 +35,7 @@ void StoreAttr(pc::Machine& machine, int cell, uint8_t attr) {
 
 // A one-character PutText at a position that may lie off the screen.
 void PutCharAt(pc::Machine& machine, int col, int row, uint8_t ch) {
-  StoreCell(machine, CellNumber(col, row), ch, machine.console.TextAttr());
+  StoreCell(machine, pc::CellIndex(col, row), ch, machine.console.TextAttr());
 }
 
 struct FrameChars {
@@ -66,25 +65,23 @@ uint8_t BitMask(uint8_t bit) { return bit < 8 ? static_cast<uint8_t>(1u << bit) 
 
 bool BitSet(uint8_t bit, uint8_t flags) { return (flags & BitMask(bit)) != 0; }
 
-uint16_t CellOffset(uint8_t col, uint8_t row) { return static_cast<uint16_t>(((row - 1) * 80 + col - 1) * 2); }
-
 uint8_t* VideoMem(pc::Machine& machine) { return machine.video.VideoMemory(); }
 
 void PutText(pc::Machine& machine, uint8_t col, uint8_t row, const std::string& s) {
   const int count = s.size() < 80 ? static_cast<int>(s.size()) : 80;
-  const int first = CellNumber(col, row);
+  const int first = pc::CellIndex(col, row);
   const uint8_t attr = machine.console.TextAttr();
   for (int i = 0; i < count; ++i) StoreCell(machine, first + i, static_cast<uint8_t>(s[i]), attr);
 }
 
 void PutChars(pc::Machine& machine, uint8_t col, uint8_t row, const std::string& s) {
   const int count = s.size() < 80 ? static_cast<int>(s.size()) : 80;
-  const int first = CellNumber(col, row);
+  const int first = pc::CellIndex(col, row);
   for (int i = 0; i < count; ++i) StoreChar(machine, first + i, static_cast<uint8_t>(s[i]));
 }
 
 void PutAttrs(pc::Machine& machine, uint8_t col, uint8_t row, int16_t count, uint8_t attr) {
-  const int first = CellNumber(col, row);
+  const int first = pc::CellIndex(col, row);
   // Cells past the screen's end are dropped, so no need to walk them.
   const int last = first + count - 1 < kCells ? first + count - 1 : kCells - 1;
   for (int cell = first < 0 ? 0 : first; cell <= last; ++cell) StoreAttr(machine, cell, attr);
@@ -98,7 +95,7 @@ void ClearBlock(pc::Machine& machine, uint8_t col, int16_t top, int16_t bottom, 
   const int firstRow = top < -420 ? -420 : top;
   const int lastRow = bottom > 26 ? 26 : bottom;
   for (int row = firstRow; row <= lastRow; ++row) {
-    const int first = CellNumber(col, row);
+    const int first = pc::CellIndex(col, row);
     int from = first < 0 ? 0 : first;
     int to = first + width - 1;
     if (to >= kCells) to = kCells - 1;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include "pc/screen_geometry.h"
 
 namespace pc {
 class Machine;
@@ -12,7 +13,7 @@ void SetAttr(pc::Machine& machine, uint8_t attr);
 uint8_t CurrentAttr(pc::Machine& machine);
 uint8_t BitMask(uint8_t bit);
 bool BitSet(uint8_t bit, uint8_t flags);
-uint16_t CellOffset(uint8_t col, uint8_t row);
+using pc::CellOffset;  // the screen's cell addressing (pc/screen_geometry.h)
 // The screen the viewer sees: 4,000 bytes at VideoSegment.
 uint8_t* VideoMem(pc::Machine& machine);
 

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
+#include "pc/bytes.h"
 #include "pc/dos_files.h"
 #include "pc/ems.h"
 #include "pc/exec.h"
@@ -25,20 +27,15 @@ constexpr uint8_t kIret = 0xCF;
 Addr Core(Addr field) { return pc::kCoreDataAddr + field; }
 Addr CoreStack(Addr buffer) { return pc::kCoreStackAddr + buffer; }
 
-void Put16(pc::Machine& machine, Addr a, uint16_t v) {
-  machine.memory.At(a)[0] = static_cast<uint8_t>(v);
-  machine.memory.At(a)[1] = static_cast<uint8_t>(v >> 8);
-}
+// The core's fields in the memory image, through the one little-endian
+// reader (checked against the image).
+std::span<uint8_t> Image(pc::Machine& machine) { return {machine.memory.Image(), pc::kImageSize}; }
+void Put16(pc::Machine& machine, Addr a, uint16_t v) { pc::Put16(Image(machine), static_cast<int>(a), v); }
 void Put32(pc::Machine& machine, Addr a, uint32_t v) {
-  Put16(machine, a, static_cast<uint16_t>(v));
-  Put16(machine, a + 2, static_cast<uint16_t>(v >> 16));
+  pc::Put32(Image(machine), static_cast<int>(a), static_cast<int32_t>(v));
 }
-uint16_t Get16(pc::Machine& machine, Addr a) {
-  return static_cast<uint16_t>(machine.memory.At(a)[0] | machine.memory.At(a)[1] << 8);
-}
-uint32_t Get32(pc::Machine& machine, Addr a) {
-  return Get16(machine, a) | static_cast<uint32_t>(Get16(machine, a + 2)) << 16;
-}
+uint16_t Get16(pc::Machine& machine, Addr a) { return pc::GetU16(Image(machine), static_cast<int>(a)); }
+uint32_t Get32(pc::Machine& machine, Addr a) { return pc::GetU32(Image(machine), static_cast<int>(a)); }
 
 Addr RangeStart(pc::Machine& machine) { return machine.memory.Layout().residentEnd; }
 

@@ -1,6 +1,8 @@
 // Choosing and holding swap space, and giving it back.
 #include "swapexec/swap_space.h"
 
+#include "pc/bytes.h"
+#include "pc/cp437.h"
 #include "pc/dos_files.h"
 #include "pc/drives.h"
 #include "pc/ems.h"
@@ -11,9 +13,8 @@ namespace {
 
 constexpr size_t kMaxSwapName = 79;
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+// The drive parameter block's fields through the one little-endian reader.
+uint16_t Get16(const uint8_t* dpb, int at) { return pc::GetU16({dpb, pc::kDpbSize}, at); }
 
 bool IsDriveLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
@@ -36,7 +37,7 @@ uint8_t ClassifyDrive(uint8_t ownNumber, uint8_t dpbDriveNumber, uint8_t fatCoun
 }
 
 uint8_t DriveKind(pc::Machine& machine, char letter, char& realLetter) {
-  letter = UpperLetter(letter);
+  letter = pc::UpperAscii(letter);
   realLetter = letter;
   if (!IsDriveLetter(letter)) return kDriveNone;
   const uint8_t own = static_cast<uint8_t>(letter - 'A');
@@ -46,7 +47,7 @@ uint8_t DriveKind(pc::Machine& machine, char letter, char& realLetter) {
   // Without allocation information the media is unknown and matches no row.
   const uint8_t media = machine.drives.DosAllocationInfo(static_cast<uint8_t>(own + 1), info) ? info.mediaId : 0;
   const uint8_t kind = ClassifyDrive(own, dpb[pc::kDpbDrive], dpb[pc::kDpbFatCount], dpb[pc::kDpbFatSectors],
-                                     Get16(dpb + pc::kDpbHighestCluster), media);
+                                     Get16(dpb, pc::kDpbHighestCluster), media);
   if (kind == kDriveAlias) {
     const uint8_t real = dpb[pc::kDpbDrive];
     realLetter = real < 26 ? static_cast<char>('A' + real) : '?';
@@ -117,7 +118,7 @@ bool PrepareSwap(pc::Machine& machine, SwapStateRecord& swap, pc::Addr lastToSav
   if (kept.empty()) return false;
   swap.SwapFileName = kept;
   char drive = static_cast<char>('A' + machine.drives.DosCurrentDrive());
-  if (kept.find(':') == 1) drive = UpperLetter(kept[0]);
+  if (kept.find(':') == 1) drive = pc::UpperAscii(kept[0]);
   if (IsFloppyDrive(machine, drive)) return false;
   const int64_t freeBytes = IsDriveLetter(drive) ? machine.drives.DiskFree(static_cast<uint8_t>(drive - 'A' + 1)) : -1;
   if (freeBytes <= swap.SwapSize) return false;

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "runfile/bytes.h"
+#include "pc/bytes.h"
 #include "runfile/format.h"
 #include "runfile/records.h"
 
@@ -28,33 +28,33 @@ std::array<uint8_t, N> Patterned() {
 
 TEST(LittleEndianBytes, ReadsAndWritesEachWidthAndSign) {
   std::array<uint8_t, 8> b = {0x34, 0x12, 0xFE, 0xFF, 0x78, 0x56, 0x34, 0x82};
-  EXPECT_EQ(runfile::Get8(b, 7), 0x82);
-  EXPECT_EQ(runfile::GetU16(b, 0), 0x1234);
-  EXPECT_EQ(runfile::Get16(b, 2), -2);
-  EXPECT_EQ(runfile::GetU16(b, 2), 0xFFFE);
-  EXPECT_EQ(runfile::Get32(b, 4), static_cast<int32_t>(0x82345678u));
-  EXPECT_EQ(runfile::GetU32(b, 4), 0x82345678u);
+  EXPECT_EQ(pc::Get8(b, 7), 0x82);
+  EXPECT_EQ(pc::GetU16(b, 0), 0x1234);
+  EXPECT_EQ(pc::Get16(b, 2), -2);
+  EXPECT_EQ(pc::GetU16(b, 2), 0xFFFE);
+  EXPECT_EQ(pc::Get32(b, 4), static_cast<int32_t>(0x82345678u));
+  EXPECT_EQ(pc::GetU32(b, 4), 0x82345678u);
 
   std::array<uint8_t, 8> w{};
-  runfile::Put16(w, 0, -2);
-  runfile::Put16(w, 2, 0x1FFFF);  // the low 16 bits only
-  runfile::Put32(w, 4, -123456789);
+  pc::Put16(w, 0, -2);
+  pc::Put16(w, 2, 0x1FFFF);  // the low 16 bits only
+  pc::Put32(w, 4, -123456789);
   EXPECT_EQ(w, (std::array<uint8_t, 8>{0xFE, 0xFF, 0xFF, 0xFF, 0xEB, 0x32, 0xA4, 0xF8}));
-  EXPECT_EQ(runfile::Get32(w, 4), -123456789);
+  EXPECT_EQ(pc::Get32(w, 4), -123456789);
 }
 
 TEST(LittleEndianBytes, AFieldOutsideItsBytesIsRefusedAndTouchesNothing) {
   std::array<uint8_t, 6> b{1, 2, 3, 4, 5, 6};
   const std::array<uint8_t, 6> before = b;
   const std::function<void()> outside[] = {
-      [&] { (void)runfile::Get8(b, 6); },  [&] { (void)runfile::Get8(b, -1); }, [&] { (void)runfile::Get16(b, 5); },
-      [&] { (void)runfile::Get32(b, 3); }, [&] { runfile::Put8(b, 6, 0); },     [&] { runfile::Put16(b, 5, 0x7777); },
-      [&] { runfile::Put32(b, 3, -1); },   [&] { runfile::Put32(b, -2, -1); },
+      [&] { (void)pc::Get8(b, 6); },  [&] { (void)pc::Get8(b, -1); }, [&] { (void)pc::Get16(b, 5); },
+      [&] { (void)pc::Get32(b, 3); }, [&] { pc::Put8(b, 6, 0); },     [&] { pc::Put16(b, 5, 0x7777); },
+      [&] { pc::Put32(b, 3, -1); },   [&] { pc::Put32(b, -2, -1); },
   };
   for (size_t i = 0; i < std::size(outside); ++i) EXPECT_THROW(outside[i](), std::out_of_range) << "case " << i;
   EXPECT_EQ(b, before);
   // The last field that fits is read.
-  EXPECT_EQ(runfile::Get16(b, 4), 0x0605);
+  EXPECT_EQ(pc::Get16(b, 4), 0x0605);
 }
 
 TEST(FrameRecordView, EachFieldIsReadAtItsOffsetInItsWidthAndSign) {

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "runfile/bytes.h"
+#include "pc/bytes.h"
 
 namespace fw {
 namespace {
@@ -50,16 +50,16 @@ FieldPlace Lookup(const NamedField (&table)[N], std::string_view name) {
 void PutLE(Bytes& out, int offset, int width, int64_t value) {
   const int32_t v = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
   switch (width) {
-    case 1: runfile::Put8(out, offset, static_cast<uint8_t>(v & 0xFF)); break;
-    case 2: runfile::Put16(out, offset, v); break;
-    case 4: runfile::Put32(out, offset, v); break;
+    case 1: pc::Put8(out, offset, static_cast<uint8_t>(v & 0xFF)); break;
+    case 2: pc::Put16(out, offset, v); break;
+    case 4: pc::Put32(out, offset, v); break;
     default: throw std::invalid_argument("frame writer: a field of " + std::to_string(width) + " bytes");
   }
 }
 
 void Append16(Bytes& out, int16_t v) {
   out.resize(out.size() + 2);
-  runfile::Put16(out, static_cast<int>(out.size()) - 2, v);
+  pc::Put16(out, static_cast<int>(out.size()) - 2, v);
 }
 
 }  // namespace

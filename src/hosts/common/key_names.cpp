@@ -1,4 +1,5 @@
 #include "hosts/common/key_names.h"
+#include "pc/cp437.h"
 
 #include <cstdint>
 
@@ -45,15 +46,6 @@ std::vector<NamedKey> BuildTable() {
   return t;
 }
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-    if (up(a[i]) != up(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 const std::vector<NamedKey>& KeyNameTable() {
@@ -63,7 +55,7 @@ const std::vector<NamedKey>& KeyNameTable() {
 
 std::optional<pc::KeyStroke> KeyFromName(const std::string& name) {
   for (const auto& entry : KeyNameTable())
-    if (SameIgnoringCase(entry.name, name)) return entry.key;
+    if (pc::SameIgnoringAsciiCase(entry.name, name)) return entry.key;
   return std::nullopt;
 }
 

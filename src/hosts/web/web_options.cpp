@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "pc/cp437.h"
 #include "pc/memory.h"
 #include "runfile/format.h"
 
@@ -121,8 +122,7 @@ PickedSet CheckPickedFiles(const std::vector<std::string>& names) {
       continue;
     }
     std::string base = name.substr(0, dot);
-    for (char& c : base)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : base) c = pc::UpperAscii(c);
     byName[base].push_back(name);
   }
   auto list = [](const std::vector<std::string>& items) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "pc/bytes.h"
 #include "pc/cp437.h"
 
 namespace winhost {
@@ -27,10 +28,7 @@ constexpr uint32_t kMaxGlyphs = 65536;
 constexpr uint32_t kMaxGlyphBytes = 4096;
 constexpr size_t kMaxFontFileBytes = 8u << 20;
 
-uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 | static_cast<uint32_t>(b[at + 2]) << 16 |
-         static_cast<uint32_t>(b[at + 3]) << 24;
-}
+uint32_t Get32(const std::vector<uint8_t>& b, int at) { return pc::GetU32(b, at); }
 
 void Map(PsfFont& font, char32_t cp, int glyph) { font.glyphOf.emplace(cp, glyph); }
 
@@ -40,7 +38,7 @@ void ReadPsf1Table(const std::vector<uint8_t>& b, size_t at, PsfFont& font) {
   for (int glyph = 0; glyph < font.glyphCount && at + 1 < b.size(); ++glyph) {
     bool inSequences = false;
     while (at + 1 < b.size()) {
-      const uint16_t unit = static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+      const uint16_t unit = pc::GetU16(b, static_cast<int>(at));
       at += 2;
       if (unit == kPsf1Separator) break;
       if (unit == kPsf1StartSequence)

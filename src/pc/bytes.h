@@ -1,7 +1,9 @@
-// The one little-endian reader and writer of stored bytes. Every record of a
-// section file (and every table the player keeps in the same layout) is read
-// and written field by field at fixed offsets through these, never by
-// casting bytes to a packed struct.
+// The one little-endian reader and writer of stored bytes: the records of a
+// section file, the PC's own tables in its memory image (vectors, memory
+// control block, program segment prefix, the swap core's data), the files
+// the hosts and loomer read (fonts, art). Each is read and written field by
+// field at fixed offsets through these, never by casting bytes to a packed
+// struct.
 //
 // Each access is checked against the span it is given: a field that does
 // not lie wholly inside is a programming error (an offset or a size that
@@ -13,7 +15,7 @@
 #include <span>
 #include <stdexcept>
 
-namespace runfile {
+namespace pc {
 
 // Throws unless `width` bytes from `at` lie inside a span of `size`.
 constexpr void CheckField(size_t size, int at, int width) {
@@ -58,9 +60,10 @@ constexpr void Put32(std::span<uint8_t> b, int at, int32_t v) {
   for (size_t k = 0; k < 4; ++k) b[i + k] = static_cast<uint8_t>((u >> (8 * k)) & 0xFF);
 }
 
-// Unchecked forms over a bare pointer, for the engine's readers that do not
-// yet go through a record view (runfile/records.h). Being replaced by the
-// views folder by folder; new code does not use them.
+// Forms over a bare pointer, for the engine's readers that do not yet go
+// through a record view (runfile/records.h): checked only against the field
+// itself. Being replaced by the views folder by folder; new code does not
+// use them.
 inline std::span<const uint8_t> Unbounded(const uint8_t* p, int at, int width) {
   return std::span<const uint8_t>(p, static_cast<size_t>(at + width));
 }
@@ -75,4 +78,4 @@ inline void Put8(uint8_t* p, int at, uint8_t v) { Put8(Unbounded(p, at, 1), at, 
 inline void Put16(uint8_t* p, int at, int32_t v) { Put16(Unbounded(p, at, 2), at, v); }
 inline void Put32(uint8_t* p, int at, int32_t v) { Put32(Unbounded(p, at, 4), at, v); }
 
-}  // namespace runfile
+}  // namespace pc
