@@ -183,8 +183,9 @@ void ShowFrameScreen(Context& cx) {
   uint8_t effect = 0;
   uint8_t effectSpeed = 0;
   if (cx.run != nullptr && cx.run->frameRecord != nullptr) {
-    effect = runfile::Get8(cx.run->frameRecord, runfile::fr::effect);
-    effectSpeed = runfile::Get8(cx.run->frameRecord, runfile::fr::effectSpeed);
+    const runfile::FrameRecordView rec(cx.run->frameRecord);
+    effect = rec.effect();
+    effectSpeed = rec.effectSpeed();
   }
   const TransitionKind kind = TransitionKindOf(effect);
   if (kind == TransitionKind::None) {

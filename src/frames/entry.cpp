@@ -12,8 +12,6 @@
 #include "screen/screen.h"
 #include "state/context.h"
 
-namespace fr = runfile::fr;
-
 namespace {
 
 constexpr uint8_t kEnterStep = 13;
@@ -25,12 +23,6 @@ constexpr uint8_t kLeftStep = 27;
 constexpr uint8_t kDelStep = 127;
 constexpr uint8_t kBackspaceStep = 225;
 constexpr size_t kMaxEdit = runfile::kMaxTextLength;
-constexpr int kScreenCells = 2000;
-
-uint8_t RecordByte(const Context& cx, int offset) {
-  if (cx.run == nullptr || cx.run->frameRecord == nullptr) return 0;
-  return runfile::Get8(cx.run->frameRecord, offset);
-}
 
 // The first `length` characters from (col, row) on, as video memory holds
 // them; the field cannot reach past the screen's last cell.
@@ -40,7 +32,7 @@ std::string FieldOnScreen(pc::Machine& machine, uint8_t col, uint8_t row, uint8_
   const int first = pc::CellIndex(col, row);
   for (int i = 0; i < length && text.size() < kMaxEdit; ++i) {
     const int cell = first + i;
-    if (cell < 0 || cell >= kScreenCells) break;
+    if (cell < 0 || cell >= pc::kScreenCells) break;
     text += static_cast<char>(video[cell * 2]);
   }
   return text;
@@ -90,7 +82,7 @@ void CarryOutStep(Context& cx, EntryRun& e, uint8_t code) {
 }
 
 void CarryOutChar(Context& cx, EntryRun& e, uint8_t ch) {
-  TypeEditChar(e.edit, RecordByte(cx, fr::editMode), ch);
+  TypeEditChar(e.edit, FrameRecordOf(cx).editMode(), ch);
   const int row = cx.machine.video.CursorRow();
   ShowEditText(cx, e.fieldCol, static_cast<uint8_t>(row), e.edit.text);
   if (cx.machine.video.CursorCol() < pc::kScreenCols) ++e.edit.position;
@@ -177,8 +169,8 @@ void DeleteEditChar(EditState& edit) {
 void ShowEditText(const Context& cx, uint8_t col, uint8_t row, const std::string& text) {
   const std::string shown = ShownEditText(text);
   PutChars(cx.machine, col, row, shown);
-  const uint8_t mode = RecordByte(cx, fr::typeColourMode);
-  const uint8_t typeAttr = RecordByte(cx, fr::typeAttr);
+  const uint8_t mode = FrameRecordOf(cx).typeColourMode();
+  const uint8_t typeAttr = FrameRecordOf(cx).typeAttr();
   if (mode == 'C') {
     PutAttrs(cx.machine, col, row, static_cast<int16_t>(shown.size()), typeAttr);
   } else if (mode == 'F') {
@@ -187,7 +179,7 @@ void ShowEditText(const Context& cx, uint8_t col, uint8_t row, const std::string
     const int first = pc::CellIndex(col, row);
     for (size_t i = 0; i < shown.size(); ++i) {
       const int cell = first + static_cast<int>(i);
-      if (cell < 0 || cell >= kScreenCells) continue;
+      if (cell < 0 || cell >= pc::kScreenCells) continue;
       video[cell * 2 + 1] = static_cast<uint8_t>((video[cell * 2 + 1] & 0xF0) + typeAttr);
     }
   }
@@ -197,12 +189,12 @@ void RunEntryFrame(Context& cx) {
   if (cx.run == nullptr || cx.run->frameRecord == nullptr) return;
   RunState& s = cx.s;
   EntryRun e;
-  const uint8_t editMode = RecordByte(cx, fr::editMode);
-  e.fieldCol = RecordByte(cx, fr::cursorCol);
-  e.fieldRow = RecordByte(cx, fr::cursorRow);
+  const uint8_t editMode = FrameRecordOf(cx).editMode();
+  e.fieldCol = FrameRecordOf(cx).cursorCol();
+  e.fieldRow = FrameRecordOf(cx).cursorRow();
   if (editMode == 'E' || editMode == 'I')
-    e.edit.text = FieldOnScreen(cx.machine, e.fieldCol, e.fieldRow, RecordByte(cx, fr::fieldLength));
-  const bool matchAnyCase = RecordByte(cx, fr::matchAnyCase) != 0;
+    e.edit.text = FieldOnScreen(cx.machine, e.fieldCol, e.fieldRow, FrameRecordOf(cx).fieldLength());
+  const bool matchAnyCase = FrameRecordOf(cx).matchAnyCase() != 0;
   // The script is copied: a subprogram run from a hot key reads other
   // frames' texts into FrameText.
   const std::string script = s.FrameText;

@@ -16,8 +16,6 @@
 #include "screen/screen.h"
 #include "state/context.h"
 
-namespace fr = runfile::fr;
-
 namespace {
 
 // The speaker cannot sound at 18 Hz or less: such a note is a rest.
@@ -54,18 +52,18 @@ void TouchDisk(pc::Machine& machine) {
 
 uint32_t TypingPauseMs(uint8_t pace) { return pace <= 100 ? (100u - pace) * 3u : 0u; }
 
-bool SignalIsDelayedBell(const uint8_t* rec) {
-  if (rec == nullptr) return false;
+bool SignalIsDelayedBell(const uint8_t* frameRecord) {
+  if (frameRecord == nullptr) return false;
+  const runfile::FrameRecordView rec(frameRecord);
   // Typed text gives no signal; the bell is the first signal looked at.
-  if (BitSet(runfile::ff41::kTypeText, runfile::Get8(rec, fr::frameFlags41))) return false;
-  return BitSet(runfile::ff19::kBell, runfile::Get8(rec, fr::frameFlags19)) &&
-         runfile::Get16(rec, fr::soundValue) == runfile::kBellAfterSecond;
+  if (rec.Flag41(runfile::ff41::kTypeText)) return false;
+  return rec.Flag19(runfile::ff19::kBell) && rec.soundValue() == runfile::kBellAfterSecond;
 }
 
 void PlayTune(Context& cx) {
-  const uint8_t* rec = Record(cx);
-  if (rec != nullptr && !cx.machine.keyboard.KeyPressed()) {
-    int notes = runfile::Get8(rec, fr::pace);
+  if (Record(cx) != nullptr && !cx.machine.keyboard.KeyPressed()) {
+    const runfile::FrameRecordView rec(Record(cx));
+    int notes = rec.pace();
     // The tables hold 65 notes; a larger count plays them all and no more.
     if (notes > runfile::kTuneNotes) notes = runfile::kTuneNotes;
     for (int i = 1; i <= notes; ++i) {
@@ -79,12 +77,12 @@ void PlayTune(Context& cx) {
 
 void TypeFrameText(Context& cx) {
   const std::string& text = cx.s.FrameText;
-  const uint8_t* rec = Record(cx);
-  if (rec == nullptr) return;
-  const bool clicks = BitSet(runfile::ff19::kTypeClick, runfile::Get8(rec, fr::frameFlags19));
-  const bool colours = runfile::Get8(rec, fr::typeColourMode) == 'C';
-  const uint8_t typeAttr = runfile::Get8(rec, fr::typeAttr);
-  const uint32_t pauseMs = TypingPauseMs(runfile::Get8(rec, fr::pace));
+  if (Record(cx) == nullptr) return;
+  const runfile::FrameRecordView rec(Record(cx));
+  const bool clicks = rec.Flag19(runfile::ff19::kTypeClick);
+  const bool colours = rec.typeColourMode() == 'C';
+  const uint8_t typeAttr = rec.typeAttr();
+  const uint32_t pauseMs = TypingPauseMs(rec.pace());
   if (text.empty()) {
     if (clicks) KeyClick(cx.machine);
     return;
@@ -125,10 +123,10 @@ void TypeFrameText(Context& cx) {
 }
 
 void PlayFrameSignal(Context& cx) {
-  const uint8_t* rec = Record(cx);
-  if (rec == nullptr || cx.s.AutoAdvance) return;
-  const uint8_t flags = runfile::Get8(rec, fr::frameFlags19);
-  const int16_t soundValue = runfile::Get16(rec, fr::soundValue);
+  if (Record(cx) == nullptr || cx.s.AutoAdvance) return;
+  const runfile::FrameRecordView rec(Record(cx));
+  const uint8_t flags = rec.frameFlags19();
+  const int16_t soundValue = rec.soundValue();
   if (BitSet(runfile::ff19::kBell, flags)) {
     if (soundValue == runfile::kBellAtOnce) {
       RingBell(cx.machine);
@@ -142,6 +140,6 @@ void PlayFrameSignal(Context& cx) {
   } else if (BitSet(runfile::ff19::kClick, flags)) {
     KeyClick(cx.machine);
   } else if (BitSet(runfile::ff19::kTone, flags)) {
-    SoundFor(cx.machine, static_cast<uint16_t>(soundValue), runfile::DurationMs(runfile::Get8(rec, fr::pace)));
+    SoundFor(cx.machine, static_cast<uint16_t>(soundValue), runfile::DurationMs(rec.pace()));
   }
 }

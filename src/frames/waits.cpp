@@ -12,8 +12,6 @@
 #include "screen/screen.h"
 #include "state/context.h"
 
-namespace fr = runfile::fr;
-
 namespace {
 
 constexpr uint8_t kBackspace = 8;
@@ -34,11 +32,6 @@ KeyPair ReadFrameKey(pc::Machine& machine, const RunState& s) {
 
 bool LevelStopped(const Context& cx) { return cx.loop != nullptr && cx.loop->LevelStop; }
 
-uint8_t RecordByte(const Context& cx, int offset) {
-  if (cx.run == nullptr || cx.run->frameRecord == nullptr) return 0;
-  return runfile::Get8(cx.run->frameRecord, offset);
-}
-
 }  // namespace
 
 TimedWait TimedWaitFor(bool autoAdvance, uint16_t autoSeconds, uint8_t waitSeconds, uint8_t waitTenths,
@@ -58,8 +51,8 @@ TimedWait TimedWaitFor(bool autoAdvance, uint16_t autoSeconds, uint8_t waitSecon
 void WaitTimed(Context& cx) {
   RunState& s = cx.s;
   const uint8_t* rec = cx.run != nullptr ? cx.run->frameRecord : nullptr;
-  const TimedWait w = TimedWaitFor(s.AutoAdvance, s.AutoSeconds, RecordByte(cx, fr::waitSeconds),
-                                   RecordByte(cx, fr::waitTenths), SignalIsDelayedBell(rec));
+  const TimedWait w = TimedWaitFor(s.AutoAdvance, s.AutoSeconds, FrameRecordOf(cx).waitSeconds(),
+                                   FrameRecordOf(cx).waitTenths(), SignalIsDelayedBell(rec));
   // The tenths give a short pause of their own in milliseconds before the
   // timed part, and count again as 100 ms periods below.
   if (w.tenths > 0) cx.machine.timer.Delay(w.tenths);
@@ -88,8 +81,8 @@ void WaitAnyKey(Context& cx) {
 
 void WaitSpecificKey(Context& cx) {
   RunState& s = cx.s;
-  const uint8_t waitKeyChar = RecordByte(cx, fr::waitKeyChar);
-  const uint8_t waitKeyScan = RecordByte(cx, fr::waitKeyScan);
+  const uint8_t waitKeyChar = FrameRecordOf(cx).waitKeyChar();
+  const uint8_t waitKeyScan = FrameRecordOf(cx).waitKeyScan();
   bool done = false;
   do {
     const KeyPair k = ReadFrameKey(cx.machine, s);

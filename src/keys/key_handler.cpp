@@ -8,10 +8,9 @@
 #include "keys/subprogram.h"
 #include "pc/dos_files.h"
 #include "runfile/format.h"
+#include "runfile/records.h"
 #include "screen/boxes.h"
 #include "state/context.h"
-
-namespace fr = runfile::fr;
 
 namespace {
 
@@ -27,9 +26,10 @@ bool ReadRecordAt(pc::RecordFile& file, int32_t position, uint8_t* buf) {
 
 void AddHotKey(RunState& s, const uint8_t* record, int32_t position) {
   HotKeyEntry& e = s.HotKeyTable[s.HotKeyCount];
-  e.Key = record[fr::hotKeyChar];
-  e.ScanCode = record[fr::hotKeyScan];
-  e.IsSubprogram = record[fr::hotKeyKind] == 'R';
+  const runfile::FrameRecordView rec(record);
+  e.Key = rec.hotKeyChar();
+  e.ScanCode = rec.hotKeyScan();
+  e.IsSubprogram = rec.hotKeyKind() == 'R';
   e.Target = position;
   ++s.HotKeyCount;
 }
@@ -50,7 +50,8 @@ void LoadHotKeys(Context& cx) {
   if (run == nullptr || run->frameRecord == nullptr) return;
   uint8_t* record = run->frameRecord;
   if (!ReadRecordAt(s.RunFile, 0, record)) return;
-  if (record[fr::hotKeyKind] == 'N' || record[fr::hotKeyKind] == 'R') AddHotKey(s, record, 0);
+  const runfile::FrameRecordView rec(record);
+  if (rec.hotKeyKind() == 'N' || rec.hotKeyKind() == 'R') AddHotKey(s, record, 0);
 
   // A valid file has neither a loop in its chain nor more than 20 hot-key
   // frames. Reading stops at a record the chain has passed already (it would
@@ -60,7 +61,7 @@ void LoadHotKeys(Context& cx) {
   int passedCount = 0;
   passed[passedCount++] = 0;
   while (true) {
-    const int32_t next = runfile::Get32(record, fr::nextHotKeyPos);
+    const int32_t next = rec.nextHotKeyPos();
     if (next <= 0) break;
     bool seen = false;
     for (int i = 0; i < passedCount; ++i) seen = seen || passed[i] == next;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pc/machine.h"
+#include "runfile/records.h"
 #include "state/run_state.h"
 
 struct SectionRun {
@@ -65,3 +66,11 @@ struct Context {
   Context In(SectionRun& inner) const { return Context{s, FrameScreen, machine, levels, &inner, loop}; }
   Context In(FrameLoop& inner) const { return Context{s, FrameScreen, machine, levels, run, &inner}; }
 };
+
+// The frame record of the context's section run, read through its view; a
+// record of zeros outside a section run (or before its buffers are taken).
+inline runfile::FrameRecordView FrameRecordOf(const Context& cx) {
+  static constexpr uint8_t kNoRecord[runfile::kFrameRecordSize] = {};
+  const bool held = cx.run != nullptr && cx.run->frameRecord != nullptr;
+  return runfile::FrameRecordView(held ? cx.run->frameRecord : kNoRecord);
+}
