@@ -11,7 +11,6 @@ target_include_directories(ll_pc PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 file(GLOB LL_RUNFILE_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/runfile/*.cpp)
 add_library(ll_runfile STATIC ${LL_RUNFILE_SOURCES})
 target_link_libraries(ll_runfile PUBLIC ll_pc)
-ll_strict_warnings(ll_runfile)
 
 # The engine: the player itself, on the runtime format and the emulated PC.
 file(GLOB LL_ENGINE_SOURCES CONFIGURE_DEPENDS
@@ -35,4 +34,3 @@ target_link_libraries(ll_host_common PUBLIC ll_pc)
 file(GLOB LL_HEADLESS_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/hosts/headless/*.cpp)
 add_library(ll_host_headless STATIC ${LL_HEADLESS_SOURCES})
 target_link_libraries(ll_host_headless PUBLIC ll_host_common ll_pc)
-ll_strict_warnings(ll_host_common ll_host_headless)

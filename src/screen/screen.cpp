@@ -61,7 +61,7 @@ void SetAttr(pc::Machine& machine, uint8_t attr) { machine.console.SetTextAttr(a
 
 uint8_t CurrentAttr(pc::Machine& machine) { return machine.console.TextAttr(); }
 
-uint8_t BitMask(uint8_t bit) { return bit < 8 ? static_cast<uint8_t>(1u << bit) : 0; }
+uint8_t BitMask(uint8_t bit) { return bit < 8 ? static_cast<uint8_t>(1u << bit) : uint8_t{0}; }
 
 bool BitSet(uint8_t bit, uint8_t flags) { return (flags & BitMask(bit)) != 0; }
 
