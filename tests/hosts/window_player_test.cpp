@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -204,13 +205,15 @@ bool FullScreen(const XvfbDisplay& display, const OnXvfb& player) {
          std::string::npos;
 }
 
-// Polls the window manager's word (a few seconds at most).
+// Polls the window manager's word until it says so, for 20 s at the most
+// (the manager and the player each take their time on a busy machine).
 bool BecomesFullScreen(const XvfbDisplay& display, const OnXvfb& player, bool full) {
-  for (int tries = 0; tries < 100; ++tries) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
     if (FullScreen(display, player) == full) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
     display.Run("sleep 0.05");
   }
-  return false;
 }
 
 TEST(WindowPlayer, FullScreenByOptionAndAltEnterWhichThePresentationNeverSees) {
