@@ -10,18 +10,12 @@
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "runfile/format.h"
+#include "runfile/records.h"
 #include "screen/boxes.h"
 #include "state/context.h"
 #include "state/stack_budget.h"
 
-namespace mr = runfile::mr;
-
 namespace {
-
-const uint8_t* EntryOf(const uint8_t* menuRecord, int i) {
-  if (menuRecord == nullptr || i < 1 || i > runfile::kMenuChoices) return nullptr;
-  return menuRecord + mr::Choice(i);
-}
 
 // The menu is on view again after a stretch or a branch: observers (the
 // trace, the frame log of a preview) learn which frame shows.
@@ -64,19 +58,17 @@ void PlayOtherFile(Context& cx, int32_t target) {
 
 }  // namespace
 
+// Entries outside 1..23 (and every entry of no menu) read as free.
 uint8_t ChoiceKeyOf(const uint8_t* menuRecord, int i) {
-  const uint8_t* e = EntryOf(menuRecord, i);
-  return e ? runfile::Get8(e, mr::choiceKey) : 0;
+  return menuRecord != nullptr ? runfile::MenuTableView(menuRecord).choiceKey(i) : 0;
 }
 
 uint8_t ChoiceActionOf(const uint8_t* menuRecord, int i) {
-  const uint8_t* e = EntryOf(menuRecord, i);
-  return e ? runfile::Get8(e, mr::choiceAction) : 0;
+  return menuRecord != nullptr ? runfile::MenuTableView(menuRecord).choiceAction(i) : 0;
 }
 
 int32_t ChoiceTargetOf(const uint8_t* menuRecord, int i) {
-  const uint8_t* e = EntryOf(menuRecord, i);
-  return e ? runfile::Get32(e, mr::choiceTarget) : 0;
+  return menuRecord != nullptr ? runfile::MenuTableView(menuRecord).choiceTarget(i) : 0;
 }
 
 int16_t LastUsedEntry(const uint8_t* menuRecord) {

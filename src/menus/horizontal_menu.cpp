@@ -11,12 +11,11 @@
 #include "pc/screen_geometry.h"
 #include "pc/video.h"
 #include "runfile/format.h"
+#include "runfile/records.h"
 #include "screen/boxes.h"
 #include "screen/screen.h"
 #include "state/context.h"
 #include "state/heap_block.h"
-
-namespace mr = runfile::mr;
 
 namespace {
 
@@ -64,12 +63,12 @@ BarCells BarCellsOf(const uint8_t* itemPlaces, int16_t i, uint8_t menuLeft, uint
 }
 
 void HighlightBarItem(pc::Machine& machine, const BarMenu& bar, int16_t i) {
-  const uint8_t* menu = bar.menu;
-  if (menu == nullptr) return;
-  const BarCells cells = BarCellsOf(bar.places, i, menu[mr::menuLeft], menu[mr::menuRight], bar.padded);
+  if (bar.menu == nullptr) return;
+  const runfile::MenuTableView menu(bar.menu);
+  const BarCells cells = BarCellsOf(bar.places, i, menu.menuLeft(), menu.menuRight(), bar.padded);
   if (!cells.placed) return;
-  const uint8_t row = menu[mr::menuTop];
-  const uint8_t attr = menu[mr::highlightAttr];
+  const uint8_t row = menu.menuTop();
+  const uint8_t attr = menu.highlightAttr();
   PutAttrs(machine, static_cast<uint8_t>(cells.itemFirst), row,
            static_cast<int16_t>(cells.itemLast - cells.itemFirst + 1), attr);
   if (cells.firstCol < cells.itemFirst) PutAttrs(machine, static_cast<uint8_t>(cells.firstCol), row, 1, attr);
@@ -77,11 +76,11 @@ void HighlightBarItem(pc::Machine& machine, const BarMenu& bar, int16_t i) {
 }
 
 void UnhighlightBarItem(pc::Machine& machine, const BarMenu& bar, int16_t i) {
-  const uint8_t* menu = bar.menu;
-  if (menu == nullptr) return;
-  const BarCells cells = BarCellsOf(bar.places, i, menu[mr::menuLeft], menu[mr::menuRight], bar.padded);
+  if (bar.menu == nullptr) return;
+  const runfile::MenuTableView menu(bar.menu);
+  const BarCells cells = BarCellsOf(bar.places, i, menu.menuLeft(), menu.menuRight(), bar.padded);
   if (!cells.placed) return;
-  for (int col = cells.firstCol; col <= cells.lastCol; ++col) RestoreAttr(machine, bar, col, menu[mr::menuTop]);
+  for (int col = cells.firstCol; col <= cells.lastCol; ++col) RestoreAttr(machine, bar, col, menu.menuTop());
 }
 
 void RunHorizontalMenuFrame(Context& cx) {

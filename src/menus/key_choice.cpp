@@ -11,12 +11,11 @@
 #include "pc/memory.h"
 #include "pc/video.h"
 #include "runfile/format.h"
+#include "runfile/records.h"
 #include "screen/boxes.h"
 #include "screen/screen.h"
 #include "state/context.h"
 #include "state/heap_block.h"
-
-namespace mr = runfile::mr;
 
 uint8_t KeyChoiceCode(uint8_t ch, uint8_t scan) {
   if (ch == 0) return static_cast<uint8_t>(scan + runfile::kExtendedChoiceBase);
@@ -87,7 +86,7 @@ void RunKeyChoiceFrame(Context& cx) {
     loop->selectedItem = entry;
     std::memcpy(run->menuRecord, menu, sizeof menu);
     TakeChoice(cx);
-    if (run->SectionStop || menu[mr::stayFlag] == 0) done = true;
+    if (run->SectionStop || runfile::MenuTableView(menu).stayFlag() == 0) done = true;
     if (!loop->LevelStop && !s.StopRequested && !done) std::memcpy(VideoMem(cx.machine), screenCopy, pc::kScreenBytes);
     loop->position = ownPos;
   }

@@ -13,12 +13,10 @@
 #include "pc/screen_geometry.h"
 #include "pc/video.h"
 #include "runfile/format.h"
+#include "runfile/records.h"
 #include "screen/boxes.h"
 #include "screen/screen.h"
 #include "state/context.h"
-
-namespace fr = runfile::fr;
-namespace mr = runfile::mr;
 
 namespace {
 
@@ -94,15 +92,15 @@ void PrepareMenuFrame(Context& cx) {
   SectionRun* run = cx.run;
   FrameLoop* loop = cx.loop;
   if (run == nullptr || loop == nullptr || run->frameRecord == nullptr || run->menuRecord == nullptr) return;
-  if (runfile::Get8(run->frameRecord, fr::frameType) != 'M') return;
+  if (runfile::FrameRecordView(run->frameRecord).frameType() != runfile::FrameType::kMenu) return;
   if (loop->menuScreen == nullptr) loop->menuScreen = cx.machine.memory.GetMemPtr(pc::kScreenBytes);
   if (loop->menuScreen != nullptr) std::memcpy(loop->menuScreen, cx.FrameScreen.bytes, pc::kScreenBytes);
-  uint8_t* menu = run->menuRecord;
-  menu[mr::highlightAttr] = MenuBarAttr(menu[mr::highlightAttr], cx.s.MonoDisplay);
+  const runfile::MenuTableEdit menu(run->menuRecord);
+  menu.SetHighlightAttr(MenuBarAttr(menu.highlightAttr(), cx.s.MonoDisplay));
   // The bar stands on item 1 while the frame's text or signal runs,
   // whatever the default choice.
-  PutAttrs(cx.machine, static_cast<uint8_t>(menu[mr::menuLeft] + 1), static_cast<uint8_t>(menu[mr::menuTop] + 1),
-           static_cast<int16_t>(menu[mr::menuRight] - menu[mr::menuLeft] - 1), menu[mr::highlightAttr]);
+  PutAttrs(cx.machine, static_cast<uint8_t>(menu.menuLeft() + 1), static_cast<uint8_t>(menu.menuTop() + 1),
+           static_cast<int16_t>(menu.menuRight() - menu.menuLeft() - 1), menu.highlightAttr());
 }
 
 void RestoreBarRow(pc::Machine& machine, int16_t row, int16_t column, int16_t width, const uint8_t* saved) {
@@ -185,16 +183,17 @@ void RunMenuFrame(Context& cx) {
 
   // The menu works from its own copy of its record: a subprogram run from
   // the key loop reads other frames into the run's buffer.
-  uint8_t menu[runfile::kMenuRecordSize];
-  std::memcpy(menu, run->menuRecord, sizeof menu);
-  const uint8_t top = menu[mr::menuTop];
-  const int16_t itemCount = MenuItemCount(top, menu[mr::menuBottom]);
+  uint8_t menuCopy[runfile::kMenuRecordSize];
+  std::memcpy(menuCopy, run->menuRecord, sizeof menuCopy);
+  const runfile::MenuTableEdit menu(menuCopy);
+  const uint8_t top = menu.menuTop();
+  const int16_t itemCount = MenuItemCount(top, menu.menuBottom());
   const int16_t firstRow = static_cast<int16_t>(top + 1);
   const int16_t lastRow = static_cast<int16_t>(top + itemCount);
-  const int16_t column = static_cast<int16_t>(menu[mr::menuLeft] + 1);
-  const int16_t width = static_cast<int16_t>(menu[mr::menuRight] - menu[mr::menuLeft] - 1);
+  const int16_t column = static_cast<int16_t>(menu.menuLeft() + 1);
+  const int16_t width = static_cast<int16_t>(menu.menuRight() - menu.menuLeft() - 1);
   loop->itemCount = itemCount;
-  loop->selectedItem = StartMenuItem(menu[mr::defaultChoice], itemCount);
+  loop->selectedItem = StartMenuItem(menu.defaultChoice(), itemCount);
 
   if (loop->menuScreen == nullptr) {
     // Normally taken by PrepareMenuFrame; the frame loop gives it back.
@@ -212,17 +211,18 @@ void RunMenuFrame(Context& cx) {
     s.EscBackTarget = ownPos;
     s.GoBackPending = false;
     CopyToScreen(cx.machine, menuScreen);
-    menu[mr::highlightAttr] = MenuBarAttr(menu[mr::highlightAttr], s.MonoDisplay);
+    menu.SetHighlightAttr(MenuBarAttr(menu.highlightAttr(), s.MonoDisplay));
     PutAttrs(cx.machine, static_cast<uint8_t>(column), static_cast<uint8_t>(top + loop->selectedItem), width,
-             menu[mr::highlightAttr]);
-    const std::string letters = BuildChoiceLetters(menu, itemCount);
+             menu.highlightAttr());
+    const std::string letters = BuildChoiceLetters(menuCopy, itemCount);
     StoreChoiceLetters(run, letters);
     int16_t row = static_cast<int16_t>(top + loop->selectedItem);
-    cx.machine.video.SetCursorPos(run->frameRecord[fr::cursorCol], run->frameRecord[fr::cursorRow]);
-    SetCursorShape(cx.machine, run->frameRecord[fr::cursorStart], run->frameRecord[fr::cursorEnd]);
+    const runfile::FrameRecordView rec(run->frameRecord);
+    cx.machine.video.SetCursorPos(rec.cursorCol(), rec.cursorRow());
+    SetCursorShape(cx.machine, rec.cursorStart(), rec.cursorEnd());
 
     bool leave = false;
-    SelectMenuItem(cx, firstRow, lastRow, column, width, menu[mr::highlightAttr], letters, row, leave, s.StopRequested,
+    SelectMenuItem(cx, firstRow, lastRow, column, width, menu.highlightAttr(), letters, row, leave, s.StopRequested,
                    menuScreen, escAtStart);
     if (leave || s.StopRequested || s.GoBackPending) {
       run->SectionStop = true;
@@ -240,7 +240,7 @@ void RunMenuFrame(Context& cx) {
     std::memcpy(cx.FrameScreen.bytes, VideoMem(cx.machine), pc::kScreenBytes);
     loop->selectedItem = static_cast<int16_t>(row - top);
     const int32_t posBefore = loop->position;
-    std::memcpy(run->menuRecord, menu, sizeof menu);
+    std::memcpy(run->menuRecord, menuCopy, sizeof menuCopy);
     TakeChoice(cx);
     std::memcpy(run->frameRecord, header, sizeof header);
     loop->position = posBefore;
@@ -250,7 +250,8 @@ void RunMenuFrame(Context& cx) {
     SetAttr(cx.machine, attr);
   }
 
-  if (run->frameRecord[fr::nextFile] == runfile::kNextFileEnd && !s.RepeatShow) s.StopRequested = true;
+  if (runfile::FrameRecordView(run->frameRecord).nextFile() == runfile::kNextFileEnd && !s.RepeatShow)
+    s.StopRequested = true;
   s.EscBackTarget = escAtStart;
-  std::memcpy(run->menuRecord, menu, sizeof menu);
+  std::memcpy(run->menuRecord, menuCopy, sizeof menuCopy);
 }

@@ -177,6 +177,7 @@ class BasicMenuTable : public RecordBytes<Byte, kMenuRecordSize> {
   constexpr void SetChoiceKey(int i, uint8_t v) const { this->Set8(mr::Choice(i) + mr::choiceKey, v); }
   constexpr void SetChoiceAction(int i, uint8_t v) const { this->Set8(mr::Choice(i) + mr::choiceAction, v); }
   constexpr void SetChoiceTarget(int i, int32_t v) const { this->Set32(mr::Choice(i) + mr::choiceTarget, v); }
+  constexpr void SetHighlightAttr(uint8_t v) const { this->Set8(mr::highlightAttr, v); }
   constexpr void SetHOptions(uint8_t v) const { this->Set8(mr::hOptions, v); }
 };
 using MenuTableView = BasicMenuTable<const uint8_t>;
