@@ -21,6 +21,7 @@
 #include "loomer/source_chunks.h"
 #include "loomer/source_reading.h"
 #include "pc/host_files.h"
+#include "pc/screen_geometry.h"
 #include "runfile/frame_decode.h"
 
 namespace loomer {
@@ -711,9 +712,9 @@ class Builder {
   static const ScreenImage& Blank() {
     static const ScreenImage blank = [] {
       ScreenImage b;
-      for (size_t c = 0; c < 2000; ++c) {
-        b[c * 2] = ' ';
-        b[c * 2 + 1] = 0x07;
+      for (size_t c = 0; c < static_cast<size_t>(pc::kScreenCells); ++c) {
+        b[c * pc::kCellBytes] = ' ';
+        b[c * pc::kCellBytes + 1] = 0x07;  // light grey on black
       }
       return b;
     }();
