@@ -24,6 +24,7 @@
 #include "player/frame_reader.h"
 #include "player/section_run.h"
 #include "runfile/format.h"
+#include "runfile/records.h"
 #include "screen/boxes.h"
 #include "screen/screen.h"
 #include "state/context.h"
@@ -31,7 +32,7 @@
 #include "state/stack_budget.h"
 #include "swapexec/run_command.h"
 
-namespace fr = runfile::fr;
+using runfile::FrameType;
 
 namespace {
 
@@ -89,51 +90,49 @@ void ChangeSection(Context& cx, int n) {
 void HandleFrame(Context& cx) {
   RunState& s = cx.s;
   FrameLoop* loop = cx.loop;
-  uint8_t* record = cx.run->frameRecord;
-  const uint8_t type = record[fr::frameType];
-  if (type == 'P') {
+  const runfile::FrameRecordEdit record(cx.run->frameRecord);
+  const FrameType type = record.frameType();
+  if (type == FrameType::kTune) {
     PlayTune(cx);
     return;
   }
-  if (type == 'R') {
+  if (type == FrameType::kCommand) {
     // An empty text runs nothing.
     if (!s.FrameText.empty())
       loop->commandResult = RunCommandSwapped(cx.machine, s.SwapState, s.FrameText, kSwapFileName);
     return;
   }
-  if (BitSet(runfile::ff41::kTypeText, record[fr::frameFlags41])) {
+  if (record.Flag41(runfile::ff41::kTypeText)) {
     TypeFrameText(cx);
   } else {
     PlayFrameSignal(cx);
   }
   // Automatic advance wins over page mode; both make every frame but 'P' and
   // 'R' a waiting frame, menus included.
-  if (s.PageMode) record[fr::frameType] = 'A';
+  if (s.PageMode) record.SetFrameType(FrameType::kWaitAnyKey);
   if (s.AutoAdvance) {
-    record[fr::frameType] = 'T';
-    record[fr::waitKeyChar] = 0;
-    record[fr::waitKeyScan] = 0;
+    record.SetFrameType(FrameType::kWaitTimed);
+    record.SetWaitKeyChar(0);
+    record.SetWaitKeyScan(0);
   }
   cx.machine.keyboard.FlushKeys();
   loop->goBack = false;
-  switch (record[fr::frameType]) {
-    case 'T': WaitTimed(cx); break;
-    case 'A': WaitAnyKey(cx); break;
-    case 'S': WaitSpecificKey(cx); break;
-    case 'E':
-    case 'O': RunEntryFrame(cx); break;
-    case 'M': RunMenuFrame(cx); break;
-    case 'K': RunKeyChoiceFrame(cx); break;
-    case 'H': RunHorizontalMenuFrame(cx); break;
+  switch (record.frameType()) {
+    case FrameType::kWaitTimed: WaitTimed(cx); break;
+    case FrameType::kWaitAnyKey: WaitAnyKey(cx); break;
+    case FrameType::kWaitKey: WaitSpecificKey(cx); break;
+    case FrameType::kEntry:
+    case FrameType::kEntryOther: RunEntryFrame(cx); break;
+    case FrameType::kMenu: RunMenuFrame(cx); break;
+    case FrameType::kKeyChoice: RunKeyChoiceFrame(cx); break;
+    case FrameType::kBarMenu: RunHorizontalMenuFrame(cx); break;
     default: break;  // shown, and play goes on
   }
   if (loop->menuScreen != nullptr) {
     cx.machine.memory.FreeMemPtr(loop->menuScreen, kMenuFrameHeapBytes);
     loop->menuScreen = nullptr;
   }
-  if (BitSet(runfile::ff19::kBell, record[fr::frameFlags19]) &&
-      runfile::Get16(record, fr::soundValue) == runfile::kBellAfterFrame)
-    RingBell(cx.machine);
+  if (record.Flag19(runfile::ff19::kBell) && record.soundValue() == runfile::kBellAfterFrame) RingBell(cx.machine);
 }
 
 // Step 9: where play goes after the frame.
@@ -141,24 +140,23 @@ void ChooseNext(Context& cx) {
   RunState& s = cx.s;
   SectionRun* run = cx.run;
   FrameLoop* loop = cx.loop;
-  const uint8_t* record = run->frameRecord;
-  const uint8_t type = record[fr::frameType];
+  const runfile::FrameRecordView record(run->frameRecord);
   if (s.PageMode && loop->goBack) {
     // goBack stays set: a 'P' or 'R' frame reached this way sends play back
     // once more, to its own previous frame.
-    const int32_t prevPos = runfile::Get32(record, fr::prevPos);
+    const int32_t prevPos = record.prevPos();
     if (prevPos >= 0) loop->position = prevPos;
     return;
   }
-  if (!runfile::HasMenuRecord(type)) {
-    const uint8_t nextFile = record[fr::nextFile];
+  if (!record.HasMenuRecord()) {
+    const uint8_t nextFile = record.nextFile();
     if (nextFile == runfile::kNextFileEnd) {
       loop->LevelStop = true;
       if (!s.RepeatShow) s.StopRequested = true;
     } else if (nextFile != 0 && !loop->LevelStop) {
       ChangeSection(cx, nextFile);
     } else {
-      loop->position = runfile::Get32(record, fr::nextPos);
+      loop->position = record.nextPos();
     }
     return;
   }
@@ -166,7 +164,8 @@ void ChooseNext(Context& cx) {
   // menu that ends without a stop flag is read and shown again.
   if (!run->SectionStop && run->menuRecord != nullptr)
     std::memcpy(loop->menuCopy, run->menuRecord, runfile::kMenuRecordSize);
-  if (s.StopRequested || (type == 'K' && run->menuRecord != nullptr && run->menuRecord[runfile::mr::stayFlag] == 0))
+  if (s.StopRequested || (record.frameType() == FrameType::kKeyChoice && run->menuRecord != nullptr &&
+                          runfile::MenuTableView(run->menuRecord).stayFlag() == 0))
     loop->LevelStop = true;
 }
 
@@ -237,7 +236,8 @@ void RunFrameLoop(Context& outer, int32_t startPos) {
     // The section cache could not get a block for the frame and has said
     // so: nothing was read, so there is no damaged frame to report either.
     if (s.StopRequested) break;
-    Trace(outer.machine, s, s.RunFile.name, loop.position, run->frameRecord[fr::frameType]);
+    Trace(outer.machine, s, s.RunFile.name, loop.position,
+          runfile::FrameRecordView(run->frameRecord).frameTypeLetter());
     if (s.FrameDamaged) {
       ShowProblemBox(cx, 'C');
       s.StopRequested = true;
@@ -246,17 +246,17 @@ void RunFrameLoop(Context& outer, int32_t startPos) {
     s.LastEndBox = EndBox{};  // play went on after any box
     if (run->menuRecord != nullptr) std::memcpy(loop.menuCopy, run->menuRecord, runfile::kMenuRecordSize);
     ShowFrameScreen(cx);
-    const uint8_t type = run->frameRecord[fr::frameType];
-    if (runfile::HasMenuRecord(type) && outer.machine.memory.MaxAvail() < kMenuFrameHeapBytes) {
+    if (runfile::FrameRecordView(run->frameRecord).HasMenuRecord() &&
+        outer.machine.memory.MaxAvail() < kMenuFrameHeapBytes) {
       ShowShortageBox(cx, 'H');
       s.StopRequested = true;
       break;
     }
     PrepareMenuFrame(cx);
-    const uint8_t* record = run->frameRecord;
-    outer.machine.console.GotoXY(record[fr::cursorCol], record[fr::cursorRow]);
-    if (BitSet(runfile::ff19::kCursorShape, record[fr::frameFlags19])) {
-      SetCursorShape(outer.machine, record[fr::cursorStart], record[fr::cursorEnd]);
+    const runfile::FrameRecordView record(run->frameRecord);
+    outer.machine.console.GotoXY(record.cursorCol(), record.cursorRow());
+    if (record.Flag19(runfile::ff19::kCursorShape)) {
+      SetCursorShape(outer.machine, record.cursorStart(), record.cursorEnd());
     } else {
       SetCursorShape(outer.machine, s.StartCursorStart, s.StartCursorEnd);
     }

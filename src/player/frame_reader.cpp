@@ -6,8 +6,9 @@
 
 #include <cstring>
 
-#include "runfile/frame_decode.h"
 #include "player/cached_reads.h"
+#include "runfile/frame_decode.h"
+#include "runfile/records.h"
 #include "state/context.h"
 
 namespace {
@@ -25,10 +26,10 @@ void StoreParts(Context& cx, const runfile::FrameParts& parts) {
   }
   if (parts.hasItemPlaces) {
     std::memcpy(s.ItemPlaces, parts.itemPlaces, sizeof s.ItemPlaces);
-    const runfile::BarOptions options = runfile::BarOptionsOf(parts.menuRecord[runfile::mr::hOptions]);
+    const runfile::BarOptions options = runfile::BarOptionsOf(runfile::MenuTableView(parts.menuRecord).hOptions());
     s.BarWraps = options.wraps;
     s.BarPadded = options.padded;
-    if (run->menuRecord != nullptr) run->menuRecord[runfile::mr::hOptions] = options.rest;
+    if (run->menuRecord != nullptr) runfile::MenuTableEdit(run->menuRecord).SetHOptions(options.rest);
   }
   if (parts.hasTune) {
     std::memcpy(s.TuneFrequencies, parts.tuneFrequencies, sizeof s.TuneFrequencies);
@@ -39,10 +40,10 @@ void StoreParts(Context& cx, const runfile::FrameParts& parts) {
 }  // namespace
 
 FirstFrameSettings FirstFrameSettingsOf(const uint8_t* record) {
-  namespace fr = runfile::fr;
   namespace show = runfile::show;
-  const uint8_t flags = record[fr::showFlags];
-  const uint8_t exitKeyCode = record[fr::exitKeyCode];
+  const runfile::FrameRecordView rec(record);
+  const uint8_t flags = rec.showFlags();
+  const uint8_t exitKeyCode = rec.exitKeyCode();
   FirstFrameSettings s;
   if (exitKeyCode == 0) {
     s.exitKeyChar = 27;  // Esc
@@ -53,7 +54,7 @@ FirstFrameSettings FirstFrameSettingsOf(const uint8_t* record) {
   }
   s.repeat = Bit(flags, show::kRepeat);
   s.autoAdvance = Bit(flags, show::kAutoAdvance);
-  s.autoSeconds = record[fr::autoSeconds];
+  s.autoSeconds = rec.autoSeconds();
   s.keyClick = Bit(flags, show::kKeyClick);
   s.escLeaves = !Bit(flags, show::kNoEscLeaves);
   s.escReturns = !Bit(flags, show::kNoEscReturns);
