@@ -200,9 +200,16 @@ TEST(WindowPlayer, AResizedWindowKeepsTheScreensShapeWithBlackBars) {
   EXPECT_EQ(player.Size(), "1000x400");
 }
 
-bool FullScreen(const XvfbDisplay& display, const OnXvfb& player) {
-  return display.Run("xprop -id " + player.Window() + " _NET_WM_STATE").find("_NET_WM_STATE_FULLSCREEN") !=
-         std::string::npos;
+// Asks every visible player window, looked up afresh each time: the first
+// window seen may be one the video library replaced while it set up its
+// renderer (on a busy machine the id is then gone). The test runs one
+// player at a time, so these are that player's windows.
+bool FullScreen(const XvfbDisplay& display, const OnXvfb&) {
+  return display
+             .Run(
+                 "for w in $(xdotool search --onlyvisible --name '^Lessonloom$'); do xprop -id $w _NET_WM_STATE; "
+                 "done")
+             .find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
 }
 
 // Polls the window manager's word until it says so, for 20 s at the most
