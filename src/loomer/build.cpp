@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string_view>
 
@@ -23,6 +25,7 @@
 #include "pc/host_files.h"
 #include "pc/screen_geometry.h"
 #include "runfile/frame_decode.h"
+#include "runfile/records.h"
 
 namespace loomer {
 namespace {
@@ -35,7 +38,7 @@ std::string StemOf(const std::string& sourceName) {
   return base;
 }
 
-void ApplyPresentation(const toml::table* p, uint8_t* record) {
+void ApplyPresentation(const toml::table* p, FrameRecordEdit record) {
   uint8_t show = 0;
   uint8_t exitCode = 0;
   uint8_t autoSeconds = 0;
@@ -61,20 +64,21 @@ void ApplyPresentation(const toml::table* p, uint8_t* record) {
     if (!GetBool(*p, "esc_leaves", true)) show |= 1u << show::kNoEscLeaves;
     if (!GetBool(*p, "esc_returns", true)) show |= 1u << show::kNoEscReturns;
   }
-  record[fr::showFlags] = show;
-  record[fr::exitKeyCode] = exitCode;
-  record[fr::autoSeconds] = autoSeconds;
+  record.SetShowFlags(show);
+  record.SetExitKeyCode(exitCode);
+  record.SetAutoSeconds(autoSeconds);
 }
 
 }  // namespace
 
 void ApplyPresentationTo(const toml::table* presentation, FrameDraft& f) {
-  uint8_t keep[3] = {f.record[fr::showFlags], f.record[fr::exitKeyCode], f.record[fr::autoSeconds]};
-  ApplyPresentation(presentation, f.record);
+  const FrameRecordEdit r = f.Record();
+  const uint8_t keep[3] = {r.showFlags(), r.exitKeyCode(), r.autoSeconds()};
+  ApplyPresentation(presentation, r);
   // Raw values of the frame win over the presentation's names.
-  if (Find(*f.table, "show_flags")) f.record[fr::showFlags] = keep[0];
-  if (Find(*f.table, "exit_key_code")) f.record[fr::exitKeyCode] = keep[1];
-  if (Find(*f.table, "auto_seconds")) f.record[fr::autoSeconds] = keep[2];
+  if (Find(*f.table, "show_flags")) r.SetShowFlags(keep[0]);
+  if (Find(*f.table, "exit_key_code")) r.SetExitKeyCode(keep[1]);
+  if (Find(*f.table, "auto_seconds")) r.SetAutoSeconds(keep[2]);
 }
 
 namespace {
@@ -107,18 +111,18 @@ void StoreFrameScreen(const ScreenImage* start, FrameDraft& d) {
   } else if (!d.rawScreen) {
     d.stored = EncodeScreen(before, d.screen.data());
   }
-  d.record[fr::screenForm] = d.stored.form;
-  Put16(d.record, fr::screenDataSize, d.stored.dataSize);
-  Put16(d.record, fr::charRunCount, d.stored.charRunCount);
+  d.Record().SetScreenForm(d.stored.form);
+  d.Record().SetScreenDataSize(d.stored.dataSize);
+  d.Record().SetCharRunCount(d.stored.charRunCount);
 }
 
 void StoreNextFile(bool lastInSection, FrameDraft& d) {
-  uint8_t* r = d.record;
+  const FrameRecordEdit r = d.Record();
   if (d.next.kind == LinkSpec::kEnd || (d.next.kind == LinkSpec::kDefault && lastInSection))
-    r[fr::nextFile] = kNextFileEnd;
+    r.SetNextFile(kNextFileEnd);
   else if (d.next.kind == LinkSpec::kSection)
-    r[fr::nextFile] = static_cast<uint8_t>(d.next.section);
-  if (const toml::node* nf = Find(*d.table, "next_file")) r[fr::nextFile] = ByteOf(*nf, "\"next_file\"");
+    r.SetNextFile(static_cast<uint8_t>(d.next.section));
+  if (const toml::node* nf = Find(*d.table, "next_file")) r.SetNextFile(ByteOf(*nf, "\"next_file\""));
 }
 
 namespace {
@@ -297,7 +301,7 @@ enum Step { kFields = 1, kScreens = 2, kSettings = 3, kLinks = 4, kNoFault = 5 }
 // position still gives (a record patch may have replaced others).
 struct OpenField {
   bool inMenu = false;
-  int offset = 0;
+  FieldPlace place;  // in the frame record, or in the menu table
   bool chain = false;
   std::string label;
   std::pair<int, int> where;
@@ -662,7 +666,7 @@ class Builder {
     if (d.hasText) size += static_cast<int32_t>(d.text.size()) + 1;
     if (d.hasMenu) size += kMenuRecordSize;
     if (d.hasItemPlaces) size += kItemPlacesSize;
-    if (d.hasTune) size += kTuneFrequenciesSize + kTuneDurationsSize;
+    if (d.hasTune) size += kTuneBytes;
     if (d.hasHotKeyExtra) size += kHotKeyExtraSize;
     d.position = s.position;
     d.sizeBytes = size;
@@ -770,15 +774,14 @@ class Builder {
   void Link(FrameDraft& d, SectionRun& s, size_t sectionIndex) {
     const int k = d.indexInSection;
     const bool last = k + 1 == s.frameCount;
-    uint8_t* r = d.record;
     std::vector<OpenField> open;
-    auto put = [&](bool inMenu, int offset, int32_t value) {
-      Put32(inMenu ? d.menu : r, offset, value);
+    auto put = [&](bool inMenu, FieldPlace place, int32_t value) {
+      Put32(inMenu ? std::span<uint8_t>(d.menu) : std::span<uint8_t>(d.record), place.at, value);
       open.erase(std::remove_if(open.begin(), open.end(),
-                                [&](const OpenField& f) { return f.inMenu == inMenu && f.offset == offset; }),
+                                [&](const OpenField& f) { return f.inMenu == inMenu && f.place.at == place.at; }),
                  open.end());
     };
-    auto link = [&](bool inMenu, int offset, const std::string& label, const toml::node* where) {
+    auto link = [&](bool inMenu, FieldPlace place, const std::string& label, const toml::node* where) {
       const uint64_t order = ++order_;
       const LabelTable::Entry* e = labels_.Find(label);
       if (e != nullptr) {
@@ -786,13 +789,13 @@ class Builder {
           const auto [line, column] = PlaceOf(where->source());
           Note(kLinks, SourceFault{line, column, fault}, order);
         }
-        put(inMenu, offset, e->position);
+        put(inMenu, place, e->position);
         return;
       }
-      put(inMenu, offset, 0);
+      put(inMenu, place, 0);
       OpenField f;
       f.inMenu = inMenu;
-      f.offset = offset;
+      f.place = place;
       f.label = label;
       f.where = PlaceOf(where->source());
       f.order = order;
@@ -804,21 +807,21 @@ class Builder {
     }
     // Where play goes next.
     switch (d.next.kind) {
-      case LinkSpec::kDefault: put(false, fr::nextPos, last ? -1 : d.position + d.sizeBytes); break;
-      case LinkSpec::kLabel: link(false, fr::nextPos, d.next.label, d.next.where); break;
+      case LinkSpec::kDefault: put(false, place::kNextPos, last ? -1 : d.position + d.sizeBytes); break;
+      case LinkSpec::kLabel: link(false, place::kNextPos, d.next.label, d.next.where); break;
       case LinkSpec::kEnd:
       case LinkSpec::kStop:
-      case LinkSpec::kSection: put(false, fr::nextPos, -1); break;
+      case LinkSpec::kSection: put(false, place::kNextPos, -1); break;
       case LinkSpec::kNone: break;
     }
     StoreNextFile(last, d);
     // The frame Backspace goes back to.
     if (d.back.kind == LinkSpec::kLabel)
-      link(false, fr::prevPos, d.back.label, d.back.where);
+      link(false, place::kPrevPos, d.back.label, d.back.where);
     else if (d.back.kind == LinkSpec::kNone || k == 0)
-      put(false, fr::prevPos, -1);
+      put(false, place::kPrevPos, -1);
     else
-      put(false, fr::prevPos, s.lastPosition);
+      put(false, place::kPrevPos, s.lastPosition);
     // The hot-key chain: from the first frame, and from each hot-key frame,
     // to the next hot-key frame after it.
     if (d.isHotKey && s.chainWaits) {
@@ -826,43 +829,43 @@ class Builder {
       s.chainWaits = false;
     }
     if (d.nextHotKey.kind == LinkSpec::kLabel) {
-      link(false, fr::nextHotKeyPos, d.nextHotKey.label, d.nextHotKey.where);
+      link(false, place::kNextHotKeyPos, d.nextHotKey.label, d.nextHotKey.where);
     } else {
-      put(false, fr::nextHotKeyPos, 0);
+      put(false, place::kNextHotKeyPos, 0);
       if (d.nextHotKey.kind != LinkSpec::kNone && (k == 0 || d.isHotKey)) {
         OpenField f;
-        f.offset = fr::nextHotKeyPos;
+        f.place = place::kNextHotKeyPos;
         f.chain = true;
         open.push_back(f);
       }
     }
-    for (const ChoiceLink& c : d.choiceLinks) link(true, mr::Choice(c.entry) + mr::choiceTarget, c.label, c.where);
-    if (d.rawNextPos) put(false, fr::nextPos, *d.rawNextPos);
-    if (d.rawPrevPos) put(false, fr::prevPos, *d.rawPrevPos);
-    if (d.rawNextHotKeyPos) put(false, fr::nextHotKeyPos, *d.rawNextHotKeyPos);
+    for (const ChoiceLink& c : d.choiceLinks) link(true, place::ChoiceTarget(c.entry), c.label, c.where);
+    if (d.rawNextPos) put(false, place::kNextPos, *d.rawNextPos);
+    if (d.rawPrevPos) put(false, place::kPrevPos, *d.rawPrevPos);
+    if (d.rawNextHotKeyPos) put(false, place::kNextHotKeyPos, *d.rawNextHotKeyPos);
     const struct {
       const LinkSpec* link;
-      int offset;
-    } kLabelled[] = {{&d.rawNextPosLabel, fr::nextPos},
-                     {&d.rawPrevPosLabel, fr::prevPos},
-                     {&d.rawNextHotKeyPosLabel, fr::nextHotKeyPos}};
+      FieldPlace place;
+    } kLabelled[] = {{&d.rawNextPosLabel, place::kNextPos},
+                     {&d.rawPrevPosLabel, place::kPrevPos},
+                     {&d.rawNextHotKeyPosLabel, place::kNextHotKeyPos}};
     for (const auto& l : kLabelled)
-      if (l.link->kind == LinkSpec::kLabel) link(false, l.offset, l.link->label, l.link->where);
+      if (l.link->kind == LinkSpec::kLabel) link(false, l.place, l.link->label, l.link->where);
     // Bytes given by number win over the positions still to come.
-    auto patchBytes = [&](bool inMenu, const std::vector<std::pair<int, uint8_t>>& patches, uint8_t* bytes) {
+    auto patchBytes = [&](bool inMenu, const std::vector<std::pair<int, uint8_t>>& patches, std::span<uint8_t> bytes) {
       for (auto [off, v] : patches) {
-        bytes[off] = v;
+        Put8(bytes, off, v);
         for (OpenField& f : open)
-          if (f.inMenu == inMenu && off >= f.offset && off < f.offset + 4)
-            f.mask = static_cast<uint8_t>(f.mask & ~(1u << (off - f.offset)));
+          if (f.inMenu == inMenu && f.place.Holds(off))
+            f.mask = static_cast<uint8_t>(f.mask & ~(1u << (off - f.place.at)));
       }
     };
-    patchBytes(false, d.recordPatches, r);
+    patchBytes(false, d.recordPatches, d.record);
     patchBytes(true, d.menuPatches, d.menu);
     const uint32_t menuAt = static_cast<uint32_t>(d.position + kFrameRecordSize +
                                                   (d.hasText ? static_cast<int32_t>(d.text.size()) + 1 : 0));
     for (OpenField& f : open) {
-      const uint32_t at = (f.inMenu ? menuAt : static_cast<uint32_t>(d.position)) + static_cast<uint32_t>(f.offset);
+      const uint32_t at = (f.inMenu ? menuAt : static_cast<uint32_t>(d.position)) + static_cast<uint32_t>(f.place.at);
       if (f.chain) {
         s.chainWaits = true;
         s.chainAt = at;
@@ -874,10 +877,10 @@ class Builder {
   }
 
   void PatchPosition(size_t section, uint32_t at, uint8_t mask, int32_t value) {
-    uint8_t bytes[4];
+    std::array<uint8_t, 4> bytes{};
     Put32(bytes, 0, value);
     for (uint32_t i = 0; i < 4; ++i)
-      if (mask & (1u << i)) sink_->Patch(section, at + i, bytes + i, 1);
+      if (mask & (1u << i)) sink_->Patch(section, at + i, &bytes[i], 1);
   }
 
   // The links to frames that came later, and the base that named none
@@ -909,10 +912,7 @@ class Builder {
     }
     if (d.hasMenu) bytes_.insert(bytes_.end(), d.menu, d.menu + kMenuRecordSize);
     if (d.hasItemPlaces) bytes_.insert(bytes_.end(), d.itemPlaces, d.itemPlaces + kItemPlacesSize);
-    if (d.hasTune) {
-      bytes_.insert(bytes_.end(), d.tuneFrequencies, d.tuneFrequencies + kTuneFrequenciesSize);
-      bytes_.insert(bytes_.end(), d.tuneDurations, d.tuneDurations + kTuneDurationsSize);
-    }
+    if (d.hasTune) bytes_.insert(bytes_.end(), std::begin(d.tune), std::end(d.tune));
     if (d.hasHotKeyExtra) bytes_.insert(bytes_.end(), d.hotKeyExtra, d.hotKeyExtra + kHotKeyExtraSize);
     bytes_.insert(bytes_.end(), d.stored.bytes.begin(), d.stored.bytes.end());
     sink_->Append(bytes_.data(), bytes_.size());

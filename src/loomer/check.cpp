@@ -63,9 +63,9 @@ class Checker {
   }
 
   static std::string DamageText(const DecodedFrame& f) {
-    const uint8_t form = f.Field(fr::screenForm);
+    const uint8_t form = f.Record().screenFormLetter();
     if (form == 'C')
-      return "damaged screen data: a cell list of " + std::to_string(f.Field16(fr::screenDataSize)) +
+      return "damaged screen data: a cell list of " + std::to_string(f.Record().screenDataSize()) +
              " cells (0 to 4000)";
     std::string b;
     for (size_t i = 0; i < 4 && i < f.screenBytes.size(); ++i) b += (i ? "," : "") + std::to_string(f.screenBytes[i]);
@@ -104,35 +104,36 @@ class Checker {
   }
 
   void Frame(const DecodedFrame& f) {
-    const uint8_t type = f.Field(fr::frameType);
+    const FrameRecordView r = f.Record();
+    const uint8_t type = r.frameTypeLetter();
     if (f.result.damaged) return;  // told once, where the walk stopped
     if (f.result.cellsDropped > 0)
       Add(FindingKind::kCellsOffScreen, f.position,
           "the screen data places " + std::to_string(f.result.cellsDropped) + " cells outside the 80 x 25 screen");
     // Where play goes next.
-    const uint8_t nextFile = f.Field(fr::nextFile);
+    const uint8_t nextFile = r.nextFile();
     const bool menu = HasMenuRecord(type);
     if (nextFile == 0 || menu) {
-      if (f.Field32(fr::nextPos) >= 0 && nextFile == 0) Position(f, f.Field32(fr::nextPos), "nextPos");
+      if (r.nextPos() >= 0 && nextFile == 0) Position(f, r.nextPos(), "nextPos");
     }
     if (nextFile != 0 && nextFile != kNextFileEnd && !menu)
       SectionNamed(f, nextFile, "nextFile " + std::to_string(nextFile));
-    if (f.Field32(fr::prevPos) >= 0) Position(f, f.Field32(fr::prevPos), "prevPos");
-    if (f.parts.hasText && f.Field(fr::textLength) > kMaxTextLength)
+    if (r.prevPos() >= 0) Position(f, r.prevPos(), "prevPos");
+    if (f.parts.hasText && r.textLength() > kMaxTextLength)
       Add(FindingKind::kTextTooLong, f.position,
-          "the text is " + std::to_string(f.Field(fr::textLength)) + " characters long; the player keeps the first 80");
-    if (type == 'S' && f.Field(fr::waitKeyChar) == 0 && f.Field(fr::waitKeyScan) == 0)
+          "the text is " + std::to_string(r.textLength()) + " characters long; the player keeps the first 80");
+    if (type == 'S' && r.waitKeyChar() == 0 && r.waitKeyScan() == 0)
       Add(FindingKind::kUnreachableKey, f.position,
           "the 'S' frame waits for no key a viewer can press (character 0, scan code 0): only a hot key, the exit key "
           "or Esc leaves it");
-    if (type == 'P' && f.Field(fr::pace) > kTuneNotes)
+    if (type == 'P' && r.pace() > kTuneNotes)
       Add(FindingKind::kTuneTooLong, f.position,
-          "the tune has " + std::to_string(f.Field(fr::pace)) + " notes; the player plays the first 65");
+          "the tune has " + std::to_string(r.pace()) + " notes; the player plays the first 65");
     if (menu) Menu(f, type);
   }
 
   void Menu(const DecodedFrame& f, uint8_t type) {
-    const MenuTableView m(f.parts.menuRecord);
+    const MenuTableView m = f.Menu();
     const int left = m.menuLeft(), right = m.menuRight(), top = m.menuTop(), bottom = m.menuBottom();
     if (type == 'M') {
       const int rows = bottom - top - 1;
@@ -171,7 +172,7 @@ class Checker {
       if (top < 1 || top > 25)
         Add(FindingKind::kMenuOffScreen, f.position,
             "the menu row " + std::to_string(top) + " lies outside the screen; no highlight is seen");
-      const ItemPlacesView places(f.parts.itemPlaces);
+      const ItemPlacesView places = f.ItemPlaces();
       for (int i = 1; i <= items && i <= kItemPlaces; ++i) {
         const int start = places.itemStart(i), width = places.itemWidth(i);
         if (start < 1 || start + width - 1 > 80)

@@ -10,13 +10,6 @@ namespace {
 
 using namespace runfile;
 
-void SetBit(uint8_t* record, int offset, int bit, bool on) {
-  if (on)
-    record[offset] = static_cast<uint8_t>(record[offset] | (1u << bit));
-  else
-    record[offset] = static_cast<uint8_t>(record[offset] & ~(1u << bit));
-}
-
 LinkSpec ReadLink(const toml::node& node, const char* what, bool allowEnd) {
   LinkSpec link;
   link.where = &node;
@@ -73,18 +66,16 @@ void ReadTune(const toml::node& node, FrameDraft& d) {
     if (!code)
       Fail(ms, "note " + std::to_string(i) + " (" + noteName + ", " + std::to_string(durationMs) +
                    " ms): no duration code lasts exactly that long " + DurationHint(durationMs));
-    Put16(d.tuneFrequencies, (i - 1) * 2, freqHz);
-    d.tuneDurations[i - 1] = *code;
+    d.Tune().SetNote(i, freqHz, *code);
   }
-  d.record[fr::pace] = static_cast<uint8_t>(notes.size());
+  d.Record().SetPace(static_cast<uint8_t>(notes.size()));
 }
 
 void ReadChoice(const toml::table& c, int entry, FrameDraft& d) {
   CheckKeys(c, {"key", "go", "section", "action", "target", "slot"}, "a choice");
-  const int at = mr::Choice(entry);
   if (const toml::node* k = Find(c, "key")) {
     if (k->is_integer()) {
-      d.menu[at + mr::choiceKey] = static_cast<uint8_t>(IntOf(*k, 0, 255, "a choice key"));
+      d.Menu().SetChoiceKey(entry, static_cast<uint8_t>(IntOf(*k, 0, 255, "a choice key")));
     } else {
       auto code = ChoiceKeyCode(KeyOf(*k));
       if (!code)
@@ -92,32 +83,33 @@ void ReadChoice(const toml::table& c, int entry, FrameDraft& d) {
              "the key \"" + KeyName(KeyOf(*k)) + "\" cannot be a choice key: use a letter, a digit, Esc or F1 to F10");
       // A number stores any byte; a key given by name must be one the menu
       // can take.
-      if (const std::string problem = ChoiceKeyProblem(d.record[fr::frameType], *code); !problem.empty())
-        Fail(*k, "choice " + std::to_string(entry) + ": " + problem + ", so this choice could never be taken by it" +
-                     (d.record[fr::frameType] == 'M' ? " (write a letter, a digit or Esc)" : " (write another key)"));
-      d.menu[at + mr::choiceKey] = *code;
+      if (const std::string problem = ChoiceKeyProblem(d.Record().frameTypeLetter(), *code); !problem.empty())
+        Fail(*k,
+             "choice " + std::to_string(entry) + ": " + problem + ", so this choice could never be taken by it" +
+                 (d.Record().frameTypeLetter() == 'M' ? " (write a letter, a digit or Esc)" : " (write another key)"));
+      d.Menu().SetChoiceKey(entry, *code);
     }
   }
   int actions = 0;
   if (const toml::node* g = Find(c, "go")) {
     ++actions;
-    d.menu[at + mr::choiceAction] = 'S';
+    d.Menu().SetChoiceAction(entry, 'S');
     d.choiceLinks.push_back({entry, StringOf(*g, "\"go\""), g});
   }
   if (const toml::node* s = Find(c, "section")) {
     ++actions;
-    d.menu[at + mr::choiceAction] = 'F';
-    Put32(d.menu, at + mr::choiceTarget, static_cast<int32_t>(IntOf(*s, 0, 99, "a section number")));
+    d.Menu().SetChoiceAction(entry, 'F');
+    d.Menu().SetChoiceTarget(entry, static_cast<int32_t>(IntOf(*s, 0, 99, "a section number")));
   }
   if (const toml::node* a = Find(c, "action")) {
     ++actions;
     const std::string& s = StringOf(*a, "\"action\"");
     if (s == "exit")
-      d.menu[at + mr::choiceAction] = 'X';
+      d.Menu().SetChoiceAction(entry, 'X');
     else if (s == "quit")
-      d.menu[at + mr::choiceAction] = 'Q';
+      d.Menu().SetChoiceAction(entry, 'Q');
     else if (s.size() == 1)
-      d.menu[at + mr::choiceAction] = static_cast<uint8_t>(s[0]);
+      d.Menu().SetChoiceAction(entry, static_cast<uint8_t>(s[0]));
     else
       Fail(*a, "unknown action \"" + s + "\" (write go = \"label\", section = N, action = \"exit\" or \"quit\")");
   }
@@ -128,13 +120,13 @@ void ReadChoice(const toml::table& c, int entry, FrameDraft& d) {
              " does nothing: give it go = \"label\" (run frames of this section), section = N (play section file N), "
              "action = \"exit\" or action = \"quit\"");
   if (const toml::node* t = Find(c, "target"))
-    Put32(d.menu, at + mr::choiceTarget, static_cast<int32_t>(IntOf(*t, INT32_MIN, INT32_MAX, "\"target\"")));
+    d.Menu().SetChoiceTarget(entry, static_cast<int32_t>(IntOf(*t, INT32_MIN, INT32_MAX, "\"target\"")));
 }
 
 void ReadMenu(const toml::table& m, FrameDraft& d) {
   CheckKeys(m, {"box", "default", "row", "span", "items", "wrap", "padded", "stay", "highlight", "choices"}, "a menu");
   d.hasMenu = true;
-  const uint8_t type = d.record[fr::frameType];
+  const uint8_t type = d.Record().frameTypeLetter();
   // A key of another kind of menu would be stored where this one reads
   // something else, or not read at all.
   const struct {
@@ -162,25 +154,25 @@ void ReadMenu(const toml::table& m, FrameDraft& d) {
     if (right < left + 2) Fail(*b, "the box's right border must lie at least 2 columns right of its left border");
     if (bottom < top + 2) Fail(*b, "the box must hold at least one item row");
     if (bottom - top - 1 > kMenuChoices) Fail(*b, "a menu holds at most 23 items");
-    d.menu[mr::menuLeft] = static_cast<uint8_t>(left);
-    d.menu[mr::menuTop] = static_cast<uint8_t>(top);
-    d.menu[mr::menuRight] = static_cast<uint8_t>(right);
-    d.menu[mr::menuBottom] = static_cast<uint8_t>(bottom);
+    d.Menu().SetMenuLeft(static_cast<uint8_t>(left));
+    d.Menu().SetMenuTop(static_cast<uint8_t>(top));
+    d.Menu().SetMenuRight(static_cast<uint8_t>(right));
+    d.Menu().SetMenuBottom(static_cast<uint8_t>(bottom));
   }
   if (auto v = GetInt(m, "default", 0, 255))
-    d.menu[mr::defaultChoice] = static_cast<uint8_t>(*v);
+    d.Menu().SetDefaultChoice(static_cast<uint8_t>(*v));
   else if (type == 'M')
-    d.menu[mr::defaultChoice] = 1;
-  if (auto v = GetInt(m, "row", 1, 25)) d.menu[mr::menuTop] = static_cast<uint8_t>(*v);
+    d.Menu().SetDefaultChoice(1);
+  if (auto v = GetInt(m, "row", 1, 25)) d.Menu().SetMenuTop(static_cast<uint8_t>(*v));
   if (type == 'H') {
-    d.menu[mr::menuLeft] = 1;
-    d.menu[mr::menuRight] = 80;
+    d.Menu().SetMenuLeft(1);
+    d.Menu().SetMenuRight(80);
   }
   if (const toml::node* s = Find(m, "span")) {
     const toml::array& a = ArrayOf(*s, "\"span\"");
     if (a.size() != 2) Fail(*s, "\"span\" is [leftmost, rightmost]");
-    d.menu[mr::menuLeft] = static_cast<uint8_t>(IntOf(*a.get(0), 1, 80, "a column"));
-    d.menu[mr::menuRight] = static_cast<uint8_t>(IntOf(*a.get(1), 1, 80, "a column"));
+    d.Menu().SetMenuLeft(static_cast<uint8_t>(IntOf(*a.get(0), 1, 80, "a column")));
+    d.Menu().SetMenuRight(static_cast<uint8_t>(IntOf(*a.get(1), 1, 80, "a column")));
   }
   if (const toml::node* it = Find(m, "items")) {
     const toml::array& a = ArrayOf(*it, "\"items\"");
@@ -192,17 +184,15 @@ void ReadMenu(const toml::table& m, FrameDraft& d) {
       const int start = static_cast<int>(IntOf(*pair.get(0), 1, 80, "a start column"));
       const int width = static_cast<int>(IntOf(*pair.get(1), 1, 80, "a width"));
       if (start + width - 1 > 80) Fail(p, "the item runs past column 80");
-      d.itemPlaces[i * 2] = static_cast<uint8_t>(start);
-      d.itemPlaces[i * 2 + 1] = static_cast<uint8_t>(width);
-      ++i;
+      d.ItemPlaces().SetItem(++i, static_cast<uint8_t>(start), static_cast<uint8_t>(width));
     }
   }
   uint8_t options = 0;
   if (GetBool(m, "wrap", false)) options += 2;
   if (GetBool(m, "padded", false)) options += 1;
-  d.menu[mr::hOptions] = options;
-  d.menu[mr::stayFlag] = GetBool(m, "stay", false) ? 1 : 0;
-  if (const toml::node* h = Find(m, "highlight")) d.menu[mr::highlightAttr] = ColourOf(*h);
+  d.Menu().SetHOptions(options);
+  d.Menu().SetStayFlag(GetBool(m, "stay", false) ? 1 : 0);
+  if (const toml::node* h = Find(m, "highlight")) d.Menu().SetHighlightAttr(ColourOf(*h));
   if (const toml::node* cs = Find(m, "choices")) {
     int entry = 0;
     for (const toml::node& c : ArrayOf(*cs, "\"choices\"")) {
@@ -322,8 +312,8 @@ struct FieldReading {
   const toml::table& t;
   const SourceText& text;
   FrameDraft& d;
-  uint8_t* r;
-  uint8_t Type() const { return r[fr::frameType]; }
+  FrameRecordEdit r;
+  uint8_t Type() const { return r.frameTypeLetter(); }
 };
 
 using FieldRead = void (*)(const toml::node* n, FieldReading& f);
@@ -351,9 +341,9 @@ void ReadType(const toml::node* n, FieldReading& f) {
     }
     if (c < U'A' || c > U'Z') Fail(*n, "the frame type is a capital letter: " + list);
   }
-  f.r[fr::frameType] = ByteOf(*n, "\"type\"");
-  f.r[fr::cursorCol] = 1;
-  f.r[fr::cursorRow] = 1;
+  f.r.SetFrameTypeLetter(ByteOf(*n, "\"type\""));
+  f.r.SetCursorCol(1);
+  f.r.SetCursorRow(1);
 }
 
 void ReadEffect(const toml::node* e, FieldReading& f) {
@@ -362,19 +352,19 @@ void ReadEffect(const toml::node* e, FieldReading& f) {
   // any byte.
   static const std::string kEffects = "ABDHLRTVahv";
   if (e->is_string() && e->as_string()->get() == "none")
-    f.r[fr::effect] = 0;
+    f.r.SetEffect(0);
   else if (e->is_string() &&
            (e->as_string()->get().size() != 1 || kEffects.find(e->as_string()->get()[0]) == std::string::npos))
     Fail(*e, "unknown effect \"" + e->as_string()->get() + "\": write one of A B D H L R T V a h v, or \"none\"");
   else
-    f.r[fr::effect] = ByteOf(*e, "\"effect\"");
+    f.r.SetEffect(ByteOf(*e, "\"effect\""));
 }
 
 void ReadCursor(const toml::node* c, FieldReading& f) {
   const toml::array& a = ArrayOf(*c, "\"cursor\"");
   if (a.size() != 2) Fail(*c, "\"cursor\" is [column, row]");
-  f.r[fr::cursorCol] = static_cast<uint8_t>(IntOf(*a.get(0), 1, 80, "the cursor's column"));
-  f.r[fr::cursorRow] = static_cast<uint8_t>(IntOf(*a.get(1), 1, 25, "the cursor's row"));
+  f.r.SetCursorCol(static_cast<uint8_t>(IntOf(*a.get(0), 1, 80, "the cursor's column")));
+  f.r.SetCursorRow(static_cast<uint8_t>(IntOf(*a.get(1), 1, 25, "the cursor's row")));
 }
 
 void ReadCursorShape(const toml::node* c, FieldReading& f) {
@@ -383,16 +373,16 @@ void ReadCursorShape(const toml::node* c, FieldReading& f) {
     if (!lines)
       Fail(*c, "unknown cursor shape \"" + c->as_string()->get() +
                    "\": write \"underline\", \"half\", \"block\", \"hidden\" or [first line, last line]");
-    f.r[fr::cursorStart] = lines->startLine;
-    f.r[fr::cursorEnd] = lines->endLine;
+    f.r.SetCursorStart(lines->startLine);
+    f.r.SetCursorEnd(lines->endLine);
   } else {
     const toml::array& a = ArrayOf(*c, "\"cursor_shape\"");
     if (a.size() != 2)
       Fail(*c, "\"cursor_shape\" is \"underline\", \"half\", \"block\", \"hidden\" or [first line, last line]");
-    f.r[fr::cursorStart] = static_cast<uint8_t>(IntOf(*a.get(0), 0, 255, "a scan line"));
-    f.r[fr::cursorEnd] = static_cast<uint8_t>(IntOf(*a.get(1), 0, 255, "a scan line"));
+    f.r.SetCursorStart(static_cast<uint8_t>(IntOf(*a.get(0), 0, 255, "a scan line")));
+    f.r.SetCursorEnd(static_cast<uint8_t>(IntOf(*a.get(1), 0, 255, "a scan line")));
   }
-  SetBit(f.r, fr::frameFlags19, ff19::kCursorShape, true);
+  f.r.SetFlag19(ff19::kCursorShape, true);
 }
 
 void ReadWait(const toml::node* w, FieldReading& f) {
@@ -401,14 +391,14 @@ void ReadWait(const toml::node* w, FieldReading& f) {
   const double tenths = std::round(seconds * 10);
   if (seconds < 0 || tenths > 2559 || std::fabs(seconds * 10 - tenths) > 1e-6)
     Fail(*w, "\"wait\" must be 0 to 255.9 seconds in tenths");
-  f.r[fr::waitSeconds] = static_cast<uint8_t>(static_cast<int>(tenths) / 10);
-  f.r[fr::waitTenths] = static_cast<uint8_t>(static_cast<int>(tenths) % 10);
+  f.r.SetWaitSeconds(static_cast<uint8_t>(static_cast<int>(tenths) / 10));
+  f.r.SetWaitTenths(static_cast<uint8_t>(static_cast<int>(tenths) % 10));
 }
 
 void ReadKey(const toml::node* k, FieldReading& f) {
   const pc::KeyStroke key = KeyOf(*k);
-  f.r[fr::waitKeyChar] = UpperKey(key.ch);  // the player upper-cases the key it reads
-  f.r[fr::waitKeyScan] = key.ch == 0 ? key.scan : 0;
+  f.r.SetWaitKeyChar(UpperKey(key.ch));  // the player upper-cases the key it reads
+  f.r.SetWaitKeyScan(key.ch == 0 ? key.scan : 0);
 }
 
 void ReadText(const toml::node* x, FieldReading& f) {
@@ -431,55 +421,53 @@ void ReadTextBytes(const toml::node* x, FieldReading& f) {
   f.d.hasText = !b.empty() && f.Type() != 'P';
 }
 
-void StoreTextLength(const toml::node*, FieldReading& f) {
-  f.r[fr::textLength] = static_cast<uint8_t>(f.d.text.size());
-}
+void StoreTextLength(const toml::node*, FieldReading& f) { f.r.SetTextLength(static_cast<uint8_t>(f.d.text.size())); }
 
 void ReadTextLengthByte(const toml::node* n, FieldReading& f) {
   f.d.textLengthByte = static_cast<uint8_t>(IntOf(*n, 0, 255, "\"text_length_byte\""));
 }
 
 void ReadTextAttr(const toml::node* a, FieldReading& f) {
-  f.r[fr::typeColourMode] = 'C';
-  f.r[fr::typeAttr] = ColourOf(*a);
+  f.r.SetTypeColourMode('C');
+  f.r.SetTypeAttr(ColourOf(*a));
 }
 
 void ReadTextFg(const toml::node* a, FieldReading& f) {
   if (Find(f.t, "text_attr") != nullptr) Fail(*a, "give \"text_attr\" or \"text_fg\", not both");
-  f.r[fr::typeColourMode] = 'F';
-  f.r[fr::typeAttr] = ColourOf(*a);
+  f.r.SetTypeColourMode('F');
+  f.r.SetTypeAttr(ColourOf(*a));
 }
 
 void ReadEditMode(const toml::node* n, FieldReading& f) {
   if (n == nullptr) {
-    if (f.Type() == 'E' || f.Type() == 'O') f.r[fr::editMode] = 'A';
+    if (f.Type() == 'E' || f.Type() == 'O') f.r.SetEditMode('A');
     return;
   }
   const std::string& m = StringOf(*n, "\"edit_mode\"");
   if (m == "overwrite")
-    f.r[fr::editMode] = 'E';
+    f.r.SetEditMode('E');
   else if (m == "insert")
-    f.r[fr::editMode] = 'I';
+    f.r.SetEditMode('I');
   else if (m == "append")
-    f.r[fr::editMode] = 'A';
+    f.r.SetEditMode('A');
   else
     Fail(*n, "\"edit_mode\" is \"overwrite\", \"insert\" or \"append\"");
 }
 
 void ReadAnyCase(const toml::node*, FieldReading& f) {
-  if (GetBool(f.t, "any_case", false)) f.r[fr::matchAnyCase] = 1;
+  if (GetBool(f.t, "any_case", false)) f.r.SetMatchAnyCase(1);
 }
 
 void ReadSignal(const toml::node* s, FieldReading& f) {
   const std::string& name = StringOf(*s, "\"signal\"");
   if (name == "bell")
-    SetBit(f.r, fr::frameFlags19, ff19::kBell, true);
+    f.r.SetFlag19(ff19::kBell, true);
   else if (name == "click")
-    SetBit(f.r, fr::frameFlags19, ff19::kClick, true);
+    f.r.SetFlag19(ff19::kClick, true);
   else if (name == "disk")
-    SetBit(f.r, fr::frameFlags19, ff19::kDiskTouch, true);
+    f.r.SetFlag19(ff19::kDiskTouch, true);
   else if (name == "tone")
-    SetBit(f.r, fr::frameFlags19, ff19::kTone, true);
+    f.r.SetFlag19(ff19::kTone, true);
   else if (name != "none")
     Fail(*s, "\"signal\" is \"none\", \"bell\", \"click\", \"tone\" or \"disk\"");
   if (name == "tone" && Find(f.t, "tone") == nullptr)
@@ -488,16 +476,16 @@ void ReadSignal(const toml::node* s, FieldReading& f) {
 
 void ReadBellWhen(const toml::node* b, FieldReading& f) {
   if (b->is_integer()) {
-    Put16(f.r, fr::soundValue, static_cast<int32_t>(IntOf(*b, -32768, 32767, "\"bell_when\"")));
+    f.r.SetSoundValue(static_cast<int32_t>(IntOf(*b, -32768, 32767, "\"bell_when\"")));
     return;
   }
   const std::string& w = StringOf(*b, "\"bell_when\"");
   if (w == "at once")
-    Put16(f.r, fr::soundValue, kBellAtOnce);
+    f.r.SetSoundValue(kBellAtOnce);
   else if (w == "after 1 second")
-    Put16(f.r, fr::soundValue, kBellAfterSecond);
+    f.r.SetSoundValue(kBellAfterSecond);
   else if (w == "after frame")
-    Put16(f.r, fr::soundValue, kBellAfterFrame);
+    f.r.SetSoundValue(kBellAfterFrame);
   else
     Fail(*b, "\"bell_when\" is \"at once\", \"after 1 second\" or \"after frame\"");
 }
@@ -505,22 +493,22 @@ void ReadBellWhen(const toml::node* b, FieldReading& f) {
 void ReadTone(const toml::node* tone, FieldReading& f) {
   const toml::array& a = ArrayOf(*tone, "\"tone\"");
   if (a.size() != 2) Fail(*tone, "\"tone\" is [frequency Hz, milliseconds]");
-  Put16(f.r, fr::soundValue, static_cast<int32_t>(IntOf(*a.get(0), 0, 32767, "a frequency")));
+  f.r.SetSoundValue(static_cast<int32_t>(IntOf(*a.get(0), 0, 32767, "a frequency")));
   const int64_t ms = IntOf(*a.get(1), 0, 100000, "a duration");
   auto code = DurationCodeFor(ms);
   if (!code)
     Fail(*a.get(1),
          "the tone's " + std::to_string(ms) + " ms: no duration code lasts exactly that long " + DurationHint(ms));
-  f.r[fr::pace] = *code;
+  f.r.SetPace(*code);
 }
 
 // Moderate speeds where the source leaves them out (0, what the file would
 // hold otherwise, is the slowest of all).
 void StoreDefaultSpeeds(const toml::node*, FieldReading& f) {
-  if (f.r[fr::effect] != 0 && Find(f.t, "effect_speed") == nullptr) f.r[fr::effectSpeed] = kDefaultEffectSpeed;
+  if (f.r.effect() != 0 && Find(f.t, "effect_speed") == nullptr) f.r.SetEffectSpeed(kDefaultEffectSpeed);
   if (GetBool(f.t, "typed", false) && f.d.hasText && Find(f.t, "typing_speed") == nullptr &&
       Find(f.t, "tone") == nullptr)
-    f.r[fr::pace] = kDefaultTypingSpeed;
+    f.r.SetPace(kDefaultTypingSpeed);
 }
 
 void ReadTuneKey(const toml::node* tune, FieldReading& f) {
@@ -533,16 +521,16 @@ void StoreHasTune(const toml::node*, FieldReading& f) { f.d.hasTune = HasTune(f.
 void ReadHotKey(const toml::node* h, FieldReading& f) {
   const pc::KeyStroke key = KeyOf(*h);
   f.d.isHotKey = true;
-  f.r[fr::hotKeyKind] = 'N';
-  f.r[fr::hotKeyChar] = UpperKey(key.ch);
-  f.r[fr::hotKeyScan] = key.ch == 0 ? key.scan : 0;
+  f.r.SetHotKeyKind('N');
+  f.r.SetHotKeyChar(UpperKey(key.ch));
+  f.r.SetHotKeyScan(key.ch == 0 ? key.scan : 0);
 }
 
 void ReadHotKeyAction(const toml::node* n, FieldReading& f) {
   const std::string& a = StringOf(*n, "\"hotkey_action\"");
   if (!f.d.isHotKey) Fail(*n, "\"hotkey_action\" needs a \"hotkey\"");
   if (a == "subprogram")
-    f.r[fr::hotKeyKind] = 'R';
+    f.r.SetHotKeyKind('R');
   else if (a != "jump")
     Fail(*n, "\"hotkey_action\" is \"jump\" or \"subprogram\"");
 }
@@ -571,7 +559,7 @@ void StoreMenuParts(const toml::node*, FieldReading& f) {
 }
 
 void ReadSoundValue(const toml::node* n, FieldReading& f) {
-  Put16(f.r, fr::soundValue, static_cast<int32_t>(IntOf(*n, -32768, 65535, "\"sound_value\"")));
+  f.r.SetSoundValue(static_cast<int32_t>(IntOf(*n, -32768, 65535, "\"sound_value\"")));
 }
 
 // A raw position: a number, or a label for a field the player does not
@@ -598,12 +586,10 @@ void ReadNextHotKeyPos(const toml::node* n, FieldReading& f) {
 void ReadHotKeyExtra(const toml::node* n, FieldReading& f) {
   std::vector<uint8_t> b = BytesOf(*n, kHotKeyExtraSize, "\"hotkey_extra\"");
   std::copy(b.begin(), b.end(), f.d.hotKeyExtra);
-  SetBit(f.r, fr::frameFlags41, ff41::kHotKeyExtra, true);
+  f.r.SetFlag41(ff41::kHotKeyExtra, true);
 }
 
-void StoreHasHotKeyExtra(const toml::node*, FieldReading& f) {
-  f.d.hasHotKeyExtra = HasHotKeyExtra(f.r[fr::hotKeyKind], f.r[fr::frameFlags41]);
-}
+void StoreHasHotKeyExtra(const toml::node*, FieldReading& f) { f.d.hasHotKeyExtra = f.r.HasHotKeyExtra(); }
 
 void ReadItemPlaces(const toml::node* n, FieldReading& f) {
   std::vector<uint8_t> b = BytesOf(*n, kItemPlacesSize, "\"item_places\"");
@@ -615,12 +601,12 @@ void ReadTuneFrequencies(const toml::node* n, FieldReading& f) {
   if (a.size() != static_cast<size_t>(kTuneNotes)) Fail(*n, "\"tune_frequencies\" holds 65 numbers");
   int i = 0;
   for (const toml::node& x : a)
-    Put16(f.d.tuneFrequencies, 2 * i++, static_cast<int32_t>(IntOf(x, -32768, 65535, "a frequency")));
+    f.d.Tune().SetFrequency(++i, static_cast<int32_t>(IntOf(x, -32768, 65535, "a frequency")));
 }
 
 void ReadTuneDurations(const toml::node* n, FieldReading& f) {
   std::vector<uint8_t> b = BytesOf(*n, kTuneNotes, "\"tune_durations\"");
-  std::copy(b.begin(), b.end(), f.d.tuneDurations);
+  for (int i = 1; i <= kTuneNotes; ++i) f.d.Tune().SetDuration(i, b[static_cast<size_t>(i - 1)]);
 }
 
 void ReadRecordPatches(const toml::node* n, FieldReading& f) {
@@ -643,10 +629,13 @@ struct FieldKey {
     kWhole,   // a whole number min..max into the record at offset
     kFlag,    // true or false into bit of the record byte at offset
   };
+  using Set = void (FrameRecordEdit::*)(uint8_t) const;
+  using SetFlag = void (FrameRecordEdit::*)(int, bool) const;
   const char* name;
   Kind kind;
   FieldRead read = nullptr;
-  int offset = 0;
+  Set set = nullptr;  // the record field of kByte and kWhole
+  SetFlag setFlag = nullptr;
   int bit = 0;
   int min = 0, max = 255;
 };
@@ -654,19 +643,19 @@ struct FieldKey {
 constexpr FieldKey ReadBy(const char* name, FieldRead read) { return {name, FieldKey::kRead, read}; }
 constexpr FieldKey AlwaysBy(const char* name, FieldRead read) { return {name, FieldKey::kAlways, read}; }
 constexpr FieldKey Step(FieldRead read) { return {nullptr, FieldKey::kAlways, read}; }
-constexpr FieldKey RawByte(const char* name, int offset) { return {name, FieldKey::kByte, nullptr, offset}; }
-constexpr FieldKey WholeNumber(const char* name, int offset, int max) {
-  return {name, FieldKey::kWhole, nullptr, offset, 0, 0, max};
+constexpr FieldKey RawByte(const char* name, FieldKey::Set set) { return {name, FieldKey::kByte, nullptr, set}; }
+constexpr FieldKey WholeNumber(const char* name, FieldKey::Set set, int max) {
+  return {name, FieldKey::kWhole, nullptr, set, nullptr, 0, 0, max};
 }
-constexpr FieldKey FlagBit(const char* name, int offset, int bit) {
-  return {name, FieldKey::kFlag, nullptr, offset, bit};
+constexpr FieldKey FlagBit(const char* name, FieldKey::SetFlag setFlag, int bit) {
+  return {name, FieldKey::kFlag, nullptr, nullptr, setFlag, bit};
 }
 
 constexpr FieldKey kFieldKeys[] = {
     ReadBy("label", ReadLabel),
     AlwaysBy("type", ReadType),
     ReadBy("effect", ReadEffect),
-    WholeNumber("effect_speed", fr::effectSpeed, 255),
+    WholeNumber("effect_speed", &FrameRecordEdit::SetEffectSpeed, 255),
     ReadBy("cursor", ReadCursor),
     ReadBy("cursor_shape", ReadCursorShape),
     ReadBy("wait", ReadWait),
@@ -675,12 +664,12 @@ constexpr FieldKey kFieldKeys[] = {
     ReadBy("text_bytes", ReadTextBytes),
     Step(StoreTextLength),
     ReadBy("text_length_byte", ReadTextLengthByte),
-    FlagBit("typed", fr::frameFlags41, ff41::kTypeText),
-    WholeNumber("typing_speed", fr::pace, 255),
-    FlagBit("typing_click", fr::frameFlags19, ff19::kTypeClick),
+    FlagBit("typed", &FrameRecordEdit::SetFlag41, ff41::kTypeText),
+    WholeNumber("typing_speed", &FrameRecordEdit::SetPace, 255),
+    FlagBit("typing_click", &FrameRecordEdit::SetFlag19, ff19::kTypeClick),
     ReadBy("text_attr", ReadTextAttr),
     ReadBy("text_fg", ReadTextFg),
-    WholeNumber("field_length", fr::fieldLength, 80),
+    WholeNumber("field_length", &FrameRecordEdit::SetFieldLength, 80),
     AlwaysBy("edit_mode", ReadEditMode),
     ReadBy("any_case", ReadAnyCase),
     ReadBy("signal", ReadSignal),
@@ -697,26 +686,26 @@ constexpr FieldKey kFieldKeys[] = {
     ReadBy("menu", ReadMenuKey),
     Step(StoreMenuParts),
     // Raw values by number, for files the named fields cannot describe.
-    RawByte("next_file", fr::nextFile),
-    RawByte("frame_flags19", fr::frameFlags19),
-    RawByte("frame_flags41", fr::frameFlags41),
-    RawByte("pace", fr::pace),
-    RawByte("show_flags", fr::showFlags),
-    RawByte("exit_key_code", fr::exitKeyCode),
-    RawByte("auto_seconds", fr::autoSeconds),
-    RawByte("wait_seconds", fr::waitSeconds),
-    RawByte("wait_tenths", fr::waitTenths),
-    RawByte("wait_key_char", fr::waitKeyChar),
-    RawByte("wait_key_scan", fr::waitKeyScan),
-    RawByte("type_colour_mode", fr::typeColourMode),
-    RawByte("type_attr", fr::typeAttr),
-    RawByte("hotkey_kind", fr::hotKeyKind),
-    RawByte("hotkey_char", fr::hotKeyChar),
-    RawByte("hotkey_scan", fr::hotKeyScan),
-    RawByte("edit_mode_code", fr::editMode),
-    RawByte("match_any_case", fr::matchAnyCase),
-    RawByte("cursor_start", fr::cursorStart),
-    RawByte("cursor_end", fr::cursorEnd),
+    RawByte("next_file", &FrameRecordEdit::SetNextFile),
+    RawByte("frame_flags19", &FrameRecordEdit::SetFrameFlags19),
+    RawByte("frame_flags41", &FrameRecordEdit::SetFrameFlags41),
+    RawByte("pace", &FrameRecordEdit::SetPace),
+    RawByte("show_flags", &FrameRecordEdit::SetShowFlags),
+    RawByte("exit_key_code", &FrameRecordEdit::SetExitKeyCode),
+    RawByte("auto_seconds", &FrameRecordEdit::SetAutoSeconds),
+    RawByte("wait_seconds", &FrameRecordEdit::SetWaitSeconds),
+    RawByte("wait_tenths", &FrameRecordEdit::SetWaitTenths),
+    RawByte("wait_key_char", &FrameRecordEdit::SetWaitKeyChar),
+    RawByte("wait_key_scan", &FrameRecordEdit::SetWaitKeyScan),
+    RawByte("type_colour_mode", &FrameRecordEdit::SetTypeColourMode),
+    RawByte("type_attr", &FrameRecordEdit::SetTypeAttr),
+    RawByte("hotkey_kind", &FrameRecordEdit::SetHotKeyKind),
+    RawByte("hotkey_char", &FrameRecordEdit::SetHotKeyChar),
+    RawByte("hotkey_scan", &FrameRecordEdit::SetHotKeyScan),
+    RawByte("edit_mode_code", &FrameRecordEdit::SetEditMode),
+    RawByte("match_any_case", &FrameRecordEdit::SetMatchAnyCase),
+    RawByte("cursor_start", &FrameRecordEdit::SetCursorStart),
+    RawByte("cursor_end", &FrameRecordEdit::SetCursorEnd),
     ReadBy("sound_value", ReadSoundValue),
     ReadBy("next_pos", ReadNextPos),
     ReadBy("prev_pos", ReadPrevPos),
@@ -734,20 +723,20 @@ constexpr FieldKey kFieldKeys[] = {
 
 void ReadFrameFields(const toml::table& t, const SourceText& text, FrameDraft& d) {
   CheckFrameKeys(t, "a frame");
-  FieldReading f{t, text, d, d.record};
+  FieldReading f{t, text, d, d.Record()};
   for (const FieldKey& k : kFieldKeys) {
     const toml::node* n = k.name != nullptr ? Find(t, k.name) : nullptr;
     if (n == nullptr && k.kind != FieldKey::kAlways) continue;
     switch (k.kind) {
       case FieldKey::kRead:
       case FieldKey::kAlways: k.read(n, f); break;
-      case FieldKey::kByte: d.record[k.offset] = ByteOf(*n, k.name); break;
+      case FieldKey::kByte: (f.r.*k.set)(ByteOf(*n, k.name)); break;
       case FieldKey::kWhole:
-        d.record[k.offset] = static_cast<uint8_t>(IntOf(*n, k.min, k.max, ("\"" + std::string(k.name) + "\"").c_str()));
+        (f.r.*k.set)(static_cast<uint8_t>(IntOf(*n, k.min, k.max, ("\"" + std::string(k.name) + "\"").c_str())));
         break;
       case FieldKey::kFlag:
         if (!n->is_boolean()) Fail(*n, "\"" + std::string(k.name) + "\" must be true or false");
-        SetBit(d.record, k.offset, k.bit, n->as_boolean()->get());
+        (f.r.*k.setFlag)(k.bit, n->as_boolean()->get());
         break;
     }
   }

@@ -192,11 +192,11 @@ bool IndexSection(const SectionRef& section, SectionIndex& index, std::string& e
   std::array<uint8_t, pc::kScreenBytes> screen = BlankScreen();
   DecodedFrame f;
   while (walk.Next(f, screen)) {
-    if (index.positions.empty()) index.firstHotKeyKind = f.Field(runfile::fr::hotKeyKind);
+    const runfile::FrameRecordView r = f.Record();
+    if (index.positions.empty()) index.firstHotKeyKind = r.hotKeyKind();
     index.positions.push_back(f.position);
-    if (const int32_t link = f.Field32(runfile::fr::nextHotKeyPos); link != 0)
-      index.hotKeyLinks.push_back({f.position, link});
-    if (IsHotKeyKind(f.Field(runfile::fr::hotKeyKind))) index.hotKeyFrames.push_back(f.position);
+    if (const int32_t link = r.nextHotKeyPos(); link != 0) index.hotKeyLinks.push_back({f.position, link});
+    if (IsHotKeyKind(r.hotKeyKind())) index.hotKeyFrames.push_back(f.position);
   }
   index.stopReason = walk.stopReason;
   index.stopPosition = walk.stopPosition;

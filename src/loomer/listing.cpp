@@ -12,6 +12,7 @@
 #include "pc/cp437.h"
 #include "pc/screen_geometry.h"
 #include "runfile/format.h"
+#include "runfile/records.h"
 
 namespace loomer {
 namespace {
@@ -29,81 +30,78 @@ std::string PositionText(int32_t pos) { return pos < 0 ? "-" : std::to_string(po
 std::string KeyText(uint8_t ch, uint8_t scan) { return KeyName(pc::KeyStroke{ch, ch == 0 ? scan : uint8_t{0}}); }
 
 std::string EffectText(const DecodedFrame& f) {
-  const uint8_t e = f.Field(fr::effect);
+  const uint8_t e = f.Record().effect();
   static const std::string kEffects = "ABDHLRTVahv";
   if (e == 0 || kEffects.find(static_cast<char>(e)) == std::string::npos) return "-";
-  return std::string(1, static_cast<char>(e)) + "/" + std::to_string(f.Field(fr::effectSpeed));
+  return std::string(1, static_cast<char>(e)) + "/" + std::to_string(f.Record().effectSpeed());
 }
 
 std::string WaitText(const DecodedFrame& f) {
-  const uint8_t type = f.Field(fr::frameType);
-  if (type == 'T')
-    return std::to_string(f.Field(fr::waitSeconds)) + "." + std::to_string(f.Field(fr::waitTenths) % 10) + "s";
-  if (type == 'S') return "key " + KeyText(f.Field(fr::waitKeyChar), f.Field(fr::waitKeyScan));
+  const FrameRecordView r = f.Record();
+  const uint8_t type = r.frameTypeLetter();
+  if (type == 'T') return std::to_string(r.waitSeconds()) + "." + std::to_string(r.waitTenths() % 10) + "s";
+  if (type == 'S') return "key " + KeyText(r.waitKeyChar(), r.waitKeyScan());
   return "-";
 }
 
 std::string NextText(const DecodedFrame& f) {
-  const uint8_t nf = f.Field(fr::nextFile);
+  const uint8_t nf = f.Record().nextFile();
   if (nf == kNextFileEnd) return "end";
   if (nf != 0) return "file " + SectionText(nf);
-  const int32_t next = f.Field32(fr::nextPos);
+  const int32_t next = f.Record().nextPos();
   return next < 0 ? "stop" : std::to_string(next);
 }
 
 std::string HotKeyText(const DecodedFrame& f) {
-  const uint8_t kind = f.Field(fr::hotKeyKind);
+  const FrameRecordView r = f.Record();
+  const uint8_t kind = r.hotKeyKind();
   if (kind != 'N' && kind != 'R') return "-";
-  return KeyText(f.Field(fr::hotKeyChar), f.Field(fr::hotKeyScan)) + (kind == 'R' ? " sub" : " jump");
+  return KeyText(r.hotKeyChar(), r.hotKeyScan()) + (kind == 'R' ? " sub" : " jump");
 }
 
 std::string SignalText(const DecodedFrame& f) {
-  const uint8_t flags = f.Field(fr::frameFlags19);
-  if (f.Field(fr::frameFlags41) & (1u << ff41::kTypeText))
-    return "types text, speed " + std::to_string(f.Field(fr::pace));
-  auto bit = [&](int b) { return (flags & (1u << b)) != 0; };
-  if (bit(ff19::kBell)) return "bell " + std::to_string(f.Field16(fr::soundValue));
-  if (bit(ff19::kDiskTouch)) return "disk touch";
-  if (bit(ff19::kClick)) return "click";
-  if (bit(ff19::kTone))
-    return "tone " + std::to_string(f.Field16(fr::soundValue)) + " Hz " +
-           std::to_string(DurationMs(f.Field(fr::pace))) + " ms";
+  const FrameRecordView r = f.Record();
+  if (r.Flag41(ff41::kTypeText)) return "types text, speed " + std::to_string(r.pace());
+  if (r.Flag19(ff19::kBell)) return "bell " + std::to_string(r.soundValue());
+  if (r.Flag19(ff19::kDiskTouch)) return "disk touch";
+  if (r.Flag19(ff19::kClick)) return "click";
+  if (r.Flag19(ff19::kTone))
+    return "tone " + std::to_string(r.soundValue()) + " Hz " + std::to_string(DurationMs(r.pace())) + " ms";
   return "";
 }
 
 std::string ScreenFormText(const DecodedFrame& f) {
-  const uint8_t form = f.Field(fr::screenForm);
+  const uint8_t form = f.Record().screenFormLetter();
   const std::string kind = form == 'C' ? "cells" : form == 'B' ? "block" : "runs";
   return kind + " " + std::to_string(f.screenBytes.size());
 }
 
 // Texts show as the source writes them, step codes by name for entry frames.
 std::string Quoted(const DecodedFrame& f) {
-  const uint8_t type = f.Field(fr::frameType);
+  const uint8_t type = f.Record().frameTypeLetter();
   return "\"" + TextToSource(f.parts.text, type == 'E' || type == 'O') + "\"";
 }
 
 void ListMenu(const DecodedFrame& f, std::ostream& out) {
-  const uint8_t* m = f.parts.menuRecord;
-  const uint8_t type = f.Field(fr::frameType);
+  const MenuTableView m = f.Menu();
+  const uint8_t type = f.Record().frameTypeLetter();
   out << "          menu: ";
   if (type == 'H') {
-    const BarOptions o = BarOptionsOf(m[mr::hOptions]);
-    out << "row " << int(m[mr::menuTop]) << ", columns " << int(m[mr::menuLeft]) << "-" << int(m[mr::menuRight])
+    const BarOptions o = BarOptionsOf(m.hOptions());
+    out << "row " << int(m.menuTop()) << ", columns " << int(m.menuLeft()) << "-" << int(m.menuRight())
         << (o.wraps ? ", wraps" : "") << (o.padded ? ", padded" : "");
   } else if (type == 'M') {
-    out << "box " << int(m[mr::menuLeft]) << "," << int(m[mr::menuTop]) << " to " << int(m[mr::menuRight]) << ","
-        << int(m[mr::menuBottom]) << ", default " << int(m[mr::defaultChoice]);
+    out << "box " << int(m.menuLeft()) << "," << int(m.menuTop()) << " to " << int(m.menuRight()) << ","
+        << int(m.menuBottom()) << ", default " << int(m.defaultChoice());
   } else {
-    out << (m[mr::stayFlag] ? "stays after a choice" : "ends after one choice");
+    out << (m.stayFlag() ? "stays after a choice" : "ends after one choice");
   }
-  out << ", highlight " << (m[mr::highlightAttr] ? ColourName(m[mr::highlightAttr]) : std::string("default")) << "\n";
+  out << ", highlight " << (m.highlightAttr() ? ColourName(m.highlightAttr()) : std::string("default")) << "\n";
   for (int i = 1; i <= kMenuChoices; ++i) {
-    const int at = mr::Choice(i);
-    const uint8_t key = m[at + mr::choiceKey];
+    const uint8_t key = m.choiceKey(i);
     if (key == 0) continue;
-    const uint8_t action = m[at + mr::choiceAction];
-    const int32_t target = Get32(m, at + mr::choiceTarget);
+    const uint8_t action = m.choiceAction(i);
+    const int32_t target = m.choiceTarget(i);
     auto name = ChoiceKeyName(key);
     out << "          choice " << std::setw(2) << i << ": key " << Pad(name ? *name : "#" + std::to_string(key), 4);
     switch (action) {
@@ -114,14 +112,13 @@ void ListMenu(const DecodedFrame& f, std::ostream& out) {
       default: out << "action " << int(action) << " (does nothing)"; break;
     }
     if (type == 'H' && i <= kItemPlaces)
-      out << "  at column " << int(f.parts.itemPlaces[(i - 1) * 2]) << ", width "
-          << int(f.parts.itemPlaces[(i - 1) * 2 + 1]);
+      out << "  at column " << int(f.ItemPlaces().itemStart(i)) << ", width " << int(f.ItemPlaces().itemWidth(i));
     out << "\n";
   }
 }
 
 void ListTune(const DecodedFrame& f, std::ostream& out) {
-  const int notes = f.Field(fr::pace);
+  const int notes = f.Record().pace();
   out << "          tune: " << notes << " notes:";
   for (int i = 0; i < notes && i < kTuneNotes; ++i) {
     if (i % 8 == 0) out << "\n           ";
@@ -166,7 +163,7 @@ class LabelColumn {
 };
 
 void ListFrame(const DecodedFrame& f, const std::string& label, bool withScreens, std::ostream& out) {
-  const uint8_t type = f.Field(fr::frameType);
+  const uint8_t type = f.Record().frameTypeLetter();
   std::string typeText =
       (type >= 32 && type < 127) ? std::string(1, static_cast<char>(type)) : "#" + std::to_string(type);
   std::string what;
@@ -175,9 +172,9 @@ void ListFrame(const DecodedFrame& f, const std::string& label, bool withScreens
   if (!signal.empty()) what += (what.empty() ? "" : "  ") + signal;
   if (f.result.damaged) what = "DAMAGED SCREEN DATA";
   out << std::setw(8) << f.position << " " << label << Pad(typeText, 5) << Pad(EffectText(f), 7) << Pad(WaitText(f), 11)
-      << Pad(NextText(f), 9) << Pad(PositionText(f.Field32(fr::prevPos)), 9) << Pad(HotKeyText(f), 12)
+      << Pad(NextText(f), 9) << Pad(PositionText(f.Record().prevPos()), 9) << Pad(HotKeyText(f), 12)
       << Pad(ScreenFormText(f), 12) << what << "\n";
-  const int32_t chain = f.Field32(fr::nextHotKeyPos);
+  const int32_t chain = f.Record().nextHotKeyPos();
   if (chain > 0) out << "          next hot-key frame: " << chain << "\n";
   if (f.parts.hasMenuRecord) ListMenu(f, out);
   if (f.parts.hasTune) ListTune(f, out);

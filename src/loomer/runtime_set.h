@@ -5,11 +5,13 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "pc/screen_geometry.h"
 #include "runfile/frame_decode.h"
+#include "runfile/records.h"
 
 namespace loomer {
 
@@ -20,9 +22,10 @@ struct DecodedFrame {
   std::array<uint8_t, pc::kScreenBytes> screen{};  // FrameScreen after this frame
   std::vector<uint8_t> screenBytes;                // the screen data as stored
   std::vector<uint8_t> storedText;                 // the text's bytes as stored, length byte first
-  uint8_t Field(int offset) const { return parts.record[offset]; }
-  int32_t Field32(int offset) const { return runfile::Get32(parts.record, offset); }
-  int32_t Field16(int offset) const { return runfile::Get16(parts.record, offset); }
+  // The stored records, through their views.
+  runfile::FrameRecordView Record() const { return runfile::FrameRecordView(std::span(parts.record)); }
+  runfile::MenuTableView Menu() const { return runfile::MenuTableView(std::span(parts.menuRecord)); }
+  runfile::ItemPlacesView ItemPlaces() const { return runfile::ItemPlacesView(std::span(parts.itemPlaces)); }
 };
 
 struct SectionFile {

@@ -439,9 +439,10 @@ void ReadFrameScreen(const toml::table& t, const ScreenContext& context, const S
     if (const toml::node* b = Find(rt, "bytes")) d.stored.bytes = BytesOf(*b, -1, "\"bytes\"");
     // What the frame shows is what the player decodes from these bytes.
     uint8_t record[runfile::kFrameRecordSize] = {};
-    record[runfile::fr::screenForm] = d.stored.form;
-    runfile::Put16(record, runfile::fr::screenDataSize, d.stored.dataSize);
-    runfile::Put16(record, runfile::fr::charRunCount, d.stored.charRunCount);
+    const runfile::FrameRecordEdit r{std::span(record)};
+    r.SetScreenForm(d.stored.form);
+    r.SetScreenDataSize(d.stored.dataSize);
+    r.SetCharRunCount(d.stored.charRunCount);
     int32_t pos = 0;
     runfile::DecodeScreen(runfile::MemorySource(d.stored.bytes.data(), d.stored.bytes.size(), pos), record, s.data());
   }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "pc/host.h"
 #include "pc/screen_geometry.h"
 #include "runfile/format.h"
+#include "runfile/records.h"
 
 namespace loomer {
 
@@ -139,8 +141,7 @@ struct FrameDraft {
   bool hasItemPlaces = false;
   uint8_t itemPlaces[runfile::kItemPlacesSize] = {};
   bool hasTune = false;
-  uint8_t tuneFrequencies[runfile::kTuneFrequenciesSize] = {};
-  uint8_t tuneDurations[runfile::kTuneDurationsSize] = {};
+  uint8_t tune[runfile::kTuneBytes] = {};  // frequencies, then duration codes
   bool hasHotKeyExtra = false;
   uint8_t hotKeyExtra[runfile::kHotKeyExtraSize] = {};
   bool isHotKey = false;
@@ -168,6 +169,13 @@ struct FrameDraft {
 
   int32_t position = 0;
   int32_t sizeBytes = 0;
+
+  // The records being written, through their views.
+  runfile::FrameRecordEdit Record() { return runfile::FrameRecordEdit(std::span(record)); }
+  runfile::FrameRecordView Record() const { return runfile::FrameRecordView(std::span(record)); }
+  runfile::MenuTableEdit Menu() { return runfile::MenuTableEdit(std::span(menu)); }
+  runfile::ItemPlacesEdit ItemPlaces() { return runfile::ItemPlacesEdit(std::span(itemPlaces)); }
+  runfile::TuneEdit Tune() { return runfile::TuneEdit(std::span(tune)); }
 };
 
 // Every key of the table must be a frame's key (a frame, or [defaults]).

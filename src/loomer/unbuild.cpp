@@ -17,6 +17,7 @@
 #include "loomer/source_reading.h"
 #include "pc/cp437.h"
 #include "runfile/format.h"
+#include "runfile/records.h"
 
 namespace loomer {
 namespace {
@@ -245,13 +246,12 @@ struct ScreenWriting {
 const char* FormName(uint8_t form) { return form == 'C' ? "cells" : form == 'B' ? "rows" : "runs"; }
 
 ScreenWriting ChooseScreenWriting(const std::array<uint8_t, pc::kScreenBytes>& before, const DecodedFrame& f) {
-  using runfile::fr::screenForm;
-  const uint8_t form = f.Field(screenForm);
+  const uint8_t form = f.Record().screenFormLetter();
   auto same = [&](const StoredScreen& s) {
     // Size fields that a form does not read are carried by the record patch.
     if (s.form != form || s.bytes != f.screenBytes) return false;
-    if (form != 'B' && s.dataSize != f.Field16(runfile::fr::screenDataSize)) return false;
-    return form == 'C' || form == 'B' || s.charRunCount == f.Field16(runfile::fr::charRunCount);
+    if (form != 'B' && s.dataSize != f.Record().screenDataSize()) return false;
+    return form == 'C' || form == 'B' || s.charRunCount == f.Record().charRunCount();
   };
   ScreenWriting w;
   if (f.result.damaged) {
@@ -301,10 +301,10 @@ void WritePatch(const char* key, const Patch& p, std::ostream& o) {
 // Size fields that the frame's screen form does not read are carried as
 // they are.
 bool ComputedRecordByte(int off, uint8_t form) {
-  const bool sizeRead = off >= fr::screenDataSize && off <= fr::screenDataSize + 1 && form != 'B';
-  const bool runsRead = off >= fr::charRunCount && off <= fr::charRunCount + 1 && form != 'B' && form != 'C';
-  return off == fr::screenForm || sizeRead || runsRead || (off >= fr::nextPos && off < fr::nextPos + 4) ||
-         (off >= fr::prevPos && off < fr::prevPos + 4) || (off >= fr::nextHotKeyPos && off < fr::nextHotKeyPos + 4);
+  const bool sizeRead = place::kScreenDataSize.Holds(off) && form != 'B';
+  const bool runsRead = place::kCharRunCount.Holds(off) && form != 'B' && form != 'C';
+  return place::kScreenForm.Holds(off) || sizeRead || runsRead || place::kNextPos.Holds(off) ||
+         place::kPrevPos.Holds(off) || place::kNextHotKeyPos.Holds(off);
 }
 
 // Where a frame stands among the others of its file, as the walk and the
@@ -413,22 +413,19 @@ class Writer {
       StoreFrameScreen(start, d);
       StoreNextFile(ctx.last, d);
       if (ctx.firstPlayed) ApplyPresentationTo(presentation_["presentation"].as_table(), d);
-      if (d.stored.form != f.Field(fr::screenForm) || d.stored.bytes != f.screenBytes) {
+      if (d.stored.form != f.Record().screenFormLetter() || d.stored.bytes != f.screenBytes) {
         error = "the source written stores other screen data";
         return false;
       }
-      const uint8_t form = f.Field(fr::screenForm);
+      const uint8_t form = f.Record().screenFormLetter();
       for (int off = 0; off < kFrameRecordSize; ++off)
         if (!ComputedRecordByte(off, form) && f.parts.record[off] != d.record[off])
           patches.record.push_back({off, f.parts.record[off]});
       if (f.parts.hasMenuRecord) {
         for (int off = 0; off < kMenuRecordSize; ++off) {
-          if (off < kMenuChoices * kChoiceSize && off % kChoiceSize >= mr::choiceTarget) {
-            const int at = off - off % kChoiceSize;
+          if (const int choice = place::ChoiceOfByte(off); choice != 0 && place::ChoiceTarget(choice).Holds(off)) {
             // Targets named by label are positions the builder computes.
-            if (f.parts.menuRecord[at + mr::choiceAction] == 'S' &&
-                ctx.index->Has(Get32(f.parts.menuRecord, at + mr::choiceTarget)))
-              continue;
+            if (f.Menu().choiceAction(choice) == 'S' && ctx.index->Has(f.Menu().choiceTarget(choice))) continue;
           }
           if (f.parts.menuRecord[off] != d.menu[off]) patches.menu.push_back({off, f.parts.menuRecord[off]});
         }
@@ -445,15 +442,15 @@ class Writer {
 
  private:
   void Presentation(const DecodedFrame& f, std::ostream& o) {
-    const uint8_t show = f.Field(fr::showFlags);
+    const uint8_t show = f.Record().showFlags();
     auto bit = [&](int b) { return (show & (1u << b)) != 0; };
-    const uint8_t code = f.Field(fr::exitKeyCode);
+    const uint8_t code = f.Record().exitKeyCode();
     if (code != 0)
       o << "exit_key = " << (bit(show::kExitKeyExtended) ? KeyOfPair(0, code) : KeyOfPair(code, 0)) << "\n";
     if (bit(show::kRepeat)) o << "repeat = true\n";
     if (bit(show::kKeyClick)) o << "key_click = true\n";
-    if (bit(show::kAutoAdvance) && f.Field(fr::autoSeconds) >= 1 && f.Field(fr::autoSeconds) <= 99)
-      o << "auto_advance = " << int(f.Field(fr::autoSeconds)) << "\n";
+    if (bit(show::kAutoAdvance) && f.Record().autoSeconds() >= 1 && f.Record().autoSeconds() <= 99)
+      o << "auto_advance = " << int(f.Record().autoSeconds()) << "\n";
     if (bit(show::kPageMode)) o << "page_mode = true\n";
     if (bit(show::kNoEscLeaves)) o << "esc_leaves = false\n";
     if (bit(show::kNoEscReturns)) o << "esc_returns = false\n";
@@ -463,17 +460,18 @@ class Writer {
   // by empty pairs), or -1 when the places must be stored as bytes.
   static int NamedItemPlaces(const DecodedFrame& f) {
     int n = 0;
-    while (n < kItemPlaces && f.parts.itemPlaces[n * 2] != 0) ++n;
-    for (int i = 0; i < kItemPlaces; ++i) {
-      const int start = f.parts.itemPlaces[i * 2], width = f.parts.itemPlaces[i * 2 + 1];
-      const bool ok = i < n ? (width >= 1 && start + width - 1 <= 80) : (start == 0 && width == 0);
+    const ItemPlacesView places = f.ItemPlaces();
+    while (n < kItemPlaces && places.itemStart(n + 1) != 0) ++n;
+    for (int i = 1; i <= kItemPlaces; ++i) {
+      const int start = places.itemStart(i), width = places.itemWidth(i);
+      const bool ok = i <= n ? (width >= 1 && start + width - 1 <= 80) : (start == 0 && width == 0);
       if (!ok) return -1;
     }
     return n;
   }
 
   static bool IsHotKeyFrame(const DecodedFrame& f) {
-    return f.Field(fr::hotKeyKind) == 'N' || f.Field(fr::hotKeyKind) == 'R';
+    return f.Record().hotKeyKind() == 'N' || f.Record().hotKeyKind() == 'R';
   }
 
   // The builder takes 20 hot keys a section: later hot-key frames are
@@ -489,46 +487,43 @@ class Writer {
 
   void Frame(const FrameContext& ctx, const DecodedFrame& f, const FramePatches& patches, std::ostream& o) {
     const SectionRef& s = *ctx.file;
-    const uint8_t type = f.Field(fr::frameType);
-    const uint8_t* r = f.parts.record;
-    auto bit19 = [&](int b) { return (r[fr::frameFlags19] & (1u << b)) != 0; };
+    const FrameRecordView r = f.Record();
+    const uint8_t type = r.frameTypeLetter();
     o << "\n[[section.frame]]\nlabel = " << Quote(FrameLabel(s.number, f.position))
       << "\ntype = " << (type >= 'A' && type <= 'Z' ? CharOrNumber(type) : std::to_string(type)) << "\n";
-    if (r[fr::effect] != 0) {
+    if (r.effect() != 0) {
       // Only the transition letters are written as letters; the builder
       // takes any other byte as a number.
-      const bool letter = std::string("ABDHLRTVahv").find(static_cast<char>(r[fr::effect])) != std::string::npos;
-      o << "effect = " << (letter ? CharOrNumber(r[fr::effect]) : std::to_string(r[fr::effect])) << "\n";
+      const bool letter = std::string("ABDHLRTVahv").find(static_cast<char>(r.effect())) != std::string::npos;
+      o << "effect = " << (letter ? CharOrNumber(r.effect()) : std::to_string(r.effect())) << "\n";
     }
     // With an effect the speed is always written: a source that leaves it
     // out gets loomer's moderate default, not the 0 stored here.
-    if (r[fr::effectSpeed] != 0 || r[fr::effect] != 0) o << "effect_speed = " << int(r[fr::effectSpeed]) << "\n";
-    if (OnScreen(r[fr::cursorCol], r[fr::cursorRow]) && !(r[fr::cursorCol] == 1 && r[fr::cursorRow] == 1))
-      o << "cursor = [" << int(r[fr::cursorCol]) << ", " << int(r[fr::cursorRow]) << "]\n";
-    if (bit19(ff19::kCursorShape)) {
-      auto name = CursorShapeName(r[fr::cursorStart], r[fr::cursorEnd]);
+    if (r.effectSpeed() != 0 || r.effect() != 0) o << "effect_speed = " << int(r.effectSpeed()) << "\n";
+    if (OnScreen(r.cursorCol(), r.cursorRow()) && !(r.cursorCol() == 1 && r.cursorRow() == 1))
+      o << "cursor = [" << int(r.cursorCol()) << ", " << int(r.cursorRow()) << "]\n";
+    if (r.Flag19(ff19::kCursorShape)) {
+      auto name = CursorShapeName(r.cursorStart(), r.cursorEnd());
       o << "cursor_shape = "
-        << (name ? Quote(*name)
-                 : "[" + std::to_string(r[fr::cursorStart]) + ", " + std::to_string(r[fr::cursorEnd]) + "]")
+        << (name ? Quote(*name) : "[" + std::to_string(r.cursorStart()) + ", " + std::to_string(r.cursorEnd()) + "]")
         << "\n";
     }
-    if (r[fr::waitTenths] <= 9 && (r[fr::waitSeconds] != 0 || r[fr::waitTenths] != 0))
-      o << "wait = " << int(r[fr::waitSeconds]) << (r[fr::waitTenths] ? "." + std::to_string(r[fr::waitTenths]) : "")
-        << "\n";
-    if (r[fr::waitKeyChar] != 0 || r[fr::waitKeyScan] != 0)
-      o << "key = " << KeyOfPair(r[fr::waitKeyChar], r[fr::waitKeyScan]) << "\n";
+    if (r.waitTenths() <= 9 && (r.waitSeconds() != 0 || r.waitTenths() != 0))
+      o << "wait = " << int(r.waitSeconds()) << (r.waitTenths() ? "." + std::to_string(r.waitTenths()) : "") << "\n";
+    if (r.waitKeyChar() != 0 || r.waitKeyScan() != 0)
+      o << "key = " << KeyOfPair(r.waitKeyChar(), r.waitKeyScan()) << "\n";
     Text(f, o);
-    if (r[fr::frameFlags41] & (1u << ff41::kTypeText)) o << "typed = true\n";
-    if (bit19(ff19::kTypeClick)) o << "typing_click = true\n";
-    const uint8_t mode = r[fr::typeColourMode];
+    if (r.Flag41(ff41::kTypeText)) o << "typed = true\n";
+    if (r.Flag19(ff19::kTypeClick)) o << "typing_click = true\n";
+    const uint8_t mode = r.typeColourMode();
     if (mode == 'C')
-      o << "text_attr = " << Quote(ColourName(r[fr::typeAttr])) << "\n";
+      o << "text_attr = " << Quote(ColourName(r.typeAttr())) << "\n";
     else if (mode == 'F')
-      o << "text_fg = " << Quote(ColourName(r[fr::typeAttr])) << "\n";
-    else if (mode != 0 || r[fr::typeAttr] != 0)
-      o << "type_colour_mode = " << int(mode) << "\ntype_attr = " << int(r[fr::typeAttr]) << "\n";
-    if (r[fr::fieldLength] != 0 && r[fr::fieldLength] <= 80) o << "field_length = " << int(r[fr::fieldLength]) << "\n";
-    const uint8_t edit = r[fr::editMode];
+      o << "text_fg = " << Quote(ColourName(r.typeAttr())) << "\n";
+    else if (mode != 0 || r.typeAttr() != 0)
+      o << "type_colour_mode = " << int(mode) << "\ntype_attr = " << int(r.typeAttr()) << "\n";
+    if (r.fieldLength() != 0 && r.fieldLength() <= 80) o << "field_length = " << int(r.fieldLength()) << "\n";
+    const uint8_t edit = r.editMode();
     if (edit == 'E')
       o << "edit_mode = \"overwrite\"\n";
     else if (edit == 'I')
@@ -537,15 +532,15 @@ class Writer {
       o << "edit_mode = \"append\"\n";
     else if (edit != 0 || type == 'E' || type == 'O')
       o << "edit_mode_code = " << int(edit) << "\n";
-    if (r[fr::matchAnyCase] == 1) o << "any_case = true\n";
+    if (r.matchAnyCase() == 1) o << "any_case = true\n";
     Signal(f, o);
     if (type == 'P') Tune(f, o);
     if (IsNamedHotKeyFrame(ctx, f)) {
-      o << "hotkey = " << KeyOfPair(r[fr::hotKeyChar], r[fr::hotKeyScan]) << "\n";
-      if (r[fr::hotKeyKind] == 'R') o << "hotkey_action = \"subprogram\"\n";
+      o << "hotkey = " << KeyOfPair(r.hotKeyChar(), r.hotKeyScan()) << "\n";
+      if (r.hotKeyKind() == 'R') o << "hotkey_action = \"subprogram\"\n";
     } else if (IsHotKeyFrame(f)) {
-      o << "hotkey_kind = " << int(r[fr::hotKeyKind]) << "\nhotkey_char = " << int(r[fr::hotKeyChar])
-        << "\nhotkey_scan = " << int(r[fr::hotKeyScan]) << "\n";
+      o << "hotkey_kind = " << int(r.hotKeyKind()) << "\nhotkey_char = " << int(r.hotKeyChar())
+        << "\nhotkey_scan = " << int(r.hotKeyScan()) << "\n";
     }
     if (f.parts.hasHotKeyExtra) {
       o << "hotkey_extra = [";
@@ -559,8 +554,8 @@ class Writer {
     if (w.region)
       o << "region = [" << w.rect.left << ", " << w.rect.top << ", " << w.rect.right << ", " << w.rect.bottom << "]\n";
     if (w.raw) {
-      o << "screen_data = { form = " << int(r[fr::screenForm]) << ", size = " << f.Field16(fr::screenDataSize)
-        << ", char_runs = " << f.Field16(fr::charRunCount) << ", bytes = [";
+      o << "screen_data = { form = " << int(r.screenFormLetter()) << ", size = " << f.Record().screenDataSize()
+        << ", char_runs = " << f.Record().charRunCount() << ", bytes = [";
       for (size_t i = 0; i < f.screenBytes.size(); ++i) o << (i ? ", " : "") << int(f.screenBytes[i]);
       o << "] }\n";
     } else if (!w.changes || ChangedCells(before_, f.screen) > kChangesWrittenWhole) {
@@ -580,8 +575,8 @@ class Writer {
 
   void Text(const DecodedFrame& f, std::ostream& o) {
     if (!f.parts.hasText) return;
-    const uint8_t type = f.Field(fr::frameType);
-    const int length = f.Field(fr::textLength);
+    const uint8_t type = f.Record().frameTypeLetter();
+    const int length = f.Record().textLength();
     const std::vector<uint8_t>& stored = f.storedText;  // length byte first
     const uint8_t lengthByte = stored.empty() ? 0 : stored[0];
     if (length <= kMaxTextLength && !stored.empty() && lengthByte == length) {
@@ -598,22 +593,21 @@ class Writer {
   }
 
   void Signal(const DecodedFrame& f, std::ostream& o) {
-    const uint8_t* r = f.parts.record;
-    const uint8_t type = f.Field(fr::frameType);
-    auto bit19 = [&](int b) { return (r[fr::frameFlags19] & (1u << b)) != 0; };
-    const int sound = f.Field16(fr::soundValue);
+    const FrameRecordView r = f.Record();
+    const uint8_t type = r.frameTypeLetter();
+    const int sound = r.soundValue();
     bool paceTaken = type == 'P';
-    if (bit19(ff19::kBell))
+    if (r.Flag19(ff19::kBell))
       o << "signal = \"bell\"\n";
-    else if (bit19(ff19::kDiskTouch))
+    else if (r.Flag19(ff19::kDiskTouch))
       o << "signal = \"disk\"\n";
-    else if (bit19(ff19::kClick))
+    else if (r.Flag19(ff19::kClick))
       o << "signal = \"click\"\n";
     // A tone needs its frequency: a negative one stays as raw values.
-    else if (bit19(ff19::kTone) && sound >= 0)
+    else if (r.Flag19(ff19::kTone) && sound >= 0)
       o << "signal = \"tone\"\n";
-    if (bit19(ff19::kTone) && sound >= 0) {
-      o << "tone = [" << sound << ", " << DurationMs(r[fr::pace]) << "]\n";
+    if (r.Flag19(ff19::kTone) && sound >= 0) {
+      o << "tone = [" << sound << ", " << DurationMs(r.pace()) << "]\n";
       paceTaken = true;
     } else if (sound != 0) {
       if (sound == kBellAfterSecond)
@@ -624,12 +618,12 @@ class Writer {
         o << "sound_value = " << sound << "\n";
     }
     // Typed text always says its speed, for the same reason.
-    const bool typed = (r[fr::frameFlags41] & (1u << ff41::kTypeText)) != 0 && f.parts.hasText;
-    if (!paceTaken && (r[fr::pace] != 0 || typed)) o << "typing_speed = " << int(r[fr::pace]) << "\n";
+    const bool typed = r.Flag41(ff41::kTypeText) && f.parts.hasText;
+    if (!paceTaken && (r.pace() != 0 || typed)) o << "typing_speed = " << int(r.pace()) << "\n";
   }
 
   void Tune(const DecodedFrame& f, std::ostream& o) {
-    const int notes = f.Field(fr::pace);
+    const int notes = f.Record().pace();
     bool named = notes <= kTuneNotes;
     for (int i = 0; i < kTuneNotes && named; ++i) {
       const uint8_t code = f.parts.tuneDurations[i];
@@ -656,8 +650,8 @@ class Writer {
   void Links(const FrameContext& ctx, const DecodedFrame& f, std::ostream& o) {
     const SectionRef& s = *ctx.file;
     const SectionIndex& index = *ctx.index;
-    const uint8_t nextFile = f.Field(fr::nextFile);
-    const int32_t nextPos = f.Field32(fr::nextPos);
+    const uint8_t nextFile = f.Record().nextFile();
+    const int32_t nextPos = f.Record().nextPos();
     const bool last = ctx.last;
     int32_t built = -1;  // what the builder writes into nextPos for the form chosen
     if (nextFile == kNextFileEnd) {
@@ -677,7 +671,7 @@ class Writer {
         o << "next_pos = " << nextPos << "\n";
     }
 
-    const int32_t prevPos = f.Field32(fr::prevPos);
+    const int32_t prevPos = f.Record().prevPos();
     const int32_t defaultPrev = ctx.k == 0 ? -1 : ctx.prevInFile;
     if (prevPos != defaultPrev) {
       if (prevPos >= 0 && index.Has(prevPos))
@@ -688,7 +682,7 @@ class Writer {
         o << "prev_pos = " << prevPos << "\n";
     }
 
-    const int32_t chain = f.Field32(fr::nextHotKeyPos);
+    const int32_t chain = f.Record().nextHotKeyPos();
     int32_t defaultChain = 0;
     if (ctx.k == 0 || IsNamedHotKeyFrame(ctx, f)) {
       const std::vector<int32_t> named = NamedHotKeys(ctx);
@@ -707,17 +701,17 @@ class Writer {
 
   void Menu(const FrameContext& ctx, const DecodedFrame& f, std::ostream& o) {
     const SectionRef& s = *ctx.file;
-    const uint8_t* m = f.parts.menuRecord;
-    const uint8_t type = f.Field(fr::frameType);
+    const MenuTableView m = f.Menu();
+    const uint8_t type = f.Record().frameTypeLetter();
     o << "\n[section.frame.menu]\n";
-    const int left = m[mr::menuLeft], top = m[mr::menuTop], right = m[mr::menuRight], bottom = m[mr::menuBottom];
+    const int left = m.menuLeft(), top = m.menuTop(), right = m.menuRight(), bottom = m.menuBottom();
     if (type == 'M') {
       if (left >= 1 && right <= 80 && top >= 1 && bottom <= 25 && right >= left + 2 && bottom >= top + 2 &&
           bottom - top - 1 <= kMenuChoices)
         o << "box = [" << left << ", " << top << ", " << right << ", " << bottom << "]\n";
-      if (m[mr::defaultChoice] != 1) o << "default = " << int(m[mr::defaultChoice]) << "\n";
+      if (m.defaultChoice() != 1) o << "default = " << int(m.defaultChoice()) << "\n";
     } else {
-      if (m[mr::defaultChoice] != 0) o << "default = " << int(m[mr::defaultChoice]) << "\n";
+      if (m.defaultChoice() != 0) o << "default = " << int(m.defaultChoice()) << "\n";
       if (top >= 1 && top <= 25) o << "row = " << top << "\n";
     }
     if (type == 'H') {
@@ -726,33 +720,30 @@ class Writer {
       if (n > 0) {
         o << "items = [";
         for (int i = 0; i < n; ++i)
-          o << (i ? ", " : "") << "[" << int(f.parts.itemPlaces[i * 2]) << ", " << int(f.parts.itemPlaces[i * 2 + 1])
-            << "]";
+          o << (i ? ", " : "") << "[" << int(f.ItemPlaces().itemStart(i + 1)) << ", "
+            << int(f.ItemPlaces().itemWidth(i + 1)) << "]";
         o << "]\n";
       }
-      const uint8_t opts = f.parts.menuRecord[mr::hOptions];
+      const uint8_t opts = m.hOptions();
       if (opts >= 2 && opts <= 3) o << "wrap = true\n";
       if (opts == 1 || opts == 3) o << "padded = true\n";
     }
-    if (m[mr::stayFlag] == 1) o << "stay = true\n";
-    if (m[mr::highlightAttr] != 0) o << "highlight = " << Quote(ColourName(m[mr::highlightAttr])) << "\n";
+    if (m.stayFlag() == 1) o << "stay = true\n";
+    if (m.highlightAttr() != 0) o << "highlight = " << Quote(ColourName(m.highlightAttr())) << "\n";
     std::vector<std::string> choices;
     int expected = 1;
     for (int i = 1; i <= kMenuChoices; ++i) {
-      const int at = mr::Choice(i);
-      bool any = false;
-      for (int b = 0; b < kChoiceSize; ++b) any = any || m[at + b] != 0;
-      if (!any) continue;
+      const uint8_t key = m.choiceKey(i);
+      const uint8_t action = m.choiceAction(i);
+      const int32_t target = m.choiceTarget(i);
+      if (key == 0 && action == 0 && target == 0) continue;  // a free entry
       std::string c;
-      const uint8_t key = m[at + mr::choiceKey];
       if (key != 0) {
         // A key the builder refuses by name (one this menu never takes) is
         // written as its number.
         auto name = ChoiceKeyProblem(type, key).empty() ? ChoiceKeyName(key) : std::nullopt;
         c += "key = " + (name ? Quote(*name) : std::to_string(key)) + ", ";
       }
-      const uint8_t action = m[at + mr::choiceAction];
-      const int32_t target = Get32(m, at + mr::choiceTarget);
       bool targetSaid = false;
       const size_t keyPart = c.size();
       if (action == 'S' && target >= 0 && ctx.index->Has(target)) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <type_traits>
 
 #include "pc/bytes.h"
@@ -131,10 +132,21 @@ class BasicFrameRecord : public RecordBytes<Byte, kFrameRecordSize> {
   constexpr void SetScreenDataSize(int32_t v) const { this->Set16(fr::screenDataSize, v); }
   constexpr void SetFrameType(FrameType t) const { this->Set8(fr::frameType, Letter(t)); }
   constexpr void SetFrameTypeLetter(uint8_t v) const { this->Set8(fr::frameType, v); }
+  constexpr void SetMatchAnyCase(uint8_t v) const { this->Set8(fr::matchAnyCase, v); }
   constexpr void SetWaitKeyChar(uint8_t v) const { this->Set8(fr::waitKeyChar, v); }
   constexpr void SetWaitKeyScan(uint8_t v) const { this->Set8(fr::waitKeyScan, v); }
+  constexpr void SetCursorCol(uint8_t v) const { this->Set8(fr::cursorCol, v); }
+  constexpr void SetCursorRow(uint8_t v) const { this->Set8(fr::cursorRow, v); }
   constexpr void SetTextLength(uint8_t v) const { this->Set8(fr::textLength, v); }
+  constexpr void SetFieldLength(uint8_t v) const { this->Set8(fr::fieldLength, v); }
+  constexpr void SetEditMode(uint8_t v) const { this->Set8(fr::editMode, v); }
+  constexpr void SetTypeColourMode(uint8_t v) const { this->Set8(fr::typeColourMode, v); }
+  constexpr void SetTypeAttr(uint8_t v) const { this->Set8(fr::typeAttr, v); }
+  constexpr void SetWaitSeconds(uint8_t v) const { this->Set8(fr::waitSeconds, v); }
+  constexpr void SetWaitTenths(uint8_t v) const { this->Set8(fr::waitTenths, v); }
   constexpr void SetNextFile(uint8_t v) const { this->Set8(fr::nextFile, v); }
+  constexpr void SetCursorStart(uint8_t v) const { this->Set8(fr::cursorStart, v); }
+  constexpr void SetCursorEnd(uint8_t v) const { this->Set8(fr::cursorEnd, v); }
   constexpr void SetFrameFlags19(uint8_t v) const { this->Set8(fr::frameFlags19, v); }
   constexpr void SetSoundValue(int32_t v) const { this->Set16(fr::soundValue, v); }
   constexpr void SetPace(uint8_t v) const { this->Set8(fr::pace, v); }
@@ -144,9 +156,21 @@ class BasicFrameRecord : public RecordBytes<Byte, kFrameRecordSize> {
   constexpr void SetPrevPos(int32_t v) const { this->Set32(fr::prevPos, v); }
   constexpr void SetAutoSeconds(uint8_t v) const { this->Set8(fr::autoSeconds, v); }
   constexpr void SetExitKeyCode(uint8_t v) const { this->Set8(fr::exitKeyCode, v); }
+  constexpr void SetEffect(uint8_t v) const { this->Set8(fr::effect, v); }
+  constexpr void SetEffectSpeed(uint8_t v) const { this->Set8(fr::effectSpeed, v); }
   constexpr void SetHotKeyKind(uint8_t v) const { this->Set8(fr::hotKeyKind, v); }
+  constexpr void SetHotKeyChar(uint8_t v) const { this->Set8(fr::hotKeyChar, v); }
+  constexpr void SetHotKeyScan(uint8_t v) const { this->Set8(fr::hotKeyScan, v); }
   constexpr void SetFrameFlags41(uint8_t v) const { this->Set8(fr::frameFlags41, v); }
   constexpr void SetNextHotKeyPos(int32_t v) const { this->Set32(fr::nextHotKeyPos, v); }
+  // One bit of a flag byte, the others kept.
+  constexpr void SetFlag19(int bit, bool on) const { SetFrameFlags19(WithBit(frameFlags19(), bit, on)); }
+  constexpr void SetFlag41(int bit, bool on) const { SetFrameFlags41(WithBit(frameFlags41(), bit, on)); }
+
+ private:
+  static constexpr uint8_t WithBit(uint8_t flags, int bit, bool on) {
+    return static_cast<uint8_t>(on ? flags | (1u << bit) : flags & ~(1u << bit));
+  }
 };
 using FrameRecordView = BasicFrameRecord<const uint8_t>;
 using FrameRecordEdit = BasicFrameRecord<uint8_t>;
@@ -174,11 +198,25 @@ class BasicMenuTable : public RecordBytes<Byte, kMenuRecordSize> {
   constexpr uint8_t stayFlag() const { return this->U8(mr::stayFlag); }
   constexpr uint8_t hOptions() const { return this->U8(mr::hOptions); }
 
-  constexpr void SetChoiceKey(int i, uint8_t v) const { this->Set8(mr::Choice(i) + mr::choiceKey, v); }
-  constexpr void SetChoiceAction(int i, uint8_t v) const { this->Set8(mr::Choice(i) + mr::choiceAction, v); }
-  constexpr void SetChoiceTarget(int i, int32_t v) const { this->Set32(mr::Choice(i) + mr::choiceTarget, v); }
+  // Writing a choice outside 1..23 is a programming error (std::out_of_range
+  // for the first, a neighbouring entry's bytes never).
+  constexpr void SetChoiceKey(int i, uint8_t v) const { this->Set8(ChoiceAt(i) + mr::choiceKey, v); }
+  constexpr void SetChoiceAction(int i, uint8_t v) const { this->Set8(ChoiceAt(i) + mr::choiceAction, v); }
+  constexpr void SetChoiceTarget(int i, int32_t v) const { this->Set32(ChoiceAt(i) + mr::choiceTarget, v); }
+  constexpr void SetMenuLeft(uint8_t v) const { this->Set8(mr::menuLeft, v); }
+  constexpr void SetMenuRight(uint8_t v) const { this->Set8(mr::menuRight, v); }
+  constexpr void SetMenuTop(uint8_t v) const { this->Set8(mr::menuTop, v); }
+  constexpr void SetMenuBottom(uint8_t v) const { this->Set8(mr::menuBottom, v); }
   constexpr void SetHighlightAttr(uint8_t v) const { this->Set8(mr::highlightAttr, v); }
+  constexpr void SetDefaultChoice(uint8_t v) const { this->Set8(mr::defaultChoice, v); }
+  constexpr void SetStayFlag(uint8_t v) const { this->Set8(mr::stayFlag, v); }
   constexpr void SetHOptions(uint8_t v) const { this->Set8(mr::hOptions, v); }
+
+ private:
+  static constexpr int ChoiceAt(int i) {
+    if (!IsChoice(i)) throw std::out_of_range("menu choice outside 1..23");
+    return mr::Choice(i);
+  }
 };
 using MenuTableView = BasicMenuTable<const uint8_t>;
 using MenuTableEdit = BasicMenuTable<uint8_t>;
@@ -215,9 +253,13 @@ class BasicTune : public RecordBytes<Byte, kTuneBytes> {
 
   constexpr uint16_t frequency(int i) const { return this->U16((i - 1) * 2); }
   constexpr uint8_t duration(int i) const { return this->U8(kTuneFrequenciesSize + i - 1); }
-  constexpr void SetNote(int i, int32_t frequencyHz, uint8_t durationCode) const {
-    this->Set16((i - 1) * 2, frequencyHz);
+  constexpr void SetFrequency(int i, int32_t frequencyHz) const { this->Set16((i - 1) * 2, frequencyHz); }
+  constexpr void SetDuration(int i, uint8_t durationCode) const {
     this->Set8(kTuneFrequenciesSize + i - 1, durationCode);
+  }
+  constexpr void SetNote(int i, int32_t frequencyHz, uint8_t durationCode) const {
+    SetFrequency(i, frequencyHz);
+    SetDuration(i, durationCode);
   }
 };
 using TuneView = BasicTune<const uint8_t>;
@@ -234,6 +276,30 @@ class BasicHotKeyExtra : public RecordBytes<Byte, kHotKeyExtraSize> {
   constexpr uint8_t byte(int i) const { return this->U8(i); }
 };
 using HotKeyExtraView = BasicHotKeyExtra<const uint8_t>;
+
+// Where a field lies in its record, for a writer that learns a field's
+// value only later (a position that a frame further on gives) and fills it
+// in at its place in the file, and for comparing records byte by byte.
+struct FieldPlace {
+  int at = 0;
+  int width = 0;
+  constexpr bool Holds(int offset) const { return offset >= at && offset < at + width; }
+};
+namespace place {
+// In the frame record.
+constexpr FieldPlace kScreenForm{fr::screenForm, 1};
+constexpr FieldPlace kScreenDataSize{fr::screenDataSize, 2};
+constexpr FieldPlace kCharRunCount{fr::charRunCount, 2};
+constexpr FieldPlace kNextPos{fr::nextPos, 4};
+constexpr FieldPlace kPrevPos{fr::prevPos, 4};
+constexpr FieldPlace kNextHotKeyPos{fr::nextHotKeyPos, 4};
+// In the menu table: choice i's target (i 1..23), and the choice a byte of
+// the table belongs to (0 for the box and bar settings after them).
+constexpr FieldPlace ChoiceTarget(int i) { return {mr::Choice(i) + mr::choiceTarget, 4}; }
+constexpr int ChoiceOfByte(int offset) {
+  return offset >= 0 && offset < kMenuChoices * kChoiceSize ? offset / kChoiceSize + 1 : 0;
+}
+}  // namespace place
 
 // ---- the menu table's rules (the menus and loomer's check share them) ----
 // The rows an 'M' frame's bar may stand on: items 1..MenuItemCount are on

@@ -75,16 +75,16 @@ type = "A"
 )");
   ASSERT_EQ(b->set.sections.size(), 2u);
   const auto& f0 = b->set.sections[0].frames[0];
-  EXPECT_EQ(f0.Field(fr::effect), 'D');
-  EXPECT_EQ(f0.Field(fr::effectSpeed), 4);
+  EXPECT_EQ(f0.parts.record[fr::effect], 'D');
+  EXPECT_EQ(f0.parts.record[fr::effectSpeed], 4);
   EXPECT_EQ(AttrAt(f0.screen, 1, 1), 0x1F);
   const auto& f1 = b->set.sections[0].frames[1];
-  EXPECT_EQ(f1.Field(fr::effect), 0);
+  EXPECT_EQ(f1.parts.record[fr::effect], 0);
   EXPECT_EQ(AttrAt(f1.screen, 1, 1), 0x0E);
   // The section's default, over the presentation's; the rest from there.
   const auto& g = b->set.sections[1].frames[0];
-  EXPECT_EQ(g.Field(fr::effect), 'V');
-  EXPECT_EQ(g.Field(fr::effectSpeed), 4);
+  EXPECT_EQ(g.parts.record[fr::effect], 'V');
+  EXPECT_EQ(g.parts.record[fr::effectSpeed], 4);
   EXPECT_EQ(AttrAt(g.screen, 1, 1), 0x1F);
 }
 
@@ -103,7 +103,7 @@ text_fg = "yellow"
 )");
   const auto& f = b->set.sections[0].frames[0];
   EXPECT_EQ(RowText(f.screen, 1), "");  // not the default's screen
-  EXPECT_EQ(f.Field(fr::typeColourMode), 'F');
+  EXPECT_EQ(f.parts.record[fr::typeColourMode], 'F');
 }
 
 TEST(Defaults, BadDefaultsAreRefusedWithTheirPlace) {

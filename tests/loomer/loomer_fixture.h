@@ -101,9 +101,9 @@ inline void ExpectSamePlay(const loomer::RuntimeSet& a, const loomer::RuntimeSet
         }
       }
       EXPECT_EQ(fa.screenBytes, fb.screenBytes) << at << ": the stored screen data differs";
-      ExpectSameLink(sa, sb, fa.Field32(fr::nextPos), fb.Field32(fr::nextPos), at + " nextPos");
-      ExpectSameLink(sa, sb, fa.Field32(fr::prevPos), fb.Field32(fr::prevPos), at + " prevPos");
-      ExpectSameLink(sa, sb, fa.Field32(fr::nextHotKeyPos), fb.Field32(fr::nextHotKeyPos), at + " nextHotKeyPos");
+      ExpectSameLink(sa, sb, fa.Record().nextPos(), fb.Record().nextPos(), at + " nextPos");
+      ExpectSameLink(sa, sb, fa.Record().prevPos(), fb.Record().prevPos(), at + " prevPos");
+      ExpectSameLink(sa, sb, fa.Record().nextHotKeyPos(), fb.Record().nextHotKeyPos(), at + " nextHotKeyPos");
       EXPECT_EQ(fa.parts.hasText, fb.parts.hasText) << at;
       EXPECT_EQ(fa.parts.text, fb.parts.text) << at;
       EXPECT_EQ(fa.parts.hasMenuRecord, fb.parts.hasMenuRecord) << at;

@@ -123,6 +123,188 @@ TEST(FrameRecordView, WritesLandOnTheirFieldsOnly) {
   }
 }
 
+// Each setter against the field's place written out here (offset and
+// width), independent of the format's own table: the value lands there, in
+// little-endian order, the getter reads it back, and no other byte moves.
+TEST(FrameRecordEdit, EachSetterWritesItsFieldAndNothingElse) {
+  using E = runfile::FrameRecordEdit;
+  const struct {
+    const char* name;
+    int at;
+    int width;
+    std::function<void(const E&, int32_t)> set;
+    std::function<int64_t(const E&)> get;
+  } cases[] = {
+      {"screenForm", 0, 1, [](const E& e, int32_t v) { e.SetScreenForm(static_cast<uint8_t>(v)); },
+       [](const E& e) { return e.screenFormLetter(); }},
+      {"screenDataSize", 1, 2, [](const E& e, int32_t v) { e.SetScreenDataSize(v); },
+       [](const E& e) { return e.screenDataSize(); }},
+      {"frameType", 3, 1, [](const E& e, int32_t v) { e.SetFrameTypeLetter(static_cast<uint8_t>(v)); },
+       [](const E& e) { return e.frameTypeLetter(); }},
+      {"matchAnyCase", 4, 1, [](const E& e, int32_t v) { e.SetMatchAnyCase(static_cast<uint8_t>(v)); },
+       [](const E& e) { return e.matchAnyCase(); }},
+      {"waitKeyChar", 5, 1, [](const E& e, int32_t v) { e.SetWaitKeyChar(static_cast<uint8_t>(v)); },
+       [](const E& e) { return e.waitKeyChar(); }},
+      {"waitKeyScan", 6, 1, [](const E& e, int32_t v) { e.SetWaitKeyScan(static_cast<uint8_t>(v)); },
+       [](const E& e) { return e.waitKeyScan(); }},
+      {"cursorCol", 7, 1, [](const E& e, int32_t v) { e.SetCursorCol(static_cast<uint8_t>(v)); },
+       [](const E& e) { return e.cursorCol(); }},
+      {"cursorRow", 8, 1, [](const E& e, int32_t v) { e.SetCursorRow(static_cast<uint8_t>(v)); },
+       [](const E& e) { return e.cursorRow(); }},
+      {"textLength", 9, 1, [](const E& e, int32_t v) { e.SetTextLength(static_cast<uint8_t>(v)); },
+       [](const E& e) { return e.textLength(); }},
+      {"fieldLength", 10, 1, [](const E& e, int32_t v) { e.SetFieldLength(static_cast<uint8_t>(v)); },
+       [](const E& e) { return e.fieldLength(); }},
+      {"editMode", 11, 1, [](const E& e, int32_t v) { e.SetEditMode(static_cast<uint8_t>(v)); },
+       [](const E& e) { return e.editMode(); }},
+      {"typeColourMode", 12, 1, [](const E& e, int32_t v) { e.SetTypeColourMode(static_cast<uint8_t>(v)); },
+       [](const E& e) { return e.typeColourMode(); }},
+      {"typeAttr", 13, 1, [](const E& e, int32_t v) { e.SetTypeAttr(static_cast<uint8_t>(v)); },
+       [](const E& e) { return e.typeAttr(); }},
+      {"waitSeconds", 14, 1, [](const E& e, int32_t v) { e.SetWaitSeconds(static_cast<uint8_t>(v)); },
+       [](const E& e) { return e.waitSeconds(); }},
+      {"waitTenths", 15, 1, [](const E& e, int32_t v) { e.SetWaitTenths(static_cast<uint8_t>(v)); },
+       [](const E& e) { return e.waitTenths(); }},
+      {"nextFile", 16, 1, [](const E& e, int32_t v) { e.SetNextFile(static_cast<uint8_t>(v)); },
+       [](const E& e) { return e.nextFile(); }},
+      {"cursorStart", 17, 1, [](const E& e, int32_t v) { e.SetCursorStart(static_cast<uint8_t>(v)); },
+       [](const E& e) { return e.cursorStart(); }},
+      {"cursorEnd", 18, 1, [](const E& e, int32_t v) { e.SetCursorEnd(static_cast<uint8_t>(v)); },
+       [](const E& e) { return e.cursorEnd(); }},
+      {"frameFlags19", 19, 1, [](const E& e, int32_t v) { e.SetFrameFlags19(static_cast<uint8_t>(v)); },
+       [](const E& e) { return e.frameFlags19(); }},
+      {"soundValue", 20, 2, [](const E& e, int32_t v) { e.SetSoundValue(v); },
+       [](const E& e) { return e.soundValue(); }},
+      {"pace", 22, 1, [](const E& e, int32_t v) { e.SetPace(static_cast<uint8_t>(v)); },
+       [](const E& e) { return e.pace(); }},
+      {"showFlags", 23, 1, [](const E& e, int32_t v) { e.SetShowFlags(static_cast<uint8_t>(v)); },
+       [](const E& e) { return e.showFlags(); }},
+      {"nextPos", 24, 4, [](const E& e, int32_t v) { e.SetNextPos(v); }, [](const E& e) { return e.nextPos(); }},
+      {"charRunCount", 28, 2, [](const E& e, int32_t v) { e.SetCharRunCount(v); },
+       [](const E& e) { return e.charRunCount(); }},
+      {"prevPos", 30, 4, [](const E& e, int32_t v) { e.SetPrevPos(v); }, [](const E& e) { return e.prevPos(); }},
+      {"autoSeconds", 34, 1, [](const E& e, int32_t v) { e.SetAutoSeconds(static_cast<uint8_t>(v)); },
+       [](const E& e) { return e.autoSeconds(); }},
+      {"exitKeyCode", 35, 1, [](const E& e, int32_t v) { e.SetExitKeyCode(static_cast<uint8_t>(v)); },
+       [](const E& e) { return e.exitKeyCode(); }},
+      {"effect", 36, 1, [](const E& e, int32_t v) { e.SetEffect(static_cast<uint8_t>(v)); },
+       [](const E& e) { return e.effect(); }},
+      {"effectSpeed", 37, 1, [](const E& e, int32_t v) { e.SetEffectSpeed(static_cast<uint8_t>(v)); },
+       [](const E& e) { return e.effectSpeed(); }},
+      {"hotKeyKind", 38, 1, [](const E& e, int32_t v) { e.SetHotKeyKind(static_cast<uint8_t>(v)); },
+       [](const E& e) { return e.hotKeyKind(); }},
+      {"hotKeyChar", 39, 1, [](const E& e, int32_t v) { e.SetHotKeyChar(static_cast<uint8_t>(v)); },
+       [](const E& e) { return e.hotKeyChar(); }},
+      {"hotKeyScan", 40, 1, [](const E& e, int32_t v) { e.SetHotKeyScan(static_cast<uint8_t>(v)); },
+       [](const E& e) { return e.hotKeyScan(); }},
+      {"frameFlags41", 41, 1, [](const E& e, int32_t v) { e.SetFrameFlags41(static_cast<uint8_t>(v)); },
+       [](const E& e) { return e.frameFlags41(); }},
+      {"nextHotKeyPos", 42, 4, [](const E& e, int32_t v) { e.SetNextHotKeyPos(v); },
+       [](const E& e) { return e.nextHotKeyPos(); }},
+  };
+  for (const auto& c : cases) {
+    Record r = Patterned<runfile::kFrameRecordSize>();
+    const Record before = r;
+    const E e(r);
+    // Bytes unlike the pattern's at every place of the widest field; read
+    // back in the field's width and sign.
+    const uint32_t bytes = 0xC3A55A3Cu;
+    const int32_t value = c.width == 4   ? static_cast<int32_t>(bytes)
+                          : c.width == 2 ? static_cast<int16_t>(bytes & 0xFFFF)
+                                         : static_cast<int32_t>(bytes & 0xFF);
+    c.set(e, value);
+    EXPECT_EQ(c.get(e), value) << c.name;
+    for (int i = 0; i < runfile::kFrameRecordSize; ++i) {
+      const size_t at = static_cast<size_t>(i);
+      if (i >= c.at && i < c.at + c.width)
+        EXPECT_EQ(r[at], (bytes >> (8 * (i - c.at))) & 0xFF) << c.name << ", byte " << i;
+      else
+        EXPECT_EQ(r[at], before[at]) << c.name << " moved byte " << i;
+    }
+  }
+}
+
+TEST(FrameRecordEdit, AFlagBitIsSetAndClearedWithTheOthersKept) {
+  Record r{};
+  const runfile::FrameRecordEdit e(r);
+  e.SetFrameFlags19(0b1000'0001);
+  e.SetFlag19(runfile::ff19::kBell, true);
+  EXPECT_EQ(r[19], 0b1000'0101);
+  e.SetFlag19(7, false);
+  EXPECT_EQ(r[19], 0b0000'0101);
+  e.SetFlag19(0, true);  // already set: unchanged
+  EXPECT_EQ(r[19], 0b0000'0101);
+  e.SetFlag41(runfile::ff41::kHotKeyExtra, true);
+  EXPECT_EQ(r[41], 0b10);
+  e.SetFlag41(runfile::ff41::kHotKeyExtra, false);
+  EXPECT_EQ(r[41], 0);
+  for (int i = 0; i < runfile::kFrameRecordSize; ++i)
+    if (i != 19) {
+      EXPECT_EQ(r[static_cast<size_t>(i)], 0) << "byte " << i;
+    }
+}
+
+TEST(MenuTableEdit, BoxAndBarSettersWriteTheirBytesAndChoicesOutsideAreRefused) {
+  std::array<uint8_t, runfile::kMenuRecordSize> m{};
+  const runfile::MenuTableEdit e(m);
+  e.SetMenuLeft(11);
+  e.SetMenuRight(12);
+  e.SetMenuTop(13);
+  e.SetMenuBottom(14);
+  e.SetHighlightAttr(15);
+  e.SetDefaultChoice(16);
+  e.SetStayFlag(17);
+  e.SetHOptions(18);
+  std::array<uint8_t, runfile::kMenuRecordSize> want{};
+  want[138] = 11, want[139] = 12, want[140] = 13, want[141] = 14;
+  want[143] = 15, want[144] = 16, want[145] = 17, want[146] = 18;
+  EXPECT_EQ(m, want);
+  // Entry 24 would be the box's bytes, entry 0 the bytes before the table.
+  for (int outside : {0, 24, -1}) {
+    EXPECT_THROW(e.SetChoiceKey(outside, 1), std::out_of_range) << outside;
+    EXPECT_THROW(e.SetChoiceAction(outside, 1), std::out_of_range) << outside;
+    EXPECT_THROW(e.SetChoiceTarget(outside, 1), std::out_of_range) << outside;
+  }
+  EXPECT_EQ(m, want);
+}
+
+TEST(FieldPlaces, PositionsAndTargetsLieWhereTheViewsReadThem) {
+  Record r{};
+  const runfile::FrameRecordEdit e(r);
+  const struct {
+    runfile::FieldPlace place;
+    std::function<void(int32_t)> set;
+  } fields[] = {{runfile::place::kNextPos, [&](int32_t v) { e.SetNextPos(v); }},
+                {runfile::place::kPrevPos, [&](int32_t v) { e.SetPrevPos(v); }},
+                {runfile::place::kNextHotKeyPos, [&](int32_t v) { e.SetNextHotKeyPos(v); }},
+                {runfile::place::kScreenDataSize, [&](int32_t v) { e.SetScreenDataSize(v); }},
+                {runfile::place::kCharRunCount, [&](int32_t v) { e.SetCharRunCount(v); }},
+                {runfile::place::kScreenForm, [&](int32_t v) { e.SetScreenForm(static_cast<uint8_t>(v)); }}};
+  for (const auto& f : fields) {
+    r.fill(0);
+    f.set(-1);  // every byte of the field
+    for (int i = 0; i < runfile::kFrameRecordSize; ++i)
+      EXPECT_EQ(r[static_cast<size_t>(i)] != 0, f.place.Holds(i)) << "field at " << f.place.at << ", byte " << i;
+  }
+  std::array<uint8_t, runfile::kMenuRecordSize> m{};
+  for (int choice : {1, 2, 23}) {
+    m.fill(0);
+    runfile::MenuTableEdit(m).SetChoiceTarget(choice, -1);
+    const runfile::FieldPlace target = runfile::place::ChoiceTarget(choice);
+    for (int i = 0; i < runfile::kMenuRecordSize; ++i) {
+      EXPECT_EQ(m[static_cast<size_t>(i)] != 0, target.Holds(i)) << "choice " << choice << ", byte " << i;
+      if (target.Holds(i)) {
+        EXPECT_EQ(runfile::place::ChoiceOfByte(i), choice) << i;
+      }
+    }
+  }
+  const struct {
+    int offset;
+    int choice;
+  } owners[] = {{0, 1}, {5, 1}, {6, 2}, {137, 23}, {138, 0}, {146, 0}, {-1, 0}};
+  for (const auto& o : owners) EXPECT_EQ(runfile::place::ChoiceOfByte(o.offset), o.choice) << o.offset;
+}
+
 TEST(FrameRecordView, TypesAndFormsComeFromTheirLetters) {
   const struct {
     uint8_t letter;
@@ -188,6 +370,15 @@ TEST(RecordViews, ItemPlacesAndTunesReadTheirPairsAndNotes) {
   EXPECT_EQ(runfile::TuneView(tune).frequency(65), 440);
   EXPECT_EQ(runfile::TuneView(tune).duration(65), 205);
   EXPECT_THROW((void)runfile::TuneView(tune).duration(66), std::out_of_range);
+
+  // A frequency and a duration each alone, over notes already there.
+  runfile::TuneEdit(tune).SetFrequency(1, -2);
+  runfile::TuneEdit(tune).SetDuration(1, 7);
+  EXPECT_EQ(tune[0], 0xFE);
+  EXPECT_EQ(tune[1], 0xFF);
+  EXPECT_EQ(tune[130], 7);
+  EXPECT_EQ(runfile::TuneView(tune).frequency(65), 440);
+  EXPECT_EQ(runfile::TuneView(tune).duration(65), 205);
 }
 
 TEST(FormatRules, TheSameNameWithAnotherSectionNumber) {
