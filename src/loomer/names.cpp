@@ -7,6 +7,7 @@
 
 #include "hosts/common/key_names.h"
 #include "pc/cp437.h"
+#include "pc/utf8.h"
 #include "runfile/format.h"
 
 namespace loomer {
@@ -405,28 +406,14 @@ std::u32string Utf8ToCodePoints(const std::string& utf8) {
       ++i;
       continue;
     }
-    const int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    char32_t cp = extra <= 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-    bool ok = extra >= 0;
-    for (int k = 1; ok && k <= extra; ++k) {
-      if (i + k >= utf8.size()) {
-        ok = false;
-        break;
-      }
-      const unsigned char cc = static_cast<unsigned char>(utf8[i + k]);
-      if ((cc >> 6) != 2) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (!ok) {
+    const pc::Utf8Char ch = pc::DecodeUtf8(utf8, i);
+    if (ch.cp == pc::kNotUtf8) {
       out += U'\uFFFD';
-      ++i;
+      ++i;  // the bytes after it are read again, each on its own
       continue;
     }
-    out += cp;
-    i += static_cast<size_t>(extra) + 1;
+    out += ch.cp;
+    i += ch.length;
   }
   return out;
 }

@@ -1,6 +1,8 @@
 // The names an author writes: colours, keys, notes, duration codes, texts.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "loomer/names.h"
 #include "runfile/format.h"
 
@@ -122,6 +124,29 @@ TEST(Texts, CharactersWithoutAGlyphAreNamedWithWhatToWrite) {
     EXPECT_FALSE(loomer::ParseText(c.text, bytes, error, at)) << c.text;
     EXPECT_EQ(error, c.says);
   }
+}
+
+// Source text as code points: a byte that does not begin a character shows
+// as U+FFFD, one for each byte, and the bytes after it are read again (a
+// cut sequence costs one U+FFFD a byte, not one for all).
+TEST(Texts, SourceTextAsCodePointsWithEachBrokenByteShown) {
+  const struct {
+    std::string utf8;
+    std::u32string want;
+  } cases[] = {
+      {"plain", U"plain"},
+      {"\xC3\xA9t\xE2\x82\xAC\xF0\x9F\x98\x80", U"\u00E9t\u20AC\U0001F600"},
+      {"a\xE2\x82"
+       "b",
+       U"a\uFFFD\uFFFDb"},
+      {"\xE2\x82\xC3\xA9", U"\uFFFD\uFFFD\u00E9"},
+      {"x\xFFy\x80", U"x\uFFFDy\uFFFD"},
+      {"\xF0\x9F\x98", U"\uFFFD\uFFFD\uFFFD"},
+      // Taken as their bits give them.
+      {std::string("\xC0\x80", 2), std::u32string(1, U'\0')},
+      {"\xED\xA0\x80", std::u32string(1, static_cast<char32_t>(0xD800))},
+  };
+  for (const auto& c : cases) EXPECT_EQ(loomer::Utf8ToCodePoints(c.utf8), c.want) << c.utf8;
 }
 
 TEST(Notes, NamesInEqualTemperament) {

@@ -4,6 +4,7 @@
 
 #include "hosts/common/key_names.h"
 #include "pc/cp437.h"
+#include "pc/utf8.h"
 
 namespace pckeys {
 namespace {
@@ -56,30 +57,6 @@ KeyAction AltCharacter(char ch) {
   return KeyAction{};  // the PC's Alt with other keys types nothing here
 }
 
-// Decodes one UTF-8 character, moving `at` past it; 0xFFFFFFFF when malformed.
-char32_t NextCharacter(const std::string& s, size_t& at) {
-  const auto lead = static_cast<uint8_t>(s[at++]);
-  if (lead < 0x80) return lead;
-  int more = 0;
-  char32_t cp = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    more = 1;
-    cp = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    more = 2;
-    cp = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    more = 3;
-    cp = lead & 0x07;
-  } else
-    return 0xFFFFFFFF;
-  for (int i = 0; i < more; ++i) {
-    if (at >= s.size() || (static_cast<uint8_t>(s[at]) & 0xC0) != 0x80) return 0xFFFFFFFF;
-    cp = (cp << 6) | (static_cast<uint8_t>(s[at++]) & 0x3F);
-  }
-  return cp;
-}
-
 }  // namespace
 
 KeyAction ActionFor(PhysicalKey key, Modifiers mods) {
@@ -121,9 +98,10 @@ KeyAction ActionFor(PhysicalKey key, Modifiers mods) {
 void KeysForText(const std::string& utf8, std::deque<pc::KeyStroke>& keys) {
   size_t at = 0;
   while (at < utf8.size()) {
-    const char32_t cp = NextCharacter(utf8, at);
-    if (cp == 0xFFFFFFFF) continue;
-    const int code = pc::UnicodeToCp437(cp);
+    const pc::Utf8Char c = pc::DecodeUtf8(utf8, at);
+    at += c.length;
+    if (c.cp == pc::kNotUtf8) continue;
+    const int code = pc::UnicodeToCp437(c.cp);
     if (code < 32) continue;  // no code, or the symbol of a control key
     keys.push_back(pc::KeyStroke{static_cast<uint8_t>(code), 0});
   }

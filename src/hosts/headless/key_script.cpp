@@ -4,39 +4,11 @@
 
 #include "hosts/common/key_names.h"
 #include "pc/cp437.h"
+#include "pc/utf8.h"
 
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-// Decodes the UTF-8 sequence at text[i]; returns its length, or 0 when the
-// bytes are not UTF-8.
-size_t DecodeUtf8(const std::string& text, size_t i, char32_t& cp) {
-  const auto b0 = static_cast<uint8_t>(text[i]);
-  size_t len = 0;
-  if (b0 < 0x80) {
-    cp = b0;
-    return 1;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    cp = b0 & 0x1F;
-    len = 2;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    cp = b0 & 0x0F;
-    len = 3;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    cp = b0 & 0x07;
-    len = 4;
-  } else {
-    return 0;
-  }
-  if (i + len > text.size()) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<uint8_t>(text[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  return len;
-}
 
 // The code page 437 character for a code point; ASCII stands for itself.
 int CharCodeOf(char32_t cp) {
@@ -55,10 +27,9 @@ bool ParseNumber(const std::string& digits, int64_t limit, int64_t& value) {
 }
 
 bool KeyOfToken(const std::string& token, pc::KeyStroke& key) {
-  char32_t cp = 0;
-  const size_t len = DecodeUtf8(token, 0, cp);
-  if (len != 0 && len == token.size()) {
-    const int code = CharCodeOf(cp);
+  const pc::Utf8Char c = token.empty() ? pc::Utf8Char{} : pc::DecodeUtf8(token, 0);
+  if (c.cp != pc::kNotUtf8 && c.length == token.size()) {
+    const int code = CharCodeOf(c.cp);
     if (code > 0) {
       key = pc::KeyStroke{static_cast<uint8_t>(code), 0};
       return true;
@@ -107,15 +78,14 @@ bool ParseKeyScript(const std::string& text, bool fromFile, std::vector<ScriptKe
         return false;
       }
       for (size_t k = i + 1; k < close;) {
-        char32_t cp = 0;
-        const size_t len = DecodeUtf8(text, k, cp);
-        const int code = len ? CharCodeOf(cp) : -1;
+        const pc::Utf8Char c = pc::DecodeUtf8(text, k);
+        const int code = c.cp != pc::kNotUtf8 ? CharCodeOf(c.cp) : -1;
         if (code < 0) {
           error = "key script: a character of the text has no PC code: " + text.substr(i, close + 1 - i);
           return false;
         }
         add(pc::KeyStroke{static_cast<uint8_t>(code), 0});
-        k += len;
+        k += c.length;
       }
       i = close + 1;
       continue;

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <system_error>
 
 #include "pc/bytes.h"
 #include "pc/cp437.h"
+#include "pc/utf8.h"
 
 namespace winhost {
 namespace {
@@ -49,31 +51,6 @@ void ReadPsf1Table(const std::vector<uint8_t>& b, size_t at, PsfFont& font) {
   }
 }
 
-// Decodes one UTF-8 character at b[at], moving at past it; 0xFFFFFFFF for a
-// malformed one (one byte is skipped).
-char32_t NextUtf8(const std::vector<uint8_t>& b, size_t end, size_t& at) {
-  const uint8_t lead = b[at++];
-  int more = 0;
-  char32_t cp = 0;
-  if (lead < 0x80) return lead;
-  if ((lead & 0xE0) == 0xC0) {
-    more = 1;
-    cp = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    more = 2;
-    cp = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    more = 3;
-    cp = lead & 0x07;
-  } else
-    return 0xFFFFFFFF;
-  for (int i = 0; i < more; ++i) {
-    if (at >= end || (b[at] & 0xC0) != 0x80) return 0xFFFFFFFF;
-    cp = (cp << 6) | (b[at++] & 0x3F);
-  }
-  return cp;
-}
-
 // PSF2's table: per glyph, UTF-8 characters up to FF; FE starts the
 // combined sequences.
 void ReadPsf2Table(const std::vector<uint8_t>& b, size_t at, PsfFont& font) {
@@ -83,9 +60,11 @@ void ReadPsf2Table(const std::vector<uint8_t>& b, size_t at, PsfFont& font) {
     const size_t sequences = std::find(b.begin() + static_cast<std::ptrdiff_t>(at),
                                        b.begin() + static_cast<std::ptrdiff_t>(end), kPsf2StartSequence) -
                              b.begin();
+    const std::span<const uint8_t> characters(b.data(), sequences);
     while (at < sequences) {
-      const char32_t cp = NextUtf8(b, sequences, at);
-      if (cp != 0xFFFFFFFF) Map(font, cp, glyph);
+      const pc::Utf8Char c = pc::DecodeUtf8(characters, at);
+      at += c.length;
+      if (c.cp != pc::kNotUtf8) Map(font, c.cp, glyph);
     }
     at = end + 1;
   }
