@@ -84,7 +84,7 @@ void ApplyPresentationTo(const toml::table* presentation, FrameDraft& f) {
 namespace {
 
 // A change outside the stored rectangle would never be shown.
-void RegionHoldsTheChanges(const FrameDraft& d, const uint8_t* before) {
+void RegionHoldsTheChanges(const FrameDraft& d, const ScreenImage* before) {
   const ScreenRegion& r = *d.storeRegion;
   if (before == nullptr && (r.left != 1 || r.top != 1 || r.right != 80 || r.bottom != 25))
     Fail(*Find(*d.table, "region"),
@@ -92,8 +92,8 @@ void RegionHoldsTheChanges(const FrameDraft& d, const uint8_t* before) {
          "give base = \"previous\" (or a label) to store the changes in a smaller one");
   for (int row = 1; row <= 25; ++row)
     for (int col = 1; col <= 80; ++col) {
-      const int o = CellOffset(col, row);
-      const bool changed = before == nullptr || before[o] != d.screen[o] || before[o + 1] != d.screen[o + 1];
+      const size_t o = static_cast<size_t>(CellOffset(col, row));
+      const bool changed = before == nullptr || (*before)[o] != d.screen[o] || (*before)[o + 1] != d.screen[o + 1];
       if (changed && (col < r.left || col > r.right || row < r.top || row > r.bottom))
         Fail(*Find(*d.table, "region"),
              "the cell at column " + std::to_string(col) + ", row " + std::to_string(row) +
@@ -104,12 +104,11 @@ void RegionHoldsTheChanges(const FrameDraft& d, const uint8_t* before) {
 }  // namespace
 
 void StoreFrameScreen(const ScreenImage* start, FrameDraft& d) {
-  const uint8_t* before = start != nullptr ? start->data() : nullptr;
   if (d.storeForm) {
-    if (d.storeRegion) RegionHoldsTheChanges(d, before);
-    d.stored = StoreScreenAs(*d.storeForm, before, d.screen.data(), d.storeRegion ? &*d.storeRegion : nullptr);
+    if (d.storeRegion) RegionHoldsTheChanges(d, start);
+    d.stored = StoreScreenAs(*d.storeForm, start, d.screen, d.storeRegion ? &*d.storeRegion : nullptr);
   } else if (!d.rawScreen) {
-    d.stored = EncodeScreen(before, d.screen.data());
+    d.stored = EncodeScreen(start, d.screen);
   }
   d.Record().SetScreenForm(d.stored.form);
   d.Record().SetScreenDataSize(d.stored.dataSize);
@@ -880,7 +879,7 @@ class Builder {
     std::array<uint8_t, 4> bytes{};
     Put32(bytes, 0, value);
     for (uint32_t i = 0; i < 4; ++i)
-      if (mask & (1u << i)) sink_->Patch(section, at + i, &bytes[i], 1);
+      if (mask & (1u << i)) sink_->Patch(section, at + i, std::span(bytes).subspan(i, 1));
   }
 
   // The links to frames that came later, and the base that named none
@@ -915,7 +914,7 @@ class Builder {
     if (d.hasTune) bytes_.insert(bytes_.end(), std::begin(d.tune), std::end(d.tune));
     if (d.hasHotKeyExtra) bytes_.insert(bytes_.end(), d.hotKeyExtra, d.hotKeyExtra + kHotKeyExtraSize);
     bytes_.insert(bytes_.end(), d.stored.bytes.begin(), d.stored.bytes.end());
-    sink_->Append(bytes_.data(), bytes_.size());
+    sink_->Append(bytes_);
   }
 
  private:
@@ -1046,7 +1045,7 @@ std::string WriteSections(const std::string& dir, const std::string& name, const
   SectionFiles files(dir, name);
   for (const BuiltSection& s : sections) {
     files.Begin(s.number);
-    files.Append(s.bytes.data(), s.bytes.size());
+    files.Append(s.bytes);
   }
   return files.Commit();
 }

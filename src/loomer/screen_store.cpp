@@ -7,10 +7,10 @@ namespace {
 
 using runfile::CellOffset;
 
-bool Differs(const uint8_t* before, const uint8_t* after, int col, int row) {
+bool Differs(const ScreenImage* before, const ScreenImage& after, int col, int row) {
   if (before == nullptr) return true;
-  const int o = CellOffset(col, row);
-  return before[o] != after[o] || before[o + 1] != after[o + 1];
+  const size_t o = static_cast<size_t>(CellOffset(col, row));
+  return (*before)[o] != after[o] || (*before)[o + 1] != after[o + 1];
 }
 
 // Runs of equal bytes (every `step`th byte from `first`), as value and count.
@@ -30,30 +30,30 @@ void AppendRuns(const std::vector<uint8_t>& values, std::vector<uint8_t>& out, i
 
 }  // namespace
 
-StoredScreen CellListOf(const uint8_t* before, const uint8_t* after) {
+StoredScreen CellListOf(const ScreenImage* before, const ScreenImage& after) {
   StoredScreen s;
   s.form = 'C';
   for (int row = 1; row <= 25; ++row)
     for (int col = 1; col <= 80; ++col) {
       if (!Differs(before, after, col, row)) continue;
-      const int o = CellOffset(col, row);
+      const size_t o = static_cast<size_t>(CellOffset(col, row));
       s.bytes.insert(s.bytes.end(), {static_cast<uint8_t>(col), static_cast<uint8_t>(row), after[o], after[o + 1]});
       ++s.dataSize;
     }
   return s;
 }
 
-StoredScreen BlockRowsOf(const uint8_t* after, int left, int top, int right, int bottom) {
+StoredScreen BlockRowsOf(const ScreenImage& after, int left, int top, int right, int bottom) {
   StoredScreen s;
   s.form = 'B';
   s.bytes = {static_cast<uint8_t>(left), static_cast<uint8_t>(top), static_cast<uint8_t>(right),
              static_cast<uint8_t>(bottom)};
   for (int row = top; row <= bottom; ++row)
-    s.bytes.insert(s.bytes.end(), after + CellOffset(left, row), after + CellOffset(right, row) + 2);
+    s.bytes.insert(s.bytes.end(), after.begin() + CellOffset(left, row), after.begin() + CellOffset(right, row) + 2);
   return s;
 }
 
-StoredScreen RunLengthOf(const uint8_t* after, int left, int top, int right, int bottom) {
+StoredScreen RunLengthOf(const ScreenImage& after, int left, int top, int right, int bottom) {
   StoredScreen s;
   s.form = kRunLengthForm;
   // The fourth byte is not read by the player beyond its 1..80 check; the
@@ -63,8 +63,9 @@ StoredScreen RunLengthOf(const uint8_t* after, int left, int top, int right, int
   std::vector<uint8_t> chars, attrs;
   for (int row = top; row <= bottom; ++row)
     for (int col = left; col <= right; ++col) {
-      chars.push_back(after[CellOffset(col, row)]);
-      attrs.push_back(after[CellOffset(col, row) + 1]);
+      const size_t o = static_cast<size_t>(CellOffset(col, row));
+      chars.push_back(after[o]);
+      attrs.push_back(after[o + 1]);
     }
   int runs = 0;
   AppendRuns(chars, s.bytes, runs);
@@ -74,7 +75,7 @@ StoredScreen RunLengthOf(const uint8_t* after, int left, int top, int right, int
   return s;
 }
 
-bool ChangedRegion(const uint8_t* before, const uint8_t* after, ScreenRegion& region) {
+bool ChangedRegion(const ScreenImage* before, const ScreenImage& after, ScreenRegion& region) {
   int left = 81, right = 0, top = 26, bottom = 0;
   for (int row = 1; row <= 25; ++row)
     for (int col = 1; col <= 80; ++col)
@@ -89,7 +90,7 @@ bool ChangedRegion(const uint8_t* before, const uint8_t* after, ScreenRegion& re
   return true;
 }
 
-StoredScreen EncodeScreen(const uint8_t* before, const uint8_t* after) {
+StoredScreen EncodeScreen(const ScreenImage* before, const ScreenImage& after) {
   StoredScreen best = CellListOf(before, after);
   ScreenRegion r;
   if (!ChangedRegion(before, after, r)) return best;  // nothing changes: an empty cell list
@@ -99,7 +100,8 @@ StoredScreen EncodeScreen(const uint8_t* before, const uint8_t* after) {
   return best;
 }
 
-StoredScreen StoreScreenAs(uint8_t form, const uint8_t* before, const uint8_t* after, const ScreenRegion* region) {
+StoredScreen StoreScreenAs(uint8_t form, const ScreenImage* before, const ScreenImage& after,
+                           const ScreenRegion* region) {
   if (form == 'C') return CellListOf(before, after);
   ScreenRegion r{1, 1, 1, 1};  // nothing changes: one cell stands for the rectangle
   if (region != nullptr)

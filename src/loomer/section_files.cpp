@@ -1,5 +1,6 @@
 #include "loomer/section_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -19,13 +20,13 @@ void MemorySink::Begin(int number) {
   sections_.back().number = number;
 }
 
-void MemorySink::Append(const uint8_t* bytes, size_t size) {
-  sections_.back().bytes.insert(sections_.back().bytes.end(), bytes, bytes + size);
-  sections_.back().size += size;
+void MemorySink::Append(std::span<const uint8_t> bytes) {
+  sections_.back().bytes.insert(sections_.back().bytes.end(), bytes.begin(), bytes.end());
+  sections_.back().size += bytes.size();
 }
 
-void MemorySink::Patch(size_t section, uint32_t offset, const uint8_t* bytes, size_t size) {
-  std::copy(bytes, bytes + size, sections_[section].bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+void MemorySink::Patch(size_t section, uint32_t offset, std::span<const uint8_t> bytes) {
+  std::copy(bytes.begin(), bytes.end(), sections_[section].bytes.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
 SectionFiles::SectionFiles(const std::string& dir, const std::string& name) : name_(name) {
@@ -76,21 +77,21 @@ void SectionFiles::Begin(int number) {
   files_.push_back(file);
 }
 
-void SectionFiles::Append(const uint8_t* bytes, size_t size) {
-  if (!error_.empty() || size == 0) return;
+void SectionFiles::Append(std::span<const uint8_t> bytes) {
+  if (!error_.empty() || bytes.empty()) return;
   File& file = files_.back();
-  file.size += size;
+  file.size += bytes.size();
   errno = 0;
-  if (std::fwrite(bytes, 1, size, file.f) != size)
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.f) != bytes.size())
     Failed("cannot write " + file.tmp.string() + ": " + Reason(errno != 0 ? errno : EIO));
 }
 
-void SectionFiles::Patch(size_t section, uint32_t offset, const uint8_t* bytes, size_t size) {
+void SectionFiles::Patch(size_t section, uint32_t offset, std::span<const uint8_t> bytes) {
   if (!error_.empty()) return;
   File& file = files_[section];
   errno = 0;
-  if (std::fseek(file.f, static_cast<long>(offset), SEEK_SET) != 0 || std::fwrite(bytes, 1, size, file.f) != size ||
-      std::fseek(file.f, 0, SEEK_END) != 0)
+  if (std::fseek(file.f, static_cast<long>(offset), SEEK_SET) != 0 ||
+      std::fwrite(bytes.data(), 1, bytes.size(), file.f) != bytes.size() || std::fseek(file.f, 0, SEEK_END) != 0)
     Failed("cannot write " + file.tmp.string() + ": " + Reason(errno != 0 ? errno : EIO));
 }
 

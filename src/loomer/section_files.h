@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,17 +19,17 @@ class SectionSink {
   virtual ~SectionSink() = default;
   // A new section file; the following bytes are its.
   virtual void Begin(int number) = 0;
-  virtual void Append(const uint8_t* bytes, size_t size) = 0;
+  virtual void Append(std::span<const uint8_t> bytes) = 0;
   // Writes over bytes of the section begun as the index-th.
-  virtual void Patch(size_t section, uint32_t offset, const uint8_t* bytes, size_t size) = 0;
+  virtual void Patch(size_t section, uint32_t offset, std::span<const uint8_t> bytes) = 0;
 };
 
 class MemorySink final : public SectionSink {
  public:
   explicit MemorySink(std::vector<BuiltSection>& sections) : sections_(sections) {}
   void Begin(int number) override;
-  void Append(const uint8_t* bytes, size_t size) override;
-  void Patch(size_t section, uint32_t offset, const uint8_t* bytes, size_t size) override;
+  void Append(std::span<const uint8_t> bytes) override;
+  void Patch(size_t section, uint32_t offset, std::span<const uint8_t> bytes) override;
 
  private:
   std::vector<BuiltSection>& sections_;
@@ -45,8 +46,8 @@ class SectionFiles final : public SectionSink {
   SectionFiles& operator=(const SectionFiles&) = delete;
 
   void Begin(int number) override;
-  void Append(const uint8_t* bytes, size_t size) override;
-  void Patch(size_t section, uint32_t offset, const uint8_t* bytes, size_t size) override;
+  void Append(std::span<const uint8_t> bytes) override;
+  void Patch(size_t section, uint32_t offset, std::span<const uint8_t> bytes) override;
   // Renames the files to their names: "" or why not (then nothing is left).
   std::string Commit();
   // Number and size of each file begun.

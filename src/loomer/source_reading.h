@@ -125,8 +125,6 @@ struct ChoiceLink {
   const toml::node* where = nullptr;
 };
 
-using ScreenImage = std::array<uint8_t, pc::kScreenBytes>;
-
 struct FrameDraft {
   const toml::table* table = nullptr;
   std::string label;

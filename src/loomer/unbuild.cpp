@@ -258,13 +258,13 @@ ScreenWriting ChooseScreenWriting(const std::array<uint8_t, pc::kScreenBytes>& b
     w.raw = w.changes = true;
     return w;
   }
-  if (same(EncodeScreen(nullptr, f.screen.data()))) return w;
+  if (same(EncodeScreen(nullptr, f.screen))) return w;
   const bool named = form == 'C' || form == 'B' || form == kRunLengthForm;
   w.form = named ? FormName(form) : nullptr;
-  if (named && same(StoreScreenAs(form, nullptr, f.screen.data(), nullptr))) return w;
+  if (named && same(StoreScreenAs(form, nullptr, f.screen, nullptr))) return w;
   w.changes = true;
   w.form = nullptr;
-  if (same(EncodeScreen(before.data(), f.screen.data()))) return w;
+  if (same(EncodeScreen(&before, f.screen))) return w;
   if (named) {
     w.form = FormName(form);
     if (form != 'C' && f.screenBytes.size() >= 4) {
@@ -272,14 +272,14 @@ ScreenWriting ChooseScreenWriting(const std::array<uint8_t, pc::kScreenBytes>& b
       ScreenRegion changed;
       const bool fits =
           r.left >= 1 && r.right <= 80 && r.top >= 1 && r.bottom <= 25 && r.left <= r.right && r.top <= r.bottom &&
-          (!ChangedRegion(before.data(), f.screen.data(), changed) ||
+          (!ChangedRegion(&before, f.screen, changed) ||
            (changed.left >= r.left && changed.right <= r.right && changed.top >= r.top && changed.bottom <= r.bottom));
-      if (fits && same(StoreScreenAs(form, before.data(), f.screen.data(), &r))) {
+      if (fits && same(StoreScreenAs(form, &before, f.screen, &r))) {
         w.region = true;
         w.rect = r;
         return w;
       }
-    } else if (form == 'C' && same(StoreScreenAs(form, before.data(), f.screen.data(), nullptr))) {
+    } else if (form == 'C' && same(StoreScreenAs(form, &before, f.screen, nullptr))) {
       return w;
     }
   }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 
 #include "loomer/screen_store.h"
 #include "runfile/frame_decode.h"
+#include "runfile/records.h"
 
 namespace {
 
@@ -23,9 +25,10 @@ Screen Filled(uint8_t ch, uint8_t attr) {
 // Decodes stored data onto `onto` as the player would.
 Screen Decode(const loomer::StoredScreen& st, Screen onto) {
   uint8_t record[runfile::kFrameRecordSize] = {};
-  record[runfile::fr::screenForm] = st.form;
-  runfile::Put16(record, runfile::fr::screenDataSize, st.dataSize);
-  runfile::Put16(record, runfile::fr::charRunCount, st.charRunCount);
+  const runfile::FrameRecordEdit fields{std::span(record)};
+  fields.SetScreenForm(st.form);
+  fields.SetScreenDataSize(st.dataSize);
+  fields.SetCharRunCount(st.charRunCount);
   int32_t pos = 0;
   auto r = runfile::DecodeScreen(runfile::MemorySource(st.bytes.data(), st.bytes.size(), pos), record, onto.data());
   EXPECT_FALSE(r.damaged);
@@ -57,27 +60,27 @@ Screen CaseScreen(int which) {
 
 TEST_P(FullScreens, ShowTheSameWhateverCameBefore) {
   const Screen after = CaseScreen(GetParam());
-  const loomer::StoredScreen st = loomer::EncodeScreen(nullptr, after.data());
+  const loomer::StoredScreen st = loomer::EncodeScreen(nullptr, after);
   for (uint8_t garbage : std::initializer_list<uint8_t>{0x00, 0xFF, 0x41})
     EXPECT_EQ(Decode(st, Filled(garbage, garbage)), after);
   // No form is larger than the smallest of the three.
-  EXPECT_LE(st.bytes.size(), loomer::CellListOf(nullptr, after.data()).bytes.size());
-  EXPECT_LE(st.bytes.size(), loomer::BlockRowsOf(after.data(), 1, 1, 80, 25).bytes.size());
-  EXPECT_LE(st.bytes.size(), loomer::RunLengthOf(after.data(), 1, 1, 80, 25).bytes.size());
+  EXPECT_LE(st.bytes.size(), loomer::CellListOf(nullptr, after).bytes.size());
+  EXPECT_LE(st.bytes.size(), loomer::BlockRowsOf(after, 1, 1, 80, 25).bytes.size());
+  EXPECT_LE(st.bytes.size(), loomer::RunLengthOf(after, 1, 1, 80, 25).bytes.size());
 }
 INSTANTIATE_TEST_SUITE_P(Screens, FullScreens, ::testing::Values(0, 1, 2));
 
 TEST(ScreenStore, FormsChosenBySize) {
-  EXPECT_EQ(loomer::EncodeScreen(nullptr, Filled(' ', 7).data()).form, loomer::kRunLengthForm);
+  EXPECT_EQ(loomer::EncodeScreen(nullptr, Filled(' ', 7)).form, loomer::kRunLengthForm);
   Screen noise;
   std::mt19937 rng(7);
   for (auto& b : noise) b = static_cast<uint8_t>(rng());
-  EXPECT_EQ(loomer::EncodeScreen(nullptr, noise.data()).form, 'B');
+  EXPECT_EQ(loomer::EncodeScreen(nullptr, noise).form, 'B');
   // Two changed cells far apart: a cell list of 8 bytes.
   Screen before = Filled(' ', 7), after = before;
   after[runfile::CellOffset(1, 1)] = 'X';
   after[runfile::CellOffset(80, 25) + 1] = 0x4F;
-  const auto st = loomer::EncodeScreen(before.data(), after.data());
+  const auto st = loomer::EncodeScreen(&before, after);
   EXPECT_EQ(st.form, 'C');
   EXPECT_EQ(st.dataSize, 2);
   EXPECT_EQ(Decode(st, before), after);
@@ -91,11 +94,11 @@ TEST(ScreenStore, ChangesOnlyTouchTheCellsThatDiffer) {
     after = before;
     const int changes = static_cast<int>(rng() % 300);
     for (int i = 0; i < changes; ++i) after[rng() % 4000] = static_cast<uint8_t>(rng());
-    const auto st = loomer::EncodeScreen(before.data(), after.data());
+    const auto st = loomer::EncodeScreen(&before, after);
     EXPECT_EQ(Decode(st, before), after) << round;
   }
   const Screen same = Filled('x', 3);
-  const auto st = loomer::EncodeScreen(same.data(), same.data());
+  const auto st = loomer::EncodeScreen(&same, same);
   EXPECT_EQ(st.form, 'C');
   EXPECT_EQ(st.dataSize, 0);
   EXPECT_TRUE(st.bytes.empty());
