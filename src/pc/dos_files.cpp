@@ -18,6 +18,14 @@
 #include "pc/machine.h"
 
 namespace pc {
+
+// What a resolve learnt of the host path it gave: whether it looked at it
+// (a stat of that very path), and what the look said (0, or its errno).
+struct PathLook {
+  bool looked = false;
+  int err = 0;
+};
+
 namespace {
 
 constexpr int kFileNotFound = 2;
@@ -122,9 +130,11 @@ DriveCPlace DriveCFor(const std::string& driveC) {
 
 // Maps a DOS name to a host path. The last component may name a file that
 // does not exist yet (it is kept as written); every directory on the way
-// must exist. Returns 0 or a DOS error code.
-int ResolveIn(const DriveCPlace& driveC, const std::string& dosName, std::string& hostPath) {
+// must exist. Returns 0 or a DOS error code; `look` tells what the last
+// component's stat said, when it was of the path given.
+int ResolveIn(const DriveCPlace& driveC, const std::string& dosName, std::string& hostPath, PathLook* look = nullptr) {
   hostPath.clear();
+  if (look != nullptr) *look = PathLook{};
   if (dosName.empty() || dosName.find('\0') != std::string::npos) return kFileNotFound;
   std::string rest = dosName;
   if (rest.size() >= 2 && rest[1] == ':') {
@@ -160,9 +170,11 @@ int ResolveIn(const DriveCPlace& driveC, const std::string& dosName, std::string
     // whether it is a directory.
     struct stat st;
     bool known = ::stat(next.c_str(), &st) == 0;
+    if (last && look != nullptr) *look = PathLook{true, known ? 0 : errno};
     if (!known) {
       const std::string match = MatchInDirectory(path, parts[i]);
       if (!match.empty()) {
+        if (last && look != nullptr) *look = PathLook{};  // the match is another path, not looked at
         next = Join(path, match);
         known = !last && ::stat(next.c_str(), &st) == 0;
       } else if (!last) {
@@ -204,8 +216,8 @@ void DosFiles::CloseAll() {
   }
 }
 
-int DosFiles::Resolve(const std::string& dosName, std::string& hostPath) const {
-  return ResolveIn(driveC_, dosName, hostPath);
+int DosFiles::Resolve(const std::string& dosName, std::string& hostPath, PathLook* look) const {
+  return ResolveIn(driveC_, dosName, hostPath, look);
 }
 
 uint8_t DosFiles::StoredAttributes(const std::string& hostPath) const {
@@ -264,10 +276,16 @@ std::string DosFiles::HostPathOf(const std::string& dosName) const {
 int DosFiles::DosOpen(const std::string& name, OpenMode mode, uint16_t& handle) {
   std::string path;
   lastOpenFailure_ = "not found";
-  if (int err = Resolve(name, path)) return err;
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    lastOpenFailure_ = OpenFailureWords(errno);
+  PathLook look;
+  if (int err = Resolve(name, path, &look)) return err;
+  // The resolve's own look at the path, when it had one, says whether it is
+  // there: a second stat of the same path would only repeat it.
+  if (!look.looked) {
+    struct stat st;
+    look.err = ::stat(path.c_str(), &st) == 0 ? 0 : errno;
+  }
+  if (look.err != 0) {
+    lastOpenFailure_ = OpenFailureWords(look.err);
     return kFileNotFound;  // to DOS a name that leads nowhere is not there
   }
   if (mode != OpenMode::Read && (StoredAttributes(path) & kAttrReadOnly)) {

@@ -12,6 +12,8 @@
 
 namespace pc {
 
+struct PathLook;
+
 enum class OpenMode : uint8_t { Read = 0, Write = 1, ReadWrite = 2 };
 
 // File attributes as DOS keeps them.
@@ -75,7 +77,7 @@ class DosFiles {
   static constexpr uint16_t kHandleCount = 20;  // a process's handle table
 
   void CloseAll();
-  int Resolve(const std::string& dosName, std::string& hostPath) const;
+  int Resolve(const std::string& dosName, std::string& hostPath, PathLook* look = nullptr) const;
   uint8_t StoredAttributes(const std::string& hostPath) const;
   OpenFile* FileOf(uint16_t handle);
   int FreeHandle(uint16_t& handle) const;

@@ -1,6 +1,7 @@
 // DOS names on the host's file system, handles, attributes and the file
 // variables of the run time.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -70,6 +71,29 @@ TEST_F(DosFilesTest, OddNamesGiveErrorsNotCrashes) {
   EXPECT_EQ(ReadThrough(std::string(5000, 'A')), "error 2");  // longer than the host allows
   EXPECT_EQ(ReadThrough(std::string("DEMO\0.!00", 9)), "error 2");
   EXPECT_EQ(ReadThrough(std::string(300, '\\') + "DEMO.!00"), "section zero");
+}
+
+TEST_F(DosFilesTest, AnOpenThatFailsSaysWhyOfThePathItTried) {
+  ASSERT_EQ(::symlink("LOOP.!00", dir_.File("LOOP.!00").c_str()), 0);
+  ASSERT_EQ(::symlink("GONE.TXT", dir_.File("DANGLING.TXT").c_str()), 0);
+  const struct {
+    std::string name;
+    int err;
+    const char* why;
+  } cases[] = {
+      {"NOSUCH.TXT", 2, "not found"},
+      {"SUB\\NOSUCH.TXT", 2, "not found"},
+      {"LOOP.!00", 2, "too many symbolic links"},
+      {"loop.!00", 2, "too many symbolic links"},  // matched in another case, then looked at
+      {"dangling.txt", 2, "not found"},
+      {std::string(300, 'N'), 2, "the name is too long"},
+      {"SUB", 5, "is a directory"},
+  };
+  for (const auto& c : cases) {
+    uint16_t h = 0;
+    EXPECT_EQ(Machine().files.DosOpen(c.name, pc::OpenMode::Read, h), c.err) << c.name;
+    EXPECT_EQ(Machine().files.LastOpenFailure(), c.why) << c.name;
+  }
 }
 
 TEST_F(DosFilesTest, HostPathOfNamesTheMatchedFile) {
