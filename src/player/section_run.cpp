@@ -35,9 +35,13 @@ std::string AuthoringFileName(const std::string& name) {
   return (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) + "LL!";
 }
 
-bool CanOpen(pc::RecordFile& file, const std::string& name) {
+bool OpenRunFile(pc::RecordFile& file, const std::string& name) {
   file.Assign(name);
-  if (file.Reset() != 0) return false;
+  return file.Reset() == 0;
+}
+
+bool CanOpen(pc::RecordFile& file, const std::string& name) {
+  if (!OpenRunFile(file, name)) return false;
   (void)file.Close();
   return true;
 }
@@ -103,7 +107,10 @@ bool SectionIsCached(const RunState& s, const std::string& sectionNumber) {
 void RunPresentation(Context& cx) {
   RunState& s = cx.s;
   if (s.RuntimeFileName.empty()) return;
-  if (!CanOpen(s.RunFile, s.RuntimeFileName)) {
+  // The file the start-up found is still open for the first pass; a later
+  // pass opens it here. Either way the section run takes it as it is.
+  const bool held = s.RunFile.open && s.RunFile.name == s.RuntimeFileName;
+  if (!held && !OpenRunFile(s.RunFile, s.RuntimeFileName)) {
     // The lines go wherever the cursor is, as the start-up's own lines do.
     const std::string wanted = s.RuntimeFileName;
     const std::string why = cx.machine.files.LastOpenFailure();
@@ -129,6 +136,8 @@ void RunPresentation(Context& cx) {
   // The cache's blocks go back when the pass is over, however it ends.
   const AtScopeEnd cacheBack([&cx] { GiveBackSectionCache(cx); });
   RunSection(cx, s.RuntimeFileName, s.StopRequested);
+  // A run that could not start (a heap shortage) left it open.
+  if (s.RunFile.open) (void)s.RunFile.Close();
   GiveBackSectionCache(cx);
 }
 
@@ -167,8 +176,9 @@ void RunSection(Context& outer, std::string& name, bool& callerFlag) {
     return;
   }
 
-  s.RunFile.Assign(name);
-  if (s.RunFile.Reset() != 0) {
+  // The presentation's first file comes open from its check.
+  const bool held = firstFile && s.RunFile.open && s.RunFile.name == name;
+  if (!held && !OpenRunFile(s.RunFile, name)) {
     ShowProblemBox(cx, 'F');
     if (firstFile) s.StopRequested = true;
   } else {

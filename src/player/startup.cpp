@@ -27,15 +27,14 @@ namespace {
 constexpr uint8_t kMonoVideoMode = 7;
 constexpr int kMaxParameters = 4;
 
-// Whether the file opens; `why` says why not.
-bool CanOpen(pc::Machine& machine, const std::string& name, std::string& why) {
-  pc::RecordFile f(machine.files);
-  f.Assign(name);
-  if (f.Reset() != 0) {
+// Opens the file as the run's file; `why` says why it does not open. The
+// file found stays open: the first pass plays it without opening it again.
+bool OpenRunFile(pc::Machine& machine, RunState& s, std::string& why) {
+  s.RunFile.Assign(s.RuntimeFileName);
+  if (s.RunFile.Reset() != 0) {
     why = machine.files.LastOpenFailure();
     return false;
   }
-  f.Close();
   return true;
 }
 
@@ -176,13 +175,13 @@ int PlayerMain(Context& cx) {
     std::string why;
     std::string why00;
     std::string name00;
-    bool found = CanOpen(cx.machine, s.RuntimeFileName, why);
+    bool found = OpenRunFile(cx.machine, s, why);
     // Only a file name without an extension gets the first section's one; a
     // "." in a directory name does not count.
     if (!found && runfile::NameDotPlace(s.RuntimeFileName) == std::string::npos) {
       s.RuntimeFileName = runfile::LimitName(s.RuntimeFileName + ".!00");
       name00 = s.RuntimeFileName;
-      found = CanOpen(cx.machine, s.RuntimeFileName, why00);
+      found = OpenRunFile(cx.machine, s, why00);
     }
     if (!found) {
       TellNotFound(cx.machine, s);
@@ -202,6 +201,8 @@ int PlayerMain(Context& cx) {
     RunPresentation(cx);
     if (!s.RepeatShow) s.StopRequested = true;
   }
+  // The file found stays open until its pass; with no pass it closes here.
+  if (s.RunFile.open) (void)s.RunFile.Close();
 
   SetCursorShape(cx.machine, s.StartCursorStart, s.StartCursorEnd);
   if (s.MonoDisplay)

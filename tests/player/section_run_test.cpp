@@ -11,9 +11,9 @@
 #include "keys/subprogram.h"
 #include "pc/dos_files.h"
 #include "pc/memory.h"
+#include "player/cached_reads.h"
 #include "player/frame_loop.h"
 #include "player/section_run.h"
-#include "player/cached_reads.h"
 #include "state/context.h"
 #include "state/run_state.h"
 #include "support/frame_writer.h"
@@ -116,6 +116,19 @@ TEST_F(SectionRunTest, TheRunGivesBackEveryBufferItTook) {
   EXPECT_FALSE(st.RunFile.open);
   EXPECT_EQ(cx.run, nullptr);
   EXPECT_EQ(cx.loop, nullptr);
+}
+
+TEST_F(SectionRunTest, APassWithoutHeapForItsRunLeavesTheFileClosed) {
+  fw::Section s;
+  s.Add(fw::Frame('T').Set("nextPos", -1));
+  dir_.Write("DEMO.!00", s.Data());
+  Boot(4);  // room for the hot-key table, not for the run's buffers
+  st.RuntimeFileName = "DEMO.!00";
+  RunPresentation(cx);
+  ASSERT_EQ(Count("box"), 1);
+  EXPECT_EQ(Events("box")[0].Str("code"), "H");
+  EXPECT_TRUE(st.StopRequested);
+  EXPECT_FALSE(st.RunFile.open);
 }
 
 TEST_F(SectionRunTest, TheHotKeyTableIsBuiltOnlyBeforeTheExitKeyIsSet) {

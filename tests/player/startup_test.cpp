@@ -3,10 +3,14 @@
 // refusal of too many parameters, and the ending.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "hosts/headless/headless_host.h"
 #include "pc/console.h"
+#include "pc/dos_files.h"
 #include "pc/memory.h"
 #include "pc/video.h"
 #include "player/startup.h"
@@ -381,6 +385,85 @@ TEST_F(StartupTest, WithNoHeapForTheHotKeyTableNothingIsPlayed) {
   const auto boxes = Events("box");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].Str("code"), "H");
+}
+
+// The runtime file found at start-up stays open for the first pass only:
+// whichever way the run goes, it ends with every handle of the machine's
+// table free again.
+TEST_F(StartupTest, EveryWayThroughTheRunLeavesNoFileOpen) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    const char* keys;
+    uint32_t heapKb;
+    int exitCode;
+    int frames;
+  } cases[] = {
+      {"played", {"DEMO", "L"}, "", 480, 0, 1},
+      {"played, named with its extension", {"DEMO.!00", "L"}, "", 480, 0, 1},
+      {"not found", {"NOTHING"}, "", 480, 2, 0},
+      {"no heap for the hot-key table", {"DEMO", "L"}, "", 0, 67, 0},
+      {"no heap for the section run", {"DEMO", "L"}, "", 4, 67, 0},
+      {"an empty name at the prompt", {}, "Enter", 480, 0, 0},
+  };
+  dir.Write("DEMO.!00", OneFramePresentation());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BootMachine({.keys = c.keys, .heapKb = c.heapKb, .args = c.args, .driveC = dir.Path()});
+    ASSERT_EQ(RunUntilEnd([this] { exitCode = PlayerMain(cx); }), 0);
+    EXPECT_EQ(exitCode, c.exitCode);
+    EXPECT_EQ(Count("frame"), c.frames);
+    int opened = 0;
+    uint16_t h = 0;
+    while (Machine().files.DosOpen("DEMO.!00", pc::OpenMode::Read, h) == 0) ++opened;
+    EXPECT_EQ(opened, 15);  // handles 5..19
+  }
+}
+
+// A host that removes a file when the first frame is read.
+class RemovingHost : public HeadlessHost {
+ public:
+  explicit RemovingHost(std::string path) : HeadlessHost(HeadlessOptions{}), path_(std::move(path)) {}
+  void Observe(const pc::Note& note) override {
+    if (note.ev == "frame") {
+      ++frames;
+      if (!path_.empty()) std::filesystem::remove(path_);
+      path_.clear();
+    }
+    HeadlessHost::Observe(note);
+  }
+  int frames = 0;
+
+ private:
+  std::string path_;
+};
+
+TEST(StartupRepeatTest, EachLaterPassOpensTheFileAfresh) {
+  TempDir dir;
+  fw::Section s;
+  s.Add(fw::Frame('T').Set("waitSeconds", 1).Set("nextFile", 255).Set("nextPos", -1));
+  dir.Write("DEMO.!00", s.Data());
+  RemovingHost host(dir.File("DEMO.!00"));
+  pc::MachineConfig config;
+  config.args = {"DEMO", "R", "L"};
+  config.driveC = dir.Path();
+  pc::Machine machine(host, config);
+  Player player(machine);
+  int exitCode = -1;
+  try {
+    exitCode = player.Main();
+  } catch (const pc::RunEnded& ended) {
+    ADD_FAILURE() << "the run ended: " << ended.reason;
+  }
+  // The first pass played the file; the second found it gone and stopped.
+  EXPECT_EQ(host.frames, 1);
+  EXPECT_EQ(exitCode, 2);
+  EXPECT_EQ(player.EndLine(), "DEMO.!00: not found");
+  const ScreenBytes now = VideoNow(machine.video);
+  bool told = false;
+  for (int row = 1; row <= 25; ++row)
+    told = told || RowText(now, row).find("No tutorial file found with that name.") != std::string::npos;
+  EXPECT_TRUE(told);
 }
 
 // The same start-up through the lessonloom program itself.
