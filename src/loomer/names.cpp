@@ -270,22 +270,13 @@ std::string NameSource(const std::string& bytes) {
   size_t i = 0;
   while (i < bytes.size()) {
     const unsigned char c = static_cast<unsigned char>(bytes[i]);
-    // The length of the UTF-8 sequence that starts here, 0 when none does.
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n > 1 && i + n <= bytes.size()) {
-      char32_t cp = c & (0x7F >> n);
-      for (size_t k = 1; k < n && n != 0; ++k) {
-        const unsigned char b = static_cast<unsigned char>(bytes[i + k]);
-        if ((b >> 6) != 2) n = 0;
-        cp = (cp << 6) | (b & 0x3F);
-      }
-      // Overlong forms, surrogates and code points past U+10FFFF are no
-      // UTF-8 that TOML takes.
-      static constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
-      if (n != 0 && (cp < kLeast[n] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)) n = 0;
-    } else if (n > 1) {
-      n = 0;
-    }
+    // The length of the UTF-8 character that starts here, 0 when none does.
+    const pc::Utf8Char ch = pc::DecodeUtf8(bytes, i);
+    size_t n = ch.cp == pc::kNotUtf8 ? 0 : ch.length;
+    // Overlong forms, surrogates and code points past U+10FFFF are no
+    // UTF-8 that TOML takes.
+    static constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (n != 0 && (ch.cp < kLeast[n] || (ch.cp >= 0xD800 && ch.cp <= 0xDFFF) || ch.cp > 0x10FFFF)) n = 0;
     // Control bytes and a "{#" that would read as an escape are escaped
     // too, so the name reads back to the same bytes.
     if (n == 0 || ControlByte(c) || bytes.compare(i, 2, "{#") == 0) {

@@ -280,7 +280,16 @@ TEST(PresentationNames, SourceFormReadsBackToTheSameBytes) {
                 {"a{#1}", "a{#123}#1}"},
                 {"{x}", "{x}"},
                 {"\xED\xA0\x80", "{#237}{#160}{#128}"},
-                {std::string("\0", 1), "{#0}"}};
+                {std::string("\0", 1), "{#0}"},
+                // What TOML takes is written as itself; overlong forms, code
+                // points past U+10FFFF and cut characters byte by byte.
+                {"\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF", "\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF"},
+                {"\xC0\xAF", "{#192}{#175}"},
+                {"\xE0\x80\xAF", "{#224}{#128}{#175}"},
+                {"\xF4\x90\x80\x80", "{#244}{#144}{#128}{#128}"},
+                {"\xE2\x82"
+                 "A",
+                 "{#226}{#130}A"}};
   for (const auto& c : kCases) {
     EXPECT_EQ(loomer::NameSource(c.bytes), c.source);
     std::string back, error;
