@@ -8,6 +8,7 @@
 #include "loomer/art_files.h"
 #include "loomer/commands.h"
 #include "loomer/unbuild.h"
+#include "loomer/whole_file.h"
 #include "pc/screen_geometry.h"
 #include "runfile/format.h"
 
@@ -80,22 +81,9 @@ int CommandImport(const Args& args, std::ostream& out, std::ostream& err) {
     return 2;
   }
   for (const std::string& w : art.warnings) err << "warning: " << input << ": " << w << "\n";
-  // Written beside its name and renamed, so a failed write leaves nothing.
+  // A failed write leaves nothing.
   const std::string text = ImportArtSource(art, input);
-  const fs::path tmp = fs::path(output).string() + ".part";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f << text;
-    f.close();
-    if (!f) {
-      fs::remove(tmp, ec);
-      err << "loomer import: cannot write " << output << "\n";
-      return 2;
-    }
-  }
-  fs::rename(tmp, output, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
+  if (!WriteWholeFile(output, [&](std::ostream& f, std::string&) { return static_cast<bool>(f << text); }).written) {
     err << "loomer import: cannot write " << output << "\n";
     return 2;
   }

@@ -15,6 +15,7 @@
 #include "loomer/names.h"
 #include "loomer/screen_store.h"
 #include "loomer/source_reading.h"
+#include "loomer/whole_file.h"
 #include "pc/cp437.h"
 #include "runfile/format.h"
 #include "runfile/records.h"
@@ -860,29 +861,16 @@ int CommandUnbuild(const Args& args, std::ostream& out, std::ostream& err) {
     if (!done) err << "loomer unbuild: " << error << "\n";
     return done && out ? 0 : 2;
   }
-  // Written beside its name and renamed when whole, so that a failure
-  // leaves no half source.
-  const std::string tmp = output + ".part";
-  bool done = false;
-  int why = 0;
-  {
-    errno = 0;
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    done = f && UnbuildSet(set, f, warnings, error);
-    f.close();
-    if (!f) {
-      why = errno;
-      done = false;
-      if (error.empty())
-        error = std::string("cannot write ") + output + ": " + (why != 0 ? std::strerror(why) : "unknown error");
-    }
-  }
-  for (const std::string& w : warnings) err << "loomer unbuild: " << w << "\n";
-  std::error_code ec;
-  if (done) std::filesystem::rename(tmp, output, ec);
-  if (!done || ec) {
-    std::filesystem::remove(tmp, ec);
-    err << "loomer unbuild: " << (done ? "cannot write " + output + ": " + ec.message() : error) << "\n";
+  // A failure leaves no half source.
+  const WholeFileResult w =
+      WriteWholeFile(output, [&](std::ostream& f, std::string& why) { return UnbuildSet(set, f, warnings, why); });
+  for (const std::string& warning : warnings) err << "loomer unbuild: " << warning << "\n";
+  if (!w.written) {
+    err << "loomer unbuild: "
+        << (!w.writerError.empty() ? w.writerError
+                                   : "cannot write " + output + ": " +
+                                         (w.systemReason.empty() ? std::string("unknown error") : w.systemReason))
+        << "\n";
     return 2;
   }
   out << "wrote " << output << "\n";

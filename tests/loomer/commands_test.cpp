@@ -1,4 +1,8 @@
 // The loomer program's command line: help, errors and exit codes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -89,6 +93,41 @@ TEST(Commands, UnbuildWritesOnlyWhatItIsAskedTo) {
       EXPECT_EQ(u.out, "");
     }
     EXPECT_EQ(Listing(dir.Path()), before);
+  }
+}
+
+// A source written to a name that is a named pipe or a device (/dev/null,
+// /dev/stdout) goes into it; the pipe is never replaced by a file.
+TEST(Commands, SourcesGoIntoANamedPipeAsItIs) {
+  TempDir dir;
+  dir.Write("s.toml",
+            "[presentation]\nname = \"SHOW\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\nscreen = \"Hi\"\n");
+  ASSERT_EQ(Loomer({"build", dir.File("s.toml")}).code, 0);
+  dir.Write("pic.ans", "Hi");
+  const std::string pipe = dir.File("pipe");
+  const struct {
+    loomer::Args args;
+    const char* says;
+  } cases[] = {{{"unbuild", dir.File("SHOW"), "-o", pipe}, "[[section.frame]]"},
+               {{"import", dir.File("pic.ans"), "-o", pipe}, "[[section.frame]]"}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // Open for reading first, without waiting, so that the writer's open
+    // finds a reader and the source waits in the pipe.
+    const int fd = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    const Ran r = Loomer(c.args);
+    EXPECT_EQ(r.code, 0) << c.args[0] << ": " << r.err;
+    std::string got;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    EXPECT_NE(got.find(c.says), std::string::npos) << c.args[0] << " wrote: " << got;
+    struct stat st {};
+    ASSERT_EQ(lstat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << c.args[0] << " replaced the pipe";
+    EXPECT_FALSE(dir.Exists("pipe.part")) << c.args[0];
+    std::filesystem::remove(pipe);
   }
 }
 
