@@ -512,8 +512,14 @@ bool RecordFile::Eof() {
   if (!open) return true;
   int32_t at = 0;
   int32_t size = 0;
-  if (Files().DosTell(handle, at) != 0 || Files().DosFileSize(handle, size) != 0) return true;
+  if (Files().DosTell(handle, at) != 0 || FileSize(size) != 0) return true;
   return at >= size;
+}
+
+int RecordFile::FileSize(int32_t& size) {
+  size = 0;
+  if (!open) return kFileNotOpen;
+  return Files().DosFileSize(handle, size);
 }
 
 int32_t RecordFile::FilePos() {

@@ -120,6 +120,8 @@ struct RecordFile {
   int BlockWrite(const void* buffer, uint32_t count, uint32_t& written);
   bool Eof();
   int32_t FilePos();
+  // The file's size now (asked of the host every time).
+  int FileSize(int32_t& size);
   int Erase();
 
  private:

@@ -42,6 +42,29 @@ uint32_t LoadBlock(pc::RecordFile& file, CacheEntry& entry, int32_t block) {
   return got;
 }
 
+// The preload's end test: the position has reached the file's size. The
+// size is asked of the file only where it may have moved since it was last
+// asked: at the first test, after a read that brought less than a whole
+// block (the file ended there, or was cut), and where the size known says
+// the end is reached (the file may have grown since). After a whole block,
+// with the size known still ahead, the file was that long a moment ago.
+class PreloadEnd {
+ public:
+  bool Reached(pc::RecordFile& file, uint32_t lastGot) {
+    if (!file.open) return true;
+    const int32_t at = file.FilePos();
+    if (!known_ || lastGot < static_cast<uint32_t>(kBlockSize) || at >= size_) {
+      known_ = file.FileSize(size_) == 0;
+      if (!known_) return true;
+    }
+    return at >= size_;
+  }
+
+ private:
+  bool known_ = false;
+  int32_t size_ = 0;
+};
+
 }  // namespace
 
 // Entries in use, never more than the table holds.
@@ -156,8 +179,9 @@ bool SectionCache::Preload(CacheHost& host) {
   pc::RecordFile& file = host.File();
   file.Seek(0);
   uint32_t got = 1;
+  PreloadEnd end;
   if (count < 0 || count > kEntries) count = static_cast<int16_t>(EntriesInUse());
-  while (!file.Eof() && count < kEntries && host.Heap().MaxAvail() >= kPreloadHeapBytes && got > 0) {
+  while (!end.Reached(file, got) && count < kEntries && host.Heap().MaxAvail() >= kPreloadHeapBytes && got > 0) {
     ++count;
     CacheEntry& entry = entries[count];
     entry.blockNumber = static_cast<int16_t>(std::min(file.FilePos() / kBlockSize, kMaxBlock));

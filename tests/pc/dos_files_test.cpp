@@ -241,6 +241,9 @@ TEST_F(DosFilesTest, RecordFileReadsAsTheRunTimeDoes) {
   f.Assign("demo.!00");
   ASSERT_EQ(f.Reset(), 0);
   EXPECT_FALSE(f.Eof());
+  int32_t size = -1;
+  EXPECT_EQ(f.FileSize(size), 0);
+  EXPECT_EQ(size, 12);
   char buf[7] = {};
   uint32_t got = 0;
   EXPECT_EQ(f.BlockRead(buf, 7, got), 0);
@@ -254,6 +257,8 @@ TEST_F(DosFilesTest, RecordFileReadsAsTheRunTimeDoes) {
   EXPECT_EQ(f.Close(), 103);  // not open
   EXPECT_EQ(f.BlockRead(buf, 1, got), 103);
   EXPECT_TRUE(f.Eof());
+  EXPECT_EQ(f.FileSize(size), 103);
+  EXPECT_EQ(size, 0);
 }
 
 // A read at a place: what lies there, short at the end, nothing past it,

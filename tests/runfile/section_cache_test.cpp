@@ -2,7 +2,9 @@
 // across blocks, least-recently-used replacement, shortage of heap.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "runfile_fixture.h"
 
@@ -71,6 +73,83 @@ TEST_F(SectionCacheTest, PreloadStopsWhenTheFileEndsOnABlockEnd) {
   Open("DEMO.!00", Patterned(2 * kBlock));
   ASSERT_TRUE(Preload());
   EXPECT_EQ(Blocks(), (std::vector<int>{0, 1}));
+}
+
+// The preload's host, changing the file on disk (through the open file's
+// own name, so the open file sees it) just before the read of one block:
+// the preload has made its end test for that block by then.
+class ReshapingHost final : public runfile::CacheHost {
+ public:
+  using Reshape = std::function<void()>;
+  ReshapingHost(pc::RecordFile& file, pc::Memory& heap, int beforeRead, Reshape reshape)
+      : file_(file), heap_(heap), beforeRead_(beforeRead), reshape_(std::move(reshape)) {}
+  pc::RecordFile& File() override { return file_; }
+  pc::Memory& Heap() override { return heap_; }
+  // Asked once for every block, just before it is read.
+  const std::string& RunningSection() override {
+    if (++blocks_ == beforeRead_) reshape_();
+    return section_;
+  }
+  void ShortageOnRead() override {}
+  void ShortageOnPreload() override {}
+
+ private:
+  pc::RecordFile& file_;
+  pc::Memory& heap_;
+  const int beforeRead_;
+  const Reshape reshape_;
+  int blocks_ = 0;
+  const std::string section_ = "00";
+};
+
+// Where the file ends, and where it ends after changing under the preload:
+// every block up to its last byte comes in, the last one as far as it goes
+// with zeros after, and nothing past it.
+TEST_F(SectionCacheTest, PreloadReadsToWhereverTheFileEndsWhenItGetsThere) {
+  const struct {
+    const char* what;
+    int32_t size;
+    int beforeRead;  // the block whose read the change comes before (1 = the first); 0: none
+    int32_t newSize;
+  } cases[] = {
+      {"one byte", 1, 0, 1},
+      {"a byte short of a block", kBlock - 1, 0, kBlock - 1},
+      {"one block", kBlock, 0, kBlock},
+      {"a byte past a block", kBlock + 1, 0, kBlock + 1},
+      {"a byte short of three blocks", 3 * kBlock - 1, 0, 3 * kBlock - 1},
+      {"grown before the short last block is read", kBlock + kBlock / 2, 2, 3 * kBlock + 9},
+      {"grown before the last whole block is read", 2 * kBlock, 2, 2 * kBlock + 700},
+      {"grown before its first block is read", 100, 1, kBlock + 5},
+      {"cut inside a block before it is read", 3 * kBlock, 2, kBlock + kBlock / 2},
+      {"cut inside the first block", 2 * kBlock, 1, 300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Boot(480);
+    Open("DEMO.!00", Patterned(c.size));
+    const std::string path = dir_ + "/DEMO.!00";
+    ReshapingHost host(st.RunFile, Machine().memory, c.beforeRead, [&] {
+      std::filesystem::resize_file(path, static_cast<uintmax_t>(c.newSize));
+      std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+      const fw::Bytes bytes = Patterned(c.newSize);
+      f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    });
+    ASSERT_TRUE(st.SectionCache.Preload(host));
+    const fw::Bytes file = Patterned(c.newSize);
+    const int blocks = (c.newSize + kBlock - 1) / kBlock;
+    ASSERT_EQ(st.SectionCache.count, blocks);
+    for (int b = 0; b < blocks; ++b) {
+      const runfile::CacheEntry& entry = st.SectionCache.entries[b + 1];
+      EXPECT_EQ(entry.blockNumber, b);
+      ASSERT_NE(entry.buffer, nullptr);
+      fw::Bytes expected(static_cast<size_t>(kBlock), 0);
+      const int32_t held = std::min(kBlock, c.newSize - b * kBlock);
+      std::copy(file.begin() + b * kBlock, file.begin() + b * kBlock + held, expected.begin());
+      EXPECT_EQ(fw::Bytes(entry.buffer, entry.buffer + kBlock), expected) << "block " << b;
+    }
+    GiveBackSectionCache(cx);
+    EmptySectionCache(st);
+  }
 }
 
 TEST_F(SectionCacheTest, EmptyFilePreloadsNothingAndAReadTakesABuffer) {
