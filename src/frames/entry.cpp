@@ -185,8 +185,8 @@ void ShowEditText(const Context& cx, uint8_t col, uint8_t row, const std::string
   }
 }
 
-void RunEntryFrame(Context& cx) {
-  if (cx.run == nullptr || cx.run->frameRecord == nullptr) return;
+Outcome RunEntryFrame(Context& cx) {
+  if (cx.run == nullptr || cx.run->frameRecord == nullptr) return Outcome::kGoOn;
   RunState& s = cx.s;
   EntryRun e;
   const uint8_t editMode = FrameRecordOf(cx).editMode();
@@ -199,11 +199,12 @@ void RunEntryFrame(Context& cx) {
   // frames' texts into FrameText.
   const std::string script = s.FrameText;
 
+  Outcome outcome = Outcome::kGoOn;
   for (char c : script) {
-    if (e.finished || s.StopRequested || s.GoBackPending) break;
+    if (e.finished || outcome != Outcome::kGoOn) break;
     const uint8_t code = static_cast<uint8_t>(c);
     bool accepted = false;
-    while (!accepted && !e.finished && !s.StopRequested && !s.GoBackPending) {
+    while (!accepted && !e.finished && outcome == Outcome::kGoOn) {
       const uint8_t key = cx.machine.keyboard.ReadKey();
       const uint8_t scan = key == 0 ? cx.machine.keyboard.ReadKey() : 0;
       if (s.KeyClickOn) KeyClick(cx.machine);
@@ -216,10 +217,10 @@ void RunEntryFrame(Context& cx) {
       } else {
         const int col = cx.machine.video.CursorCol();
         const int row = cx.machine.video.CursorRow();
-        bool ignored = false;
-        HandleFrameKey(cx, key, scan, 'E', s.EscBackTarget, ignored, ignored);
+        outcome = HandleFrameKey(cx, key, scan, 'E', cx.escBackTarget).outcome;
         cx.machine.video.SetCursorPos(col, row);
       }
     }
   }
+  return outcome;
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "state/outcome.h"
+
 struct Context;
 
 // The key rules of the step codes outside 32..126 (Backspace for 225,
@@ -29,5 +31,6 @@ void TypeEditChar(EditState& edit, uint8_t editMode, uint8_t ch);
 // Del: the character at the position goes, a blank comes at the end.
 void DeleteEditChar(EditState& edit);
 
-void RunEntryFrame(Context& cx);
+// Hands back how the frame ended (a key's outcome, kGoOn once the script is typed).
+Outcome RunEntryFrame(Context& cx);
 void ShowEditText(const Context& cx, uint8_t col, uint8_t row, const std::string& text);

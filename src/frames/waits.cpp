@@ -30,8 +30,6 @@ KeyPair ReadFrameKey(pc::Machine& machine, const RunState& s) {
   return k;
 }
 
-bool LevelStopped(const Context& cx) { return cx.loop != nullptr && cx.loop->LevelStop; }
-
 }  // namespace
 
 TimedWait TimedWaitFor(bool autoAdvance, uint16_t autoSeconds, uint8_t waitSeconds, uint8_t waitTenths,
@@ -48,7 +46,7 @@ TimedWait TimedWaitFor(bool autoAdvance, uint16_t autoSeconds, uint8_t waitSecon
   return w;
 }
 
-void WaitTimed(Context& cx) {
+Outcome WaitTimed(Context& cx) {
   RunState& s = cx.s;
   const uint8_t* rec = cx.run != nullptr ? cx.run->frameRecord : nullptr;
   const TimedWait w = TimedWaitFor(s.AutoAdvance, s.AutoSeconds, FrameRecordOf(cx).waitSeconds(),
@@ -56,34 +54,40 @@ void WaitTimed(Context& cx) {
   // The tenths give a short pause of their own in milliseconds before the
   // timed part, and count again as 100 ms periods below.
   if (w.tenths > 0) cx.machine.timer.Delay(w.tenths);
-  s.WaitCut = false;
   const uint32_t periods = static_cast<uint32_t>(w.seconds) * 10u + w.tenths;
   uint32_t waited = 0;
-  while (waited < periods && !LevelStopped(cx) && !s.WaitCut) {
+  Outcome outcome = Outcome::kGoOn;
+  // Any key cuts the wait short but a hot key that leaves play where it
+  // is (a subprogram called and back, a key to the frame on screen).
+  bool cut = false;
+  while (waited < periods && !cut) {
     cx.machine.timer.Delay(100);
     ++waited;
     if (cx.machine.keyboard.KeyPressed()) {
       const KeyPair k = ReadFrameKey(cx.machine, s);
-      bool ignored = false;
-      HandleFrameKey(cx, k.ch, k.scan, 'T', s.EscBackTarget, ignored, ignored);
+      const KeyOutcome handled = HandleFrameKey(cx, k.ch, k.scan, 'T', cx.escBackTarget);
+      outcome = handled.outcome;
+      cut = outcome != Outcome::kGoOn || !handled.hotKey;
     }
   }
+  return outcome;
 }
 
-void WaitAnyKey(Context& cx) {
+Outcome WaitAnyKey(Context& cx) {
   RunState& s = cx.s;
   cx.machine.keyboard.FlushKeys();
   const KeyPair k = ReadFrameKey(cx.machine, s);
-  if (s.PageMode && k.ch == kBackspace && cx.loop != nullptr) cx.loop->goBack = true;
-  bool ignored = false;
-  HandleFrameKey(cx, k.ch, k.scan, 'A', s.EscBackTarget, ignored, ignored);
+  const bool back = s.PageMode && k.ch == kBackspace && cx.loop != nullptr;
+  const Outcome outcome = HandleFrameKey(cx, k.ch, k.scan, 'A', cx.escBackTarget).outcome;
+  return outcome == Outcome::kGoOn && back ? Outcome::kPreviousFrame : outcome;
 }
 
-void WaitSpecificKey(Context& cx) {
+Outcome WaitSpecificKey(Context& cx) {
   RunState& s = cx.s;
   const uint8_t waitKeyChar = FrameRecordOf(cx).waitKeyChar();
   const uint8_t waitKeyScan = FrameRecordOf(cx).waitKeyScan();
   bool done = false;
+  Outcome outcome = Outcome::kGoOn;
   do {
     const KeyPair k = ReadFrameKey(cx.machine, s);
     if (UpCase(k.ch) == UpCase(waitKeyChar)) {
@@ -94,14 +98,13 @@ void WaitSpecificKey(Context& cx) {
       } else {
         // A wrong extended key: the handler rings for the refusal, and so
         // does this frame unless the key was a hot key.
-        bool hotKeyTaken = false;
-        bool escPressed = false;
-        HandleFrameKey(cx, k.ch, k.scan, 'S', s.EscBackTarget, hotKeyTaken, escPressed);
-        if (!hotKeyTaken) RingBell(cx.machine);
+        const KeyOutcome handled = HandleFrameKey(cx, k.ch, k.scan, 'S', cx.escBackTarget);
+        outcome = handled.outcome;
+        if (!handled.hotKey) RingBell(cx.machine);
       }
     } else {
-      bool ignored = false;
-      HandleFrameKey(cx, k.ch, k.scan, 'S', s.EscBackTarget, ignored, ignored);
+      outcome = HandleFrameKey(cx, k.ch, k.scan, 'S', cx.escBackTarget).outcome;
     }
-  } while (!done && !LevelStopped(cx) && !s.GoBackPending);
+  } while (!done && outcome == Outcome::kGoOn);
+  return outcome;
 }

@@ -2,11 +2,15 @@
 #pragma once
 #include <cstdint>
 
+#include "state/outcome.h"
+
 struct Context;
 
-void WaitTimed(Context& cx);
-void WaitAnyKey(Context& cx);
-void WaitSpecificKey(Context& cx);
+// Each hands back how the frame ended: a key's outcome (state/outcome.h),
+// kPreviousFrame for page mode's Backspace in an 'A' frame.
+Outcome WaitTimed(Context& cx);
+Outcome WaitAnyKey(Context& cx);
+Outcome WaitSpecificKey(Context& cx);
 
 // How long a timed frame waits: whole seconds and tenths (the tenths give a
 // pause of that many milliseconds first, then count as 100 ms periods).

@@ -95,51 +95,38 @@ bool IsExitKey(const RunState& s, uint8_t key, uint8_t scan) {
   return HotKeyMatches(key, scan, s.ExitKeyChar, s.ExitKeyScan);
 }
 
-void HandleFrameKey(Context& cx, uint8_t key, uint8_t scan, char frameType, int32_t escBackTarget, bool& hotKeyTaken,
-                    bool& escPressed) {
+KeyOutcome HandleFrameKey(Context& cx, uint8_t key, uint8_t scan, char frameType, int32_t escBackTarget) {
   RunState& s = cx.s;
-  hotKeyTaken = false;
-  SectionRun* run = cx.run;
-  FrameLoop* loop = cx.loop;
+  KeyOutcome got;
 
   if (!s.PageMode && FindHotKey(s, key, scan, s.HotKeyTarget, s.HotKeyIsSubprogram)) {
-    hotKeyTaken = true;
-    if (s.HotKeyTarget == s.CurrentFramePos) return;  // already on that frame
+    got.hotKey = true;
+    if (s.HotKeyTarget == s.CurrentFramePos) return got;  // already on that frame
     if (s.HotKeyIsSubprogram) {
       const int32_t framePos = s.CurrentFramePos;
-      RunSubprogram(cx);
+      // The exit key or a jump inside the subprogram ends the caller's
+      // levels too: the frame that called must stop waiting (an 'S' frame
+      // would otherwise go on waiting for its key with the presentation
+      // ended).
+      got.outcome = RunSubprogram(cx);
       s.CurrentFramePos = framePos;
-      // The exit key or a jump inside the subprogram ends the caller's loops
-      // too: the frame that called must stop waiting (an 'S' frame would
-      // otherwise go on waiting for its key with the presentation ended).
-      if (s.StopRequested && loop != nullptr) loop->LevelStop = true;
-      return;
+      return got;
     }
-    if (run != nullptr) run->SectionStop = true;
-    if (loop != nullptr) loop->LevelStop = true;
-    s.HotKeyJumpPending = true;
-    s.StopRequested = true;
-    s.WaitCut = true;
-    return;
+    got.outcome = Outcome::kJump;
+    return got;
   }
 
   if (IsExitKey(s, key, scan)) {
-    if (loop != nullptr) loop->LevelStop = true;
-    s.StopRequested = true;
-    return;
+    got.outcome = Outcome::kStopAll;
+    return got;
   }
-
-  if (frameType == 'T') s.WaitCut = true;
 
   if (key == kEsc) {
-    if (s.EscLeaves) escPressed = true;
-    if (s.EscReturns && escBackTarget >= 0) {
-      if (run != nullptr) run->SectionStop = true;
-      s.GoBackPending = true;
-      if (run != nullptr && run->fileName != nullptr) s.GoBackFile = runfile::LimitName(*run->fileName);
-      s.WaitCut = true;
-    }
+    if (s.EscLeaves) got.escPressed = true;
+    if (s.EscReturns && escBackTarget >= 0) got.outcome = Outcome::kBackToMenu;
   }
 
-  if (!s.GoBackPending && (frameType == 'E' || frameType == 'O' || frameType == 'S')) RingBell(cx.machine);
+  if (got.outcome != Outcome::kBackToMenu && (frameType == 'E' || frameType == 'O' || frameType == 'S'))
+    RingBell(cx.machine);
+  return got;
 }

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "state/outcome.h"
+
 struct Context;
 struct RunState;
 
@@ -12,5 +14,17 @@ bool HotKeyMatches(uint8_t key, uint8_t scan, uint8_t entryKey, uint8_t entrySca
 void LoadHotKeys(Context& cx);
 bool FindHotKey(const RunState& s, uint8_t key, uint8_t scan, int32_t& target, bool& isSubprogram);
 bool IsExitKey(const RunState& s, uint8_t key, uint8_t scan);
-void HandleFrameKey(Context& cx, uint8_t key, uint8_t scan, char frameType, int32_t escBackTarget, bool& hotKeyTaken,
-                    bool& escPressed);
+
+// What the common key handler made of a key a frame did not take.
+struct KeyOutcome {
+  // A jump (kJump), the exit key (kStopAll), Esc back to the menu at
+  // escBackTarget (kBackToMenu), or how a subprogram the key called ended.
+  Outcome outcome = Outcome::kGoOn;
+  bool hotKey = false;      // a hot key took the key (a call, a jump, or one to the frame on screen)
+  bool escPressed = false;  // Esc, with Esc leaving on
+  bool operator==(const KeyOutcome&) const = default;
+};
+// Offers a key to the hot keys, then the exit key, then the Esc rules (Esc
+// goes back to the menu at escBackTarget, when there is one); rings for a
+// key an 'E', 'O' or 'S' frame refuses.
+KeyOutcome HandleFrameKey(Context& cx, uint8_t key, uint8_t scan, char frameType, int32_t escBackTarget);

@@ -46,8 +46,9 @@ void ReopenRunFile(pc::RecordFile& file, const std::string& name) {
 }
 
 // Runs the stretch in section file 00 and puts back everything the calling
-// loop had: records, position, file, cursor and colours (steps 7 to 16).
-void RunStretch(Context& cx, SubprogramSave& save) {
+// loop had: records, position, file, cursor and colours. Hands back how the
+// stretch ended, for the caller.
+Outcome RunStretch(Context& cx, SubprogramSave& save) {
   RunState& s = cx.s;
   SectionRun* run = cx.run;
   FrameLoop* loop = cx.loop;
@@ -82,14 +83,15 @@ void RunStretch(Context& cx, SubprogramSave& save) {
     }
   }
 
+  Outcome outcome = Outcome::kGoOn;
   if (!save.failed) {
     // The subprogram's frames start from the screen on view.
     std::memcpy(cx.FrameScreen.bytes, VideoMem(cx.machine), kScreenCopyBytes);
     loop->position = s.HotKeyTarget;
     (void)file.Seek(s.HotKeyTarget);  // every read goes through the cache anyway
-    cx.levels.RunFrameLoop(cx, s.HotKeyTarget);
-    // A stop meant for the subprogram's frames does not end the caller's file.
-    run->SectionStop = false;
+    // A stop meant for the subprogram's frames does not end the caller's
+    // file: only a stop of everything and a jump come back.
+    outcome = ForCaller(cx.levels.RunFrameLoop(cx, s.HotKeyTarget));
   }
 
   if (save.header.Held()) {
@@ -120,6 +122,7 @@ void RunStretch(Context& cx, SubprogramSave& save) {
   SetCursorShape(cx.machine, save.cursorStart, save.cursorEnd);
   cx.machine.console.GotoXY(save.cursorCol, save.cursorRow);
   SetAttr(cx.machine, save.attribute);
+  return outcome;
 }
 
 }  // namespace
@@ -130,9 +133,8 @@ std::string SectionFileName(const Context& cx) {
   return runfile::SameNameOtherSection(*run->fileName, run->SectionNumber);
 }
 
-void RunSubprogram(Context& cx) {
-  RunState& s = cx.s;
-  if (cx.run == nullptr || cx.loop == nullptr) return;
+Outcome RunSubprogram(Context& cx) {
+  if (cx.run == nullptr || cx.loop == nullptr) return Outcome::kGoOn;
   const pc::StackUse use(cx.machine.memory, kSubprogramStackBytes);
 
   HeapBlock saveBlock;
@@ -140,35 +142,34 @@ void RunSubprogram(Context& cx) {
     saveBlock = HeapBlock(cx.machine.memory, kSubprogramSaveBytes);
   if (!saveBlock.Held()) {
     ShowShortageBox(cx, 'H');
-    return;
+    return Outcome::kGoOn;
   }
   SubprogramSave save;
-  s.HotKeyJumpPending = false;
 
   if (cx.machine.memory.MaxAvail() < kScreenCopyBytes) {
     ShowShortageBox(cx, 'H');
     saveBlock.GiveBack();
-    return;
+    return Outcome::kGoOn;
   }
   save.screen = HeapBlock(cx.machine.memory, kScreenCopyBytes);
   if (!save.screen.Held()) {  // MaxAvail said yes; keep safe all the same
     ShowShortageBox(cx, 'H');
     saveBlock.GiveBack();
-    return;
+    return Outcome::kGoOn;
   }
   std::memcpy(save.screen.Bytes(), VideoMem(cx.machine), kScreenCopyBytes);
 
-  if (!s.StopRequested) {
-    const bool stackShort = cx.machine.memory.StackRemaining() <= kNestingStackFloorBytes;
-    if (stackShort || cx.machine.memory.MaxAvail() < kHeaderCopyBytes) {
-      ShowShortageBox(cx, stackShort ? 'S' : 'H');
-    } else {
-      RunStretch(cx, save);
-    }
+  Outcome outcome = Outcome::kGoOn;
+  const bool stackShort = cx.machine.memory.StackRemaining() <= kNestingStackFloorBytes;
+  if (stackShort || cx.machine.memory.MaxAvail() < kHeaderCopyBytes) {
+    ShowShortageBox(cx, stackShort ? 'S' : 'H');
+  } else {
+    outcome = RunStretch(cx, save);
   }
 
   std::memcpy(VideoMem(cx.machine), save.screen.Bytes(), kScreenCopyBytes);
   std::memcpy(cx.FrameScreen.bytes, save.screen.Bytes(), kScreenCopyBytes);
   save.screen.GiveBack();
   saveBlock.GiveBack();
+  return outcome;
 }

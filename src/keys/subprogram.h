@@ -2,7 +2,11 @@
 #pragma once
 #include <string>
 
+#include "state/outcome.h"
+
 struct Context;
 
-void RunSubprogram(Context& cx);
+// Plays the subprogram at RunState::HotKeyTarget and puts the caller back as
+// it was; a stop of everything or a jump inside it comes back (ForCaller).
+Outcome RunSubprogram(Context& cx);
 std::string SectionFileName(const Context& cx);

@@ -23,16 +23,17 @@ void NoteMenuAgain(pc::Machine& machine, const RunState& s, int32_t menuPos) {
   machine.Observe(pc::Note{"resume", {{"file", s.RunFile.name}}, {{"pos", menuPos}}});
 }
 
-void PlayStretch(Context& cx, int32_t target) {
+// A stop that ended only the stretch does not end the menu as well: only a
+// stop of everything and a jump come back (ForCaller).
+Outcome PlayStretch(Context& cx, int32_t target) {
   const int32_t menuPos = cx.s.CurrentFramePos;
   cx.loop->position = target;
-  cx.levels.RunFrameLoop(cx, target);
+  const Outcome outcome = ForCaller(cx.levels.RunFrameLoop(cx, target));
   NoteMenuAgain(cx.machine, cx.s, menuPos);
-  // A stop that ended only the stretch must not end the menu as well.
-  cx.run->SectionStop = false;
+  return outcome;
 }
 
-void PlayOtherFile(Context& cx, int32_t target) {
+Outcome PlayOtherFile(Context& cx, int32_t target) {
   RunState& s = cx.s;
   SectionRun* run = cx.run;
   FrameLoop* loop = cx.loop;
@@ -47,13 +48,14 @@ void PlayOtherFile(Context& cx, int32_t target) {
   // Cut at the dot of the file name itself, so a "." in a directory name
   // does not lead to a file that cannot exist.
   s.BranchFileName = runfile::SectionFileNameFor(ownName, target);
-  cx.levels.RunSection(cx, s.BranchFileName, loop->LevelStop);
+  const Outcome outcome = cx.levels.RunSection(cx, s.BranchFileName);
   *run->fileName = ownName;
   s.RunFile.Assign(*run->fileName);
   pc::MustSucceed(s.RunFile.Reset());
   loop->position = savedPos;
   run->SectionNumber = runfile::SectionNumberOf(*run->fileName);
   NoteMenuAgain(cx.machine, s, menuPos);
+  return outcome;
 }
 
 }  // namespace
@@ -97,33 +99,30 @@ std::string MenuFileNameFor(const std::string& runningName, const std::string& s
   return runfile::SameNameOtherSection(runningName, sectionNumber);
 }
 
-void CarryOutChoice(Context& cx) {
+Outcome CarryOutChoice(Context& cx) {
   SectionRun* run = cx.run;
   FrameLoop* loop = cx.loop;
-  if (run == nullptr || loop == nullptr || run->menuRecord == nullptr) return;
+  if (run == nullptr || loop == nullptr || run->menuRecord == nullptr) return Outcome::kGoOn;
   const int item = loop->selectedItem;
   // An item without an entry (a bar below the 23rd row) does nothing.
-  if (item < 1 || item > runfile::kMenuChoices) return;
+  if (item < 1 || item > runfile::kMenuChoices) return Outcome::kGoOn;
   const int32_t target = ChoiceTargetOf(run->menuRecord, item);
   switch (ChoiceActionOf(run->menuRecord, item)) {
+    // Both end the menu and the frame loop it is in, and with them the
+    // stretch that loop plays.
     case 'X':
-      run->SectionStop = true;
-      loop->LevelStop = true;
-      break;
-    case 'Q': run->SectionStop = true; break;
-    case 'S': PlayStretch(cx, target); break;
-    case 'F':
-      if (run->fileName != nullptr) PlayOtherFile(cx, target);
-      break;
-    default: break;  // any other action leaves the menu as it is
+    case 'Q': return Outcome::kStopSection;
+    case 'S': return PlayStretch(cx, target);
+    case 'F': return run->fileName != nullptr ? PlayOtherFile(cx, target) : Outcome::kGoOn;
+    default: return Outcome::kGoOn;  // any other action leaves the menu as it is
   }
 }
 
-void TakeChoice(Context& cx) {
+Outcome TakeChoice(Context& cx) {
   RunState& s = cx.s;
   SectionRun* run = cx.run;
   FrameLoop* loop = cx.loop;
-  if (run == nullptr || loop == nullptr || run->menuRecord == nullptr) return;
+  if (run == nullptr || loop == nullptr || run->menuRecord == nullptr) return Outcome::kGoOn;
   // A nested frame loop reads its own frames into the same buffer.
   uint8_t menuCopy[runfile::kMenuRecordSize];
   std::memcpy(menuCopy, run->menuRecord, sizeof menuCopy);
@@ -135,11 +134,12 @@ void TakeChoice(Context& cx) {
   // could not be quit).
   const uint8_t action = ChoiceActionOf(run->menuRecord, loop->selectedItem);
   const bool nests = action == 'S' || action == 'F';
+  Outcome outcome = Outcome::kGoOn;
   if (nests && cx.machine.memory.StackRemaining() <= kNestingStackFloorBytes) {
     ShowShortageBox(cx, 'S');
   } else {
     pc::StackUse use(cx.machine.memory, kChoiceStackBytes);
-    CarryOutChoice(cx);
+    outcome = CarryOutChoice(cx);
   }
 
   // The choice's frames went on into another file of the set, or tried to
@@ -153,4 +153,5 @@ void TakeChoice(Context& cx) {
     run->SectionNumber = savedNumber;
   }
   std::memcpy(run->menuRecord, menuCopy, sizeof menuCopy);
+  return outcome;
 }

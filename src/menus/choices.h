@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "state/outcome.h"
+
 struct Context;
 
 // Entry i (1..23) of a MenuRecord: its key, its action and its target.
@@ -24,5 +26,9 @@ std::string BranchSectionNumber(int32_t target);
 // the number.
 std::string MenuFileNameFor(const std::string& runningName, const std::string& sectionNumber);
 
-void CarryOutChoice(Context& cx);
-void TakeChoice(Context& cx);
+// The selected item's action: 'X' and 'Q' end the menu (kStopSection), 'S'
+// and 'F' play and hand back what came back from the stretch or the branch
+// (kGoOn, kStopAll or kJump).
+Outcome CarryOutChoice(Context& cx);
+// CarryOutChoice with the menu's records and file put back afterwards.
+Outcome TakeChoice(Context& cx);

@@ -83,13 +83,15 @@ void UnhighlightBarItem(pc::Machine& machine, const BarMenu& bar, int16_t i) {
   for (int col = cells.firstCol; col <= cells.lastCol; ++col) RestoreAttr(machine, bar, col, menu.menuTop());
 }
 
-void RunHorizontalMenuFrame(Context& cx) {
+Outcome RunHorizontalMenuFrame(Context& cx) {
   RunState& s = cx.s;
   SectionRun* run = cx.run;
   FrameLoop* loop = cx.loop;
-  if (run == nullptr || loop == nullptr || run->frameRecord == nullptr || run->menuRecord == nullptr) return;
-  const int32_t escAtStart = s.EscBackTarget;
-  const int32_t ownPos = s.CurrentFramePos;
+  if (run == nullptr || loop == nullptr || run->frameRecord == nullptr || run->menuRecord == nullptr)
+    return Outcome::kGoOn;
+  // What the menu plays goes back to it on Esc; its own Esc goes back to
+  // the menu before it.
+  Context inner = cx.BackTo(s.CurrentFramePos);
   // The copy lives in the handler's own frame (paid for in the choice's
   // stack budget), so no heap shortage can leave the frame without it.
   uint8_t header[runfile::kFrameRecordSize];
@@ -105,8 +107,7 @@ void RunHorizontalMenuFrame(Context& cx) {
     // The frame loop made sure of 4000 bytes; should they be gone, the
     // frame ends as the loop's own heap test would end it.
     ShowShortageBox(cx, 'H');
-    s.StopRequested = true;
-    return;
+    return Outcome::kStopAll;
   }
   // The screen itself, with whatever the frame's text or signal put there.
   std::memcpy(screenCopy, VideoMem(cx.machine), pc::kScreenBytes);
@@ -129,21 +130,24 @@ void RunHorizontalMenuFrame(Context& cx) {
   loop->selectedItem = selected;
   HighlightBarItem(cx.machine, bar, selected);
   const int16_t lastEntry = LastUsedEntry(menu);
-  run->SectionStop = false;
+  // A key the menu does not take goes to the key handler; the menu ends
+  // with anything but kGoOn, Esc leaving included.
+  auto offer = [&](uint8_t k, uint8_t sc) {
+    const KeyOutcome handled = HandleFrameKey(inner, k, sc, 'H', cx.escBackTarget);
+    return Stronger(handled.outcome, handled.escPressed ? Outcome::kStopSection : Outcome::kGoOn);
+  };
 
-  while (!run->SectionStop && !loop->LevelStop && !s.StopRequested) {
+  Outcome outcome = Outcome::kGoOn;
+  while (outcome == Outcome::kGoOn) {
     cx.machine.video.SetCursorPos(cursorCol, cursorRow);
     SetCursorShape(cx.machine, cursorStart, cursorEnd);
-    s.EscBackTarget = ownPos;
-    s.GoBackPending = false;
     bool found = false;
     bool enter = false;
-    while (!enter && !found && !run->SectionStop && !s.StopRequested) {
+    while (!enter && !found && outcome == Outcome::kGoOn) {
       bool moved = false;
       uint8_t key = UpCase(cx.machine.keyboard.ReadKey());
       if (s.KeyClickOn) KeyClick(cx.machine);
       uint8_t scan = 0;
-      bool ignored = false;
       if (key == 0) {
         scan = cx.machine.keyboard.ReadKey();
         if (scan == kScanLeft || scan == kScanRight) {
@@ -152,10 +156,10 @@ void RunHorizontalMenuFrame(Context& cx) {
           HighlightBarItem(cx.machine, bar, selected);
           moved = true;
         } else {
-          HandleFrameKey(cx, 0, scan, 'H', escAtStart, ignored, run->SectionStop);
+          outcome = offer(0, scan);
         }
       }
-      if (!moved && !s.StopRequested) {
+      if (!moved && outcome == Outcome::kGoOn) {
         const uint8_t code = key == 0 && scan < 128 ? static_cast<uint8_t>(scan + 128) : key;
         const int16_t entry = FindChoiceEntry(menu, lastEntry, code);
         if (entry != 0) {
@@ -164,26 +168,26 @@ void RunHorizontalMenuFrame(Context& cx) {
           HighlightBarItem(cx.machine, bar, selected);
           found = true;
         } else if (key != 0) {
-          HandleFrameKey(cx, key, 0, 'H', escAtStart, ignored, run->SectionStop);
+          outcome = offer(key, 0);
         }
         // An extended key that took no entry was offered to the key handler
         // once already; a second offer would run a subprogram twice.
       }
       enter = key == kEnter;
     }
-    if (s.StopRequested || (!enter && !found)) continue;
+    if (outcome != Outcome::kGoOn || (!enter && !found)) continue;
 
     loop->selectedItem = selected;
     const int32_t posBefore = loop->position;
     std::memcpy(run->menuRecord, menu, sizeof menu);
-    TakeChoice(cx);
+    outcome = TakeChoice(inner);
     std::memcpy(VideoMem(cx.machine), screenCopy, pc::kScreenBytes);
     HighlightBarItem(cx.machine, bar, selected);
     loop->position = posBefore;
   }
 
-  s.EscBackTarget = escAtStart;
   std::memcpy(run->frameRecord, header, sizeof header);
   std::memcpy(run->menuRecord, menu, sizeof menu);
   screenBlock.GiveBack();
+  return outcome;
 }

@@ -4,6 +4,7 @@
 
 #include "runfile/format.h"
 #include "runfile/records.h"
+#include "state/outcome.h"
 
 namespace pc {
 class Machine;
@@ -42,6 +43,8 @@ struct BarMenu {
   bool padded = false;
 };
 
-void RunHorizontalMenuFrame(Context& cx);
+// Hands back how the menu ended (kStopSection or more: the frame loop it is
+// in ends with it).
+Outcome RunHorizontalMenuFrame(Context& cx);
 void HighlightBarItem(pc::Machine& machine, const BarMenu& bar, int16_t i);
 void UnhighlightBarItem(pc::Machine& machine, const BarMenu& bar, int16_t i);

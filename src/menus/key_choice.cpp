@@ -30,14 +30,15 @@ KeyChoicePair KeyChoiceHandOver(uint8_t ch, uint8_t scan) {
   return {UpCase(ch), 0};
 }
 
-void RunKeyChoiceFrame(Context& cx) {
+Outcome RunKeyChoiceFrame(Context& cx) {
   RunState& s = cx.s;
   SectionRun* run = cx.run;
   FrameLoop* loop = cx.loop;
-  if (run == nullptr || loop == nullptr || run->frameRecord == nullptr || run->menuRecord == nullptr) return;
-  const int32_t escAtStart = s.EscBackTarget;
-  s.EscBackTarget = s.CurrentFramePos;
-  run->SectionStop = false;
+  if (run == nullptr || loop == nullptr || run->frameRecord == nullptr || run->menuRecord == nullptr)
+    return Outcome::kGoOn;
+  // What the frame plays goes back to it on Esc; its own Esc goes back to
+  // the menu before it.
+  Context inner = cx.BackTo(s.CurrentFramePos);
 
   HeapBlock screenBlock(cx.machine.memory, pc::kScreenBytes);
   uint8_t* const screenCopy = screenBlock.Bytes();
@@ -45,9 +46,7 @@ void RunKeyChoiceFrame(Context& cx) {
     // The frame loop made sure of 4000 bytes; should they be gone, the
     // frame ends as the loop's own heap test would end it.
     ShowShortageBox(cx, 'H');
-    s.StopRequested = true;
-    s.EscBackTarget = escAtStart;
-    return;
+    return Outcome::kStopAll;
   }
   std::memcpy(screenCopy, cx.FrameScreen.bytes, pc::kScreenBytes);
   const int cursorCol = cx.machine.video.CursorCol();
@@ -67,9 +66,8 @@ void RunKeyChoiceFrame(Context& cx) {
 
   const int16_t lastEntry = LastUsedEntry(menu);
   bool done = false;
-  while (!run->SectionStop && !loop->LevelStop && !s.StopRequested && !done) {
-    s.EscBackTarget = ownPos;
-    s.GoBackPending = false;
+  Outcome outcome = Outcome::kGoOn;
+  while (outcome == Outcome::kGoOn && !done) {
     cx.machine.video.SetCursorPos(cursorCol, cursorRow);
     SetCursorShape(cx.machine, cursorStart, cursorEnd);
 
@@ -79,20 +77,20 @@ void RunKeyChoiceFrame(Context& cx) {
     const int16_t entry = FindChoiceEntry(menu, lastEntry, KeyChoiceCode(ch, scan));
     if (entry == 0) {
       const KeyChoicePair pair = KeyChoiceHandOver(ch, scan);
-      bool ignored = false;
-      HandleFrameKey(cx, pair.ch, pair.scan, 'K', escAtStart, ignored, ignored);
+      outcome = HandleFrameKey(inner, pair.ch, pair.scan, 'K', cx.escBackTarget).outcome;
       continue;
     }
     loop->selectedItem = entry;
     std::memcpy(run->menuRecord, menu, sizeof menu);
-    TakeChoice(cx);
-    if (run->SectionStop || runfile::MenuTableView(menu).stayFlag() == 0) done = true;
-    if (!loop->LevelStop && !s.StopRequested && !done) std::memcpy(VideoMem(cx.machine), screenCopy, pc::kScreenBytes);
+    outcome = TakeChoice(inner);
+    // 'X' and 'Q' end the frame, and so does any choice without stayFlag.
+    if (outcome == Outcome::kStopSection || runfile::MenuTableView(menu).stayFlag() == 0) done = true;
+    if (outcome == Outcome::kGoOn && !done) std::memcpy(VideoMem(cx.machine), screenCopy, pc::kScreenBytes);
     loop->position = ownPos;
   }
 
-  s.EscBackTarget = escAtStart;
   std::memcpy(run->frameRecord, header, sizeof header);
   std::memcpy(run->menuRecord, menu, sizeof menu);
   screenBlock.GiveBack();
+  return outcome;
 }

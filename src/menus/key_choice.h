@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "pc/key_pair.h"
+#include "state/outcome.h"
 
 struct Context;
 
@@ -14,4 +15,6 @@ uint8_t KeyChoiceCode(uint8_t ch, uint8_t scan);
 using KeyChoicePair = pc::KeyStroke;
 KeyChoicePair KeyChoiceHandOver(uint8_t ch, uint8_t scan);
 
-void RunKeyChoiceFrame(Context& cx);
+// Hands back how the frame ended: kGoOn after a choice without stayFlag
+// (the frame loop then ends, ChooseNext), kStopSection or more otherwise.
+Outcome RunKeyChoiceFrame(Context& cx);

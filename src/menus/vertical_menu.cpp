@@ -113,28 +113,23 @@ void RestoreBarRow(pc::Machine& machine, int16_t row, int16_t column, int16_t wi
   }
 }
 
-void TakeMenuHotKey(Context& cx, bool isCall) {
+Outcome TakeMenuHotKey(Context& cx, bool isCall) {
   RunState& s = cx.s;
-  if (isCall) {
-    const int32_t framePos = s.CurrentFramePos;
-    RunSubprogram(cx);
-    s.CurrentFramePos = framePos;
-  } else {
-    s.HotKeyJumpPending = true;
-    s.StopRequested = true;
-  }
+  if (!isCall) return Outcome::kJump;
+  const int32_t framePos = s.CurrentFramePos;
+  const Outcome outcome = RunSubprogram(cx);
+  s.CurrentFramePos = framePos;
+  return outcome;
 }
 
-void SelectMenuItem(Context& cx, int16_t firstRow, int16_t lastRow, int16_t column, int16_t width, uint8_t attr,
-                    const std::string& letters, int16_t& row, bool& leave, bool& stop, const uint8_t* saved,
-                    int32_t escBackTarget) {
+Outcome SelectMenuItem(Context& cx, int16_t firstRow, int16_t lastRow, int16_t column, int16_t width, uint8_t attr,
+                       const std::string& letters, int16_t& row, const uint8_t* saved, int32_t escBackTarget) {
   RunState& s = cx.s;
   const uint8_t barAttr = s.MonoDisplay ? kMonoBarAttr : attr;
   auto paintBar = [&] {
     PutAttrs(cx.machine, static_cast<uint8_t>(column), static_cast<uint8_t>(row), width, barAttr);
   };
   paintBar();
-  leave = false;
   while (true) {
     const KeyRead k = ReadMenuKey(cx.machine, s);
     const size_t p = k.key == 0 ? std::string::npos : letters.find(static_cast<char>(k.key));
@@ -142,7 +137,7 @@ void SelectMenuItem(Context& cx, int16_t firstRow, int16_t lastRow, int16_t colu
       RestoreBarRow(cx.machine, row, column, width, saved);
       row = static_cast<int16_t>(firstRow + static_cast<int16_t>(p));
       paintBar();
-      return;
+      return Outcome::kGoOn;
     }
     if (k.key == 0 && (k.scan == kScanUp || k.scan == kScanDown)) {
       RestoreBarRow(cx.machine, row, column, width, saved);
@@ -150,36 +145,34 @@ void SelectMenuItem(Context& cx, int16_t firstRow, int16_t lastRow, int16_t colu
       paintBar();
       continue;
     }
-    if (k.key == kEnter) return;
+    if (k.key == kEnter) return Outcome::kGoOn;
     int32_t target = -1;
     bool isCall = false;
+    Outcome outcome = Outcome::kGoOn;
     if (FindHotKey(s, k.key, k.scan, target, isCall)) {
       s.HotKeyTarget = target;
       s.HotKeyIsSubprogram = isCall;
-      if (s.HotKeyTarget != s.CurrentFramePos) TakeMenuHotKey(cx, s.HotKeyIsSubprogram);
+      if (s.HotKeyTarget != s.CurrentFramePos) outcome = TakeMenuHotKey(cx, s.HotKeyIsSubprogram);
     } else if (IsExitKey(s, k.key, k.scan)) {
-      leave = true;
-      stop = true;
+      outcome = Outcome::kStopAll;
     } else if (k.key == kEsc) {
-      if (s.EscLeaves) leave = true;
-      if (s.EscReturns && escBackTarget >= 0) {
-        s.GoBackPending = true;
-        if (cx.run != nullptr && cx.run->fileName != nullptr) s.GoBackFile = *cx.run->fileName;
-      }
+      if (s.EscLeaves) outcome = Outcome::kStopSection;
+      if (s.EscReturns && escBackTarget >= 0) outcome = Outcome::kBackToMenu;
     }
     // Any other key is ignored, without a sound.
-    if (leave || stop || s.StopRequested || s.GoBackPending) return;
+    if (outcome != Outcome::kGoOn) return outcome;
   }
 }
 
-void RunMenuFrame(Context& cx) {
+Outcome RunMenuFrame(Context& cx) {
   RunState& s = cx.s;
   SectionRun* run = cx.run;
   FrameLoop* loop = cx.loop;
-  if (run == nullptr || loop == nullptr || run->frameRecord == nullptr || run->menuRecord == nullptr) return;
-  const int32_t escAtStart = s.EscBackTarget;
-  const int32_t ownPos = s.CurrentFramePos;
-  run->SectionStop = false;
+  if (run == nullptr || loop == nullptr || run->frameRecord == nullptr || run->menuRecord == nullptr)
+    return Outcome::kGoOn;
+  // What the menu plays (its choices, the subprograms its hot keys call)
+  // goes back to it on Esc; its own Esc goes back to the menu before it.
+  Context inner = cx.BackTo(s.CurrentFramePos);
 
   // The menu works from its own copy of its record: a subprogram run from
   // the key loop reads other frames into the run's buffer.
@@ -200,16 +193,14 @@ void RunMenuFrame(Context& cx) {
     loop->menuScreen = cx.machine.memory.GetMemPtr(pc::kScreenBytes);
     if (loop->menuScreen == nullptr) {
       ShowShortageBox(cx, 'H');
-      s.StopRequested = true;
-      return;
+      return Outcome::kStopAll;
     }
     std::memcpy(loop->menuScreen, cx.FrameScreen.bytes, pc::kScreenBytes);
   }
   const uint8_t* menuScreen = loop->menuScreen;
 
-  while (!run->SectionStop && !loop->LevelStop && !s.StopRequested) {
-    s.EscBackTarget = ownPos;
-    s.GoBackPending = false;
+  Outcome outcome = Outcome::kGoOn;
+  while (outcome == Outcome::kGoOn) {
     CopyToScreen(cx.machine, menuScreen);
     menu.SetHighlightAttr(MenuBarAttr(menu.highlightAttr(), s.MonoDisplay));
     PutAttrs(cx.machine, static_cast<uint8_t>(column), static_cast<uint8_t>(top + loop->selectedItem), width,
@@ -221,11 +212,11 @@ void RunMenuFrame(Context& cx) {
     cx.machine.video.SetCursorPos(rec.cursorCol(), rec.cursorRow());
     SetCursorShape(cx.machine, rec.cursorStart(), rec.cursorEnd());
 
-    bool leave = false;
-    SelectMenuItem(cx, firstRow, lastRow, column, width, menu.highlightAttr(), letters, row, leave, s.StopRequested,
-                   menuScreen, escAtStart);
-    if (leave || s.StopRequested || s.GoBackPending) {
-      run->SectionStop = true;
+    const Outcome picked = SelectMenuItem(inner, firstRow, lastRow, column, width, menu.highlightAttr(), letters, row,
+                                          menuScreen, cx.escBackTarget);
+    if (picked != Outcome::kGoOn) {
+      // The menu ends, and with it the frame loop it is in.
+      outcome = Stronger(picked, Outcome::kStopSection);
       continue;
     }
 
@@ -241,7 +232,7 @@ void RunMenuFrame(Context& cx) {
     loop->selectedItem = static_cast<int16_t>(row - top);
     const int32_t posBefore = loop->position;
     std::memcpy(run->menuRecord, menuCopy, sizeof menuCopy);
-    TakeChoice(cx);
+    outcome = TakeChoice(inner);
     std::memcpy(run->frameRecord, header, sizeof header);
     loop->position = posBefore;
     // CurrentFramePos is left as the choice's frames left it: only reading a
@@ -250,8 +241,8 @@ void RunMenuFrame(Context& cx) {
     SetAttr(cx.machine, attr);
   }
 
-  if (runfile::FrameRecordView(run->frameRecord).nextFile() == runfile::kNextFileEnd && !s.RepeatShow)
-    s.StopRequested = true;
-  s.EscBackTarget = escAtStart;
+  if (runfile::FrameRecordView(run->frameRecord).nextFile() == runfile::kNextFileEnd)
+    outcome = AtLastFrame(outcome, s.RepeatShow);
   std::memcpy(run->menuRecord, menuCopy, sizeof menuCopy);
+  return outcome;
 }

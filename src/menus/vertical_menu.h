@@ -4,6 +4,7 @@
 #include <string>
 
 #include "runfile/records.h"
+#include "state/outcome.h"
 
 namespace pc {
 class Machine;
@@ -30,13 +31,18 @@ uint8_t MenuBarAttr(uint8_t highlightAttr, bool mono);
 int16_t MoveMenuBar(int16_t row, int16_t firstRow, int16_t lastRow, uint8_t scan);
 
 void PrepareMenuFrame(Context& cx);
-void RunMenuFrame(Context& cx);
+// Hands back how the menu ended (kStopSection or more: the frame loop it is
+// in ends with it).
+Outcome RunMenuFrame(Context& cx);
 // The key loop. row comes in as the bar row of the selected item and goes
-// out as the bar row of the item taken. escBackTarget is the value in force
-// when the menu began (the Esc rules look at it, not at the menu's own).
-void SelectMenuItem(Context& cx, int16_t firstRow, int16_t lastRow, int16_t column, int16_t width, uint8_t attr,
-                    const std::string& letters, int16_t& row, bool& leave, bool& stop, const uint8_t* saved,
-                    int32_t escBackTarget);
+// out as the bar row of the item taken (kGoOn). Otherwise the menu ends
+// with what it hands back: the exit key (kStopAll), Esc (kStopSection when
+// Esc leaves, kBackToMenu to the menu at escBackTarget, the one before this
+// menu), a jump, or how a subprogram called by a hot key ended.
+Outcome SelectMenuItem(Context& cx, int16_t firstRow, int16_t lastRow, int16_t column, int16_t width, uint8_t attr,
+                       const std::string& letters, int16_t& row, const uint8_t* saved, int32_t escBackTarget);
 // Gives the bar's cells on row the attributes they have in saved.
 void RestoreBarRow(pc::Machine& machine, int16_t row, int16_t column, int16_t width, const uint8_t* saved);
-void TakeMenuHotKey(Context& cx, bool isCall);
+// A hot key in the menu: a jump (kJump), or the call of a subprogram and
+// how it ended.
+Outcome TakeMenuHotKey(Context& cx, bool isCall);

@@ -15,10 +15,12 @@ class RunCacheHost final : public runfile::CacheHost {
     static const std::string kNone;
     return cx_.run != nullptr ? cx_.run->SectionNumber : kNone;
   }
-  // Told once: the run stops, and later reads of the same stop say nothing.
+  // Told once: the run stops (ReadFrame hands back kStopAll), and later
+  // reads of the section run say nothing.
   void ShortageOnRead() override {
-    if (!cx_.s.StopRequested) ShowShortageBox(cx_, 'H');
-    cx_.s.StopRequested = true;
+    if (cx_.run != nullptr && cx_.run->readShortage) return;
+    ShowShortageBox(cx_, 'H');
+    if (cx_.run != nullptr) cx_.run->readShortage = true;
   }
   void ShortageOnPreload() override { ShowShortageBox(cx_, 'H'); }
 

@@ -52,55 +52,60 @@ void Trace(pc::Machine& machine, RunState& s, const std::string& fileName, int32
   machine.Observe(note);
 }
 
-// Goes on in section file n of the set (1..254) at its position 0, or ends
-// the section run when that file is missing.
-void ChangeSection(Context& cx, int n) {
+// Goes on in section file n of the set (1..254) at its position 0: kGoOn.
+// A file that is missing ends the section run's loops (kStopSection), a
+// section that cannot be read in ends the run (kStopAll).
+Outcome ChangeSection(Context& cx, int n) {
   RunState& s = cx.s;
   SectionRun* run = cx.run;
-  FrameLoop* loop = cx.loop;
-  loop->LevelStop = true;
   (void)s.RunFile.Close();  // an error from closing is of no interest here
   *run->fileName = runfile::SectionFileNameFor(*run->fileName, n);
   s.RunFile.Assign(*run->fileName);
   if (s.RunFile.Reset() != 0) {
     ShowProblemBox(cx, 'F');
-    loop->LevelStop = true;
-    run->SectionStop = true;
-    return;
+    return Outcome::kStopSection;
   }
   run->SectionNumber = runfile::SectionNumberOf(*run->fileName);
-  loop->LevelStop = false;
-  s.StopRequested = false;
   s.FileLoopStarted = false;
-  s.HotKeyJumpPending = false;
   s.FrameDamaged = false;
   if (SectionIsCached(s, run->SectionNumber)) {
     run->SectionsReady = true;
   } else {
     PreloadSection(cx, run->SectionsReady);
   }
-  if (run->SectionsReady) {
-    loop->position = 0;
-  } else {
-    s.StopRequested = true;
-  }
+  if (!run->SectionsReady) return Outcome::kStopAll;
+  cx.loop->position = 0;
+  return Outcome::kGoOn;
 }
 
-// Step 8: the frame's own work, by its type letter.
-void HandleFrame(Context& cx) {
+// Esc back to the menu was pressed in a frame whose link went on into
+// another file: the file the key was pressed in is opened again.
+void ReopenFileOfTheKey(Context& cx, const std::string& name) {
+  RunState& s = cx.s;
+  SectionRun* run = cx.run;
+  if (*run->fileName == name) return;
+  (void)s.RunFile.Close();
+  *run->fileName = name;
+  s.RunFile.Assign(*run->fileName);
+  pc::MustSucceed(s.RunFile.Reset());
+  run->SectionNumber = runfile::SectionNumberOf(*run->fileName);
+}
+
+// Step 8: the frame's own work, by its type letter; how it ended.
+Outcome HandleFrame(Context& cx) {
   RunState& s = cx.s;
   FrameLoop* loop = cx.loop;
   const runfile::FrameRecordEdit record(cx.run->frameRecord);
   const FrameType type = record.frameType();
   if (type == FrameType::kTune) {
     PlayTune(cx);
-    return;
+    return Outcome::kGoOn;
   }
   if (type == FrameType::kCommand) {
     // An empty text runs nothing.
     if (!s.FrameText.empty())
       loop->commandResult = RunCommandSwapped(cx.machine, s.SwapState, s.FrameText, kSwapFileName);
-    return;
+    return Outcome::kGoOn;
   }
   if (record.Flag41(runfile::ff41::kTypeText)) {
     TypeFrameText(cx);
@@ -116,81 +121,71 @@ void HandleFrame(Context& cx) {
     record.SetWaitKeyScan(0);
   }
   cx.machine.keyboard.FlushKeys();
-  loop->goBack = false;
+  Outcome outcome = Outcome::kGoOn;
   switch (record.frameType()) {
-    case FrameType::kWaitTimed: WaitTimed(cx); break;
-    case FrameType::kWaitAnyKey: WaitAnyKey(cx); break;
-    case FrameType::kWaitKey: WaitSpecificKey(cx); break;
+    case FrameType::kWaitTimed: outcome = WaitTimed(cx); break;
+    case FrameType::kWaitAnyKey: outcome = WaitAnyKey(cx); break;
+    case FrameType::kWaitKey: outcome = WaitSpecificKey(cx); break;
     case FrameType::kEntry:
-    case FrameType::kEntryOther: RunEntryFrame(cx); break;
-    case FrameType::kMenu: RunMenuFrame(cx); break;
-    case FrameType::kKeyChoice: RunKeyChoiceFrame(cx); break;
-    case FrameType::kBarMenu: RunHorizontalMenuFrame(cx); break;
+    case FrameType::kEntryOther: outcome = RunEntryFrame(cx); break;
+    case FrameType::kMenu: outcome = RunMenuFrame(cx); break;
+    case FrameType::kKeyChoice: outcome = RunKeyChoiceFrame(cx); break;
+    case FrameType::kBarMenu: outcome = RunHorizontalMenuFrame(cx); break;
     default: break;  // shown, and play goes on
   }
+  loop->pagingBack = outcome == Outcome::kPreviousFrame;
+  if (loop->pagingBack) outcome = Outcome::kGoOn;
   if (loop->menuScreen != nullptr) {
     cx.machine.memory.FreeMemPtr(loop->menuScreen, kMenuFrameHeapBytes);
     loop->menuScreen = nullptr;
   }
   if (record.Flag19(runfile::ff19::kBell) && record.soundValue() == runfile::kBellAfterFrame) RingBell(cx.machine);
+  return outcome;
 }
 
-// Step 9: where play goes after the frame.
-void ChooseNext(Context& cx) {
+// Step 9: where play goes after the frame, and how the frame's outcome
+// stands once its link has been followed.
+Outcome ChooseNext(Context& cx, Outcome handled) {
   RunState& s = cx.s;
   SectionRun* run = cx.run;
   FrameLoop* loop = cx.loop;
   const runfile::FrameRecordView record(run->frameRecord);
-  if (s.PageMode && loop->goBack) {
-    // goBack stays set: a 'P' or 'R' frame reached this way sends play back
-    // once more, to its own previous frame.
+  if (s.PageMode && loop->pagingBack) {
     const int32_t prevPos = record.prevPos();
     if (prevPos >= 0) loop->position = prevPos;
-    return;
+    return handled;
   }
   if (!record.HasMenuRecord()) {
     const uint8_t nextFile = record.nextFile();
-    if (nextFile == runfile::kNextFileEnd) {
-      loop->LevelStop = true;
-      if (!s.RepeatShow) s.StopRequested = true;
-    } else if (nextFile != 0 && !loop->LevelStop) {
-      ChangeSection(cx, nextFile);
-    } else {
-      loop->position = record.nextPos();
+    // A stop of everything and a jump leave a link to another file
+    // unfollowed; Esc back to the menu follows it (the file is opened and
+    // read in), then opens the file of the key again.
+    const bool leaving = handled == Outcome::kStopAll || handled == Outcome::kJump;
+    if (nextFile == runfile::kNextFileEnd) return AtLastFrame(handled, s.RepeatShow);
+    if (nextFile != 0 && !leaving) {
+      const std::string fileOfTheKey = *run->fileName;
+      const Outcome changed = Stronger(handled, ChangeSection(cx, nextFile));
+      if (handled == Outcome::kBackToMenu) ReopenFileOfTheKey(cx, fileOfTheKey);
+      return changed;
     }
-    return;
+    loop->position = record.nextPos();
+    return handled;
   }
   // A menu frame: the handler has left the position where it wants it, so a
-  // menu that ends without a stop flag is read and shown again.
-  if (!run->SectionStop && run->menuRecord != nullptr)
+  // menu that ends without a stop is read and shown again.
+  if (!EndsSection(handled) && run->menuRecord != nullptr)
     std::memcpy(loop->menuCopy, run->menuRecord, runfile::kMenuRecordSize);
-  if (s.StopRequested || (record.frameType() == FrameType::kKeyChoice && run->menuRecord != nullptr &&
-                          runfile::MenuTableView(run->menuRecord).stayFlag() == 0))
-    loop->LevelStop = true;
+  if (record.frameType() == FrameType::kKeyChoice && run->menuRecord != nullptr &&
+      runfile::MenuTableView(run->menuRecord).stayFlag() == 0)
+    return Stronger(handled, Outcome::kStopLevel);
+  return handled;
 }
 
-// Steps 10 to 12: a pending hot-key jump, or Esc back to the last menu.
-void TakeUpRequests(Context& cx) {
-  RunState& s = cx.s;
-  SectionRun* run = cx.run;
-  FrameLoop* loop = cx.loop;
-  if (loop->outermost && s.StopRequested && s.HotKeyJumpPending && !s.AutoAdvance) {
-    s.HotKeyJumpPending = false;
-    s.StopRequested = false;
-    loop->LevelStop = false;
-    run->SectionStop = false;
-    loop->position = s.HotKeyTarget;
-  } else if (s.GoBackPending && s.EscBackTarget >= 0) {
-    if (*run->fileName != s.GoBackFile) {
-      (void)s.RunFile.Close();
-      *run->fileName = s.GoBackFile;
-      s.RunFile.Assign(*run->fileName);
-      pc::MustSucceed(s.RunFile.Reset());
-      run->SectionNumber = runfile::SectionNumberOf(*run->fileName);
-    }
-    loop->LevelStop = true;
-  }
-  s.GoBackPending = false;
+// Steps 10 to 12: the outermost loop takes up a hot-key jump.
+Outcome TakeUpRequests(Context& cx, Outcome outcome) {
+  const Outcome taken = TakenByFrameLoop(outcome, cx.loop->outermost, cx.s.AutoAdvance);
+  if (taken != outcome) cx.loop->position = cx.s.HotKeyTarget;
+  return taken;
 }
 
 // Ends the loop: its heap blocks back (a menu frame's screen copy, should
@@ -207,9 +202,9 @@ void EndLoop(pc::Machine& machine, FrameLoop* loop) {
 
 }  // namespace
 
-void RunFrameLoop(Context& outer, int32_t startPos) {
+Outcome RunFrameLoop(Context& outer, int32_t startPos) {
   SectionRun* run = outer.run;
-  if (run == nullptr || run->frameRecord == nullptr || run->fileName == nullptr) return;
+  if (run == nullptr || run->frameRecord == nullptr || run->fileName == nullptr) return Outcome::kGoOn;
   RunState& s = outer.s;
   const pc::StackUse use(outer.machine.memory, kFrameLoopStackBytes);
   // The loop's working values (its LevelBlock) live in this record; the
@@ -219,28 +214,27 @@ void RunFrameLoop(Context& outer, int32_t startPos) {
   Context cx = outer.In(loop);
   // However the loop ends, an end of the run by exception included.
   const AtScopeEnd end([&outer, &loop] { EndLoop(outer.machine, &loop); });
-  run->SectionStop = false;
   loop.outermost = !s.FileLoopStarted;
   s.FileLoopStarted = true;
 
   if (outer.machine.memory.MaxAvail() < static_cast<uint32_t>(runfile::kMenuRecordSize) ||
       (loop.menuCopy = outer.machine.memory.GetMemPtr(runfile::kMenuRecordSize)) == nullptr) {
     ShowShortageBox(cx, 'H');
-    s.StopRequested = true;
-    return;
+    return Outcome::kStopAll;
   }
 
-  while (!loop.LevelStop && !s.StopRequested && !run->SectionStop && loop.position >= 0) {
+  Outcome outcome = Outcome::kGoOn;
+  while (outcome == Outcome::kGoOn && loop.position >= 0) {
     s.CurrentFramePos = loop.position;
-    ReadFrame(cx, loop.position);
     // The section cache could not get a block for the frame and has said
     // so: nothing was read, so there is no damaged frame to report either.
-    if (s.StopRequested) break;
+    outcome = ReadFrame(cx, loop.position);
+    if (outcome != Outcome::kGoOn) break;
     Trace(outer.machine, s, s.RunFile.name, loop.position,
           runfile::FrameRecordView(run->frameRecord).frameTypeLetter());
     if (s.FrameDamaged) {
       ShowProblemBox(cx, 'C');
-      s.StopRequested = true;
+      outcome = Outcome::kStopAll;
       break;
     }
     s.LastEndBox = EndBox{};  // play went on after any box
@@ -249,7 +243,7 @@ void RunFrameLoop(Context& outer, int32_t startPos) {
     if (runfile::FrameRecordView(run->frameRecord).HasMenuRecord() &&
         outer.machine.memory.MaxAvail() < kMenuFrameHeapBytes) {
       ShowShortageBox(cx, 'H');
-      s.StopRequested = true;
+      outcome = Outcome::kStopAll;
       break;
     }
     PrepareMenuFrame(cx);
@@ -260,12 +254,13 @@ void RunFrameLoop(Context& outer, int32_t startPos) {
     } else {
       SetCursorShape(outer.machine, s.StartCursorStart, s.StartCursorEnd);
     }
-    HandleFrame(cx);
-    ChooseNext(cx);
-    TakeUpRequests(cx);
+    outcome = HandleFrame(cx);
+    outcome = ChooseNext(cx, outcome);
+    outcome = TakeUpRequests(cx, outcome);
   }
   // A nested loop started where a loop had begun already; if it followed a
   // link into another file, its caller opens its own file again (a menu's
   // choice, a subprogram), where that loop is still the outermost one.
   if (!loop.outermost) s.FileLoopStarted = true;
+  return outcome;
 }

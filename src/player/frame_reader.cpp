@@ -81,9 +81,9 @@ void ApplyFirstFrameSettings(RunState& s, const uint8_t* record) {
   s.PageMode = f.pageMode;
 }
 
-void ReadFrame(Context& cx, int32_t position) {
+Outcome ReadFrame(Context& cx, int32_t position) {
   // No section run, no buffers to read into.
-  if (cx.run == nullptr || cx.run->frameRecord == nullptr) return;
+  if (cx.run == nullptr || cx.run->frameRecord == nullptr) return Outcome::kGoOn;
   int32_t at = position;
   const runfile::ByteSource source = runfile::ByteSource::Viewing([&cx, &at](uint8_t* scratch, int count) {
     // The decoder takes at most one block's worth at a time, within ViewAt's range.
@@ -96,8 +96,8 @@ void ReadFrame(Context& cx, int32_t position) {
       runfile::DecodeScreen(source, parts.record, cx.FrameScreen.bytes, cx.run->workArea);
   if (screen.damaged) {
     cx.s.FrameDamaged = true;
-    return;
+  } else if (!cx.s.FrameDamaged) {
+    ApplyFirstFrameSettings(cx.s, parts.record);
   }
-  if (cx.s.FrameDamaged) return;
-  ApplyFirstFrameSettings(cx.s, parts.record);
+  return cx.run->readShortage ? Outcome::kStopAll : Outcome::kGoOn;
 }

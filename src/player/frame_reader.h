@@ -3,14 +3,17 @@
 #pragma once
 #include <cstdint>
 
+#include "state/outcome.h"
+
 struct Context;
 struct RunState;
 
 // Reads the frame at position through the section cache: the record into the
 // section run's FrameRecord buffer, FrameText, the MenuRecord buffer,
 // ItemPlaces (with BarWraps/BarPadded), the tune tables, and the screen data
-// into FrameScreen. Damage is reported through FrameDamaged.
-void ReadFrame(Context& cx, int32_t position);
+// into FrameScreen. Damage is reported through FrameDamaged; a read that
+// found no heap for a block (the box shown) hands back kStopAll.
+Outcome ReadFrame(Context& cx, int32_t position);
 
 // The presentation settings a first frame's record carries.
 struct FirstFrameSettings {

@@ -50,6 +50,6 @@ int Player::Main() {
   return PlayerMain(top);
 }
 
-void Player::RunFrameLoop(Context& outer, int32_t startPos) { ::RunFrameLoop(outer, startPos); }
+Outcome Player::RunFrameLoop(Context& outer, int32_t startPos) { return ::RunFrameLoop(outer, startPos); }
 
-void Player::RunSection(Context& outer, std::string& name, bool& callerFlag) { ::RunSection(outer, name, callerFlag); }
+Outcome Player::RunSection(Context& outer, std::string& name) { return ::RunSection(outer, name); }

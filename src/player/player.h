@@ -43,8 +43,8 @@ class Player final : private Levels {
   RunState state;
 
  private:
-  void RunFrameLoop(Context& outer, int32_t startPos) override;
-  void RunSection(Context& outer, std::string& name, bool& callerFlag) override;
+  Outcome RunFrameLoop(Context& outer, int32_t startPos) override;
+  Outcome RunSection(Context& outer, std::string& name) override;
 
   std::unique_ptr<pc::Machine> own_;
   pc::Machine* machine_ = nullptr;

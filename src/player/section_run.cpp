@@ -104,9 +104,9 @@ bool SectionIsCached(const RunState& s, const std::string& sectionNumber) {
   return s.SectionCache.Holds(sectionNumber);
 }
 
-void RunPresentation(Context& cx) {
+Outcome RunPresentation(Context& cx) {
   RunState& s = cx.s;
-  if (s.RuntimeFileName.empty()) return;
+  if (s.RuntimeFileName.empty()) return Outcome::kGoOn;
   // The file the start-up found is still open for the first pass; a later
   // pass opens it here. Either way the section run takes it as it is.
   const bool held = s.RunFile.open && s.RunFile.name == s.RuntimeFileName;
@@ -128,20 +128,19 @@ void RunPresentation(Context& cx) {
     // The passes end here, with repeat as well: the name now names the
     // authoring file (or a file that is not there), so every further pass
     // would only write the same lines again, without ever waiting.
-    s.StopRequested = true;
-    return;
+    return Outcome::kStopAll;
   }
-  s.StopRequested = false;
   EmptySectionCache(s);
   // The cache's blocks go back when the pass is over, however it ends.
   const AtScopeEnd cacheBack([&cx] { GiveBackSectionCache(cx); });
-  RunSection(cx, s.RuntimeFileName, s.StopRequested);
+  const Outcome outcome = RunSection(cx, s.RuntimeFileName);
   // A run that could not start (a heap shortage) left it open.
   if (s.RunFile.open) (void)s.RunFile.Close();
   GiveBackSectionCache(cx);
+  return outcome;
 }
 
-void RunSection(Context& outer, std::string& name, bool& callerFlag) {
+Outcome RunSection(Context& outer, std::string& name) {
   RunState& s = outer.s;
   // A branch's run begins its file's loops afresh; the caller's file, opened
   // again when the run is over, keeps what it had (so that its outermost
@@ -152,16 +151,15 @@ void RunSection(Context& outer, std::string& name, bool& callerFlag) {
   // passes: with repeat, every further pass would only meet the same
   // failure, box after box. A branch's run goes back to its menu instead.
   const bool firstFile = outer.run == nullptr;
+  const Outcome cannotPlay = firstFile ? Outcome::kStopAll : Outcome::kGoOn;
 
   if (outer.machine.memory.MaxAvail() < kSectionBuffersBytes) {
     ShowShortageBox(outer, 'H');
-    if (firstFile) s.StopRequested = true;
-    return;
+    return cannotPlay;
   }
   SectionRun run;
   Context cx = outer.In(run);
   run.fileName = &name;
-  run.callerFlag = &callerFlag;
   SectionBuffers buffers(outer.machine.memory);
   run.frameRecord = buffers.frameRecord.Bytes();
   run.menuRecord = buffers.menuRecord.Bytes();
@@ -172,22 +170,19 @@ void RunSection(Context& outer, std::string& name, bool& callerFlag) {
     // rounds them: the same shortage, told the same way.
     buffers.GiveBack(run);
     ShowShortageBox(outer, 'H');
-    if (firstFile) s.StopRequested = true;
-    return;
+    return cannotPlay;
   }
 
+  Outcome outcome = Outcome::kGoOn;
   // The presentation's first file comes open from its check.
   const bool held = firstFile && s.RunFile.open && s.RunFile.name == name;
   if (!held && !OpenRunFile(s.RunFile, name)) {
     ShowProblemBox(cx, 'F');
-    if (firstFile) s.StopRequested = true;
+    outcome = cannotPlay;
   } else {
     run.SectionNumber = runfile::SectionNumberOf(name);
-    callerFlag = false;
-    s.StopRequested = false;
     s.FrameDamaged = false;
     s.FileLoopStarted = false;
-    s.HotKeyJumpPending = false;
     // Before the first frame of this run of the player no exit key is set.
     if (s.ExitKeyChar == 0 && s.ExitKeyScan == 0) LoadHotKeys(cx);
     // A run asked to start at another frame still takes the presentation's
@@ -203,20 +198,21 @@ void RunSection(Context& outer, std::string& name, bool& callerFlag) {
       if (startFile > 0) open = OpenOtherSection(cx, name, startFile);
     }
     if (!open) {
-      s.StopRequested = true;
+      outcome = Outcome::kStopAll;
     } else if (SectionIsCached(s, run.SectionNumber)) {
       run.SectionsReady = true;
     } else {
       PreloadSection(cx, run.SectionsReady);
     }
     if (open && run.SectionsReady) {
-      RunFrameLoop(cx, startPos);
+      outcome = ForCaller(RunFrameLoop(cx, startPos));
     } else if (open) {
       ShowShortageBox(cx, 'H');
-      if (firstFile) s.StopRequested = true;
+      outcome = cannotPlay;
     }
     (void)s.RunFile.Close();  // an error from closing is of no interest here
   }
   buffers.GiveBack(run);
   if (!firstFile) s.FileLoopStarted = callerLoopStarted;
+  return outcome;
 }

@@ -39,7 +39,6 @@ bool OpenRunFile(pc::Machine& machine, RunState& s, std::string& why) {
 }
 
 void RefuseTooManyParameters(pc::Machine& machine, RunState& s) {
-  s.StopRequested = true;
   RingBell(machine);
   machine.console.GotoXY(29, 15);
   machine.console.Write("TOO MANY PARAMETERS!!");
@@ -71,8 +70,7 @@ void ApplyOptions(pc::Machine& machine, RunState& s, int count) {
   }
 }
 
-void TellNotFound(pc::Machine& machine, RunState& s) {
-  s.StopRequested = true;
+void TellNotFound(pc::Machine& machine, const RunState& s) {
   machine.console.NormVideo();
   if (!s.MonoDisplay) SetAttr(machine, 0x1F);
   machine.console.WriteLn();
@@ -96,20 +94,21 @@ void ShowLogoPanel(pc::Machine& machine, const RunState& s) {
 }
 
 // The hot-key table lives on the heap for the whole run. A heap too small
-// even for this leaves nothing to play with: tell it and play nothing.
-void TakeHotKeyTable(Context& cx) {
+// even for this leaves nothing to play with: tell it and play nothing
+// (false).
+bool TakeHotKeyTable(Context& cx) {
   RunState& s = cx.s;
   uint8_t* bytes = nullptr;
   constexpr uint32_t kTableBytes = sizeof(HotKeyEntry) * runfile::kMaxHotKeys;
   if (cx.machine.memory.MaxAvail() >= kTableBytes) bytes = cx.machine.memory.GetMemPtr(kTableBytes);
   if (bytes == nullptr) {
     ShowShortageBox(cx, 'H');
-    s.StopRequested = true;
-    return;
+    return false;
   }
   s.HotKeyTable = reinterpret_cast<HotKeyEntry*>(bytes);
   for (int i = 0; i < runfile::kMaxHotKeys; ++i) new (&s.HotKeyTable[i]) HotKeyEntry{};
   s.HotKeyCount = 0;
+  return true;
 }
 
 }  // namespace
@@ -157,6 +156,7 @@ int PlayerMain(Context& cx) {
 
   const int count = cx.machine.system.ParamCount();
   bool lookUp = true;
+  bool stop = false;  // no (further) pass
   if (count == 0) {
     cx.machine.console.ClrScr();
     cx.machine.timer.Delay(200);
@@ -168,6 +168,7 @@ int PlayerMain(Context& cx) {
   } else {
     RefuseTooManyParameters(cx.machine, s);
     lookUp = false;
+    stop = true;
   }
 
   if (lookUp) {
@@ -192,14 +193,14 @@ int PlayerMain(Context& cx) {
     if (s.ShowLogo) ShowLogoPanel(cx.machine, s);
   }
 
-  TakeHotKeyTable(cx);
+  if (!TakeHotKeyTable(cx)) stop = true;
 
-  while (!s.StopRequested) {
+  while (!stop) {
     // A box of an earlier pass did not end the run: play went on after it.
     s.LastEndBox = EndBox{};
     EmptySectionCache(s);
-    RunPresentation(cx);
-    if (!s.RepeatShow) s.StopRequested = true;
+    // A stop of everything (or a jump nothing took up) ends the passes.
+    stop = RunPresentation(cx) != Outcome::kGoOn || !s.RepeatShow;
   }
   // The file found stays open until its pass; with no pass it closes here.
   if (s.RunFile.open) (void)s.RunFile.Close();

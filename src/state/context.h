@@ -1,23 +1,27 @@
 // The context every routine of the engine works in: the run state, the
 // machine, the section run (one open section file with its buffers) and the
-// frame loop (a position and its stop flag) it runs inside, and the upper
-// level that plays nested frame loops and section runs. A routine that nests
-// makes a new context for what it calls (Context::In); its own stays as it
-// was, so nothing has to be put back afterwards.
+// frame loop (a position) it runs inside, the menu Esc goes back to, and the
+// upper level that plays nested frame loops and section runs. A routine that
+// nests makes a new context for what it calls (Context::In, BackTo); its own
+// stays as it was, so nothing has to be put back afterwards. How a level
+// ends is what its routine returns (state/outcome.h).
 #pragma once
 #include <cstdint>
 #include <string>
 
 #include "pc/machine.h"
 #include "runfile/records.h"
+#include "state/outcome.h"
 #include "state/run_state.h"
 
 struct SectionRun {
   std::string* fileName = nullptr;  // RuntimeFileName or BranchFileName
   std::string SectionNumber;        // two characters after ".!"
-  bool SectionStop = false;
   bool SectionsReady = false;
-  bool* callerFlag = nullptr;
+  // A read found no heap for a block of the section cache: the shortage
+  // box has been shown, and the run ends (ReadFrame hands back kStopAll).
+  // Kept so that a later read of the run does not show it again.
+  bool readShortage = false;
   // Buffers taken from the heap for the run's lifetime (4,231 bytes).
   uint8_t* frameRecord = nullptr;    // 55 bytes
   uint8_t* menuRecord = nullptr;     // 147 bytes
@@ -28,8 +32,10 @@ struct SectionRun {
 // The working values of a frame loop (its LevelBlock).
 struct FrameLoop {
   int32_t position = 0;
-  bool LevelStop = false;
-  bool goBack = false;
+  // Page mode's Backspace was the last key of a waiting frame: play goes
+  // back a frame. It outlives the frame: a 'P' or 'R' frame reached this
+  // way takes no key and sends play back once more, to its own previous one.
+  bool pagingBack = false;
   bool outermost = false;
   uint8_t* menuCopy = nullptr;    // 147 bytes on the heap
   uint8_t* menuScreen = nullptr;  // a 4000-byte screen copy for 'M' frames, or none
@@ -47,8 +53,10 @@ struct Context;
 class Levels {
  public:
   virtual ~Levels() = default;
-  virtual void RunFrameLoop(Context& outer, int32_t startPos) = 0;
-  virtual void RunSection(Context& outer, std::string& name, bool& callerFlag) = 0;
+  // How the loop ended.
+  virtual Outcome RunFrameLoop(Context& outer, int32_t startPos) = 0;
+  // What the caller must act on (ForCaller of how the run's loop ended).
+  virtual Outcome RunSection(Context& outer, std::string& name) = 0;
 };
 
 struct Context {
@@ -61,10 +69,15 @@ struct Context {
   Levels& levels;
   SectionRun* run = nullptr;  // none before the first section run
   FrameLoop* loop = nullptr;  // none outside a frame loop
+  // The position of the menu whose choice (or subprogram) is being played,
+  // which Esc goes back to; -1 outside every menu.
+  int32_t escBackTarget = -1;
 
   // The context of a routine nested inside this one.
-  Context In(SectionRun& inner) const { return Context{s, FrameScreen, machine, levels, &inner, loop}; }
-  Context In(FrameLoop& inner) const { return Context{s, FrameScreen, machine, levels, run, &inner}; }
+  Context In(SectionRun& inner) const { return Context{s, FrameScreen, machine, levels, &inner, loop, escBackTarget}; }
+  Context In(FrameLoop& inner) const { return Context{s, FrameScreen, machine, levels, run, &inner, escBackTarget}; }
+  // The context of what a menu at menuPos plays: Esc there goes back to it.
+  Context BackTo(int32_t menuPos) const { return Context{s, FrameScreen, machine, levels, run, loop, menuPos}; }
 };
 
 // The frame record of the context's section run, read through its view; a

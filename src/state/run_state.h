@@ -40,7 +40,6 @@ struct EndBox {
 
 struct RunState {
   // ---- start-up and presentation settings ----
-  bool StopRequested = false;
   bool RepeatShow = false;
   bool ShowLogo = true;
   bool AutoAdvance = false;
@@ -75,14 +74,11 @@ struct RunState {
   bool BarWraps = false;
   bool BarPadded = false;
 
-  // ---- hot keys, Esc and jumps ----
-  bool HotKeyJumpPending = false;
+  // ---- hot keys ----
+  // The last hot key's target: where a jump goes (Outcome::kJump) and where
+  // a subprogram starts.
   int32_t HotKeyTarget = -1;
   bool HotKeyIsSubprogram = false;
-  bool GoBackPending = false;
-  std::string GoBackFile;
-  int32_t EscBackTarget = -1;
-  bool WaitCut = false;
   HotKeyEntry* HotKeyTable = nullptr;  // room for 20, taken from the heap at start-up
   int16_t HotKeyCount = 0;
 

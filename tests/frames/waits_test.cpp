@@ -53,9 +53,8 @@ class WaitTest : public testpc::MachineTest {
 
 TEST_F(WaitTest, TimedFrameOfNoTimeReturnsAtOnce) {
   TimedFrame(0, 0);
-  WaitTimed(cx);
+  EXPECT_EQ(WaitTimed(cx), Outcome::kGoOn);
   EXPECT_EQ(host.nowMs, 0);
-  EXPECT_FALSE(st.WaitCut);
 }
 
 TEST_F(WaitTest, TimedFrameWaitsItsTenthsAsMillisecondsThenItsPeriods) {
@@ -98,24 +97,26 @@ TEST_F(WaitTest, AutomaticAdvanceWaitsThePresentationsSeconds) {
 TEST_F(WaitTest, AnOrdinaryKeyEndsTheTimedWaitWithinATenth) {
   TimedFrame(5, 0);
   host.AddKey('x', 0, 1250);
-  WaitTimed(cx);
+  EXPECT_EQ(WaitTimed(cx), Outcome::kGoOn);
   EXPECT_EQ(host.nowMs, 1300);
-  EXPECT_TRUE(st.WaitCut);
   EXPECT_FALSE(Machine().keyboard.KeyPressed());
 }
 
-TEST_F(WaitTest, AnEndedLevelStopsTheTimedWait) {
+TEST_F(WaitTest, TheExitKeyEndsTheTimedWaitAndEverything) {
   TimedFrame(5, 0);
-  loop.LevelStop = true;
-  WaitTimed(cx);
-  EXPECT_EQ(host.nowMs, 0);
+  st.ExitKeyChar = 27;
+  host.AddKey(27, 0, 400);
+  EXPECT_EQ(WaitTimed(cx), Outcome::kStopAll);
+  EXPECT_EQ(host.nowMs, 400);
 }
 
-TEST_F(WaitTest, TimedWaitClearsAnEarlierCut) {
+TEST_F(WaitTest, ACutWaitLeavesTheNextTimedWaitWhole) {
   TimedFrame(1, 0);
-  st.WaitCut = true;
+  host.AddKey('x', 0, 250);
   WaitTimed(cx);
-  EXPECT_EQ(host.nowMs, 1000);
+  EXPECT_EQ(host.nowMs, 300);
+  WaitTimed(cx);
+  EXPECT_EQ(host.nowMs, 1300);
 }
 
 TEST_F(WaitTest, KeysAreClickedWhenKeyClickIsOn) {
@@ -144,22 +145,23 @@ TEST_F(WaitTest, AnyKeyFrameIgnoresKeysTypedBeforeAndEndsOnTheNext) {
   EXPECT_EQ(host.keysTaken, 3);
   ASSERT_EQ(host.keys.size(), 1u);
   EXPECT_EQ(host.keys.front().key.ch, 'q');
-  EXPECT_FALSE(loop.goBack);
 }
 
 TEST_F(WaitTest, BackspaceGoesBackOnlyInPageMode) {
   const struct {
     bool pageMode;
     uint8_t ch;
-    bool goBack;
-  } cases[] = {{true, 8, true}, {false, 8, false}, {true, 'b', false}, {true, 0, false}};
+    Outcome want;
+  } cases[] = {{true, 8, Outcome::kPreviousFrame},
+               {false, 8, Outcome::kGoOn},
+               {true, 'b', Outcome::kGoOn},
+               {true, 0, Outcome::kGoOn}};
   for (const auto& c : cases) {
     Boot(pc::MachineConfig{});
     Set8(fr::frameType, 'A');
     st.PageMode = c.pageMode;
     host.AddKey(c.ch, c.ch == 0 ? 14 : 0, 100);  // after the flush
-    WaitAnyKey(cx);
-    EXPECT_EQ(loop.goBack, c.goBack) << c.pageMode << "/" << int(c.ch);
+    EXPECT_EQ(WaitAnyKey(cx), c.want) << c.pageMode << "/" << int(c.ch);
   }
 }
 
@@ -194,24 +196,21 @@ TEST_F(WaitTest, SpecificKeyEndsWithoutItsKeyWhenTheExitKeyIsPressed) {
   st.ExitKeyScan = 0;
   host.AddKey(27, 0, 100);
   host.AddKey('y', 0, 200);
-  WaitSpecificKey(cx);
+  EXPECT_EQ(WaitSpecificKey(cx), Outcome::kStopAll);
   EXPECT_EQ(host.nowMs, 100);
-  EXPECT_TRUE(loop.LevelStop);
-  EXPECT_TRUE(st.StopRequested);
 }
 
 TEST_F(WaitTest, SpecificKeyEndsWhenEscGoesBackToAMenu) {
   SpecificFrame('y', 0);
   st.ExitKeyChar = 'Q';
   st.EscReturns = true;
-  st.EscBackTarget = 120;
+  cx.escBackTarget = 120;
   std::string name = "DEMO.!00";
   run.fileName = &name;
   host.AddKey(27, 0, 100);
   host.AddKey('y', 0, 200);
-  WaitSpecificKey(cx);
+  EXPECT_EQ(WaitSpecificKey(cx), Outcome::kBackToMenu);
   EXPECT_EQ(host.nowMs, 100);
-  EXPECT_TRUE(st.GoBackPending);
   EXPECT_TRUE(host.bells.empty());
 }
 
@@ -232,9 +231,8 @@ TEST_F(HotKeyWaitTest, AJumpEndsASpecificKeyFrameWithoutItsKey) {
   SpecificFrame('y', 0);
   host.AddKey('j', 0, 100);
   host.AddKey('y', 0, 200);
-  WaitSpecificKey(cx);
+  EXPECT_EQ(WaitSpecificKey(cx), Outcome::kJump);
   EXPECT_EQ(host.nowMs, 100);
-  EXPECT_TRUE(st.HotKeyJumpPending);
   EXPECT_EQ(st.HotKeyTarget, 500);
   EXPECT_TRUE(host.bells.empty());
 }
@@ -242,18 +240,16 @@ TEST_F(HotKeyWaitTest, AJumpEndsASpecificKeyFrameWithoutItsKey) {
 TEST_F(HotKeyWaitTest, AHotKeyToTheFrameOnScreenLetsTheTimedWaitGoOn) {
   TimedFrame(3, 0);
   host.AddKey('h', 0, 1000);
-  WaitTimed(cx);
+  EXPECT_EQ(WaitTimed(cx), Outcome::kGoOn);
   EXPECT_EQ(host.nowMs, 3000);
-  EXPECT_FALSE(st.WaitCut);
   EXPECT_EQ(host.keysTaken, 1);
 }
 
 TEST_F(HotKeyWaitTest, AJumpEndsATimedWait) {
   TimedFrame(3, 0);
   host.AddKey('J', 0, 1000);
-  WaitTimed(cx);
+  EXPECT_EQ(WaitTimed(cx), Outcome::kJump);
   EXPECT_EQ(host.nowMs, 1000);
-  EXPECT_TRUE(st.HotKeyJumpPending);
 }
 
 }  // namespace

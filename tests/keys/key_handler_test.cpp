@@ -114,24 +114,19 @@ TEST_F(KeyHandlerTest, ExitKeyFollowsTheSameRuleAndIsNothingUntilSet) {
   EXPECT_FALSE(IsExitKey(st, 'D', 0));  // 'D' is 68 too
 }
 
-// What one key leaves behind, for a table of cases.
-struct Outcome {
-  bool hotKeyTaken = false;
+// What the handler makes of one key, and the bells it rings, for a table of
+// cases.
+struct Expected {
+  Outcome outcome = Outcome::kGoOn;
+  bool hotKey = false;
   bool escPressed = false;
-  bool levelStop = false;
-  bool sectionStop = false;
-  bool stopRequested = false;
-  bool jumpPending = false;
-  bool waitCut = false;
-  bool goBackPending = false;
   int bells = 0;
-  bool operator==(const Outcome&) const = default;
+  bool operator==(const Expected&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Outcome& o) {
-  return os << "{hot " << o.hotKeyTaken << " esc " << o.escPressed << " level " << o.levelStop << " section "
-            << o.sectionStop << " stop " << o.stopRequested << " jump " << o.jumpPending << " cut " << o.waitCut
-            << " goBack " << o.goBackPending << " bells " << o.bells << "}";
+std::ostream& operator<<(std::ostream& os, const Expected& o) {
+  return os << "{outcome " << int(o.outcome) << " hot " << o.hotKey << " esc " << o.escPressed << " bells " << o.bells
+            << "}";
 }
 
 struct HandlerCase {
@@ -141,12 +136,12 @@ struct HandlerCase {
   int32_t escBackTarget;
   bool pageMode, escLeaves, escReturns;
   uint8_t exitChar;
-  Outcome expected;
+  Expected expected;
 };
 
 class HandleFrameKeyTest : public KeyHandlerTest, public ::testing::WithParamInterface<HandlerCase> {};
 
-TEST_P(HandleFrameKeyTest, SetsTheFlags) {
+TEST_P(HandleFrameKeyTest, SaysHowTheLevelEnds) {
   const HandlerCase& c = GetParam();
   AddKey('J', 0, 500, false);  // a jump
   AddKey('H', 0, 100, false);  // leads to the frame on screen
@@ -156,32 +151,24 @@ TEST_P(HandleFrameKeyTest, SetsTheFlags) {
   st.EscReturns = c.escReturns;
   st.ExitKeyChar = c.exitChar;
   const int bellsBefore = Count("bell");
-  Outcome got;
-  HandleFrameKey(cx, c.key, c.scan, c.frameType, c.escBackTarget, got.hotKeyTaken, got.escPressed);
-  got.levelStop = loop_.LevelStop;
-  got.sectionStop = run_.SectionStop;
-  got.stopRequested = st.StopRequested;
-  got.jumpPending = st.HotKeyJumpPending;
-  got.waitCut = st.WaitCut;
-  got.goBackPending = st.GoBackPending;
-  got.bells = Count("bell") - bellsBefore;
+  const KeyOutcome handled = HandleFrameKey(cx, c.key, c.scan, c.frameType, c.escBackTarget);
+  const Expected got{handled.outcome, handled.hotKey, handled.escPressed, Count("bell") - bellsBefore};
   EXPECT_EQ(got, c.expected) << c.what;
-  if (c.expected.goBackPending) {
-    EXPECT_EQ(st.GoBackFile, "DEMO.!02");
-  }
-  if (c.expected.jumpPending) {
+  if (c.expected.outcome == Outcome::kJump) {
     EXPECT_EQ(st.HotKeyTarget, UpCase(c.key) == 'Q' ? 600 : 500);
   }
+  // The handler works in the levels it was given.
+  EXPECT_EQ(cx.run, &run_);
+  EXPECT_EQ(cx.loop, &loop_);
 }
 
-constexpr Outcome kNothing{};
-constexpr Outcome kJump{true, false, true, true, true, true, true, false, 0};
-constexpr Outcome kTakenOnly{true, false, false, false, false, false, false, false, 0};
-constexpr Outcome kExit{false, false, true, false, true, false, false, false, 0};
-constexpr Outcome kOneBell{false, false, false, false, false, false, false, false, 1};
-constexpr Outcome kCut{false, false, false, false, false, false, true, false, 0};
-constexpr Outcome kEscLeaves{false, true, false, false, false, false, false, false, 0};
-constexpr Outcome kEscBack{false, true, false, true, false, false, true, true, 0};
+constexpr Expected kNothing{};
+constexpr Expected kJump{Outcome::kJump, true, false, 0};
+constexpr Expected kTakenOnly{Outcome::kGoOn, true, false, 0};
+constexpr Expected kExit{Outcome::kStopAll, false, false, 0};
+constexpr Expected kOneBell{Outcome::kGoOn, false, false, 1};
+constexpr Expected kEscLeaves{Outcome::kGoOn, false, true, 0};
+constexpr Expected kEscBack{Outcome::kBackToMenu, false, true, 0};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HandleFrameKeyTest,
@@ -194,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kExit},
         HandlerCase{"page mode: no hot keys, the key is refused", 'J', 0, 'S', -1, true, true, true, 27, kOneBell},
         HandlerCase{"Esc as the exit key ends, Esc rules unused", 27, 0, 'A', 40, false, true, true, 27, kExit},
-        HandlerCase{"other key cuts a timed wait", 'x', 0, 'T', -1, false, true, true, 27, kCut},
+        HandlerCase{"other key in a timed frame: nothing said", 'x', 0, 'T', -1, false, true, true, 27, kNothing},
         HandlerCase{"any-key frame stays silent", 'x', 0, 'A', -1, false, true, true, 27, kNothing},
         HandlerCase{"key-choice frame stays silent", 'x', 0, 'K', -1, false, true, true, 27, kNothing},
         HandlerCase{"entry frame rings once", 'x', 0, 'E', -1, false, true, true, 27, kOneBell},
@@ -202,25 +189,22 @@ INSTANTIATE_TEST_SUITE_P(
         HandlerCase{"Esc with no menu seen only leaves", 27, 0, 'A', -1, false, true, true, 'Q', kEscLeaves},
         HandlerCase{"Esc goes back to the menu, no bell", 27, 0, 'S', 40, false, true, true, 'Q', kEscBack},
         HandlerCase{"Esc back without leaving", 27, 0, 'A', 40, false, false, true, 'Q',
-                    Outcome{false, false, false, true, false, false, true, true, 0}},
+                    Expected{Outcome::kBackToMenu, false, false, 0}},
         HandlerCase{"Esc neither leaves nor returns: refused by 'S'", 27, 0, 'S', 40, false, false, false, 'Q',
                     kOneBell},
-        HandlerCase{"Esc in a timed frame cuts the wait as well", 27, 0, 'T', -1, false, true, true, 'Q',
-                    Outcome{false, true, false, false, false, false, true, false, 0}}));
+        HandlerCase{"Esc with no menu seen in a timed frame", 27, 0, 'T', -1, false, true, true, 'Q', kEscLeaves}));
 
 TEST_F(KeyHandlerTest, SubprogramKeyThatCannotRunStillCountsAndKeepsTheFramePosition) {
   // Section 02 is running and DEMO.!00 does not exist: the call shows the
   // problem box and comes back with the frame on screen still current.
   AddKey('S', 0, 300, true);
   run_.SectionNumber = "02";
-  bool taken = false;
-  bool esc = false;
-  HandleFrameKey(cx, 's', 0, 'A', -1, taken, esc);
-  EXPECT_TRUE(taken);
+  const KeyOutcome handled = HandleFrameKey(cx, 's', 0, 'A', -1);
+  EXPECT_TRUE(handled.hotKey);
+  EXPECT_EQ(handled.outcome, Outcome::kGoOn);  // a refused call does not end the presentation
   EXPECT_EQ(st.CurrentFramePos, 100);
   EXPECT_EQ(cx.run, &run_);
   EXPECT_EQ(cx.loop, &loop_);
-  EXPECT_FALSE(st.StopRequested);
   ASSERT_EQ(Count("box"), 1);
   EXPECT_EQ(Events("box")[0].Str("code"), "F");
   EXPECT_EQ(run_.SectionNumber, "02");

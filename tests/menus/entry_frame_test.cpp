@@ -94,13 +94,29 @@ TEST_F(EntryFrameTest, EscKeyAnswersTheLeftStep) {
     Field('E', 5, std::string("x") + "\x1B" + "y");
     st.EscLeaves = true;
     st.EscReturns = true;
-    st.EscBackTarget = 10;
+    cx.escBackTarget = 10;
     st.ExitKeyChar = exitKey;
     EXPECT_EQ(Run(RunEntryFrame), 0) << int(exitKey);
     EXPECT_EQ(FieldText(), "y    ...") << int(exitKey);
-    EXPECT_FALSE(st.GoBackPending) << int(exitKey);
-    EXPECT_FALSE(st.StopRequested) << int(exitKey);
+    EXPECT_EQ(outcome, Outcome::kGoOn) << int(exitKey);
     EXPECT_EQ(Count("key"), 3) << int(exitKey);
+  }
+}
+
+TEST_F(EntryFrameTest, KeysThatEndLevelsEndTheEntryAtOnce) {
+  const struct {
+    const char* keys;
+    Outcome want;
+  } cases[] = {{"x q a b", Outcome::kStopAll}, {"x Esc a b", Outcome::kBackToMenu}};
+  for (const auto& c : cases) {
+    Boot(c.keys);
+    Field('A', 0, "ab");
+    st.ExitKeyChar = 'Q';
+    st.EscReturns = true;
+    cx.escBackTarget = 10;
+    EXPECT_EQ(Run(RunEntryFrame), 0) << c.keys;
+    EXPECT_EQ(outcome, c.want) << c.keys;
+    EXPECT_EQ(Count("key"), 2) << c.keys;  // neither 'a' nor 'b' was read
   }
 }
 

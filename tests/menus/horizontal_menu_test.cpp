@@ -104,6 +104,7 @@ TEST_F(HorizontalMenuTest, TypedKeysAndFunctionKeysTakeTheirEntry) {
     for (int i = 1; i <= 4; ++i) menu[mr::Choice(i) + mr::choiceAction] = 'Q';
     EXPECT_EQ(Run(RunHorizontalMenuFrame), 0) << c.keys;
     EXPECT_EQ(loop.selectedItem, c.taken) << c.keys;
+    EXPECT_EQ(outcome, Outcome::kStopSection) << c.keys;  // 'Q' ends the menu
     // Entries 5 and 7 count as items (without a place); the blank does not.
     EXPECT_EQ(loop.itemCount, 6) << c.keys;
   }
@@ -119,7 +120,7 @@ TEST_F(HorizontalMenuTest, ChoiceComesBackWithTheHighlightOnTheItemTaken) {
   EXPECT_EQ(Lit(AtWait(2)), Span(20, 24));
   EXPECT_EQ(CharAt(AtWait(2), 1, 1), 'Q');
   EXPECT_EQ(loop.selectedItem, 2);
-  EXPECT_TRUE(loop.LevelStop);
+  EXPECT_EQ(outcome, Outcome::kStopSection);  // 'X' ends the menu and its frame loop
   EXPECT_EQ(loop.position, 500);
 }
 

@@ -70,14 +70,14 @@ TEST_F(KeyChoiceTest, StayFlagOneComesBackAfterEachChoiceUntilAStop) {
   KeyFrame(1);
   Entry(1, 'A', 'Z');
   Entry(2, 'B', 'Q');
-  st.EscBackTarget = -1;
-  const int code = RunUntilEnd([&] { RunKeyChoiceFrame(cx); });
+  cx.escBackTarget = -1;
+  const int code = Run(RunKeyChoiceFrame);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(Count("key"), 3);
   EXPECT_EQ(loop.selectedItem, 2);
-  EXPECT_TRUE(run.SectionStop);
+  EXPECT_EQ(outcome, Outcome::kStopSection);
   EXPECT_EQ(loop.position, 500);
-  EXPECT_EQ(st.EscBackTarget, -1);
+  EXPECT_EQ(cx.escBackTarget, -1);  // the frame's own context is left as it was
   for (const auto& shot : Host().Snapshots()) {
     EXPECT_EQ(shot.cursor.col, 7);
     EXPECT_EQ(shot.cursor.row, 20);
@@ -93,7 +93,7 @@ TEST_F(KeyChoiceTest, ScreenComesBackFromTheFrameScreenAfterAChoice) {
   Run(RunKeyChoiceFrame);
   EXPECT_EQ(CharAt(AtWait(1), 1, 1), 'Q');
   EXPECT_EQ(CharAt(AtWait(2), 1, 1), '.');
-  EXPECT_TRUE(loop.LevelStop);
+  EXPECT_EQ(outcome, Outcome::kStopSection);
 }
 
 TEST_F(KeyChoiceTest, StackShortageWithStayFlagZeroEndsTheFrame) {
@@ -105,7 +105,9 @@ TEST_F(KeyChoiceTest, StackShortageWithStayFlagZeroEndsTheFrame) {
     const int code = Run(RunKeyChoiceFrame);
     EXPECT_EQ(code, stay == 0 ? 0 : 3) << int(stay);
     EXPECT_EQ(Count("box"), stay == 0 ? 1 : 2) << int(stay);
-    EXPECT_FALSE(loop.LevelStop);
+    // The refused choice ends nothing: without stayFlag the frame is over
+    // (its frame loop ends it), with it the keys run out.
+    EXPECT_EQ(outcome, stay == 0 ? Outcome::kGoOn : kUnset) << int(stay);
   }
 }
 

@@ -55,10 +55,14 @@ class HandlerFixture : public MachineFixture {
     menu[runfile::mr::Choice(i) + runfile::mr::choiceAction] = action;
     runfile::Put32(menu, runfile::mr::Choice(i) + runfile::mr::choiceTarget, target);
   }
-  // Runs a handler until it returns or the key script is used up.
-  int Run(void (*handler)(Context&)) {
-    return RunUntilEnd([&] { handler(cx); });
+  // Runs a handler until it returns (its outcome in `outcome`) or the key
+  // script is used up (`outcome` then stays kUnset).
+  int Run(Outcome (*handler)(Context&)) {
+    outcome = kUnset;
+    return RunUntilEnd([&] { outcome = handler(cx); });
   }
+  // No outcome: the handler did not return.
+  static constexpr Outcome kUnset = static_cast<Outcome>(0xFF);
   // The screen at the n-th key wait (1-based).
   const ScreenCells& AtWait(int n) { return Host().Snapshots().at(static_cast<size_t>(n - 1)).cells; }
 
@@ -68,4 +72,5 @@ class HandlerFixture : public MachineFixture {
   uint8_t frame[runfile::kFrameRecordSize] = {};
   uint8_t menu[runfile::kMenuRecordSize] = {};
   uint8_t letters[29] = {};
+  Outcome outcome = kUnset;
 };

@@ -118,11 +118,11 @@ TEST_F(VerticalMenuTest, KeysTakeTheirItemAtOnce) {
     Entry(5, 27);
     st.EscLeaves = true;
     st.EscReturns = true;
-    st.EscBackTarget = 3;
+    cx.escBackTarget = 3;
     PrepareMenuFrame(cx);
     EXPECT_EQ(Run(RunMenuFrame), 0) << c.keys;
     EXPECT_EQ(loop.selectedItem, c.taken) << c.keys;
-    EXPECT_FALSE(st.GoBackPending) << c.keys;
+    EXPECT_EQ(outcome, Outcome::kStopSection) << c.keys;  // the item's 'Q', no Esc rule
     EXPECT_EQ(Count("bell"), 0) << c.keys;
     Machine().memory.FreeMemPtr(loop.menuScreen, 4000);
     loop.menuScreen = nullptr;
@@ -173,11 +173,13 @@ TEST_F(VerticalMenuTest, EscRules) {
   const struct {
     bool leaves, returns;
     int32_t escBack;
-    bool ends, goBack;
+    Outcome ends;  // kUnset: the menu did not end
   } cases[] = {
-      {true, false, -1, true, false},   {false, true, 40, true, true},  // reached from another menu: back to it
-      {false, true, -1, false, false},                                  // the outermost menu: nothing
-      {false, false, 40, false, false}, {true, true, 40, true, true},
+      {true, false, -1, Outcome::kStopSection},
+      {false, true, 40, Outcome::kBackToMenu},  // reached from another menu: back to it
+      {false, true, -1, kUnset},                // the outermost menu: nothing
+      {false, false, 40, kUnset},
+      {true, true, 40, Outcome::kBackToMenu},
   };
   for (const auto& c : cases) {
     Boot("Esc Enter");
@@ -185,19 +187,13 @@ TEST_F(VerticalMenuTest, EscRules) {
     Entry(1, 'A', 'Z');  // an action that does nothing: the menu comes back
     st.EscLeaves = c.leaves;
     st.EscReturns = c.returns;
-    st.EscBackTarget = c.escBack;
+    cx.escBackTarget = c.escBack;
     PrepareMenuFrame(cx);
     const int code = Run(RunMenuFrame);
     // A menu that did not end takes item 1 with Enter and waits again.
-    EXPECT_EQ(code, c.ends ? 0 : 3) << c.leaves << c.returns << c.escBack;
-    EXPECT_EQ(st.GoBackPending, c.goBack) << c.leaves << c.returns << c.escBack;
-    if (c.goBack) {
-      EXPECT_EQ(st.GoBackFile, "DEMO.!00");
-    }
-    if (c.ends) {
-      EXPECT_TRUE(run.SectionStop);
-      EXPECT_EQ(st.EscBackTarget, c.escBack);  // its former value back
-    }
+    EXPECT_EQ(code, c.ends != kUnset ? 0 : 3) << c.leaves << c.returns << c.escBack;
+    EXPECT_EQ(outcome, c.ends) << c.leaves << c.returns << c.escBack;
+    EXPECT_EQ(cx.escBackTarget, c.escBack);  // the menu's own context is left as it was
     Machine().memory.FreeMemPtr(loop.menuScreen, 4000);
     loop.menuScreen = nullptr;
   }
@@ -209,15 +205,16 @@ TEST_F(VerticalMenuTest, ChoicesComeBackWithTheBarOnTheItemTaken) {
   Entry(3, 'C', 'Z');
   frame[fr::nextPos] = 77;
   PrepareMenuFrame(cx);
-  st.EscBackTarget = -1;
+  cx.escBackTarget = -1;
   Run(RunMenuFrame);
   ASSERT_EQ(Host().Snapshots().size(), 3u);
   EXPECT_EQ(BarRowOf(AtWait(2)), 6);
   EXPECT_EQ(BarRowOf(AtWait(3)), 7);
   EXPECT_EQ(loop.selectedItem, 1);
   EXPECT_EQ(loop.position, 500);
-  // While the choices ran, Esc inside them would return to this menu.
-  EXPECT_EQ(st.EscBackTarget, -1);
+  // While the choices ran, Esc inside them would return to this menu; its
+  // own context is left as it was.
+  EXPECT_EQ(cx.escBackTarget, -1);
 }
 
 TEST_F(VerticalMenuTest, ChoiceFramesStartFromTheMenuWithItsBar) {
@@ -229,8 +226,7 @@ TEST_F(VerticalMenuTest, ChoiceFramesStartFromTheMenuWithItsBar) {
   Run(RunMenuFrame);
   EXPECT_EQ(loop.selectedItem, 2);
   EXPECT_EQ(loop.position, 500);
-  EXPECT_TRUE(loop.LevelStop);
-  EXPECT_TRUE(run.SectionStop);
+  EXPECT_EQ(outcome, Outcome::kStopSection);  // 'X'
   EXPECT_EQ(AttrAt(cx.FrameScreen.bytes, 15, 5), kBar);
   EXPECT_EQ(AttrAt(cx.FrameScreen.bytes, 15, 4), 0x17);
 }
@@ -249,7 +245,7 @@ TEST_F(VerticalMenuTest, StackShortageRefusesChoicesThatNestButNotQuitting) {
   // each with the box and the menu back; 'Q' nests nothing and is done.
   EXPECT_EQ(Count("box"), 3);
   EXPECT_EQ(Count("key"), 4);
-  EXPECT_TRUE(run.SectionStop);
+  EXPECT_EQ(outcome, Outcome::kStopSection);
   EXPECT_EQ(st.RunFile.name, "");  // no branch was tried
 }
 
@@ -261,7 +257,8 @@ TEST_F(VerticalMenuTest, EndMarkOfTheMenuFrameEndsThePresentation) {
     st.RepeatShow = repeat;
     PrepareMenuFrame(cx);
     Run(RunMenuFrame);
-    EXPECT_EQ(st.StopRequested, !repeat);
+    // The item's 'Q' ends the menu, and without repeat everything.
+    EXPECT_EQ(outcome, repeat ? Outcome::kStopSection : Outcome::kStopAll);
     Machine().memory.FreeMemPtr(loop.menuScreen, 4000);
     loop.menuScreen = nullptr;
   }

@@ -1,13 +1,14 @@
 // The frame loop in process, for what a whole-program run does not show: the
-// names and flags the section run is left with after a section change, a
-// failed one, and Esc back to a menu whose file the frame had just left.
+// names the section run is left with and how the loop ends after a section
+// change, a failed one, and Esc back to a menu whose file the frame had just
+// left.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "pc/dos_files.h"
-#include "player/frame_loop.h"
 #include "player/cached_reads.h"
+#include "player/frame_loop.h"
 #include "state/context.h"
 #include "state/run_state.h"
 #include "support/frame_writer.h"
@@ -61,15 +62,14 @@ TEST_F(FrameLoopTest, EscOnAFrameThatLeavesForAnotherFileReopensTheMenusFile) {
   WriteSection(0, fw::Frame('A').Set("nextFile", 3));
   WriteSection(3, fw::Frame('A').Set("nextPos", -1));
   Start("Esc");
-  st.EscBackTarget = 0;
-  RunFrameLoop(cx, 0);
+  cx.escBackTarget = 0;
+  // The stretch's loops end (the menu's choice goes on after them), not the
+  // whole run.
+  EXPECT_EQ(RunFrameLoop(cx, 0), Outcome::kBackToMenu);
   EXPECT_EQ(name_, "DEMO.!00");
   EXPECT_EQ(run_.SectionNumber, "00");
   EXPECT_TRUE(st.RunFile.open);
   EXPECT_EQ(st.RunFile.name, "DEMO.!00");
-  EXPECT_FALSE(st.GoBackPending);
-  EXPECT_TRUE(run_.SectionStop);  // the stretch's loops end; the menu clears it
-  EXPECT_FALSE(st.StopRequested);
   EXPECT_EQ(Count("frame"), 1);
   EXPECT_EQ(cx.loop, nullptr);
 }
@@ -78,35 +78,30 @@ TEST_F(FrameLoopTest, EscWithoutAMenuToGoBackToOnlyLeavesTheFrame) {
   WriteSection(0, fw::Frame('A').Set("nextFile", 3));
   WriteSection(3, fw::Frame('A').Set("nextPos", -1));
   Start("Esc x");
-  st.EscBackTarget = -1;
-  RunFrameLoop(cx, 0);
+  cx.escBackTarget = -1;
   // Play went on into section 03 and ended there at its negative nextPos.
+  EXPECT_EQ(RunFrameLoop(cx, 0), Outcome::kGoOn);
   EXPECT_EQ(name_, "DEMO.!03");
   EXPECT_EQ(run_.SectionNumber, "03");
   EXPECT_EQ(Count("frame"), 2);
-  EXPECT_FALSE(run_.SectionStop);
 }
 
 TEST_F(FrameLoopTest, ASectionFileThatIsMissingEndsTheSectionRunUnderItsName) {
   WriteSection(0, fw::Frame('T').Set("nextFile", 7));
   Start("");
-  RunFrameLoop(cx, 0);
+  EXPECT_EQ(RunFrameLoop(cx, 0), Outcome::kStopSection);  // not the whole run
   EXPECT_EQ(name_, "DEMO.!07");
-  EXPECT_TRUE(run_.SectionStop);
-  EXPECT_FALSE(st.StopRequested);
   ASSERT_EQ(Count("box"), 1);
   EXPECT_EQ(Events("box")[0].Str("code"), "F");
 }
 
-TEST_F(FrameLoopTest, ASectionChangeMakesTheNextLoopOutermostAndClearsTheFlags) {
+TEST_F(FrameLoopTest, ASectionChangeMakesTheNextLoopOutermost) {
   WriteSection(0, fw::Frame('T').Set("nextFile", 3));
   WriteSection(3, fw::Frame('T').Set("nextPos", -1));
   Start("");
   st.FrameDamaged = false;
-  st.HotKeyJumpPending = true;  // left from before: a section change drops it
-  RunFrameLoop(cx, 0);
+  EXPECT_EQ(RunFrameLoop(cx, 0), Outcome::kGoOn);
   EXPECT_EQ(Count("frame"), 2);
-  EXPECT_FALSE(st.HotKeyJumpPending);
   EXPECT_FALSE(st.FileLoopStarted);  // a loop started now would be the outermost
   // The new file's blocks were loaded into the cache.
   bool cached = false;

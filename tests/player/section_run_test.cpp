@@ -78,29 +78,27 @@ class SectionRunTest : public MachineFixture {
 TEST_F(SectionRunTest, AVanishedFileWithTheAuthoringFileTellsSoAndNamesThatFile) {
   dir_.Write("DEMO.LL!", std::string("x"));
   st.RuntimeFileName = "DEMO.!00";
-  RunPresentation(cx);
+  EXPECT_EQ(RunPresentation(cx), Outcome::kStopAll);  // no further pass, with repeat or without
   EXPECT_EQ(st.RuntimeFileName, "DEMO.LL!");
   const std::string screen = Screen();
   EXPECT_NE(screen.find("There is no runtime file of that name, but a developer's version exists."), std::string::npos)
       << screen;
   EXPECT_NE(screen.find("You will have to make a runtime file from within the Loomer program."), std::string::npos)
       << screen;
-  EXPECT_TRUE(st.StopRequested);  // no further pass, with repeat or without
   EXPECT_EQ(Count("frame"), 0);
 }
 
 TEST_F(SectionRunTest, NeitherFileTellsTheViewerToTryAgain) {
   st.RuntimeFileName = "DEMO";
   st.RepeatShow = true;
-  RunPresentation(cx);
-  EXPECT_TRUE(st.StopRequested);
+  EXPECT_EQ(RunPresentation(cx), Outcome::kStopAll);
   EXPECT_EQ(st.RuntimeFileName, "LL!");
   EXPECT_NE(Screen().find("No tutorial file found with that name.   Try again."), std::string::npos) << Screen();
 }
 
 TEST_F(SectionRunTest, AnEmptyNameDoesNothing) {
   st.RuntimeFileName.clear();
-  RunPresentation(cx);
+  EXPECT_EQ(RunPresentation(cx), Outcome::kGoOn);
   EXPECT_EQ(Screen().find_first_not_of(" \n"), std::string::npos);
 }
 
@@ -110,7 +108,7 @@ TEST_F(SectionRunTest, TheRunGivesBackEveryBufferItTook) {
   dir_.Write("DEMO.!00", s.Data());
   st.RuntimeFileName = "DEMO.!00";
   const uint32_t before = Machine().memory.MemAvail();
-  RunPresentation(cx);
+  EXPECT_EQ(RunPresentation(cx), Outcome::kGoOn);  // the last frame, no end mark: another pass may follow
   EXPECT_EQ(Count("frame"), 1);
   EXPECT_EQ(Machine().memory.MemAvail(), before);
   EXPECT_FALSE(st.RunFile.open);
@@ -124,10 +122,9 @@ TEST_F(SectionRunTest, APassWithoutHeapForItsRunLeavesTheFileClosed) {
   dir_.Write("DEMO.!00", s.Data());
   Boot(4);  // room for the hot-key table, not for the run's buffers
   st.RuntimeFileName = "DEMO.!00";
-  RunPresentation(cx);
+  EXPECT_EQ(RunPresentation(cx), Outcome::kStopAll);
   ASSERT_EQ(Count("box"), 1);
   EXPECT_EQ(Events("box")[0].Str("code"), "H");
-  EXPECT_TRUE(st.StopRequested);
   EXPECT_FALSE(st.RunFile.open);
 }
 
@@ -136,13 +133,11 @@ TEST_F(SectionRunTest, TheHotKeyTableIsBuiltOnlyBeforeTheExitKeyIsSet) {
   s.Add(fw::Frame('T').Set("hotKeyKind", 'N').Set("hotKeyChar", 'J').Set("nextPos", -1));
   dir_.Write("DEMO.!00", s.Data());
   std::string name = "DEMO.!00";
-  bool flag = true;
-  RunSection(cx, name, flag);
-  EXPECT_FALSE(flag);  // the caller's flag is cleared when the run starts
+  EXPECT_EQ(RunSection(cx, name), Outcome::kGoOn);
   EXPECT_EQ(st.HotKeyCount, 1);
   EXPECT_EQ(st.ExitKeyChar, 27);  // the first frame set it
   st.HotKeyCount = 0;
-  RunSection(cx, name, flag);
+  RunSection(cx, name);
   EXPECT_EQ(st.HotKeyCount, 0);
 }
 
@@ -151,10 +146,9 @@ TEST_F(SectionRunTest, AFileWhoseBlocksAreCachedPlaysWithoutAnotherPreload) {
   s.Add(fw::Frame('T').Set("nextPos", -1));
   dir_.Write("DEMO.!00", s.Data());
   std::string name = "DEMO.!00";
-  bool flag = false;
-  RunSection(cx, name, flag);
+  RunSection(cx, name);
   ASSERT_EQ(st.SectionCache.count, 1);
-  RunSection(cx, name, flag);  // as an 'F' choice to a file played before does
+  RunSection(cx, name);  // as an 'F' choice to a file played before does
   EXPECT_EQ(st.SectionCache.count, 1);
   EXPECT_EQ(Count("frame"), 2);
   EXPECT_EQ(Count("box"), 0);
@@ -167,9 +161,8 @@ TEST_F(SectionRunTest, AFirstFileThatCannotBePlayedEndsThePassesABranchDoesNot) 
       Boot(heapShort ? 4 : 480);
       cx.run = branch ? &menuRun : nullptr;
       std::string name = "DEMO.!05";  // not there
-      bool flag = false;
-      RunSection(cx, name, flag);
-      EXPECT_EQ(st.StopRequested, !branch) << "branch " << branch << " heap short " << heapShort;
+      EXPECT_EQ(RunSection(cx, name), branch ? Outcome::kGoOn : Outcome::kStopAll)
+          << "branch " << branch << " heap short " << heapShort;
       ASSERT_EQ(Count("box"), 1);
       EXPECT_EQ(Events("box")[0].Str("code"), heapShort ? "H" : "F");
       EXPECT_EQ(cx.run, branch ? &menuRun : nullptr);
@@ -191,8 +184,7 @@ TEST_F(SectionRunTest, AFrameLoopWithoutRoomForItsMenuCopyStopsAtOnce) {
   run.workArea = work;
   cx.run = &run;
   LeaveFree(140);
-  RunFrameLoop(cx, 0);
-  EXPECT_TRUE(st.StopRequested);
+  EXPECT_EQ(RunFrameLoop(cx, 0), Outcome::kStopAll);
   ASSERT_EQ(Count("box"), 1);
   EXPECT_EQ(Events("box")[0].Str("code"), "H");
   EXPECT_EQ(Count("frame"), 0);
@@ -316,18 +308,18 @@ TEST_P(SubprogramHeapTest, RefusesWithTheHeapBoxAndPutsTheScreenBack) {
   ASSERT_TRUE(ready);
   st.ExitKeyChar = 27;
   st.HotKeyTarget = 0;
-  st.HotKeyJumpPending = true;
   const ScreenBytes before = VideoNow(Machine().video);
 
   LeaveFree(c.freeBytes);
-  RunSubprogram(cx);
+  // A refused call does not end the presentation, nor does one that ran
+  // to its end.
+  EXPECT_EQ(RunSubprogram(cx), Outcome::kGoOn) << c.what;
   EXPECT_EQ(Count("frame"), c.runs ? 1 : 0) << c.what;
   EXPECT_EQ(Count("box"), c.runs ? 0 : 1) << c.what;
   if (!c.runs) {
     EXPECT_EQ(Events("box")[0].Str("code"), "H") << c.what;
   }
   EXPECT_EQ(loop.position, 777) << c.what;
-  EXPECT_FALSE(st.StopRequested) << c.what;  // a refused call does not end the presentation
   EXPECT_EQ(cx.loop, &loop);
   EXPECT_EQ(cx.run, &run);
   // The screen is the caller's again (the box is covered when the call got

@@ -221,7 +221,7 @@ TEST_P(NotFoundTest, SaysSoBetweenTwoEmptyLinesAndEndsAtOnce) {
   Start({c.arg});
   EXPECT_EQ(exitCode, 2);
   EXPECT_EQ(player.EndLine(), c.endLine);
-  EXPECT_TRUE(st.StopRequested);
+  EXPECT_EQ(Count("frame"), 0);  // no pass was played
   EXPECT_EQ(st.RuntimeFileName, c.nameAfter);
   EXPECT_EQ(RowText(Screen(), 1), "");
   EXPECT_EQ(RowText(Screen(), 2), "Sorry ... that file was not found!");
@@ -259,7 +259,7 @@ TEST_F(StartupTest, FiveParametersAreRefused) {
   Start({"DEMO", "R", "L", "3", "X"});
   EXPECT_EQ(exitCode, 66);
   EXPECT_EQ(player.EndLine(), "too many parameters (the runtime file and at most three of R, L and a number)");
-  EXPECT_TRUE(st.StopRequested);
+  EXPECT_EQ(Count("frame"), 0);  // the file is there, but no pass is played
   const auto bells = Events("bell");
   ASSERT_EQ(bells.size(), 1u);
   EXPECT_EQ(bells[0].t, 0);

@@ -365,7 +365,7 @@ TEST_F(SectionCacheTest, NoHeapForABufferShowsTheShortageBoxOnce) {
   ASSERT_EQ(st.SectionCache.count, 0);
   EXPECT_EQ(Read(0, 55), fw::Bytes(55, 0));
   EXPECT_EQ(host_.boxes, "H");
-  EXPECT_TRUE(st.StopRequested);
+  EXPECT_TRUE(run_.readShortage);  // the frame's read ends the run
   EXPECT_EQ(Read(55, 100), fw::Bytes(100, 0));
   EXPECT_EQ(host_.boxes, "H");
   EXPECT_EQ(st.SectionCache.count, 0);
