@@ -2,8 +2,13 @@
 
 #include <string>
 
+#include "runfile/format.h"
+
 namespace robust {
 namespace {
+
+int32_t SizeOf(const fw::Frame& f) { return static_cast<int32_t>(f.Build().size()); }
+constexpr int kShowRepeat = 1 << runfile::show::kRepeat;
 
 fw::Frame Menu(char type) {
   fw::Frame f(type);
@@ -177,6 +182,71 @@ const std::vector<Probe>& HostileProbes() {
          return One(s);
        },
        "+10 Space +10 Space +10 Space"},
+      // Where levels end in odd places: Esc back on a frame that links to
+      // another file (the link is followed, then the menu's file is open
+      // again), Esc back from a branch.
+      {"esc_back_from_a_frame_that_links_to_another_file",
+       [] {
+         fw::Section s;
+         fw::Frame menu =
+             Menu('K').SetMenu("stayFlag", 1).Set("exitKeyCode", 'Q').Choice(1, 'A', 'S', 0).Choice(2, 'B', 'F', 3);
+         menu.Choice(1, 'A', 'S', SizeOf(menu));
+         s.Add(menu);
+         s.Add(fw::Frame('A').Set("nextFile", 3));
+         fw::Section three;
+         three.Add(fw::Frame('A').Set("nextPos", -1));
+         return std::vector<std::pair<int, fw::Bytes>>{{0, s.Data()}, {3, three.Data()}};
+       },
+       "A Esc A Space Space B Esc B Space Q"},
+      // A jump from a subprogram inside a menu's stretch (taken by the
+      // outermost loop), and from a branch (taken by the branch's own).
+      {"jumps_from_a_subprogram_and_from_a_branch",
+       [] {
+         fw::Section s;
+         fw::Frame menu = Menu('K')
+                              .SetMenu("stayFlag", 1)
+                              .Set("exitKeyCode", 'Q')
+                              .Set("showFlags", kShowRepeat)
+                              .Choice(1, 'A', 'F', 2)
+                              .Choice(2, 'B', 'S', 0);
+         const fw::Frame call = fw::Frame('A').Set("hotKeyKind", 'R').Set("hotKeyChar", 'S').Set("nextPos", -1);
+         const int32_t callAt = SizeOf(menu);
+         const int32_t jumpAt = callAt + SizeOf(call);
+         menu.Choice(2, 'B', 'S', jumpAt).Set("nextHotKeyPos", callAt);
+         s.Add(menu);
+         s.Add(fw::Frame(call).Set("nextHotKeyPos", jumpAt));
+         s.Add(fw::Frame('A').Set("hotKeyKind", 'N').Set("hotKeyChar", 'J').Set("nextPos", -1));
+         fw::Section two;
+         two.Add(fw::Frame('A').Set("nextPos", 55));
+         two.Add(fw::Frame('T').Set("waitSeconds", 2).Set("nextPos", -1));
+         return std::vector<std::pair<int, fw::Bytes>>{{0, s.Data()}, {2, two.Data()}};
+       },
+       "B S J Space A Space Space B Space A J Space Space Q Q"},
+      // Page mode's Backspace onto a tune, which takes no key and goes back
+      // once more.
+      {"page_mode_backs_over_a_tune",
+       [] {
+         fw::Section s;
+         const fw::Frame tune = fw::Frame('P').Set("prevPos", 0);
+         s.Add(fw::Frame('A').Set("showFlags", 1 << runfile::show::kPageMode).Set("nextPos", 55).Set("prevPos", -1));
+         s.Add(fw::Frame(tune).Set("nextPos", 55 + SizeOf(tune)));
+         s.Add(fw::Frame('A').Set("nextPos", -1).Set("prevPos", 55));
+         return One(s);
+       },
+       "Space Backspace Space Space Backspace Backspace Space Space Space"},
+      // A hot key in automatic advance ends the presentation.
+      {"hot_key_in_automatic_advance",
+       [] {
+         fw::Section s;
+         s.Add(fw::Frame('A')
+                   .Set("showFlags", 1 << runfile::show::kAutoAdvance)
+                   .Set("autoSeconds", 1)
+                   .Set("nextHotKeyPos", 55)
+                   .Set("nextPos", 55));
+         s.Add(fw::Frame('A').Set("hotKeyKind", 'N').Set("hotKeyChar", 'J').Set("nextPos", 0));
+         return One(s);
+       },
+       "+2500 J Space"},
   };
   return kProbes;
 }
