@@ -23,6 +23,10 @@ bool SameSection(const std::string& a, const std::string& b) {
   return true;
 }
 
+bool HoldsBlock(const CacheEntry& entry, const std::string& section, int32_t block) {
+  return entry.blockNumber == block && SameSection(entry.sectionNumber, section) && entry.buffer != nullptr;
+}
+
 uint8_t* TakeBlockBuffer(pc::Memory& heap) { return heap.GetMemPtr(kBlockSize); }
 
 // A fresh buffer reads as zeros past what its first read brought, so that
@@ -68,7 +72,7 @@ class PreloadEnd {
 }  // namespace
 
 // Entries in use, never more than the table holds.
-int SectionCache::EntriesInUse() const { return std::clamp<int>(count, 0, kEntries); }
+int SectionCache::EntriesInUse() const { return std::clamp<int>(count_, 0, kEntries); }
 
 void SectionCache::Stamp(CacheEntry& entry) {
   entry.lastUse = clock;
@@ -77,8 +81,16 @@ void SectionCache::Stamp(CacheEntry& entry) {
 }
 
 void SectionCache::ClearEntries() {
-  for (int i = 1; i <= kEntries; ++i) entries[i] = CacheEntry{};
-  count = 0;
+  for (int i = 1; i <= kEntries; ++i) entries_[i] = CacheEntry{};
+  count_ = 0;
+  lastFound_ = 0;
+}
+
+void SectionCache::Lay(const CacheEntry* table, int size) {
+  size = std::clamp(size, 0, static_cast<int>(kEntries));
+  for (int i = 1; i <= size; ++i) entries_[i] = table[i - 1];
+  count_ = static_cast<int16_t>(size);
+  lastFound_ = 0;
 }
 
 // The entry to reuse: the smallest lastUse, the lowest number on ties. A
@@ -86,7 +98,7 @@ void SectionCache::ClearEntries() {
 int SectionCache::LeastRecentlyUsed() const {
   int chosen = 1;
   for (int i = 2; i <= EntriesInUse(); ++i)
-    if (entries[i].lastUse < entries[chosen].lastUse) chosen = i;
+    if (entries_[i].lastUse < entries_[chosen].lastUse) chosen = i;
   return chosen;
 }
 
@@ -96,7 +108,7 @@ int SectionCache::LeastRecentlyUsed() const {
 bool SectionCache::GiveEntryABuffer(CacheHost& host, int& entryNumber, bool& fresh) {
   fresh = false;
   if (EntriesInUse() == 0) entryNumber = 1;
-  CacheEntry& entry = entries[entryNumber];
+  CacheEntry& entry = entries_[entryNumber];
   if (entry.buffer != nullptr) return true;
   fresh = true;
   if (host.Heap().MaxAvail() >= static_cast<uint32_t>(kBlockSize)) entry.buffer = TakeBlockBuffer(host.Heap());
@@ -104,7 +116,7 @@ bool SectionCache::GiveEntryABuffer(CacheHost& host, int& entryNumber, bool& fre
     host.ShortageOnRead();
     return false;
   }
-  if (EntriesInUse() == 0) count = 1;
+  if (EntriesInUse() == 0) count_ = 1;
   return true;
 }
 
@@ -115,19 +127,27 @@ int SectionCache::FindBlock(CacheHost& host, int32_t position) {
   const int32_t block = position / kBlockSize;
   if (block > kMaxBlock) return 0;
   const std::string& section = host.RunningSection();
+  // The entry found last still holds what it held then, and no entry before
+  // it held that: if it holds this block, it is the first that does.
+  if (lastFound_ != 0 && HoldsBlock(entries_[lastFound_], section, block)) return lastFound_;
   for (int i = 1; i <= EntriesInUse(); ++i) {
-    const CacheEntry& entry = entries[i];
-    if (entry.blockNumber == block && SameSection(entry.sectionNumber, section) && entry.buffer != nullptr) return i;
+    if (HoldsBlock(entries_[i], section, block)) {
+      lastFound_ = i;
+      return i;
+    }
   }
   int chosen = EntriesInUse() > 0 ? LeastRecentlyUsed() : 0;
   bool fresh = false;
   if (!GiveEntryABuffer(host, chosen, fresh)) return 0;
-  CacheEntry& entry = entries[chosen];
+  CacheEntry& entry = entries_[chosen];
   const uint32_t got = LoadBlock(host.File(), entry, block);
   if (fresh) ClearPastRead(entry.buffer, got);
   entry.blockNumber = static_cast<int16_t>(block);
   entry.sectionNumber = section;
   Stamp(entry);
+  // No entry held the block, and this one alone has changed: it is the
+  // first that holds it now.
+  lastFound_ = chosen;
   return chosen;
 }
 
@@ -148,7 +168,7 @@ void SectionCache::ReadAt(CacheHost& host, int32_t& position, uint8_t* destinati
     if (entryNumber == 0) {
       std::memset(destination + done, 0, static_cast<size_t>(part));
     } else {
-      CacheEntry& entry = entries[entryNumber];
+      CacheEntry& entry = entries_[entryNumber];
       std::memcpy(destination + done, entry.buffer + offset, static_cast<size_t>(part));
       Stamp(entry);
     }
@@ -165,7 +185,7 @@ const uint8_t* SectionCache::ViewAt(CacheHost& host, int32_t& position, uint8_t*
   if (length > 0 && position >= 0 && offset + length <= kBlockSize) {
     const int entryNumber = FindBlock(host, position);
     if (entryNumber != 0) {
-      CacheEntry& entry = entries[entryNumber];
+      CacheEntry& entry = entries_[entryNumber];
       Stamp(entry);
       position = static_cast<int32_t>(static_cast<uint32_t>(position) + static_cast<uint32_t>(length));
       return entry.buffer + offset;
@@ -176,20 +196,21 @@ const uint8_t* SectionCache::ViewAt(CacheHost& host, int32_t& position, uint8_t*
 }
 
 bool SectionCache::Preload(CacheHost& host) {
+  lastFound_ = 0;  // the entries it lays out are new
   pc::RecordFile& file = host.File();
   file.Seek(0);
   uint32_t got = 1;
   PreloadEnd end;
-  if (count < 0 || count > kEntries) count = static_cast<int16_t>(EntriesInUse());
-  while (!end.Reached(file, got) && count < kEntries && host.Heap().MaxAvail() >= kPreloadHeapBytes && got > 0) {
-    ++count;
-    CacheEntry& entry = entries[count];
+  if (count_ < 0 || count_ > kEntries) count_ = static_cast<int16_t>(EntriesInUse());
+  while (!end.Reached(file, got) && count_ < kEntries && host.Heap().MaxAvail() >= kPreloadHeapBytes && got > 0) {
+    ++count_;
+    CacheEntry& entry = entries_[count_];
     entry.blockNumber = static_cast<int16_t>(std::min(file.FilePos() / kBlockSize, kMaxBlock));
     const bool fresh = entry.buffer == nullptr;
     if (fresh) {
       if (host.Heap().MaxAvail() < static_cast<uint32_t>(kBlockSize)) {
         host.ShortageOnPreload();
-        for (int i = 1; i < count; ++i) host.Heap().FreeMemPtr(entries[i].buffer, kBlockSize);
+        for (int i = 1; i < count_; ++i) host.Heap().FreeMemPtr(entries_[i].buffer, kBlockSize);
         ClearEntries();
         return false;
       }
@@ -206,7 +227,7 @@ bool SectionCache::Preload(CacheHost& host) {
 
 bool SectionCache::Holds(const std::string& sectionNumber) const {
   for (int i = 1; i <= EntriesInUse(); ++i)
-    if (entries[i].sectionNumber == sectionNumber && entries[i].buffer != nullptr) return true;
+    if (entries_[i].sectionNumber == sectionNumber && entries_[i].buffer != nullptr) return true;
   return false;
 }
 
@@ -214,12 +235,13 @@ void SectionCache::Empty() { ClearEntries(); }
 
 void SectionCache::GiveBack(pc::Memory& heap) {
   for (int i = 1; i <= kEntries; ++i) {
-    CacheEntry& entry = entries[i];
+    CacheEntry& entry = entries_[i];
     if (entry.buffer == nullptr) continue;
     heap.FreeMemPtr(entry.buffer, kBlockSize);
     // Forgotten at once, so that a second giving back cannot free it twice.
     entry.buffer = nullptr;
   }
+  lastFound_ = 0;
 }
 
 }  // namespace runfile

@@ -64,9 +64,14 @@ class SectionCache {
   void Empty();                     // count := 0, all entries cleared (buffers forgotten)
   void GiveBack(pc::Memory& heap);  // buffers back to the heap they came from
 
-  CacheEntry entries[kEntries + 1];  // entries 1..40; [0] unused
-  int16_t count = 0;                 // entries in use
-  int32_t clock = 1;                 // stamps lastUse; never reset, wraps
+  // Entry 1..40 as it stands, and the number of entries in use.
+  const CacheEntry& Entry(int entryNumber) const { return entries_[entryNumber]; }
+  int16_t Count() const { return count_; }
+  // A table laid out by hand (for tests): entries 1..size as given, count
+  // size, the rest as they were.
+  void Lay(const CacheEntry* table, int size);
+
+  int32_t clock = 1;  // stamps lastUse; never reset, wraps
 
  private:
   int EntriesInUse() const;
@@ -74,6 +79,14 @@ class SectionCache {
   int LeastRecentlyUsed() const;
   bool GiveEntryABuffer(CacheHost& host, int& entryNumber, bool& fresh);
   void ClearEntries();
+
+  CacheEntry entries_[kEntries + 1];  // entries 1..40; [0] unused
+  int16_t count_ = 0;                 // entries in use
+  // The entry the last look found (or loaded) its block in, 0 for none: the
+  // first entry that holds that block, as long as no entry has changed
+  // since (every change of the table here forgets it). Most reads follow
+  // the one before in the same block, and find it without a search.
+  int lastFound_ = 0;
 };
 
 }  // namespace runfile

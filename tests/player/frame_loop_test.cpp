@@ -105,7 +105,7 @@ TEST_F(FrameLoopTest, ASectionChangeMakesTheNextLoopOutermost) {
   EXPECT_FALSE(st.FileLoopStarted);  // a loop started now would be the outermost
   // The new file's blocks were loaded into the cache.
   bool cached = false;
-  for (int i = 1; i <= st.SectionCache.count; ++i) cached = cached || st.SectionCache.entries[i].sectionNumber == "03";
+  for (int i = 1; i <= st.SectionCache.Count(); ++i) cached = cached || st.SectionCache.Entry(i).sectionNumber == "03";
   EXPECT_TRUE(cached);
 }
 

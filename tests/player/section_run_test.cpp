@@ -147,9 +147,9 @@ TEST_F(SectionRunTest, AFileWhoseBlocksAreCachedPlaysWithoutAnotherPreload) {
   dir_.Write("DEMO.!00", s.Data());
   std::string name = "DEMO.!00";
   RunSection(cx, name);
-  ASSERT_EQ(st.SectionCache.count, 1);
+  ASSERT_EQ(st.SectionCache.Count(), 1);
   RunSection(cx, name);  // as an 'F' choice to a file played before does
-  EXPECT_EQ(st.SectionCache.count, 1);
+  EXPECT_EQ(st.SectionCache.Count(), 1);
   EXPECT_EQ(Count("frame"), 2);
   EXPECT_EQ(Count("box"), 0);
 }

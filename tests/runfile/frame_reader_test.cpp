@@ -247,7 +247,7 @@ TEST_F(FrameReaderTest, AFullCellListAcrossBlocksThroughOneEntry) {
     expected.bytes[CellOffset(col, row) + 1] = attr;
   }
   const auto at = Load({fw::Frame('T'), fw::Frame('T').Cells(cells)}, runfile::kBlockSize - 30);
-  ASSERT_EQ(st.SectionCache.count, 1);
+  ASSERT_EQ(st.SectionCache.Count(), 1);
   ReadFrame(cx, at[1]);
   EXPECT_FALSE(st.FrameDamaged);
   EXPECT_EQ(std::memcmp(cx.FrameScreen.bytes, expected.bytes, 4000), 0);

@@ -238,11 +238,11 @@ TEST_F(CachedDecodeTest, RunListsAcrossBlockEndsReadAsRunByRun) {
   auto state = [this] {
     CacheState cache;
     std::vector<int32_t> uses;
-    for (int i = 1; i <= st.SectionCache.count; ++i) uses.push_back(st.SectionCache.entries[i].lastUse);
-    for (int i = 1; i <= st.SectionCache.count; ++i) {
+    for (int i = 1; i <= st.SectionCache.Count(); ++i) uses.push_back(st.SectionCache.Entry(i).lastUse);
+    for (int i = 1; i <= st.SectionCache.Count(); ++i) {
       int32_t rank = 0;
-      for (int32_t u : uses) rank += u < st.SectionCache.entries[i].lastUse;
-      cache.blocks.emplace_back(st.SectionCache.entries[i].blockNumber, rank);
+      for (int32_t u : uses) rank += u < st.SectionCache.Entry(i).lastUse;
+      cache.blocks.emplace_back(st.SectionCache.Entry(i).blockNumber, rank);
     }
     return cache;
   };
@@ -256,7 +256,7 @@ TEST_F(CachedDecodeTest, RunListsAcrossBlockEndsReadAsRunByRun) {
     bool ok = false;
     PreloadSection(cx, ok);
     ASSERT_TRUE(ok);
-    ASSERT_LT(st.SectionCache.count, static_cast<int>(s.Size() / runfile::kBlockSize));
+    ASSERT_LT(st.SectionCache.Count(), static_cast<int>(s.Size() / runfile::kBlockSize));
     std::memset(cx.FrameScreen.bytes, 0, sizeof cx.FrameScreen.bytes);
     for (size_t i : order) {
       if (way == 0) {

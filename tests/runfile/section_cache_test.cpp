@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 #include "runfile_fixture.h"
 
@@ -31,7 +32,7 @@ class SectionCacheTest : public RunfileTest {
   }
   std::vector<int> Blocks() const {
     std::vector<int> out;
-    for (int i = 1; i <= st.SectionCache.count; ++i) out.push_back(st.SectionCache.entries[i].blockNumber);
+    for (int i = 1; i <= st.SectionCache.Count(); ++i) out.push_back(st.SectionCache.Entry(i).blockNumber);
     return out;
   }
   static fw::Bytes Slice(const fw::Bytes& bytes, int32_t at, int32_t count) {
@@ -50,15 +51,15 @@ TEST_F(SectionCacheTest, PreloadTakesEveryBlockOfASmallFile) {
   Open("DEMO.!00", file);
   const uint32_t freeBefore = Machine().memory.MaxAvail();
   ASSERT_TRUE(Preload());
-  ASSERT_EQ(st.SectionCache.count, 3);
+  ASSERT_EQ(st.SectionCache.Count(), 3);
   EXPECT_EQ(Blocks(), (std::vector<int>{0, 1, 2}));
   for (int i = 1; i <= 3; ++i) {
-    EXPECT_EQ(st.SectionCache.entries[i].sectionNumber, "00");
-    EXPECT_EQ(st.SectionCache.entries[i].lastUse, 0);
-    ASSERT_NE(st.SectionCache.entries[i].buffer, nullptr);
+    EXPECT_EQ(st.SectionCache.Entry(i).sectionNumber, "00");
+    EXPECT_EQ(st.SectionCache.Entry(i).lastUse, 0);
+    ASSERT_NE(st.SectionCache.Entry(i).buffer, nullptr);
   }
   // The last block holds the 7,232 bytes left of the file.
-  EXPECT_EQ(fw::Bytes(st.SectionCache.entries[3].buffer, st.SectionCache.entries[3].buffer + 7232),
+  EXPECT_EQ(fw::Bytes(st.SectionCache.Entry(3).buffer, st.SectionCache.Entry(3).buffer + 7232),
             Slice(file, 2 * kBlock, 7232));
   EXPECT_EQ(Machine().memory.MaxAvail(), freeBefore - 3 * kBlock);
   EXPECT_EQ(host_.boxes, "");
@@ -66,7 +67,7 @@ TEST_F(SectionCacheTest, PreloadTakesEveryBlockOfASmallFile) {
   // Served from memory: the disk can change under the cache.
   Scribble("DEMO.!00", 0, 40000, 0xAA);
   EXPECT_EQ(Read(16000, 1000), Slice(file, 16000, 1000));
-  EXPECT_EQ(st.SectionCache.count, 3);
+  EXPECT_EQ(st.SectionCache.Count(), 3);
 }
 
 TEST_F(SectionCacheTest, PreloadStopsWhenTheFileEndsOnABlockEnd) {
@@ -137,9 +138,9 @@ TEST_F(SectionCacheTest, PreloadReadsToWhereverTheFileEndsWhenItGetsThere) {
     ASSERT_TRUE(st.SectionCache.Preload(host));
     const fw::Bytes file = Patterned(c.newSize);
     const int blocks = (c.newSize + kBlock - 1) / kBlock;
-    ASSERT_EQ(st.SectionCache.count, blocks);
+    ASSERT_EQ(st.SectionCache.Count(), blocks);
     for (int b = 0; b < blocks; ++b) {
-      const runfile::CacheEntry& entry = st.SectionCache.entries[b + 1];
+      const runfile::CacheEntry& entry = st.SectionCache.Entry(b + 1);
       EXPECT_EQ(entry.blockNumber, b);
       ASSERT_NE(entry.buffer, nullptr);
       fw::Bytes expected(static_cast<size_t>(kBlock), 0);
@@ -155,11 +156,11 @@ TEST_F(SectionCacheTest, PreloadReadsToWhereverTheFileEndsWhenItGetsThere) {
 TEST_F(SectionCacheTest, EmptyFilePreloadsNothingAndAReadTakesABuffer) {
   Open("DEMO.!00", {});
   ASSERT_TRUE(Preload());
-  EXPECT_EQ(st.SectionCache.count, 0);
+  EXPECT_EQ(st.SectionCache.Count(), 0);
   // Nothing in the table: a read takes a buffer of its own rather than
   // writing through a missing one. Nothing of the file comes.
   EXPECT_EQ(Read(0, 55), fw::Bytes(55, 0));
-  EXPECT_EQ(st.SectionCache.count, 1);
+  EXPECT_EQ(st.SectionCache.Count(), 1);
   EXPECT_EQ(host_.boxes, "");
 }
 
@@ -168,14 +169,14 @@ TEST_F(SectionCacheTest, PreloadLeavesTheHeapAbove33616Bytes) {
   const fw::Bytes file = Patterned(20 * kBlock);
   Open("DEMO.!00", file);
   ASSERT_TRUE(Preload());
-  EXPECT_EQ(st.SectionCache.count, 10);
+  EXPECT_EQ(st.SectionCache.Count(), 10);
   EXPECT_GE(Machine().memory.MaxAvail(), 33616u);
   EXPECT_LT(Machine().memory.MaxAvail(), 50000u);
   // Blocks past the preload come in through FindBlock as they are read,
   // into the entries the preload made.
   EXPECT_EQ(Read(15 * kBlock + 100, 300), Slice(file, 15 * kBlock + 100, 300));
-  EXPECT_EQ(st.SectionCache.count, 10);
-  EXPECT_EQ(st.SectionCache.entries[1].blockNumber, 15);
+  EXPECT_EQ(st.SectionCache.Count(), 10);
+  EXPECT_EQ(st.SectionCache.Entry(1).blockNumber, 15);
 }
 
 TEST_F(SectionCacheTest, PreloadFindsTooLittleHeapAndLoadsNothing) {
@@ -183,11 +184,11 @@ TEST_F(SectionCacheTest, PreloadFindsTooLittleHeapAndLoadsNothing) {
   const fw::Bytes file = Patterned(3 * kBlock);
   Open("DEMO.!00", file);
   ASSERT_TRUE(Preload());
-  EXPECT_EQ(st.SectionCache.count, 0);
+  EXPECT_EQ(st.SectionCache.Count(), 0);
   // A read still gets its bytes, through one buffer taken for it.
   EXPECT_EQ(Read(kBlock + 7, 70), Slice(file, kBlock + 7, 70));
   EXPECT_EQ(Read(2 * kBlock, 16), Slice(file, 2 * kBlock, 16));
-  EXPECT_EQ(st.SectionCache.count, 1);
+  EXPECT_EQ(st.SectionCache.Count(), 1);
   EXPECT_EQ(host_.boxes, "");
 }
 
@@ -195,16 +196,16 @@ TEST_F(SectionCacheTest, PreloadEndsAtFortyEntries) {
   // Entries 1..36 already hold blocks of another section (their buffer is
   // not on the emulated heap, so giving back leaves it alone).
   static uint8_t otherBlock[runfile::kBlockSize];
-  for (int i = 1; i <= 36; ++i)
-    st.SectionCache.entries[i] = SectionCacheEntry{"07", otherBlock, static_cast<int16_t>(i), 5};
-  st.SectionCache.count = 36;
+  std::vector<SectionCacheEntry> other;
+  for (int i = 1; i <= 36; ++i) other.push_back(SectionCacheEntry{"07", otherBlock, static_cast<int16_t>(i), 5});
+  st.SectionCache.Lay(other.data(), 36);
   Open("DEMO.!00", Patterned(10 * kBlock));
   const uint32_t freeBefore = Machine().memory.MaxAvail();
   ASSERT_TRUE(Preload());
-  EXPECT_EQ(st.SectionCache.count, 40);
+  EXPECT_EQ(st.SectionCache.Count(), 40);
   for (int i = 37; i <= 40; ++i) {
-    EXPECT_EQ(st.SectionCache.entries[i].sectionNumber, "00");
-    EXPECT_EQ(st.SectionCache.entries[i].blockNumber, i - 37);
+    EXPECT_EQ(st.SectionCache.Entry(i).sectionNumber, "00");
+    EXPECT_EQ(st.SectionCache.Entry(i).blockNumber, i - 37);
   }
   EXPECT_EQ(Machine().memory.MaxAvail(), freeBefore - 4 * kBlock);
 }
@@ -220,9 +221,9 @@ TEST_F(SectionCacheTest, AReadThatSpansTwoBlocksTakesFromBoth) {
   EXPECT_EQ(record, Slice(file, kBlock - 20, 55));
   EXPECT_EQ(pos, kBlock + 35);
   // 20 bytes from the first block, 35 from the next: both stamped in turn.
-  EXPECT_EQ(st.SectionCache.entries[1].lastUse, clock);
-  EXPECT_EQ(st.SectionCache.entries[2].lastUse, clock + 1);
-  EXPECT_EQ(st.SectionCache.entries[3].lastUse, 0);
+  EXPECT_EQ(st.SectionCache.Entry(1).lastUse, clock);
+  EXPECT_EQ(st.SectionCache.Entry(2).lastUse, clock + 1);
+  EXPECT_EQ(st.SectionCache.Entry(3).lastUse, 0);
   EXPECT_EQ(st.SectionCache.clock, clock + 2);
 }
 
@@ -231,9 +232,9 @@ TEST_F(SectionCacheTest, ASpanWorksWithASingleEntry) {
   const fw::Bytes file = Patterned(3 * kBlock);
   Open("DEMO.!00", file);
   ASSERT_TRUE(Preload());
-  ASSERT_EQ(st.SectionCache.count, 1);
+  ASSERT_EQ(st.SectionCache.Count(), 1);
   EXPECT_EQ(Read(2 * kBlock - 3, 10), Slice(file, 2 * kBlock - 3, 10));
-  EXPECT_EQ(st.SectionCache.entries[1].blockNumber, 2);
+  EXPECT_EQ(st.SectionCache.Entry(1).blockNumber, 2);
 }
 
 TEST_F(SectionCacheTest, AReadEndingAtABlockEndLoadsNothingMore) {
@@ -259,11 +260,11 @@ TEST_F(SectionCacheTest, AMissCostsTwoStampsAHitOne) {
   int32_t clock = st.SectionCache.clock;
   Read(10, 4);  // hit
   EXPECT_EQ(st.SectionCache.clock, clock + 1);
-  EXPECT_EQ(st.SectionCache.entries[1].lastUse, clock);
+  EXPECT_EQ(st.SectionCache.Entry(1).lastUse, clock);
   clock = st.SectionCache.clock;
   Read(kBlock + 10, 4);  // miss: loading stamps, and so does the read
   EXPECT_EQ(st.SectionCache.clock, clock + 2);
-  EXPECT_EQ(st.SectionCache.entries[1].lastUse, clock + 1);
+  EXPECT_EQ(st.SectionCache.Entry(1).lastUse, clock + 1);
 }
 
 // The clock is signed 32-bit and never reset: a player left repeating a
@@ -276,13 +277,13 @@ TEST_F(SectionCacheTest, TheClockWrapsPastItsTop) {
   ASSERT_TRUE(Preload());
   st.SectionCache.clock = INT32_MAX;
   EXPECT_EQ(Read(5, 4), Slice(file, 5, 4));  // a hit: one stamp
-  EXPECT_EQ(st.SectionCache.entries[1].lastUse, INT32_MAX);
+  EXPECT_EQ(st.SectionCache.Entry(1).lastUse, INT32_MAX);
   EXPECT_EQ(st.SectionCache.clock, INT32_MIN);
   // A miss stamps twice, from the wrapped clock on; the entry whose stamp
   // is now the smallest, signed, is the one replaced.
   EXPECT_EQ(Read(2 * kBlock + 1, 4), Slice(file, 2 * kBlock + 1, 4));
   EXPECT_EQ(Blocks(), (std::vector<int>{0, 2}));
-  EXPECT_EQ(st.SectionCache.entries[2].lastUse, INT32_MIN + 1);
+  EXPECT_EQ(st.SectionCache.Entry(2).lastUse, INT32_MIN + 1);
   EXPECT_EQ(st.SectionCache.clock, INT32_MIN + 2);
 }
 
@@ -321,12 +322,12 @@ TEST_F(SectionCacheTest, AFullTableReplacesWhateverSectionWasLeastUsed) {
   Read(kBlock, 1);
   OpenExisting("DEMO.!01");
   ASSERT_TRUE(Preload());
-  ASSERT_EQ(st.SectionCache.count, 2);  // the heap is spent: nothing more preloaded
+  ASSERT_EQ(st.SectionCache.Count(), 2);  // the heap is spent: nothing more preloaded
   // Block 0 of section 01 is not block 0 of section 00.
   EXPECT_EQ(Read(100, 8), Slice(second, 100, 8));
-  EXPECT_EQ(st.SectionCache.entries[1].sectionNumber, "01");
-  EXPECT_EQ(st.SectionCache.entries[1].blockNumber, 0);
-  EXPECT_EQ(st.SectionCache.entries[2].sectionNumber, "00");
+  EXPECT_EQ(st.SectionCache.Entry(1).sectionNumber, "01");
+  EXPECT_EQ(st.SectionCache.Entry(1).blockNumber, 0);
+  EXPECT_EQ(st.SectionCache.Entry(2).sectionNumber, "00");
 }
 
 TEST_F(SectionCacheTest, ReturningToACachedFileFindsItsBlocks) {
@@ -338,12 +339,81 @@ TEST_F(SectionCacheTest, ReturningToACachedFileFindsItsBlocks) {
   OpenExisting("DEMO.!01");
   ASSERT_TRUE(Preload());
   EXPECT_EQ(Read(kBlock, 10), Slice(second, kBlock, 10));
-  ASSERT_EQ(st.SectionCache.count, 4);
+  ASSERT_EQ(st.SectionCache.Count(), 4);
   OpenExisting("DEMO.!00");
   Scribble("DEMO.!00", 0, 2 * kBlock, 0x55);  // the disk no longer has it
   EXPECT_EQ(Read(kBlock - 5, 10), Slice(first, kBlock - 5, 10));
-  EXPECT_EQ(st.SectionCache.count, 4);
+  EXPECT_EQ(st.SectionCache.Count(), 4);
   EXPECT_EQ(Blocks(), (std::vector<int>{0, 1, 0, 1}));
+}
+
+// The entry a look returns is the first that holds the block of the running
+// section, however the table came to be: laid out by hand, with a block held
+// twice, or changed by reads, preloads, emptying and a change of section
+// between looks.
+TEST_F(SectionCacheTest, ALookFindsTheFirstEntryHoldingTheBlock) {
+  // Not on the emulated heap: giving back leaves them alone.
+  static uint8_t held[3][runfile::kBlockSize];
+  Open("DEMO.!00", Patterned(6 * kBlock));
+  const runfile::CacheEntry once[] = {{"00", held[0], 1, 0}, {"01", held[1], 3, 0}, {"00", held[2], 3, 0}};
+  st.SectionCache.Lay(once, 3);
+  EXPECT_EQ(FindBlock(cx, 3 * kBlock + 5), 3);
+  const runfile::CacheEntry twice[] = {{"00", held[0], 1, 0}, {"00", held[1], 3, 0}, {"00", held[2], 3, 0}};
+  st.SectionCache.Lay(twice, 3);
+  EXPECT_EQ(FindBlock(cx, 3 * kBlock + 5), 2);
+  EmptySectionCache(st);
+
+  Boot(kHeapForTwoBlocksKb);
+  const fw::Bytes files[2] = {Patterned(5 * kBlock, 1), Patterned(3 * kBlock, 2)};
+  Write("DEMO.!01", files[1]);
+  Open("DEMO.!00", files[0]);
+  ASSERT_TRUE(Preload());
+  const auto firstHolding = [&](int32_t block) {
+    for (int i = 1; i <= st.SectionCache.Count(); ++i) {
+      const runfile::CacheEntry& e = st.SectionCache.Entry(i);
+      if (e.sectionNumber == run_.SectionNumber && e.blockNumber == block && e.buffer != nullptr) return i;
+    }
+    return 0;
+  };
+  struct Step {
+    int section;   // the section file read (opened afresh when it changes)
+    bool preload;  // the section preloaded after it is opened
+    int32_t position;
+  };
+  const Step steps[] = {
+      {0, false, 10},
+      {0, false, kBlock + 10},
+      {0, false, 4 * kBlock + 1},
+      {0, false, 4 * kBlock},
+      {1, true, kBlock + 20},
+      {0, false, kBlock + 30},
+      {1, false, kBlock + 40},
+      {1, false, 2 * kBlock + 50},
+      {0, false, 2 * kBlock + 60},
+      {0, false, 10},
+      {1, true, 70},
+      {1, false, kBlock - 4},
+  };
+  int open = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE("section " + std::to_string(s.section) + " position " + std::to_string(s.position));
+    if (s.section != open) {
+      OpenExisting(s.section == 0 ? "DEMO.!00" : "DEMO.!01");
+      open = s.section;
+      if (s.preload) {
+        ASSERT_TRUE(Preload());
+      }
+    }
+    EXPECT_EQ(Read(s.position, 4), Slice(files[s.section], s.position, 4));
+    const int entry = FindBlock(cx, s.position);
+    EXPECT_EQ(entry, firstHolding(s.position / kBlock));
+    ASSERT_NE(entry, 0);
+    EXPECT_EQ(fw::Bytes(st.SectionCache.Entry(entry).buffer + s.position % kBlock,
+                        st.SectionCache.Entry(entry).buffer + s.position % kBlock + 4),
+              Slice(files[s.section], s.position, 4));
+  }
+  GiveBackSectionCache(cx);
+  EXPECT_EQ(Read(10, 4), Slice(files[open], 10, 4));
 }
 
 TEST_F(SectionCacheTest, BytesPastTheEndAreWhatTheBufferHeld) {
@@ -362,13 +432,13 @@ TEST_F(SectionCacheTest, NoHeapForABufferShowsTheShortageBoxOnce) {
   Boot(16);  // 16,376 bytes: not one block
   Open("DEMO.!00", Patterned(kBlock));
   ASSERT_TRUE(Preload());
-  ASSERT_EQ(st.SectionCache.count, 0);
+  ASSERT_EQ(st.SectionCache.Count(), 0);
   EXPECT_EQ(Read(0, 55), fw::Bytes(55, 0));
   EXPECT_EQ(host_.boxes, "H");
   EXPECT_TRUE(run_.readShortage);  // the frame's read ends the run
   EXPECT_EQ(Read(55, 100), fw::Bytes(100, 0));
   EXPECT_EQ(host_.boxes, "H");
-  EXPECT_EQ(st.SectionCache.count, 0);
+  EXPECT_EQ(st.SectionCache.Count(), 0);
 }
 
 TEST_F(SectionCacheTest, PositionsBelowZeroReadZerosAndTouchNothing) {
@@ -396,16 +466,16 @@ TEST_F(SectionCacheTest, GivingBackAndEmptying) {
   GiveBackSectionCache(cx);  // a second time frees nothing twice
   EXPECT_EQ(Machine().memory.MaxAvail(), freeBefore);
   EmptySectionCache(st);
-  EXPECT_EQ(st.SectionCache.count, 0);
+  EXPECT_EQ(st.SectionCache.Count(), 0);
   for (int i = 1; i <= 40; ++i) {
-    EXPECT_EQ(st.SectionCache.entries[i].buffer, nullptr);
-    EXPECT_EQ(st.SectionCache.entries[i].sectionNumber, "");
-    EXPECT_EQ(st.SectionCache.entries[i].blockNumber, 0);
-    EXPECT_EQ(st.SectionCache.entries[i].lastUse, 0);
+    EXPECT_EQ(st.SectionCache.Entry(i).buffer, nullptr);
+    EXPECT_EQ(st.SectionCache.Entry(i).sectionNumber, "");
+    EXPECT_EQ(st.SectionCache.Entry(i).blockNumber, 0);
+    EXPECT_EQ(st.SectionCache.Entry(i).lastUse, 0);
   }
   // The next pass preloads afresh.
   ASSERT_TRUE(Preload());
-  EXPECT_EQ(st.SectionCache.count, 3);
+  EXPECT_EQ(st.SectionCache.Count(), 3);
 }
 
 }  // namespace
