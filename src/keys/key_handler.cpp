@@ -99,19 +99,22 @@ KeyOutcome HandleFrameKey(Context& cx, uint8_t key, uint8_t scan, char frameType
   RunState& s = cx.s;
   KeyOutcome got;
 
-  if (!s.PageMode && FindHotKey(s, key, scan, s.HotKeyTarget, s.HotKeyIsSubprogram)) {
+  int32_t target = -1;
+  bool isCall = false;
+  if (!s.PageMode && FindHotKey(s, key, scan, target, isCall)) {
     got.hotKey = true;
-    if (s.HotKeyTarget == s.CurrentFramePos) return got;  // already on that frame
-    if (s.HotKeyIsSubprogram) {
+    if (target == s.CurrentFramePos) return got;  // already on that frame
+    if (isCall) {
       const int32_t framePos = s.CurrentFramePos;
       // The exit key or a jump inside the subprogram ends the caller's
       // levels too: the frame that called must stop waiting (an 'S' frame
       // would otherwise go on waiting for its key with the presentation
       // ended).
-      got.outcome = RunSubprogram(cx);
+      got.outcome = RunSubprogram(cx, target);
       s.CurrentFramePos = framePos;
       return got;
     }
+    s.HotKeyTarget = target;
     got.outcome = Outcome::kJump;
     return got;
   }

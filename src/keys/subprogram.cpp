@@ -48,7 +48,7 @@ void ReopenRunFile(pc::RecordFile& file, const std::string& name) {
 // Runs the stretch in section file 00 and puts back everything the calling
 // loop had: records, position, file, cursor and colours. Hands back how the
 // stretch ended, for the caller.
-Outcome RunStretch(Context& cx, SubprogramSave& save) {
+Outcome RunStretch(Context& cx, SubprogramSave& save, int32_t target) {
   RunState& s = cx.s;
   SectionRun* run = cx.run;
   FrameLoop* loop = cx.loop;
@@ -87,11 +87,11 @@ Outcome RunStretch(Context& cx, SubprogramSave& save) {
   if (!save.failed) {
     // The subprogram's frames start from the screen on view.
     std::memcpy(cx.FrameScreen.bytes, VideoMem(cx.machine), kScreenCopyBytes);
-    loop->position = s.HotKeyTarget;
-    (void)file.Seek(s.HotKeyTarget);  // every read goes through the cache anyway
+    loop->position = target;
+    (void)file.Seek(target);  // every read goes through the cache anyway
     // A stop meant for the subprogram's frames does not end the caller's
     // file: only a stop of everything and a jump come back.
-    outcome = ForCaller(cx.levels.RunFrameLoop(cx, s.HotKeyTarget));
+    outcome = ForCaller(cx.levels.RunFrameLoop(cx, target));
   }
 
   if (save.header.Held()) {
@@ -133,7 +133,7 @@ std::string SectionFileName(const Context& cx) {
   return runfile::SameNameOtherSection(*run->fileName, run->SectionNumber);
 }
 
-Outcome RunSubprogram(Context& cx) {
+Outcome RunSubprogram(Context& cx, int32_t target) {
   if (cx.run == nullptr || cx.loop == nullptr) return Outcome::kGoOn;
   const pc::StackUse use(cx.machine.memory, kSubprogramStackBytes);
 
@@ -164,7 +164,7 @@ Outcome RunSubprogram(Context& cx) {
   if (stackShort || cx.machine.memory.MaxAvail() < kHeaderCopyBytes) {
     ShowShortageBox(cx, stackShort ? 'S' : 'H');
   } else {
-    outcome = RunStretch(cx, save);
+    outcome = RunStretch(cx, save, target);
   }
 
   std::memcpy(VideoMem(cx.machine), save.screen.Bytes(), kScreenCopyBytes);

@@ -113,11 +113,14 @@ void RestoreBarRow(pc::Machine& machine, int16_t row, int16_t column, int16_t wi
   }
 }
 
-Outcome TakeMenuHotKey(Context& cx, bool isCall) {
+Outcome TakeMenuHotKey(Context& cx, int32_t target, bool isCall) {
   RunState& s = cx.s;
-  if (!isCall) return Outcome::kJump;
+  if (!isCall) {
+    s.HotKeyTarget = target;
+    return Outcome::kJump;
+  }
   const int32_t framePos = s.CurrentFramePos;
-  const Outcome outcome = RunSubprogram(cx);
+  const Outcome outcome = RunSubprogram(cx, target);
   s.CurrentFramePos = framePos;
   return outcome;
 }
@@ -150,9 +153,7 @@ Outcome SelectMenuItem(Context& cx, int16_t firstRow, int16_t lastRow, int16_t c
     bool isCall = false;
     Outcome outcome = Outcome::kGoOn;
     if (FindHotKey(s, k.key, k.scan, target, isCall)) {
-      s.HotKeyTarget = target;
-      s.HotKeyIsSubprogram = isCall;
-      if (s.HotKeyTarget != s.CurrentFramePos) outcome = TakeMenuHotKey(cx, s.HotKeyIsSubprogram);
+      if (target != s.CurrentFramePos) outcome = TakeMenuHotKey(cx, target, isCall);
     } else if (IsExitKey(s, k.key, k.scan)) {
       outcome = Outcome::kStopAll;
     } else if (k.key == kEsc) {

@@ -43,6 +43,6 @@ Outcome SelectMenuItem(Context& cx, int16_t firstRow, int16_t lastRow, int16_t c
                        const std::string& letters, int16_t& row, const uint8_t* saved, int32_t escBackTarget);
 // Gives the bar's cells on row the attributes they have in saved.
 void RestoreBarRow(pc::Machine& machine, int16_t row, int16_t column, int16_t width, const uint8_t* saved);
-// A hot key in the menu: a jump (kJump), or the call of a subprogram and
-// how it ended.
-Outcome TakeMenuHotKey(Context& cx, bool isCall);
+// A hot key to target in the menu: a jump (kJump, to target), or the call
+// of a subprogram there and how it ended.
+Outcome TakeMenuHotKey(Context& cx, int32_t target, bool isCall);

@@ -75,10 +75,9 @@ struct RunState {
   bool BarPadded = false;
 
   // ---- hot keys ----
-  // The last hot key's target: where a jump goes (Outcome::kJump) and where
-  // a subprogram starts.
+  // Where the last hot-key jump goes: the outermost frame loop takes it up
+  // when the jump (Outcome::kJump) reaches it.
   int32_t HotKeyTarget = -1;
-  bool HotKeyIsSubprogram = false;
   HotKeyEntry* HotKeyTable = nullptr;  // room for 20, taken from the heap at start-up
   int16_t HotKeyCount = 0;
 

@@ -307,13 +307,12 @@ TEST_P(SubprogramHeapTest, RefusesWithTheHeapBoxAndPutsTheScreenBack) {
   PreloadSection(cx, ready);
   ASSERT_TRUE(ready);
   st.ExitKeyChar = 27;
-  st.HotKeyTarget = 0;
   const ScreenBytes before = VideoNow(Machine().video);
 
   LeaveFree(c.freeBytes);
   // A refused call does not end the presentation, nor does one that ran
   // to its end.
-  EXPECT_EQ(RunSubprogram(cx), Outcome::kGoOn) << c.what;
+  EXPECT_EQ(RunSubprogram(cx, 0), Outcome::kGoOn) << c.what;
   EXPECT_EQ(Count("frame"), c.runs ? 1 : 0) << c.what;
   EXPECT_EQ(Count("box"), c.runs ? 0 : 1) << c.what;
   if (!c.runs) {
