@@ -198,6 +198,20 @@ const std::vector<Probe>& HostileProbes() {
          return std::vector<std::pair<int, fw::Bytes>>{{0, s.Data()}, {3, three.Data()}};
        },
        "A Esc A Space Space B Esc B Space Q"},
+      // Esc in a stretch played from a bar menu goes back to the bar menu
+      // (rather than on to the stretch's next frame).
+      {"esc_back_to_a_bar_menu",
+       [] {
+         fw::Section s;
+         fw::Frame bar = Menu('H').SetMenu("menuTop", 3).Set("exitKeyCode", 'Z');
+         bar.ItemPlace(1, 5, 6).ItemPlace(2, 15, 6);
+         bar.Choice(1, 'A', 'S', SizeOf(bar)).Choice(2, 'B', 'Q', 0);
+         s.Add(bar);
+         s.Add(fw::Frame('A').Set("nextPos", SizeOf(bar) + 55));
+         s.Add(fw::Frame('A').Set("nextPos", -1));
+         return One(s);
+       },
+       "A Esc A Space Space B"},
       // A jump from a subprogram inside a menu's stretch (taken by the
       // outermost loop), and from a branch (taken by the branch's own).
       {"jumps_from_a_subprogram_and_from_a_branch",
