@@ -89,7 +89,7 @@ Outcome ReadFrame(Context& cx, int32_t position) {
     // The decoder takes at most one block's worth at a time, within ViewAt's range.
     return ViewAt(cx, at, scratch, static_cast<int16_t>(count));
   });
-  runfile::FrameParts parts;
+  runfile::FrameParts& parts = cx.run->frameParts;
   runfile::DecodeFrameParts(source, parts);
   StoreParts(cx, parts);
   const runfile::ScreenDecodeResult screen =

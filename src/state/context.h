@@ -10,6 +10,7 @@
 #include <string>
 
 #include "pc/machine.h"
+#include "runfile/frame_decode.h"
 #include "runfile/records.h"
 #include "state/outcome.h"
 #include "state/run_state.h"
@@ -27,6 +28,10 @@ struct SectionRun {
   uint8_t* menuRecord = nullptr;     // 147 bytes
   uint8_t* choiceLetters = nullptr;  // 29 bytes: length byte + up to 28 characters
   uint8_t* workArea = nullptr;       // 4000 bytes
+  // The parts of the frame last read, kept from frame to frame: decoding
+  // clears only what the frame before had, where a fresh record would be
+  // cleared whole for every frame.
+  runfile::FrameParts frameParts;
 };
 
 // The working values of a frame loop (its LevelBlock).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -192,19 +193,39 @@ struct LayoutCase {
   bool text, menu, items, tune, extra;
 };
 
+const LayoutCase kLayouts[] = {
+    {"PlainNoText", 'T', 0, 0, 0, false, false, false, false, false},
+    {"PlainWithText", 'A', 5, 0, 0, true, false, false, false, false},
+    {"TuneIgnoresTextLength", 'P', 3, 0, 0, false, false, false, true, false},
+    {"KeyChoiceMenu", 'K', 0, 0, 0, false, true, false, false, false},
+    {"VerticalMenuWithText", 'M', 4, 0, 0, true, true, false, false, false},
+    {"HorizontalMenuEverything", 'H', 2, 'N', 0x02, true, true, true, false, true},
+    {"HotKeySubprogramExtra", 'S', 0, 'R', 0x03, false, false, false, false, true},
+    {"HotKeyWithoutBit1", 'E', 0, 'R', 0x01, false, false, false, false, false},
+    {"Bit1WithoutHotKeyKind", 'O', 1, 'X', 0x02, true, false, false, false, false},
+    {"TuneWithExtra", 'P', 0, 'N', 0x02, false, false, false, true, true},
+    {"LowerCaseTypeIsNotAMenu", 'm', 0, 0, 0, false, false, false, false, false},
+};
+
+// A frame of the case's type with every part's fields set (each value
+// `salt` more), whichever of them its type stores.
+fw::Bytes LayoutFrame(const LayoutCase& c, uint8_t salt) {
+  fw::Frame f(c.frameType);
+  f.Set("hotKeyKind", c.hotKeyKind).Set("frameFlags41", c.frameFlags41);
+  if (c.textLength != 0) f.Text(std::string(c.textLength, static_cast<char>('t' + salt % 6)));
+  f.SetMenu("menuLeft", 0x4D + salt).SetMenu("hOptions", 1);
+  f.ItemPlace(1, 0x49 + salt, 0x50 + salt).ItemPlace(20, 0x51 + salt, 0x52 + salt);
+  f.Note(1, static_cast<int16_t>(0x1234 + salt), 0x55 + salt).Note(65, -2, 0x56 + salt);
+  f.HotKeyExtra({1, 2, 3, 4, 5, static_cast<uint8_t>(6 + salt)});
+  f.Cells({{9, 4, 'Z', 0x71}});  // lands only if every part before it was taken
+  return f.Build();
+}
+
 class FrameLayout : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(FrameLayout, PartsFollowTheRecordInOrder) {
   const LayoutCase& c = GetParam();
-  fw::Frame f(c.frameType);
-  f.Set("hotKeyKind", c.hotKeyKind).Set("frameFlags41", c.frameFlags41);
-  if (c.textLength != 0) f.Text(std::string(c.textLength, 't'));
-  f.SetMenu("menuLeft", 0x4D).SetMenu("hOptions", 1);
-  f.ItemPlace(1, 0x49, 0x50).ItemPlace(20, 0x51, 0x52);
-  f.Note(1, 0x1234, 0x55).Note(65, -2, 0x56);
-  f.HotKeyExtra({1, 2, 3, 4, 5, 6});
-  f.Cells({{9, 4, 'Z', 0x71}});  // lands only if every part before it was taken
-  const Decoded d = Decode(f.Build(), Screen{});
+  const Decoded d = Decode(LayoutFrame(c, 0), Screen{});
 
   int expectedParts = 55;
   if (c.text) expectedParts += c.textLength + 1;
@@ -245,20 +266,38 @@ TEST_P(FrameLayout, PartsFollowTheRecordInOrder) {
   EXPECT_TRUE(SameScreen(expected, d.screen));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ByType, FrameLayout,
-    ::testing::Values(LayoutCase{"PlainNoText", 'T', 0, 0, 0, false, false, false, false, false},
-                      LayoutCase{"PlainWithText", 'A', 5, 0, 0, true, false, false, false, false},
-                      LayoutCase{"TuneIgnoresTextLength", 'P', 3, 0, 0, false, false, false, true, false},
-                      LayoutCase{"KeyChoiceMenu", 'K', 0, 0, 0, false, true, false, false, false},
-                      LayoutCase{"VerticalMenuWithText", 'M', 4, 0, 0, true, true, false, false, false},
-                      LayoutCase{"HorizontalMenuEverything", 'H', 2, 'N', 0x02, true, true, true, false, true},
-                      LayoutCase{"HotKeySubprogramExtra", 'S', 0, 'R', 0x03, false, false, false, false, true},
-                      LayoutCase{"HotKeyWithoutBit1", 'E', 0, 'R', 0x01, false, false, false, false, false},
-                      LayoutCase{"Bit1WithoutHotKeyKind", 'O', 1, 'X', 0x02, true, false, false, false, false},
-                      LayoutCase{"TuneWithExtra", 'P', 0, 'N', 0x02, false, false, false, true, true},
-                      LayoutCase{"LowerCaseTypeIsNotAMenu", 'm', 0, 0, 0, false, false, false, false, false}),
-    [](const auto& param_info) { return std::string(param_info.param.label); });
+INSTANTIATE_TEST_SUITE_P(ByType, FrameLayout, ::testing::ValuesIn(kLayouts),
+                         [](const auto& param_info) { return std::string(param_info.param.label); });
+
+// One parts record decoded into frame after frame (as the frame reader
+// keeps it) holds exactly what a fresh one would for the frame just
+// decoded: nothing of the frame before stays, whichever parts each had.
+TEST(FrameLayoutReused, APartsRecordDecodedAgainHoldsOnlyTheLastFrame) {
+  const auto same = [](const runfile::FrameParts& a, const runfile::FrameParts& b) {
+    return std::memcmp(a.record, b.record, sizeof a.record) == 0 && a.hasText == b.hasText && a.text == b.text &&
+           a.textBytes == b.textBytes && a.hasMenuRecord == b.hasMenuRecord &&
+           std::memcmp(a.menuRecord, b.menuRecord, sizeof a.menuRecord) == 0 && a.hasItemPlaces == b.hasItemPlaces &&
+           std::memcmp(a.itemPlaces, b.itemPlaces, sizeof a.itemPlaces) == 0 && a.hasTune == b.hasTune &&
+           std::memcmp(a.tuneFrequencies, b.tuneFrequencies, sizeof a.tuneFrequencies) == 0 &&
+           std::memcmp(a.tuneDurations, b.tuneDurations, sizeof a.tuneDurations) == 0 &&
+           a.hasHotKeyExtra == b.hasHotKeyExtra && std::memcmp(a.hotKeyExtra, b.hotKeyExtra, sizeof a.hotKeyExtra) == 0;
+  };
+  const auto decode = [](const fw::Bytes& file, runfile::FrameParts& parts) {
+    int32_t pos = 0;
+    runfile::DecodeFrameParts(runfile::MemorySource(file.data(), file.size(), pos), parts);
+  };
+  for (const LayoutCase& before : kLayouts) {
+    for (const LayoutCase& last : kLayouts) {
+      SCOPED_TRACE(std::string(before.label) + " then " + last.label);
+      runfile::FrameParts reused;
+      decode(LayoutFrame(before, 0x20), reused);
+      decode(LayoutFrame(last, 0), reused);
+      runfile::FrameParts fresh;
+      decode(LayoutFrame(last, 0), fresh);
+      EXPECT_TRUE(same(reused, fresh));
+    }
+  }
+}
 
 // ---- text -------------------------------------------------------------------
 
