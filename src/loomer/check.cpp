@@ -316,7 +316,8 @@ int CommandCheck(const Args& args, std::ostream& out, std::ostream& err) {
     if (folder && line.rfind(folder->Path() + "/", 0) == 0) line = line.substr(folder->Path().size() + 1);
     out << line << "\n";
   }
-  out << set.sections.size() << " section files, " << frames << " frames: "
+  out << set.sections.size() << (set.sections.size() == 1 ? " section file, " : " section files, ") << frames
+      << (frames == 1 ? " frame: " : " frames: ")
       << (findings.empty()
               ? std::string("no problems found")
               : std::to_string(findings.size()) + (findings.size() == 1 ? " problem found" : " problems found"))

@@ -195,8 +195,8 @@ bool ListSet(const SetFiles& set, bool withScreens, std::ostream& out, std::stri
     // The heading counts the frames, so the file is read twice.
     SectionIndex index;
     if (!IndexSection(s, index, error)) return false;
-    out << std::filesystem::path(s.path).filename().string() << ": " << index.positions.size() << " frames, "
-        << s.sizeBytes << " bytes\n";
+    out << std::filesystem::path(s.path).filename().string() << ": " << index.positions.size()
+        << (index.positions.size() == 1 ? " frame, " : " frames, ") << s.sizeBytes << " bytes\n";
     out << std::setw(8) << "POS"
         << " " << column.Heading() << Pad("TYPE", 5) << Pad("EFFECT", 7) << Pad("WAIT", 11) << Pad("NEXT", 9)
         << Pad("BACK", 9) << Pad("HOTKEY", 12) << Pad("SCREEN", 12) << "TEXT / SIGNAL\n";

@@ -144,6 +144,12 @@ std::string DidYouMean(const std::string& word, const std::vector<std::string>& 
   return found.empty() ? "" : " (did you mean \"" + found + "\"?)";
 }
 
+std::string KeyNameHint(const std::string& text) {
+  std::vector<std::string> names;
+  for (const keynames::NamedKey& entry : keynames::KeyNameTable()) names.push_back(entry.name);
+  return DidYouMean(text, names);
+}
+
 std::string ColourHint(const std::string& text) {
   std::vector<std::string> names(std::begin(kColourNames), std::end(kColourNames));
   const size_t on = Lower(text).find(" on ");

@@ -61,6 +61,9 @@ std::optional<std::string> CursorShapeName(uint8_t startLine, uint8_t endLine);
 // " (did you mean \"wait\"?)" when one candidate is a near miss of word
 // (one letter wrong in 3, two in 7, three in longer words; case ignored); "" otherwise.
 std::string DidYouMean(const std::string& word, const std::vector<std::string>& candidates);
+
+// " (did you mean \"Enter\"?)" for a misspelt key name, or "".
+std::string KeyNameHint(const std::string& text);
 // For a colour ParseColour refuses: which part is unknown, with a near name.
 std::string ColourHint(const std::string& text);
 

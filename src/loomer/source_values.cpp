@@ -1,4 +1,5 @@
 #include <cmath>
+#include <utility>
 
 #include "loomer/names.h"
 #include "loomer/source_reading.h"
@@ -94,21 +95,34 @@ void Fail(const toml::node& node, const std::string& message) {
 void FailAt(int line, int column, const std::string& message) { throw SourceFault{line, column, message}; }
 
 void CheckKeys(const toml::table& table, std::initializer_list<std::string_view> allowed, const char* what) {
+  // The table holds its keys in name order: of several unknown keys the one
+  // an author meets first, reading down the file, is the one named.
+  // A key without a place (line 0) comes last.
+  const auto order = [](const toml::key& key) {
+    const auto& at = key.source().begin;
+    return std::pair(at.line == 0 ? ~toml::source_index{0} : at.line, at.column);
+  };
+  const toml::key* first = nullptr;
+  const toml::node* firstNode = nullptr;
   for (const auto& [key, node] : table) {
     bool known = false;
     for (std::string_view a : allowed)
       if (key.str() == a) known = true;
-    if (!known) {
-      const std::vector<std::string> names(allowed.begin(), allowed.end());
-      const std::string message =
-          "unknown key \"" + std::string(key.str()) + "\" in " + what + DidYouMean(std::string(key.str()), names);
-      if (key.source().begin.line != 0) {
-        const auto [line, column] = PlaceOf(key.source());
-        FailAt(line, column, message);
-      }
-      Fail(node, message);
+    if (known) continue;
+    if (first == nullptr || order(key) < order(*first)) {
+      first = &key;
+      firstNode = &node;
     }
   }
+  if (first == nullptr) return;
+  const std::vector<std::string> names(allowed.begin(), allowed.end());
+  const std::string message =
+      "unknown key \"" + std::string(first->str()) + "\" in " + what + DidYouMean(std::string(first->str()), names);
+  if (first->source().begin.line != 0) {
+    const auto [line, column] = PlaceOf(first->source());
+    FailAt(line, column, message);
+  }
+  Fail(*firstNode, message);
 }
 
 namespace {
@@ -225,7 +239,7 @@ pc::KeyStroke KeyOf(const toml::node& node) {
   if (node.is_integer()) return pc::KeyStroke{static_cast<uint8_t>(IntOf(node, 0, 255, "a key")), 0};
   const std::string& s = StringOf(node, "a key");
   auto k = ParseKey(s);
-  if (!k) Fail(node, "unknown key name \"" + s + "\"");
+  if (!k) Fail(node, "unknown key name \"" + s + "\"" + KeyNameHint(s));
   return *k;
 }
 

@@ -194,6 +194,30 @@ TEST(Commands, UnbuildThenBuildFromTheProgram) {
   EXPECT_EQ(Loomer({"unbuild", dir.File("NONE"), "-o", dir.File("n.toml")}).code, 2);
 }
 
+TEST(Commands, CountsOfOneAreSaidInTheSingular) {
+  const struct {
+    const char* source;
+    const char* checked;
+    const char* heading;  // of the first file's listing
+  } cases[] = {
+      {"[[section]]\n[[section.frame]]\ntype = \"A\"\n", "1 section file, 1 frame: no problems found\n",
+       "c.!00: 1 frame, "},
+      {"[[section]]\n[[section.frame]]\ntype = \"A\"\n[[section.frame]]\ntype = \"A\"\n"
+       "[[section]]\n[[section.frame]]\ntype = \"A\"\n",
+       "2 section files, 3 frames: no problems found\n", "c.!00: 2 frames, "},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("c.toml", c.source);
+    ASSERT_EQ(Loomer({"build", dir.File("c.toml")}).code, 0) << c.source;
+    Ran checked = Loomer({"check", dir.File("c")});
+    EXPECT_EQ(checked.code, 0) << checked.err;
+    EXPECT_EQ(checked.out, c.checked);
+    Ran listed = Loomer({"list", dir.File("c")});
+    EXPECT_EQ(listed.out.rfind(c.heading, 0), 0u) << listed.out;
+  }
+}
+
 TEST(Commands, TheProgramItself) {
   TempDir dir;
   dir.Write("p.toml", "[[section]]\n[[section.frame]]\ntype = \"A\"\n");
