@@ -521,6 +521,12 @@ class Builder {
     ReadLayers();
     const toml::node* secs = Find(root_, "section");
     if (secs == nullptr) Fail(root_, "the presentation has no [[section]]");
+    // [section], or [[section.frame]] with no [[section]] above it, makes a
+    // table of it.
+    if (secs->is_table())
+      Fail(*secs,
+           "\"section\" is a table here, not a list of sections: write [[section]] (two brackets) above "
+           "each section's [[section.frame]] tables");
     sectionList_ = &ArrayOf(*secs, "\"section\" (write [[section]])");
     if (sectionList_->empty()) Fail(*secs, "the presentation has no [[section]]");
     sectionCount_ = sectionList_->size();

@@ -1,11 +1,13 @@
 #include "loomer/check.h"
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 
 #include "loomer/commands.h"
 #include "loomer/frame_walk.h"
+#include "loomer/names.h"
 #include "loomer/play.h"
 #include "pc/screen_geometry.h"
 #include "runfile/format.h"
@@ -39,6 +41,7 @@ class Checker {
       if (!walk.Open(s, error)) return false;
       std::array<uint8_t, pc::kScreenBytes> screen = BlankScreen();
       DecodedFrame f;
+      hotKeys_.clear();
       while (walk.Next(f, screen)) {
         frames_ += 1;
         Frame(f);
@@ -107,6 +110,7 @@ class Checker {
     const FrameRecordView r = f.Record();
     const uint8_t type = r.frameTypeLetter();
     if (f.result.damaged) return;  // told once, where the walk stopped
+    hotKeys_[f.position] = {r.hotKeyChar(), r.hotKeyScan()};
     if (f.result.cellsDropped > 0)
       Add(FindingKind::kCellsOffScreen, f.position,
           "the screen data places " + std::to_string(f.result.cellsDropped) + " cells outside the 80 x 25 screen");
@@ -213,6 +217,8 @@ class Checker {
   void HotKeyChain(const SectionRef& s) {
     if (!index_.Has(0)) return;
     int count = (index_.firstHotKeyKind == 'N' || index_.firstHotKeyKind == 'R') ? 1 : 0;
+    std::vector<int32_t> chain;  // the frames of the player's hot-key table, in its order
+    if (count > 0) chain.push_back(0);
     std::set<int32_t> seen = {0};
     int32_t pos = index_.NextHotKeyPos(0);
     int32_t from = 0;
@@ -236,17 +242,45 @@ class Checker {
         return;
       }
       ++count;
+      if (chain.size() < static_cast<size_t>(kMaxHotKeys)) chain.push_back(pos);
       from = pos;
       pos = index_.NextHotKeyPos(pos);
     }
+    if (s.number == 0) SameHotKeys(chain);
     if (count > kMaxHotKeys)
       Add(FindingKind::kTooManyHotKeys, 0,
           "the hot-key chain holds " + std::to_string(count) +
               " hot keys; the player keeps the first 20 and stops reading at the 21st");
   }
 
+  // The player takes the first frame of its chain whose hot key matches
+  // the key pressed: a later frame on the same key is never reached by it.
+  void SameHotKeys(const std::vector<int32_t>& chain) {
+    for (size_t i = 1; i < chain.size(); ++i) {
+      const auto later = hotKeys_.find(chain[i]);
+      if (later == hotKeys_.end()) continue;
+      for (size_t j = 0; j < i; ++j) {
+        const auto earlier = hotKeys_.find(chain[j]);
+        if (earlier == hotKeys_.end() || !SameHotKey(earlier->second, later->second)) continue;
+        Add(FindingKind::kUnreachableKey, chain[i],
+            "the hot key " + HotKeyName(later->second) + " is also the hot key of the frame at " +
+                std::to_string(chain[j]) +
+                ", which comes first in the hot-key chain and always takes it: this frame is never reached by it");
+        break;
+      }
+    }
+  }
+
+  // As the player compares them: by the character, or by the scan code
+  // where the character is 0.
+  static std::string HotKeyName(pc::KeyStroke k) {
+    return KeyName(k.ch != 0 ? pc::KeyStroke{k.ch, 0} : pc::KeyStroke{0, k.scan});
+  }
+  static bool SameHotKey(pc::KeyStroke a, pc::KeyStroke b) { return a.ch == b.ch && (a.ch != 0 || a.scan == b.scan); }
+
   const SetFiles& set_;
   std::vector<Finding>& out_;
+  std::map<int32_t, pc::KeyStroke> hotKeys_;  // of every frame of the file, by position
   const SectionRef* file_ = nullptr;
   SectionIndex index_;
   size_t frames_ = 0;

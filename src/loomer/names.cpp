@@ -111,20 +111,19 @@ std::optional<uint8_t> ParseColour(const std::string& text) {
 }
 
 namespace {
-// Letters to change, add or drop to turn a into b.
+// Letters to change, add, drop or swap with their neighbour to turn a into
+// b: a swap ("kyes" for "keys") is one slip of the fingers, not two.
 size_t EditDistance(const std::string& a, const std::string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i)
     for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
     }
-  }
-  return row[b.size()];
+  return d[a.size()][b.size()];
 }
 }  // namespace
 
@@ -459,7 +458,9 @@ bool ParseText(const std::string& utf8, std::string& bytes, std::string& error, 
           }
       }
       if (!found) {
-        error = "unknown step name \"{" + name + "}\"";
+        std::vector<std::string> names;
+        for (const auto& step : kSteps) names.push_back(step.name);
+        error = "unknown step name \"{" + name + "}\"" + DidYouMean(name, names);
         errorIndex = static_cast<int>(i);
         return false;
       }

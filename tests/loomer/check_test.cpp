@@ -37,12 +37,25 @@ Sections HotKeyChain(int frames, bool loop) {
   return {{0, s.Data()}};
 }
 
+// A chain of hot-key frames on these keys (character, scan code), in order.
+Sections HotKeysOn(const std::vector<std::pair<uint8_t, uint8_t>>& keys) {
+  fw::Section s;
+  const int32_t frameBytes = static_cast<int32_t>(Plain().Build().size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    fw::Frame f = Plain();
+    f.Set("hotKeyKind", 'N').Set("hotKeyChar", keys[i].first).Set("hotKeyScan", keys[i].second);
+    f.Set("nextHotKeyPos", i + 1 == keys.size() ? 0 : static_cast<int32_t>(i + 1) * frameBytes);
+    s.Add(f);
+  }
+  return {{0, s.Data()}};
+}
+
 struct CheckCase {
   const char* name;
   Sections sections;
   std::set<FindingKind> kinds;  // exactly these kinds are found
   int32_t position;             // of the first finding
-  const char* says = "";        // what the messages must tell of the player's doing
+  std::string says = "";        // what the messages must tell of the player's doing
 };
 
 std::vector<CheckCase> Cases() {
@@ -89,6 +102,23 @@ std::vector<CheckCase> Cases() {
                2 * second,
                "stops reading the chain"});
   v.push_back({"twenty_hot_keys", HotKeyChain(20, false), {}, 0});
+  v.push_back({"hot_key_given_twice",
+               HotKeysOn({{'A', 30}, {'B', 48}, {'A', 30}}),
+               {FindingKind::kUnreachableKey},
+               2 * second,
+               "the hot key A is also the hot key of the frame at 0, which comes first in the hot-key chain and always "
+               "takes it: this frame is never reached by it"});
+  v.push_back({"hot_key_character_given_twice_with_other_scan_codes",
+               HotKeysOn({{'A', 30}, {'A', 0}}),
+               {FindingKind::kUnreachableKey},
+               second,
+               "also the hot key of the frame at 0"});
+  v.push_back({"function_key_given_twice",
+               HotKeysOn({{0, 59}, {0, 60}, {0, 60}}),
+               {FindingKind::kUnreachableKey},
+               2 * second,
+               "the hot key F2 is also the hot key of the frame at " + std::to_string(second)});
+  v.push_back({"function_keys_apart", HotKeysOn({{0, 59}, {0, 60}}), {}, 0});
   v.push_back({"twenty_one_hot_keys", HotKeyChain(21, false), {FindingKind::kTooManyHotKeys}, 0, "keeps the first 20"});
   {
     fw::Bytes stored = {90};

@@ -108,6 +108,8 @@ TEST(Hints, OnlyNearMissesAreSuggested) {
     else
       EXPECT_EQ(hint, std::string(" (did you mean \"") + c.suggestion + "\"?)") << c.word;
   }
+  // Two letters swapped are one slip: nearer than a word two letters away.
+  EXPECT_EQ(loomer::DidYouMean("kyes", {"bye", "keys"}), " (did you mean \"keys\"?)");
 }
 
 TEST(Texts, CharactersWithoutAGlyphAreNamedWithWhatToWrite) {
