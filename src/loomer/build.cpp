@@ -374,6 +374,7 @@ class Builder {
     if (keepPlaces_)
       for (const LabelTable::Entry& e : labels_.Entries())
         out.labels[std::string(labels_.Name(e))] = {sections_[static_cast<size_t>(e.section)].number, e.position};
+    for (const SourceFault& w : fieldWarnings_) out.warnings.push_back({sourceName_, w.line, w.column, w.message});
     for (const SourceFault& w : art_.Warnings()) out.warnings.push_back({sourceName_, w.line, w.column, w.message});
   }
 
@@ -643,6 +644,8 @@ class Builder {
     d.indexInSection = s.framesSeen++;
     try {
       ReadFrameFields(t, text_, d);
+      for (SourceFault& w : KeysItsTypeIgnores(t, runfile::FrameRecordView(d.record).frameTypeLetter()))
+        fieldWarnings_.push_back(std::move(w));
       if (!d.label.empty()) {
         if (const LabelTable::Entry* first = labels_.Find(d.label))
           Fail(*Find(t, "label"), "the label \"" + d.label + "\" is given twice (first on line " +
@@ -936,6 +939,7 @@ class Builder {
   std::set<std::string> baseHints_;
   toml::table root_;
   ArtCache art_{std::filesystem::path(sourceName_).parent_path().string()};
+  std::vector<SourceFault> fieldWarnings_;  // keys a frame gives that its type never reads
   DefaultsMap defaults_;
   const toml::table* presentation_ = nullptr;
   const toml::table* presentationDefaults_ = nullptr;

@@ -721,6 +721,31 @@ constexpr FieldKey kFieldKeys[] = {
 
 }  // namespace
 
+std::vector<SourceFault> KeysItsTypeIgnores(const toml::table& own, uint8_t type) {
+  static constexpr struct {
+    const char* key;
+    const char* types;  // the type letters that read it
+    const char* forWhat;
+  } kReadBy[] = {
+      {"wait", "T", "'T' frames (a timed wait)"},
+      {"key", "S", "'S' frames (the one key they wait for)"},
+      {"field_length", "EO", "'E' and 'O' frames (entry fields)"},
+      {"edit_mode", "EO", "'E' and 'O' frames (entry fields)"},
+      {"any_case", "EO", "'E' and 'O' frames (entry fields)"},
+  };
+  std::vector<SourceFault> out;
+  for (const auto& k : kReadBy) {
+    const toml::node* n = own.get(k.key);
+    if (n == nullptr || std::string_view(k.types).find(static_cast<char>(type)) != std::string_view::npos) continue;
+    const auto [line, column] = PlaceOf(n->source());
+    const std::string letter =
+        type >= 'A' && type <= 'Z' ? std::string("'") + static_cast<char>(type) + "'" : "type " + std::to_string(type);
+    out.push_back({line, column,
+                   "\"" + std::string(k.key) + "\" does nothing in this " + letter + " frame: it is for " + k.forWhat});
+  }
+  return out;
+}
+
 void ReadFrameFields(const toml::table& t, const SourceText& text, FrameDraft& d) {
   CheckFrameKeys(t, "a frame");
   FieldReading f{t, text, d, d.Record()};

@@ -180,6 +180,10 @@ struct FrameDraft {
 void CheckFrameKeys(const toml::table& table, const char* what);
 // Reads every field of a frame table but its screen and its links' targets.
 void ReadFrameFields(const toml::table& table, const SourceText& text, FrameDraft& draft);
+// Keys the frame's own table gives that its type never reads ("wait" in an
+// 'A' frame, "key" in a 'T' frame), each with its place: the build goes on,
+// and the author learns why the frame does not do what the key says.
+std::vector<SourceFault> KeysItsTypeIgnores(const toml::table& own, uint8_t type);
 
 // The values a layer may show of the frame it is drawn on: {label},
 // {title}, {section}, {page}, {pages}, {name}.

@@ -291,6 +291,49 @@ screen_data = { form = "C", size = 5000, bytes = [] }
   EXPECT_EQ(parts.menuRecord[mr::menuBottom], 40);
 }
 
+// A key the frame's type never reads is built all the same, with a warning
+// at its place; the same key on a frame that reads it, or from the
+// defaults, says nothing.
+TEST(FrameKeys, AKeyItsTypeNeverReadsIsAWarningAtItsPlace) {
+  const struct {
+    const char* frame;
+    const char* warning;  // "" = none
+  } cases[] = {
+      {"type = \"A\"\nwait = 3\n", "bad.toml:4:8: \"wait\" does nothing in this 'A' frame: it is for 'T' frames"},
+      {"type = \"T\"\nkey = \"Enter\"\n", "bad.toml:4:7: \"key\" does nothing in this 'T' frame: it is for 'S' frames"},
+      {"type = \"T\"\nfield_length = 5\n", "bad.toml:4:16: \"field_length\" does nothing in this 'T' frame"},
+      {"type = \"A\"\nedit_mode = \"insert\"\n", "bad.toml:4:13: \"edit_mode\" does nothing in this 'A' frame"},
+      {"type = \"S\"\nkey = \"Y\"\nany_case = true\n", "bad.toml:5:12: \"any_case\" does nothing in this 'S' frame"},
+      {"type = \"T\"\nwait = 3\n", ""},
+      {"type = \"S\"\nkey = \"Enter\"\n", ""},
+      {"type = \"O\"\ntext = \"a\"\nfield_length = 5\nedit_mode = \"insert\"\nany_case = true\n", ""},
+  };
+  for (const auto& c : cases) {
+    for (const bool fromDefaults : {false, true}) {
+      SCOPED_TRACE(std::string(c.frame) + (fromDefaults ? " (from the defaults)" : ""));
+      std::string source;
+      std::string frame = c.frame;
+      if (fromDefaults) {
+        // Everything after the type line goes into [defaults].
+        const size_t typeEnd = frame.find('\n') + 1;
+        source = "[defaults]\n" + frame.substr(typeEnd);
+        frame = frame.substr(0, typeEnd);
+      }
+      source += "[[section]]\n[[section.frame]]\n" + frame;
+      TempDir dir;
+      const loomer::BuildResult r = loomer::BuildToDirectory(source, dir.Path(), "OUT", "bad.toml");
+      ASSERT_TRUE(r.ok()) << r.ErrorText();
+      EXPECT_TRUE(std::filesystem::exists(dir.File("OUT.!00")));
+      if (*c.warning == 0 || fromDefaults) {
+        EXPECT_TRUE(r.warnings.empty()) << r.warnings[0].Text();
+      } else {
+        ASSERT_EQ(r.warnings.size(), 1u);
+        EXPECT_EQ(r.warnings[0].Text().rfind(c.warning, 0), 0u) << r.warnings[0].Text();
+      }
+    }
+  }
+}
+
 struct ErrorCase {
   const char* what;
   const char* source;
