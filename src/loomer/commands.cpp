@@ -40,9 +40,9 @@ const Command kCommands[] = {
      "0 listed, 1 an error in the source, 2 the set or the source could not be read"},
     {"check", "loomer check NAME|SOURCE.toml", "find what would make the player stop or misbehave", CommandCheck,
      "0 no problems, 1 problems found, 2 the set could not be read"},
-    {"export", "loomer export png NAME [-o DIR] [--cell-width 8|9] [--scale N] [--mono]",
+    {"export", "loomer export png NAME|SOURCE.toml [-o DIR] [--cell-width 8|9] [--scale N] [--mono]",
      "every frame's screen, in file order, as a PNG picture", CommandExport},
-    {"export", "loomer export html NAME -o FILE [--repeat] [--no-logo] [--advance SECONDS] [--mono]",
+    {"export", "loomer export html NAME|SOURCE.toml -o FILE [--repeat] [--no-logo] [--advance SECONDS] [--mono]",
      "the presentation and the web player in one self-contained page (--player: the player alone)", CommandExport},
 };
 

@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "hosts/headless/trace.h"
+#include "loomer/play.h"
 #include "loomer/runtime_set.h"
 
 namespace loomer {
@@ -18,7 +20,8 @@ namespace fs = std::filesystem;
 
 constexpr char kShowPlace[] = "<script type=\"application/json\" id=\"lessonloom-show\"></script>";
 constexpr char kUsage[] =
-    "Usage: loomer export html NAME -o FILE [--repeat] [--no-logo] [--advance SECONDS] [--mono] [--page PLAYER]\n"
+    "Usage: loomer export html NAME|SOURCE.toml -o FILE [--repeat] [--no-logo] [--advance SECONDS] [--mono] [--page "
+    "PLAYER]\n"
     "       loomer export html --player -o FILE [--page PLAYER]\n";
 
 // A JSON string as the trace writes it, with "<", ">" and "&" escaped too,
@@ -181,7 +184,13 @@ int CommandExportHtml(const Args& args, std::ostream& out, std::ostream& err) {
   if (!playerOnly) {
     RuntimeSet set;
     std::string error;
-    if (!LoadRuntimeSet(name, set, error)) {
+    // A source is built first, as list and check take it.
+    BuildResult built;
+    std::unique_ptr<PrivateFolder> folder;
+    if (IsSourceName(name)) {
+      folder = std::make_unique<PrivateFolder>();
+      if (const int code = LoadSourceBuild(name, built, *folder, set, err, "export html")) return code;
+    } else if (!LoadRuntimeSet(name, set, error)) {
       err << "loomer export html: " << error << "\n";
       return 1;
     }

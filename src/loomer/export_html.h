@@ -38,7 +38,7 @@ bool EmbedShow(const std::string& playerPage, const HtmlShow& show, std::string&
 // installed share folder.
 std::vector<std::string> PlayerPageCandidates(const std::string& explicitPath);
 
-// loomer export html NAME -o FILE [--repeat] [--no-logo] [--advance N] [--mono] [--page PLAYER]
+// loomer export html NAME|SOURCE.toml -o FILE [--repeat] [--no-logo] [--advance N] [--mono] [--page PLAYER]
 // loomer export html --player -o FILE [--page PLAYER]
 int CommandExportHtml(const Args& args, std::ostream& out, std::ostream& err);
 

@@ -2,17 +2,20 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "hosts/export/recording_host.h"
 #include "hosts/modules/media_modules.h"
 #include "loomer/export_html.h"
 #include "loomer/frame_walk.h"
+#include "loomer/play.h"
 #include "pc/screen_geometry.h"
 
 namespace loomer {
 namespace {
 
-constexpr const char* kExportUsage = "Usage: loomer export png NAME [-o DIR] [--cell-width 8|9] [--scale N] [--mono]\n";
+constexpr const char* kExportUsage =
+    "Usage: loomer export png NAME|SOURCE.toml [-o DIR] [--cell-width 8|9] [--scale N] [--mono]\n";
 constexpr uint8_t kMonoVideoMode = 7;
 constexpr uint8_t kColourVideoMode = 3;
 
@@ -65,7 +68,13 @@ bool ExportSetPngs(const SetFiles& set, const std::string& dir, const PngExportO
 int CommandExport(const Args& args, std::ostream& out, std::ostream& err) {
   if (!args.empty() && args[0] == "html") return CommandExportHtml(Args(args.begin() + 1, args.end()), out, err);
   if (args.empty() || args[0] != "png") {
-    err << "loomer export: the forms are png and html\n" << kExportUsage;
+    err << "loomer export: the forms are png and html"
+        << (!args.empty() && (args[0] == "gif" || args[0] == "cast")
+                ? " (the player records the playback itself: lessonloom --record-" + args[0] + " FILE." + args[0] +
+                      " NAME)"
+                : std::string())
+        << "\n"
+        << kExportUsage;
     return 2;
   }
   std::string name, dir = ".";
@@ -106,6 +115,16 @@ int CommandExport(const Args& args, std::ostream& out, std::ostream& err) {
   if (const std::string bad = exporthost::CheckPictureOptions(options.picture); !bad.empty()) {
     err << "loomer export: " << bad << "\n";
     return 2;
+  }
+  // A source is built first, into a folder of its own, as list and check
+  // take it.
+  std::unique_ptr<PrivateFolder> folder;
+  if (IsSourceName(name)) {
+    folder = std::make_unique<PrivateFolder>();
+    BuildResult built;
+    RuntimeSet loaded;
+    if (const int code = LoadSourceBuild(name, built, *folder, loaded, err, "export")) return code;
+    name = (std::filesystem::path(folder->Path()) / built.name).string();
   }
   SetFiles set;
   std::string error;

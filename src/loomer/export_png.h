@@ -34,7 +34,7 @@ struct SetFiles;
 bool ExportSetPngs(const SetFiles& set, const std::string& dir, const PngExportOptions& options,
                    std::vector<std::string>& written, std::string& error);
 
-// loomer export png NAME [-o DIR] [--cell-width 8|9] [--scale N] [--mono]
+// loomer export png NAME|SOURCE.toml [-o DIR] [--cell-width 8|9] [--scale N] [--mono]
 int CommandExport(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace loomer

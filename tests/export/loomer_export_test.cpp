@@ -99,6 +99,22 @@ TEST_F(LoomerExportTest, TheCommandWritesPicturesWithItsOptions) {
   EXPECT_EQ(p.height, 25 * 16 * 2);
 }
 
+// A source is built first, as list and check take it: the same pictures as
+// from the files a build writes, named by the presentation's name.
+TEST_F(LoomerExportTest, ASourceIsBuiltAndPicturedAsItsFilesAre) {
+  dir_.Write("pics.toml", std::string(kTwoSections));
+  ASSERT_EQ(Run({"export", "png", dir_.File("PICS"), "-o", dir_.File("from-set")}), 0) << err_.str();
+  ASSERT_EQ(Run({"export", "png", dir_.File("pics.toml"), "-o", dir_.File("from-source")}), 0) << err_.str();
+  EXPECT_EQ(out_.str(), "wrote 3 pictures to " + dir_.File("from-source") + "\n");
+  for (const char* png : {"PICS-00-00000000.png", "PICS-01-00000000.png"})
+    EXPECT_EQ(dir_.Read(std::string("from-source/") + png), dir_.Read(std::string("from-set/") + png)) << png;
+  // An error in the source is told as build tells it, and nothing is written.
+  dir_.Write("bad.toml", std::string("[[section]]\n[[section.frame]]\ntype = \"A\"\nattr = \"purple\"\n"));
+  EXPECT_EQ(Run({"export", "png", dir_.File("bad.toml"), "-o", dir_.File("none")}), 1);
+  EXPECT_EQ(err_.str().rfind(dir_.File("bad.toml") + ":4:8: unknown colour", 0), 0u) << err_.str();
+  EXPECT_FALSE(dir_.Exists("none"));
+}
+
 TEST_F(LoomerExportTest, BadCommandLinesAndMissingFilesAreRefused) {
   const std::pair<loomer::Args, int> cases[] = {
       {{"export"}, 2},
@@ -116,6 +132,9 @@ TEST_F(LoomerExportTest, BadCommandLinesAndMissingFilesAreRefused) {
     EXPECT_FALSE(err_.str().empty());
   }
   EXPECT_FALSE(dir_.Exists("x"));
+  // A GIF is the player's recording: the refusal says how to make one.
+  EXPECT_EQ(Run({"export", "gif", dir_.File("PICS")}), 2);
+  EXPECT_NE(err_.str().find("lessonloom --record-gif FILE.gif NAME"), std::string::npos) << err_.str();
 }
 
 TEST_F(LoomerExportTest, AnUnwritableDirectoryIsAnError) {

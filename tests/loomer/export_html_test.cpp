@@ -79,6 +79,31 @@ TEST(ExportHtmlCommand, WritesThePageWithTheSetsFiles) {
   EXPECT_EQ(dir.Read("alone.html"), dir.Read("player.html"));
 }
 
+// A source is built first, as list and check take it: the page holds the
+// files a build of it writes.
+TEST(ExportHtmlCommand, ASourceIsBuiltAndPutInThePageAsItsFilesAre) {
+  TempDir dir;
+  dir.Write("player.html", std::string("<p>") + kPlace + "</p>");
+  const std::string source =
+      "[presentation]\nname = \"SHOW\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\nscreen = \"one\"\n"
+      "[[section]]\n[[section.frame]]\ntype = \"A\"\nscreen = \"two\"\n";
+  dir.Write("show.toml", source);
+  std::string out, err;
+  ASSERT_EQ(RunCommand({"build", dir.File("show.toml"), "-o", dir.File("built")}, out, err), 0) << err;
+  ASSERT_EQ(RunCommand({"export", "html", dir.File("built/SHOW"), "-o", dir.File("from-set.html"), "--page",
+                        dir.File("player.html")},
+                       out, err),
+            0)
+      << err;
+  ASSERT_EQ(RunCommand({"export", "html", dir.File("show.toml"), "-o", dir.File("from-source.html"), "--page",
+                        dir.File("player.html")},
+                       out, err),
+            0)
+      << err;
+  EXPECT_NE(dir.Read("from-source.html").find("\"name\":\"SHOW\""), std::string::npos);
+  EXPECT_EQ(dir.Read("from-source.html"), dir.Read("from-set.html"));
+}
+
 struct BadExport {
   const char* name;
   std::vector<std::string> args;  // after "export html"; PAGE and SET stand for the files below
@@ -93,12 +118,14 @@ TEST_P(BadExports, AreRefusedWithAMessage) {
   dir.Write("player.html", std::string(kPlace));
   dir.Write("other.html", std::string("<html></html>"));
   dir.Write("SHOW.!00", std::string("abc"));
+  dir.Write("bad.toml", std::string("[[section]]\n[[section.frame]]\ntype = \"A\"\nattr = \"purple\"\n"));
   Args args = {"export", "html"};
   for (const std::string& a : GetParam().args)
     args.push_back(a == "PAGE"    ? dir.File("player.html")
                    : a == "OTHER" ? dir.File("other.html")
                    : a == "SET"   ? dir.File("SHOW")
                    : a == "OUT"   ? dir.File("out.html")
+                   : a == "BAD"   ? dir.File("bad.toml")
                                   : a);
   std::string out, err;
   EXPECT_EQ(RunCommand(args, out, err), GetParam().code);
@@ -116,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadExport{"UnknownOption", {"SET", "-o", "OUT", "--colour"}, 2, "--colour"},
         BadExport{"NoSuchPage", {"SET", "-o", "OUT", "--page", "/nonexistent/player.html"}, 1, "was not found"},
         BadExport{"NotAPlayerPage", {"SET", "-o", "OUT", "--page", "OTHER"}, 1, "not a Lessonloom player page"},
-        BadExport{"NoSuchSet", {"/nonexistent/SHOW", "-o", "OUT", "--page", "PAGE"}, 1, "loomer export html"}),
+        BadExport{"NoSuchSet", {"/nonexistent/SHOW", "-o", "OUT", "--page", "PAGE"}, 1, "loomer export html"},
+        BadExport{"SourceWithAnError", {"BAD", "-o", "OUT", "--page", "PAGE"}, 1, "bad.toml:4:8: unknown colour"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
