@@ -71,7 +71,7 @@ bool FindRuntimeSet(const std::string& name, SetFiles& set, std::string& error) 
     set.sections.push_back({n, path, static_cast<int64_t>(opened.st_size), hostPath == path ? "" : hostPath});
   }
   if (set.sections.empty()) {
-    error = "no section file " + runfile::SectionFileNameFor(set.base, 0) + " (nor any other of the set) found";
+    error = NoSectionFileFound(set.base);
     return false;
   }
   return true;

@@ -122,10 +122,20 @@ bool LoadRuntimeSet(const std::string& name, RuntimeSet& set, std::string& error
     set.sections.push_back(std::move(s));
   }
   if (set.sections.empty()) {
-    error = "no section file " + runfile::SectionFileNameFor(base, 0) + " (nor any other of the set) found";
+    error = NoSectionFileFound(base);
     return false;
   }
   return true;
+}
+
+std::string NoSectionFileFound(const std::string& base) {
+  std::string message = "no section file " + runfile::SectionFileNameFor(base, 0) + " (nor any other of the set) found";
+  struct stat st {};
+  const std::string source = base + ".toml";
+  if (::stat(source.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    message += "; " + source + " is a source: give that name to list, check or export it, or build the set with " +
+               "loomer build " + source;
+  return message;
 }
 
 }  // namespace loomer

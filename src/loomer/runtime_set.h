@@ -54,6 +54,11 @@ struct RuntimeSet {
 // be read.
 bool LoadRuntimeSet(const std::string& name, RuntimeSet& set, std::string& error);
 
+// The message for a set of which no section file is there: with the source
+// meant, when BASE.toml is a file (an author who names the source without
+// its .toml).
+std::string NoSectionFileFound(const std::string& base);
+
 // Decodes the frames of one section's bytes in file order, starting from
 // `screen`, which is left as the last frame leaves it.
 void WalkSection(SectionFile& section, std::array<uint8_t, pc::kScreenBytes>& screen);

@@ -194,6 +194,30 @@ TEST(Commands, UnbuildThenBuildFromTheProgram) {
   EXPECT_EQ(Loomer({"unbuild", dir.File("NONE"), "-o", dir.File("n.toml")}).code, 2);
 }
 
+// A set named by its source's name without .toml: the message names the
+// source; without a source beside it, only the set.
+TEST(Commands, ASetThatIsNotThereNamesTheSourceBesideIt) {
+  TempDir dir;
+  dir.Write("show.toml", "[[section]]\n[[section.frame]]\ntype = \"A\"\n");
+  const std::vector<loomer::Args> commands = {{"list"}, {"check"}, {"unbuild"}, {"export", "png"}};
+  for (const loomer::Args& command : commands) {
+    for (const char* name : {"show", "other"}) {
+      loomer::Args args = command;
+      args.push_back(dir.File(name));
+      if (command[0] == "export") args.insert(args.end(), {"-o", dir.File("pictures")});
+      Ran r = Loomer(args);
+      SCOPED_TRACE(command[0] + " " + name + ": " + r.err);
+      EXPECT_NE(r.code, 0);
+      EXPECT_NE(r.err.find("no section file " + dir.File(name) + ".!00"), std::string::npos);
+      EXPECT_EQ(r.err.find(dir.File("show.toml") +
+                           " is a source: give that name to list, check or export it, or "
+                           "build the set with loomer build " +
+                           dir.File("show.toml")) != std::string::npos,
+                std::string(name) == "show");
+    }
+  }
+}
+
 TEST(Commands, CountsOfOneAreSaidInTheSingular) {
   const struct {
     const char* source;
