@@ -271,8 +271,8 @@ class Checker {
     }
   }
 
-  // As the player compares them: by the character, or by the scan code
-  // where the character is 0.
+  // A hot key is named by what the player compares: its character, or its
+  // scan code where the character is 0.
   static std::string HotKeyName(pc::KeyStroke k) {
     return KeyName(k.ch != 0 ? pc::KeyStroke{k.ch, 0} : pc::KeyStroke{0, k.scan});
   }
