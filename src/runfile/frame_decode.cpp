@@ -60,8 +60,18 @@ void FillRuns(std::span<const uint8_t> runs, RunPass& pass, uint8_t* screen, Scr
 // laid out in a line of their own with wide stores, and the two lines are
 // woven into the screen once all runs are in: far fewer stores than one a
 // cell, every other byte.
+//
+// The wide stores are 16-byte vectors of the compiler's own (SSE2 on x86-64,
+// plain scalar code where there is no vector unit): no intrinsics header, one
+// source for every target.
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
 constexpr int32_t kCells = kScreenCols * kScreenRows;
-constexpr int32_t kLineSlack = 32;  // a run's wide stores may reach past it
+// Every run's first cells are laid with two 16-byte stores, which may reach
+// past its end: the next runs write over them, and past the last cell there
+// is room for them.
+constexpr int32_t kRunStores = 32;
+constexpr int32_t kLineSlack = kRunStores;
 
 struct LinePass {
   int32_t start;  // cell index of the block's first cell
@@ -69,49 +79,126 @@ struct LinePass {
   uint8_t line[kCells + kLineSlack];
 };
 
+Bytes16 Load16(const uint8_t* at) {
+  Bytes16 v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+void Store16(uint8_t* at, Bytes16 v) { std::memcpy(at, &v, sizeof v); }
+
+// The cells of a run past the first kRunStores: stores that stay inside the
+// run (the last one ends at its last cell), so they may come after the next
+// runs' stores.
+void LayRest(uint8_t* at, uint32_t repeat, Bytes16 pattern) {
+  if (repeat <= kRunStores) return;
+  for (uint32_t k = kRunStores; k + 16 < repeat; k += 16) Store16(at + k, pattern);
+  Store16(at + repeat - 16, pattern);
+}
+
+// Lays one run the careful way: a repeat below 1 sets nothing, and one that
+// reaches past the last cell fills the line to its end and drops the rest.
+void LayOneRun(uint8_t value, int32_t repeat, uint8_t*& at, uint8_t* last, int32_t& dropped) {
+  if (repeat <= 0) return;
+  const int32_t cells = std::min<int32_t>(repeat, static_cast<int32_t>(last - at));
+  Bytes16 pattern = {};
+  pattern += value;
+  // The last store may reach up to 15 bytes past the run (into the slack
+  // after the last cell): later runs write over them.
+  for (int32_t k = 0; k < cells; k += 16) Store16(at + k, pattern);
+  at += cells;
+  dropped += repeat - cells;
+}
+
+constexpr int32_t kGroupRuns = 4;
+constexpr int32_t kGroupBytes = kGroupRuns * kRunBytes;
+constexpr int32_t kGroupLoad = 16;  // the group's values come from one 16-byte load
+
+// The rest of a group's runs longer than kRunStores, kept out of the usual
+// runs' loop.
+[[gnu::noinline]] void LayGroupRest(uint8_t* at, uint32_t r0, uint32_t r1, uint32_t r2, uint32_t r3, Bytes16 q0,
+                                    Bytes16 q1, Bytes16 q2, Bytes16 q3) {
+  LayRest(at, r0, q0);
+  LayRest(at + r0, r1, q1);
+  LayRest(at + (r0 + r1), r2, q2);
+  LayRest(at + (r0 + r1 + r2), r3, q3);
+}
+
 void LayRuns(std::span<const uint8_t> runs, LinePass& pass, ScreenDecodeResult& result) {
-  const int32_t count = static_cast<int32_t>(runs.size() / kRunBytes);
-  // Kept in locals: the byte stores into the line could otherwise alias them.
+  const uint8_t* p = runs.data();
+  const uint8_t* const end = p + runs.size() / kRunBytes * kRunBytes;
   uint8_t* at = pass.line + pass.end;
-  int32_t room = kCells - pass.end;
-  for (int32_t i = 0; i < count; ++i) {
-    const uint8_t value = Get8(runs, i * kRunBytes);
-    const int32_t repeat = Get16(runs, i * kRunBytes + 1);
-    // One unsigned test takes both rare cases out of the quick path: a
-    // repeat below 0 (it sets nothing) and one that would reach past the
-    // last cell.
-    if (static_cast<uint32_t>(repeat) > static_cast<uint32_t>(room)) {
-      if (repeat < 0) continue;
-      // This run fills the screen to its last cell and drops the rest:
-      // past the last row nothing more lands on the screen.
-      std::memset(at, value, static_cast<size_t>(room));
-      result.cellsDropped += repeat - room;
-      at += room;
-      room = 0;
-      continue;
+  uint8_t* const last = pass.line + kCells;
+  int32_t dropped = 0;
+  while (p < end) {
+    // Four runs at a time while they stay on the line: one load gives the
+    // four values, each spread over 16 bytes, and each run's first stores
+    // are written before the next run's, so that a run's first cell is
+    // written over what the run before put past its end. The one test of
+    // the room also sends a repeat below 0 the careful way: as unsigned it
+    // is above any room on the line.
+    while (end - p >= kGroupLoad) {
+      const std::span<const uint8_t> group(p, kGroupLoad);
+      const uint32_t r0 = GetU16(group, 1);
+      const uint32_t r1 = GetU16(group, 4);
+      const uint32_t r2 = GetU16(group, 7);
+      const uint32_t r3 = GetU16(group, 10);
+      const uint32_t cells = r0 + r1 + r2 + r3;
+      if (cells > static_cast<uint32_t>(last - at)) break;
+      const Bytes16 g = Load16(p);
+      const Bytes16 q0 = __builtin_shufflevector(g, g, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+      const Bytes16 q1 = __builtin_shufflevector(g, g, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3);
+      const Bytes16 q2 = __builtin_shufflevector(g, g, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6);
+      const Bytes16 q3 = __builtin_shufflevector(g, g, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9);
+      uint8_t* const a1 = at + r0;
+      uint8_t* const a2 = at + (r0 + r1);
+      uint8_t* const a3 = at + (r0 + r1 + r2);
+      const uint32_t any = r0 | r1 | r2 | r3;  // below 16 or 32 when every repeat is
+      Store16(at, q0);
+      if (any < 16) {
+        Store16(a1, q1);
+        Store16(a2, q2);
+        Store16(a3, q3);
+      } else {
+        Store16(at + 16, q0);
+        Store16(a1, q1);
+        Store16(a1 + 16, q1);
+        Store16(a2, q2);
+        Store16(a2 + 16, q2);
+        Store16(a3, q3);
+        Store16(a3 + 16, q3);
+        if (any >= static_cast<uint32_t>(kRunStores)) [[unlikely]]
+          LayGroupRest(at, r0, r1, r2, r3, q0, q1, q2, q3);
+      }
+      at += cells;
+      p += kGroupBytes;
     }
-    const uint64_t eight = value * 0x0101010101010101ull;
-    const uint64_t pattern[2] = {eight, eight};
-    // Most runs are short: two 16-byte stores cover them, and the stores of
-    // the next run write over what they put past the run's end (a repeat of
-    // 0 moves nothing on, so its stores are written over too).
-    std::memcpy(at, pattern, 16);
-    std::memcpy(at + 16, pattern, 16);
-    for (int32_t k = 32; k < repeat; k += 16) std::memcpy(at + k, pattern, 16);
-    at += repeat;
-    room -= repeat;
+    if (p >= end) break;
+    // A repeat below 0, a run reaching the last cell, or one of the list's
+    // last few runs.
+    const std::span<const uint8_t> run(p, kRunBytes);
+    LayOneRun(Get8(run, 0), Get16(run, 1), at, last, dropped);
+    p += kRunBytes;
   }
-  pass.end = kCells - room;
+  pass.end = static_cast<int32_t>(at - pass.line);
+  result.cellsDropped += dropped;
 }
 
 void Weave(const LinePass& chars, const LinePass& attrs, uint8_t* screen) {
   const int32_t both = std::min(chars.end, attrs.end);
-  for (int32_t i = chars.start; i < both; ++i) {
+  int32_t i = chars.start;
+  for (; i + 16 <= both; i += 16) {
+    const Bytes16 c = Load16(chars.line + i);
+    const Bytes16 a = Load16(attrs.line + i);
+    Store16(screen + i * 2, __builtin_shufflevector(c, a, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+    Store16(screen + i * 2 + 16,
+            __builtin_shufflevector(c, a, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31));
+  }
+  for (; i < both; ++i) {
     screen[i * 2] = chars.line[i];
     screen[i * 2 + 1] = attrs.line[i];
   }
-  for (int32_t i = std::max(both, chars.start); i < chars.end; ++i) screen[i * 2] = chars.line[i];
-  for (int32_t i = std::max(both, attrs.start); i < attrs.end; ++i) screen[i * 2 + 1] = attrs.line[i];
+  for (int32_t k = std::max(both, chars.start); k < chars.end; ++k) screen[k * 2] = chars.line[k];
+  for (int32_t k = std::max(both, attrs.start); k < attrs.end; ++k) screen[k * 2 + 1] = attrs.line[k];
 }
 
 ScreenDecodeResult DecodeCellList(const ByteSource& source, int16_t count, uint8_t* screen, uint8_t* workArea) {

@@ -1,7 +1,8 @@
 // The screen decoder against a reference written cell by cell, the way the
 // stored forms are described: random screen data of all three forms, odd
 // blocks (right of left, repeats below 1, runs past the last row, more
-// character runs than runs), taken from memory in place, through a source
+// character runs than runs), full-width run lists made to hit the edges of
+// laying several runs at once, taken from memory in place, through a source
 // that can only copy, and through the section cache with the data across a
 // block end. Screens, dropped cells and the bytes taken must all agree, and
 // the cache must end up as reading the same bytes run by run leaves it.
@@ -173,36 +174,158 @@ Screen Patterned() {
   return s;
 }
 
+// Decodes `f` in place from memory and through a source that can only copy
+// (as a caller's own reader would be), and compares both with the reference.
+void ExpectDecodesAsReference(const Fixture& f, const std::string& name) {
+  const Screen before = Patterned();
+  const Reference want = Decode(f.record, f.data, before);
+  for (int copying = 0; copying < 2; ++copying) {
+    Screen got = before;
+    int32_t pos = 0;
+    const runfile::ByteSource memory = runfile::MemorySource(f.data.data(), f.data.size(), pos);
+    const runfile::ByteSource copyOnly =
+        runfile::ByteSource::Copy([&memory](uint8_t* destination, int count) { memory(destination, count); });
+    const runfile::ScreenDecodeResult r = runfile::DecodeScreen(copying ? copyOnly : memory, f.record, got.data());
+    const std::string label = name + (copying ? " (copying source)" : " (in place)");
+    ASSERT_EQ(r.damaged, want.damaged) << label;
+    if (want.damaged) {
+      ASSERT_EQ(got, before) << label;
+      continue;
+    }
+    ASSERT_EQ(r.cellsDropped, want.dropped) << label;
+    ASSERT_EQ(pos, want.bytes) << label;
+    for (size_t i = 0; i < got.size(); ++i)
+      ASSERT_EQ(got[i], want.screen[i]) << label << ", cell " << i / 2 << (i % 2 ? " attribute" : " character");
+  }
+}
+
 TEST(ScreenDecodeReference, RandomScreenDataDecodesAsCellByCell) {
   std::mt19937 rng(20261224);
   const uint8_t forms[] = {'C', 'B', 'R', 'R', 'R', 0};
   for (int n = 0; n < 3000; ++n) {
     const uint8_t form = forms[n % std::size(forms)];
-    const Fixture f = RandomFixture(rng, form);
-    const Screen before = Patterned();
-    const Reference want = Decode(f.record, f.data, before);
-    // In place from memory, and through a source that can only copy (as a
-    // caller's own reader would be).
-    for (int copying = 0; copying < 2; ++copying) {
-      Screen got = before;
-      int32_t pos = 0;
-      const runfile::ByteSource memory = runfile::MemorySource(f.data.data(), f.data.size(), pos);
-      const runfile::ByteSource copyOnly =
-          runfile::ByteSource::Copy([&memory](uint8_t* destination, int count) { memory(destination, count); });
-      const runfile::ScreenDecodeResult r = runfile::DecodeScreen(copying ? copyOnly : memory, f.record, got.data());
-      const std::string label = "fixture " + std::to_string(n) + " form " + std::to_string(form) +
-                                (copying ? " (copying source)" : " (in place)");
-      ASSERT_EQ(r.damaged, want.damaged) << label;
-      if (want.damaged) {
-        ASSERT_EQ(got, before) << label;
-        continue;
-      }
-      ASSERT_EQ(r.cellsDropped, want.dropped) << label;
-      ASSERT_EQ(pos, want.bytes) << label;
-      for (size_t i = 0; i < got.size(); ++i)
-        ASSERT_EQ(got[i], want.screen[i]) << label << ", cell " << i / 2 << (i % 2 ? " attribute" : " character");
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectDecodesAsReference(RandomFixture(rng, form),
+                                                     "fixture " + std::to_string(n) + " form " + std::to_string(form)));
   }
+}
+
+// A full-width run-length block whose runs are given as (value, repeat).
+Fixture FullWidthRuns(int top, const std::vector<std::pair<uint8_t, int>>& runs, int charRuns, int extraBytes = 0) {
+  Fixture f;
+  f.record[runfile::fr::screenForm] = 'R';
+  f.data = {1, static_cast<uint8_t>(top), 80, 1};
+  for (const auto& [value, repeat] : runs) {
+    f.data.push_back(value);
+    f.data.push_back(static_cast<uint8_t>(repeat));
+    f.data.push_back(static_cast<uint8_t>(repeat >> 8));
+  }
+  runfile::Put16(f.record, runfile::fr::screenDataSize, static_cast<int32_t>(runs.size()) * 3 + extraBytes);
+  runfile::Put16(f.record, runfile::fr::charRunCount, charRuns);
+  return f;
+}
+
+// Full-width blocks are laid out several runs at a time, with stores that
+// reach past a run's end: run lists made to hit every edge of that (repeats
+// about 16 and 32 cells, long runs and repeats below 1 at each place in a
+// group, groups that reach the last cell exactly or go one past it, lists
+// too short for a group, more runs than one take of the source holds, data
+// sizes that are not whole runs, odd run counts) against the reference.
+TEST(ScreenDecodeReference, FullWidthRunListsDecodeAsCellByCell) {
+  using Runs = std::vector<std::pair<uint8_t, int>>;
+  std::mt19937 rng(18);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto value = [&] { return static_cast<uint8_t>(pick(0, 255)); };
+  // Repeats of one kind, and a list of runs of mixed kinds.
+  auto repeatOf = [&](int kind) {
+    switch (kind) {
+      case 0: return pick(0, 15);
+      case 1: return pick(16, 31);
+      case 2: return pick(32, 33);
+      case 3: return pick(34, 80);
+      case 4: return pick(81, 2100);
+      case 5: return pick(-3, 0);
+      case 6: return pick(0, 1) ? -32768 : 32767;
+      default: return pick(1, 4);
+    }
+  };
+  auto mixed = [&](int count, int kinds) {
+    Runs runs;
+    for (int i = 0; i < count; ++i) runs.emplace_back(value(), repeatOf(pick(0, kinds)));
+    return runs;
+  };
+
+  struct Case {
+    std::string name;
+    Fixture f;
+  };
+  std::vector<Case> cases;
+  // Every repeat from -2 to 40 in each of the four places of a group.
+  for (int place = 0; place < 4; ++place)
+    for (int repeat = -2; repeat <= 40; ++repeat) {
+      // Twelve runs a pass: the second group of each holds the repeat.
+      Runs runs(24, {0, 5});
+      for (auto& run : runs) run.first = value();
+      runs[static_cast<size_t>(4 + place)].second = repeat;
+      runs[static_cast<size_t>(16 + place)].second = repeat;
+      cases.push_back(
+          {"repeat " + std::to_string(repeat) + " at place " + std::to_string(place), FullWidthRuns(1, runs, 12)});
+    }
+  // Every four repeats from around 16 and 32 cells (where a group needs one
+  // store a run, two, or more) as the second group of each pass.
+  const int edges[] = {-1, 0, 1, 15, 16, 17, 31, 32, 33};
+  for (int i = 0; i < 9 * 9 * 9 * 9; ++i) {
+    Runs runs(24, {0, 2});
+    for (auto& run : runs) run.first = value();
+    for (int k = 0, rest = i; k < 4; ++k, rest /= 9) {
+      runs[static_cast<size_t>(4 + k)].second = edges[rest % 9];
+      runs[static_cast<size_t>(16 + k)].second = edges[(rest + k) % 9];
+    }
+    cases.push_back({"edge repeats " + std::to_string(i), FullWidthRuns(1, runs, 12)});
+  }
+  // Groups that end on the last cell, or one cell before or after it, with
+  // the long run at each place.
+  for (int place = 0; place < 4; ++place)
+    for (int over = -1; over <= 1; ++over) {
+      Runs runs;
+      int cells = 0;
+      while (cells < 1900) {
+        runs.emplace_back(value(), 7);
+        cells += 7;
+      }
+      Runs group(4, {0, 3});
+      for (auto& run : group) run.first = value();
+      group[static_cast<size_t>(place)].second = 2000 - cells - 9 + over;
+      runs.insert(runs.end(), group.begin(), group.end());
+      for (int i = 0; i < 9; ++i) runs.emplace_back(value(), i % 3);
+      const int chars = static_cast<int>(runs.size());
+      const Runs attrs = mixed(300, 1);
+      runs.insert(runs.end(), attrs.begin(), attrs.end());
+      cases.push_back(
+          {"group ending " + std::to_string(over) + " from the last cell, long run at " + std::to_string(place),
+           FullWidthRuns(1, runs, chars)});
+    }
+  // Lists of 0 to 9 runs: shorter than a group's load, or a group and a few.
+  for (int count = 0; count <= 9; ++count)
+    for (int chars = 0; chars <= count; chars += 3)
+      cases.push_back({std::to_string(count) + " runs, " + std::to_string(chars) + " of characters",
+                       FullWidthRuns(pick(1, 25), mixed(count, 7), chars)});
+  // Random lists from every row, of every kind of run, with a data size that
+  // is not whole runs and odd character run counts.
+  for (int n = 0; n < 400; ++n) {
+    const int count = pick(0, 900);
+    const int kinds = n % 3 == 0 ? 1 : n % 3 == 1 ? 4 : 7;
+    const int chars = n % 10 == 0 ? pick(-30, -1) : n % 10 == 1 ? pick(count, count + 30) : pick(0, count);
+    cases.push_back(
+        {"random list " + std::to_string(n), FullWidthRuns(pick(1, 25), mixed(count, kinds), chars, pick(0, 2))});
+  }
+  // More runs than one take holds: the list comes in two pieces, and the
+  // character runs end inside the second.
+  for (const int chars : {5000, 5461, 5462, 7000}) {
+    Runs runs;
+    for (int i = 0; i < 9000; ++i) runs.emplace_back(value(), pick(0, 9) == 0 ? 1 : 0);
+    cases.push_back({"9000 runs, " + std::to_string(chars) + " of characters", FullWidthRuns(1, runs, chars)});
+  }
+  for (const Case& c : cases) ASSERT_NO_FATAL_FAILURE(ExpectDecodesAsReference(c.f, c.name));
 }
 
 // Run-length frames whose run lists cross a block end, read by ReadFrame
