@@ -163,14 +163,32 @@ int ResolveIn(const DriveCPlace& driveC, const std::string& dosName, std::string
   if (parts.empty()) return kFileNotFound;
 
   std::string path = driveC.root;
+  // A path that is there as written is its own answer: one look at the whole
+  // says that every directory on the way is there as written, which is what
+  // the walk below would find one look at a time. Otherwise the walk looks
+  // component by component and matches in any case where it must.
+  std::string whole = path;
+  for (const std::string& component : parts) whole = Join(whole, component);
+  PathLook wholeLook;
+  if (parts.size() > 1) {
+    struct stat st;
+    wholeLook = PathLook{true, ::stat(whole.c_str(), &st) == 0 ? 0 : errno};
+    if (wholeLook.err == 0) {
+      if (look != nullptr) *look = wholeLook;
+      hostPath = whole;
+      return 0;
+    }
+  }
   for (size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     std::string next = Join(path, parts[i]);
     // One look at a name that is there as written tells both that it is and
-    // whether it is a directory.
+    // whether it is a directory; the whole path was looked at already.
     struct stat st;
-    bool known = ::stat(next.c_str(), &st) == 0;
-    if (last && look != nullptr) *look = PathLook{true, known ? 0 : errno};
+    const bool lookedAt = last && wholeLook.looked && next == whole;
+    const int err = lookedAt ? wholeLook.err : ::stat(next.c_str(), &st) == 0 ? 0 : errno;
+    bool known = err == 0;
+    if (last && look != nullptr) *look = PathLook{true, err};
     if (!known) {
       const std::string match = MatchInDirectory(path, parts[i]);
       if (!match.empty()) {

@@ -49,6 +49,7 @@ TEST_F(DosFilesTest, NamesMapWithEitherSeparatorDriveAndAnyCase) {
       {"\\DEMO.!00", "section zero"},
       {"LOWER.TXT", "lower case"},
       {"SUB\\DEEPER\\NOTE.TXT", "deep note"},
+      {"Sub\\Deeper\\Note.TXT", "deep note"},  // there as written
       {"sub/deeper/note.txt", "deep note"},
       {"C:\\Sub/DEEPER\\note.TXT", "deep note"},
       {"SUB\\.\\DEEPER\\..\\DEEPER\\NOTE.TXT", "deep note"},
@@ -76,6 +77,7 @@ TEST_F(DosFilesTest, OddNamesGiveErrorsNotCrashes) {
 TEST_F(DosFilesTest, AnOpenThatFailsSaysWhyOfThePathItTried) {
   ASSERT_EQ(::symlink("LOOP.!00", dir_.File("LOOP.!00").c_str()), 0);
   ASSERT_EQ(::symlink("GONE.TXT", dir_.File("DANGLING.TXT").c_str()), 0);
+  ASSERT_EQ(::symlink("LOOP.TXT", dir_.File("Sub/LOOP.TXT").c_str()), 0);
   const struct {
     std::string name;
     int err;
@@ -86,6 +88,9 @@ TEST_F(DosFilesTest, AnOpenThatFailsSaysWhyOfThePathItTried) {
       {"LOOP.!00", 2, "too many symbolic links"},
       {"loop.!00", 2, "too many symbolic links"},  // matched in another case, then looked at
       {"dangling.txt", 2, "not found"},
+      {"Sub\\LOOP.TXT", 2, "too many symbolic links"},  // each directory there as written
+      {"SUB\\loop.txt", 2, "too many symbolic links"},
+      {"Sub\\Deeper\\NOSUCH", 2, "not found"},
       {std::string(300, 'N'), 2, "the name is too long"},
       {"SUB", 5, "is a directory"},
   };
