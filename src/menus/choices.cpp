@@ -18,7 +18,8 @@
 namespace {
 
 // The menu is on view again after a stretch or a branch: observers (the
-// trace, the frame log of a preview) learn which frame shows.
+// trace, the frame log of a preview) learn which frame shows, by the menu's
+// own file and place (the last frame read may lie anywhere by now).
 void NoteMenuAgain(pc::Machine& machine, const RunState& s, int32_t menuPos) {
   machine.Observe(pc::Note{"resume", {{"file", s.RunFile.name}}, {{"pos", menuPos}}});
 }
@@ -26,11 +27,8 @@ void NoteMenuAgain(pc::Machine& machine, const RunState& s, int32_t menuPos) {
 // A stop that ended only the stretch does not end the menu as well: only a
 // stop of everything and a jump come back (ForCaller).
 Outcome PlayStretch(Context& cx, int32_t target) {
-  const int32_t menuPos = cx.s.CurrentFramePos;
   cx.loop->position = target;
-  const Outcome outcome = ForCaller(cx.levels.RunFrameLoop(cx, target));
-  NoteMenuAgain(cx.machine, cx.s, menuPos);
-  return outcome;
+  return ForCaller(cx.levels.RunFrameLoop(cx, target));
 }
 
 Outcome PlayOtherFile(Context& cx, int32_t target) {
@@ -38,7 +36,6 @@ Outcome PlayOtherFile(Context& cx, int32_t target) {
   SectionRun* run = cx.run;
   FrameLoop* loop = cx.loop;
   const int32_t savedPos = loop->position;
-  const int32_t menuPos = s.CurrentFramePos;
   // A menu in a file that a branch is playing runs under BranchFileName
   // itself, which the nested run is about to take over: its own name is
   // kept here so that it opens its own file again, not the branch's.
@@ -54,7 +51,6 @@ Outcome PlayOtherFile(Context& cx, int32_t target) {
   pc::MustSucceed(s.RunFile.Reset());
   loop->position = savedPos;
   run->SectionNumber = runfile::SectionNumberOf(*run->fileName);
-  NoteMenuAgain(cx.machine, s, menuPos);
   return outcome;
 }
 
@@ -134,10 +130,13 @@ Outcome TakeChoice(Context& cx) {
   // could not be quit).
   const uint8_t action = ChoiceActionOf(run->menuRecord, loop->selectedItem);
   const bool nests = action == 'S' || action == 'F';
+  const int32_t menuPos = loop->position;
+  bool nested = false;
   Outcome outcome = Outcome::kGoOn;
   if (nests && cx.machine.memory.StackRemaining() <= kNestingStackFloorBytes) {
     ShowShortageBox(cx, 'S');
   } else {
+    nested = nests;
     pc::StackUse use(cx.machine.memory, kChoiceStackBytes);
     outcome = CarryOutChoice(cx);
   }
@@ -152,6 +151,7 @@ Outcome TakeChoice(Context& cx) {
     pc::MustSucceed(s.RunFile.Reset());
     run->SectionNumber = savedNumber;
   }
+  if (nested) NoteMenuAgain(cx.machine, s, menuPos);
   std::memcpy(run->menuRecord, menuCopy, sizeof menuCopy);
   return outcome;
 }

@@ -114,6 +114,34 @@ TEST_F(MenuBranchTest, ChoicesOfTheOtherFileComeBackToItsMenu) {
   EXPECT_EQ(Titles(r), (std::vector<std::string>{"Top", "Mid", "Deep", "Mid", "Top", "Top stretch", "Top"}));
 }
 
+// The trace's "resume" and the frame log (which a watching preview restarts
+// from) name the menu that is on view again by its own file and place, also
+// after a branch or a stretch has read frames elsewhere.
+TEST_F(MenuBranchTest, AMenuOnViewAgainIsNamedByItsOwnFileAndPlace) {
+  std::string source = kNestSource;
+  // A second stretch that goes on into file 01 by itself.
+  source.replace(source.find("  { key = \"Q\", action = \"quit\" },\n]"), 0, "  { key = \"S\", go = \"t2\" },\n");
+  source.replace(source.find("[[section]]\nnumber = 1"), 0,
+                 "[[section.frame]]\nlabel = \"t2\"\ntype = \"A\"\nscreen = \"Into file one\"\n"
+                 "next = { section = 1 }\n\n");
+  Build(source);
+  ASSERT_NE(Pos("t1"), Pos("top"));
+  const PlayerResult r = Play("b b q q a x a x s x q F10", {Name(), "L"}, {"--frame-log", dir_.File("frames.log")});
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(Road(r), (play::Road{"top", "mid@01", "deep@02", "t1", "t1", "t2", "mid@01"}));
+  std::vector<std::string> resumed;
+  for (const TraceEvent& e : r.Events("resume")) {
+    const std::string file = e.Str("file");
+    resumed.push_back(file.substr(file.rfind('!') + 1) + ":" + std::to_string(e.Num("pos")));
+  }
+  const std::string top = "00:" + std::to_string(Pos("top"));
+  const std::string mid = "01:" + std::to_string(built_.labels.at("mid").second);
+  EXPECT_EQ(resumed, (std::vector<std::string>{mid, top, top, top, top}));
+  const std::string log = dir_.Read("frames.log");
+  EXPECT_EQ(log.substr(0, log.find(' ')), "NEST.!00") << log;
+  EXPECT_EQ(std::atoi(log.c_str() + log.find(' ')), Pos("top")) << log;
+}
+
 TEST_F(MenuBranchTest, BranchToAMissingFileShowsTheProblemBoxAndTheMenuGoesOn) {
   Build(kNestSource);
   const PlayerResult r = Play("c a x q");
