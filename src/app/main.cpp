@@ -110,7 +110,8 @@ const char kUsage[] =
     "  65  the runtime file is damaged\n"
     "  66  too many parameters\n"
     "  67  too little memory to play on\n"
-    "  68  not on a terminal, and neither --headless nor --window\n"
+    "  68  not on a terminal (or one that cannot be used), and neither\n"
+    "      --headless nor --window\n"
     "  69  --window: no display to open a window on\n"
     "  70  the window, a picture option or --tour cannot be used (module, font,\n"
     "      tour not installed)\n"
@@ -521,10 +522,12 @@ int main(int argc, char** argv) {
     }
     TerminalOptions terminal;
     terminal.mono = choice.machine.mono;
-    host = MakeTerminalHost(terminal);
+    std::string lacking;
+    host = MakeTerminalHost(terminal, &lacking);
     if (!host) {
       const char* term = std::getenv("TERM");
-      Say(std::string("cannot use this terminal (TERM=") + (term ? term : "") + "); use --headless or --window");
+      Say(std::string("cannot use this terminal (TERM=") + (term ? term : "") +
+          (lacking.empty() ? "" : ": " + lacking) + "); use --headless or --window");
       return kExitNoTerminal;
     }
   }

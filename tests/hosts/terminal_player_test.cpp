@@ -167,6 +167,25 @@ TEST(TerminalPlayer, ANameNotFoundEndsWithItsLinesRightAboveThePrompt) {
   EXPECT_EQ(term.CursorCol(), 0);
 }
 
+// A terminal whose description cannot place the cursor (an editor's shell
+// buffer says TERM=dumb) would show a stream of escapes: the player says so
+// and leaves it as it was, with nothing else written to it.
+TEST(TerminalPlayer, ATerminalThatCannotMoveTheCursorIsRefusedWithItsReason) {
+  TempDir dir;
+  const loomer::BuildResult built =
+      loomer::BuildFile(std::string(LL_SOURCE_DIR) + "/samples/demo/demo.toml", dir.Path());
+  ASSERT_TRUE(built.ok()) << built.ErrorText();
+  ptytest::PtyTerminal term(25, 80);
+  ASSERT_TRUE(term.Start({LL_PLAYER_PATH, "--no-sound", "DEMO", "L"}, {"TERM=dumb"}, dir.Path()));
+  EXPECT_EQ(ExitStatusAfter(term), 68);
+  term.PumpUntilQuiet(100, 2000);
+  EXPECT_EQ(term.Output(),
+            "lessonloom: cannot use this terminal (TERM=dumb: it cannot move the cursor); use --headless or "
+            "--window\r\n");
+  EXPECT_EQ(term.Modes().c_lflag, term.StartModes().c_lflag);
+  EXPECT_EQ(term.Modes().c_iflag, term.StartModes().c_iflag);
+}
+
 // A timed frame of a second, then one that waits for a key, then another.
 void BuildHeldShow(const TempDir& dir, int firstWaitS) {
   const loomer::BuildResult built = loomer::BuildToDirectory(R"(
@@ -245,6 +264,66 @@ TEST(TerminalPlayer, KeysTypedWhileTooSmallAreKeptForLater) {
   EXPECT_FALSE(Shows(term, "THIRD frame"));
   term.Signal(SIGTERM);
   term.WaitExit(kTimeoutMs);
+}
+
+// A stop from the shell (SIGTSTP: Ctrl-Z itself is a key of the
+// presentation) gives the terminal back as the end of a run does. The pty's
+// process group has no shell that could bring it back, so the kernel lets
+// it go on at once: it takes the terminal again and draws everything anew.
+TEST(TerminalPlayer, AStopGivesTheTerminalBackAndTheWayBackDrawsEverythingAgain) {
+  TempDir dir;
+  BuildHeldShow(dir, 60);
+  ptytest::PtyTerminal term(25, 80);
+  ASSERT_TRUE(term.Start({LL_PLAYER_PATH, "--no-sound", "HOLD", "L"}, {}, dir.Path()));
+  ASSERT_TRUE(term.PumpUntil([&] { return Shows(term, "FIRST frame"); }, kTimeoutMs)) << ScreenText(term);
+  term.PumpUntilQuiet(200, 3000);
+  const size_t before = term.Output().size();
+  term.Signal(SIGTSTP);
+  // Given back: the normal screen and the cursor; then taken again: the
+  // alternate screen and the whole picture drawn over what curses cleared.
+  ASSERT_TRUE(term.PumpUntil(
+      [&] {
+        const std::string after = term.Output().substr(before);
+        const size_t left = after.find("\x1b[?1049l");
+        return left != std::string::npos && after.find("FIRST frame", left) != std::string::npos;
+      },
+      kTimeoutMs))
+      << term.Output().substr(before);
+  const std::string after = term.Output().substr(before);
+  EXPECT_NE(after.find("\x1b[?25h"), std::string::npos);
+  EXPECT_NE(after.find("\x1b[?1049h", after.find("\x1b[?1049l")), std::string::npos);
+  term.PumpUntilQuiet(200, 3000);
+  EXPECT_TRUE(term.AltScreen());
+  EXPECT_EQ(term.RowText(0), "FIRST frame");
+  EXPECT_EQ(term.Modes().c_lflag & (ICANON | ECHO | ISIG), 0u);
+  term.TypeText(" ");
+  ASSERT_TRUE(term.PumpUntil([&] { return Shows(term, "SECOND frame"); }, kTimeoutMs)) << ScreenText(term);
+  term.Signal(SIGTERM);
+  EXPECT_EQ(ExitStatusAfter(term), 143);
+}
+
+// Stopped where no handler can see it (SIGSTOP), then brought back: the
+// shell meanwhile put its own modes back and drew over the screen; the
+// player takes the terminal again and shows its screen.
+TEST(TerminalPlayer, GoingOnAfterAStopItNeverSawTakesTheTerminalAgain) {
+  TempDir dir;
+  BuildHeldShow(dir, 60);
+  ptytest::PtyTerminal term(25, 80);
+  ASSERT_TRUE(term.Start({LL_PLAYER_PATH, "--no-sound", "HOLD", "L"}, {}, dir.Path()));
+  ASSERT_TRUE(term.PumpUntil([&] { return Shows(term, "FIRST frame"); }, kTimeoutMs)) << ScreenText(term);
+  term.PumpUntilQuiet(200, 3000);
+  term.Signal(SIGSTOP);
+  term.SetModes(term.StartModes());
+  term.FeedBytes("\x1b[H\x1b[2J$ fg");
+  ASSERT_FALSE(Shows(term, "FIRST frame"));
+  term.Signal(SIGCONT);
+  ASSERT_TRUE(term.PumpUntil([&] { return term.RowText(0) == "FIRST frame"; }, kTimeoutMs)) << ScreenText(term);
+  EXPECT_EQ(term.Modes().c_lflag & (ICANON | ECHO | ISIG), 0u);
+  // Keys arrive one by one again, not a line at a time.
+  term.TypeText(" ");
+  ASSERT_TRUE(term.PumpUntil([&] { return Shows(term, "SECOND frame"); }, kTimeoutMs)) << ScreenText(term);
+  term.Signal(SIGTERM);
+  EXPECT_EQ(ExitStatusAfter(term), 143);
 }
 
 TEST(TerminalPlayer, OnALargerTerminalTheScreenIsCentred) {

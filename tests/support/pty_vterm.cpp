@@ -244,6 +244,8 @@ termios PtyTerminal::Modes() const {
   return t;
 }
 
+void PtyTerminal::SetModes(const termios& modes) { tcsetattr(master_, TCSANOW, &modes); }
+
 Cell PtyTerminal::CellAt(int row, int col) const {
   VTermScreenCell raw{};
   Cell cell;

@@ -69,6 +69,8 @@ class PtyTerminal {
   // The terminal's modes now, and the ones it started with.
   termios Modes() const;
   const termios& StartModes() const { return startModes_; }
+  // Sets the terminal's modes, as a shell does when it takes the terminal.
+  void SetModes(const termios& modes);
 
   // Row and column from 0.
   Cell CellAt(int row, int col) const;

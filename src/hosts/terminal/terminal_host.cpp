@@ -80,7 +80,7 @@ class TerminalHost : public pc::Host {
   explicit TerminalHost(const TerminalOptions& options) : options_(options) {}
   ~TerminalHost() override { GiveBack(false); }
 
-  bool Open();
+  bool Open(std::string& why);
 
   // Drawn before a wait long enough to be seen, or with the changes that
   // follow within a display frame (terminal_pace.h).
@@ -176,7 +176,8 @@ class TerminalHost : public pc::Host {
     // curses has taken the terminal back (its own redraw of an empty screen
     // comes first).
     reset_prog_mode();
-    CheckSize();  // the terminal may have changed size meanwhile
+    termhost::TakeContinued();  // a stop with the command: drawn anew here
+    CheckSize();                // the terminal may have changed size meanwhile
   }
 
   // The child gets the terminal while the player stands aside.
@@ -214,6 +215,8 @@ class TerminalHost : public pc::Host {
   bool Holding() const { return tooSmall_ && !hungUp_ && !endRequested_; }
   int64_t RealUs() const;
   void CheckSize();
+  void StopForShell();
+  void TakeTerminalAgain();
   void WaitForHold();
   void AskForRoom();
   std::string CursorStyle(CursorLook look);
@@ -259,13 +262,23 @@ class TerminalHost : public pc::Host {
   std::unique_ptr<termhost::Speaker> speaker_;
 };
 
-bool TerminalHost::Open() {
+bool TerminalHost::Open(std::string& why) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
   tcgetattr(STDIN_FILENO, &savedModes_);
   setlocale(LC_CTYPE, "");
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) return false;
   set_term(screen_);
+  // The screen is drawn by moving the cursor about: a terminal that cannot
+  // (a dumb one, an editor's shell buffer) would show only a stream of
+  // escapes. Nothing has been written to it yet.
+  if (Capability("cup") == nullptr) {
+    why = "it cannot move the cursor";
+    delscreen(screen_);
+    screen_ = nullptr;
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedModes_);
+    return false;
+  }
   open_ = true;
   clock_gettime(CLOCK_MONOTONIC, &start_);
 
@@ -340,6 +353,17 @@ bool TerminalHost::Open() {
 // Ends the run when Ctrl-C was typed or a signal came, once: the way out
 // (exit handlers, the last Present) must not be cut short by a second one.
 void TerminalHost::CheckSignals() {
+  // A stop or a continue is looked at only while the terminal is the
+  // host's: a command that has it stops and goes on with the shell.
+  if (open_ && !aside_) {
+    if (termhost::TakeStopRequest()) {
+      termhost::DrainSignalWake();
+      StopForShell();
+    } else if (termhost::TakeContinued()) {
+      termhost::DrainSignalWake();
+      TakeTerminalAgain();
+    }
+  }
   if (breakPending_) {
     breakPending_ = false;
     keys_.clear();
@@ -479,6 +503,33 @@ void TerminalHost::CheckSize() {
   if (havePicture_) Flush();
 }
 
+// A stop from the shell: the terminal goes back as at the end of the run
+// (modes, normal screen, cursor), the presentation's clock stands still and
+// a tone is silenced while the player is stopped, and on its return
+// everything is drawn again.
+void TerminalHost::StopForShell() {
+  const bool held = tooSmall_;
+  if (!held && holdListener_) holdListener_(true);
+  const int64_t stoppedAtUs = RealUs();
+  WriteAll(Restore());
+  endwin();
+  tcsetattr(STDIN_FILENO, TCSANOW, &savedModes_);
+  termhost::StopThisProcess();
+  if (!held) heldUs_ += RealUs() - stoppedAtUs;
+  if (!held && holdListener_) holdListener_(false);
+  TakeTerminalAgain();
+}
+
+// After a stop, or a continue after a stop the host never saw (SIGSTOP,
+// or a stop while the terminal was taken from it): the shell has put its
+// own modes back and may have drawn over the screen.
+void TerminalHost::TakeTerminalAgain() {
+  reset_prog_mode();
+  cursorShown_ = -1;
+  cursorStyleShown_ = -1;
+  CheckSize();
+}
+
 // Waits for the terminal to grow (or a key, or a signal) while held; a
 // short timeout covers a resize that came just before the wait began.
 void TerminalHost::WaitForHold() {
@@ -561,8 +612,12 @@ void TerminalHost::GiveBack(bool leaveScreen) {
 
 }  // namespace
 
-std::unique_ptr<pc::Host> MakeTerminalHost(const TerminalOptions& options) {
+std::unique_ptr<pc::Host> MakeTerminalHost(const TerminalOptions& options, std::string* why) {
   auto host = std::make_unique<TerminalHost>(options);
-  if (!host->Open()) return nullptr;
+  std::string lacking;
+  if (!host->Open(lacking)) {
+    if (why != nullptr) *why = lacking;
+    return nullptr;
+  }
   return host;
 }

@@ -13,5 +13,7 @@ struct TerminalOptions {
 };
 
 // Takes over the terminal. Returns nullptr, leaving the terminal alone, when
-// standard input or output is not a terminal or curses cannot start on it.
-std::unique_ptr<pc::Host> MakeTerminalHost(const TerminalOptions& options);
+// standard input or output is not a terminal, curses cannot start on it, or
+// its description cannot place the cursor (TERM=dumb); `why`, when given,
+// then says what the terminal lacks (empty when curses did not know it).
+std::unique_ptr<pc::Host> MakeTerminalHost(const TerminalOptions& options, std::string* why = nullptr);

@@ -5,7 +5,9 @@
 // modes back straight from the handler and leaves. A crash of the player
 // (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) puts the terminal back the
 // same way and then dies by the same signal, so that its core dump and the
-// shell's report still come.
+// shell's report still come. A stop (SIGTSTP) and a continue (SIGCONT) are
+// noted for the host, which gives the terminal back before it stops and
+// takes it again (modes, screen) once it goes on.
 #pragma once
 #include <termios.h>
 
@@ -17,6 +19,14 @@ void RemoveSignalHandlers();
 
 // The signal that asks the run to end, or 0; taking it clears it.
 int TakePendingSignal();
+
+// Whether a stop was asked for (SIGTSTP), or the player went on after a
+// stop it did not see (SIGCONT); taking one clears it.
+bool TakeStopRequest();
+bool TakeContinued();
+// Stops the player as a stop signal's default would, and returns once it
+// goes on.
+void StopThisProcess();
 
 // While a child program has the terminal its Ctrl-C is its own business.
 void IgnoreInterrupts(bool ignore);
