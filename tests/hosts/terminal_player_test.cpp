@@ -266,17 +266,30 @@ TEST(TerminalPlayer, KeysTypedWhileTooSmallAreKeptForLater) {
   term.WaitExit(kTimeoutMs);
 }
 
+// The held show with a first frame of a minute, on view and drawn whole.
+void StartHeldShow(const TempDir& dir, ptytest::PtyTerminal& term) {
+  BuildHeldShow(dir, 60);
+  ASSERT_TRUE(term.Start({LL_PLAYER_PATH, "--no-sound", "HOLD", "L"}, {}, dir.Path()));
+  ASSERT_TRUE(term.PumpUntil([&] { return Shows(term, "FIRST frame"); }, kTimeoutMs)) << ScreenText(term);
+  term.PumpUntilQuiet(200, 3000);
+}
+
+// A key goes on to the second frame, and a signal ends the run in order.
+void GoesOnByKeyAndEnds(ptytest::PtyTerminal& term) {
+  term.TypeText(" ");
+  ASSERT_TRUE(term.PumpUntil([&] { return Shows(term, "SECOND frame"); }, kTimeoutMs)) << ScreenText(term);
+  term.Signal(SIGTERM);
+  EXPECT_EQ(ExitStatusAfter(term), 143);
+}
+
 // A stop from the shell (SIGTSTP: Ctrl-Z itself is a key of the
 // presentation) gives the terminal back as the end of a run does. The pty's
 // process group has no shell that could bring it back, so the kernel lets
 // it go on at once: it takes the terminal again and draws everything anew.
 TEST(TerminalPlayer, AStopGivesTheTerminalBackAndTheWayBackDrawsEverythingAgain) {
   TempDir dir;
-  BuildHeldShow(dir, 60);
   ptytest::PtyTerminal term(25, 80);
-  ASSERT_TRUE(term.Start({LL_PLAYER_PATH, "--no-sound", "HOLD", "L"}, {}, dir.Path()));
-  ASSERT_TRUE(term.PumpUntil([&] { return Shows(term, "FIRST frame"); }, kTimeoutMs)) << ScreenText(term);
-  term.PumpUntilQuiet(200, 3000);
+  ASSERT_NO_FATAL_FAILURE(StartHeldShow(dir, term));
   const size_t before = term.Output().size();
   term.Signal(SIGTSTP);
   // Given back: the normal screen and the cursor; then taken again: the
@@ -296,10 +309,7 @@ TEST(TerminalPlayer, AStopGivesTheTerminalBackAndTheWayBackDrawsEverythingAgain)
   EXPECT_TRUE(term.AltScreen());
   EXPECT_EQ(term.RowText(0), "FIRST frame");
   EXPECT_EQ(term.Modes().c_lflag & (ICANON | ECHO | ISIG), 0u);
-  term.TypeText(" ");
-  ASSERT_TRUE(term.PumpUntil([&] { return Shows(term, "SECOND frame"); }, kTimeoutMs)) << ScreenText(term);
-  term.Signal(SIGTERM);
-  EXPECT_EQ(ExitStatusAfter(term), 143);
+  GoesOnByKeyAndEnds(term);
 }
 
 // Stopped where no handler can see it (SIGSTOP), then brought back: the
@@ -307,11 +317,8 @@ TEST(TerminalPlayer, AStopGivesTheTerminalBackAndTheWayBackDrawsEverythingAgain)
 // player takes the terminal again and shows its screen.
 TEST(TerminalPlayer, GoingOnAfterAStopItNeverSawTakesTheTerminalAgain) {
   TempDir dir;
-  BuildHeldShow(dir, 60);
   ptytest::PtyTerminal term(25, 80);
-  ASSERT_TRUE(term.Start({LL_PLAYER_PATH, "--no-sound", "HOLD", "L"}, {}, dir.Path()));
-  ASSERT_TRUE(term.PumpUntil([&] { return Shows(term, "FIRST frame"); }, kTimeoutMs)) << ScreenText(term);
-  term.PumpUntilQuiet(200, 3000);
+  ASSERT_NO_FATAL_FAILURE(StartHeldShow(dir, term));
   term.Signal(SIGSTOP);
   term.SetModes(term.StartModes());
   term.FeedBytes("\x1b[H\x1b[2J$ fg");
@@ -320,10 +327,7 @@ TEST(TerminalPlayer, GoingOnAfterAStopItNeverSawTakesTheTerminalAgain) {
   ASSERT_TRUE(term.PumpUntil([&] { return term.RowText(0) == "FIRST frame"; }, kTimeoutMs)) << ScreenText(term);
   EXPECT_EQ(term.Modes().c_lflag & (ICANON | ECHO | ISIG), 0u);
   // Keys arrive one by one again, not a line at a time.
-  term.TypeText(" ");
-  ASSERT_TRUE(term.PumpUntil([&] { return Shows(term, "SECOND frame"); }, kTimeoutMs)) << ScreenText(term);
-  term.Signal(SIGTERM);
-  EXPECT_EQ(ExitStatusAfter(term), 143);
+  GoesOnByKeyAndEnds(term);
 }
 
 TEST(TerminalPlayer, OnALargerTerminalTheScreenIsCentred) {
