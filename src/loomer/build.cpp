@@ -1073,6 +1073,47 @@ BuildResult BuildToDirectory(const std::string& sourceText, const std::string& d
   return r;
 }
 
+namespace {
+
+// What to say after "cannot read the source" when the name given is not a
+// source's: the source it most likely meant (the folder that loomer new
+// writes holds NAME/NAME.toml), or that a .toml file is wanted.
+std::string SourceHint(const std::string& sourcePath) {
+  namespace fs = std::filesystem;
+  const fs::path given(sourcePath);
+  if (given.extension() == ".toml") return "";
+  std::error_code ec;
+  const fs::path inside = given / (given.filename().string() + ".toml");
+  if (!given.filename().empty() && fs::is_regular_file(inside, ec)) return "; did you mean " + inside.string() + "?";
+  const fs::path beside = fs::path(sourcePath + ".toml");
+  if (fs::is_regular_file(beside, ec)) return "; did you mean " + beside.string() + "?";
+  return "; give the .toml file";
+}
+
+std::string CannotOpenSource(const std::string& sourcePath, const std::string& reason) {
+  return "cannot read the source: " + reason + SourceHint(sourcePath);
+}
+
+}  // namespace
+
+bool ReadSourceText(const std::string& sourcePath, std::string& text, std::string& error) {
+  std::string reason;
+  int err = 0;
+  const int fd = pc::OpenRegularFile(sourcePath, O_RDONLY, reason, err);
+  if (fd < 0) {
+    error = CannotOpenSource(sourcePath, reason);
+    return false;
+  }
+  FileLines lines(fd);
+  text.clear();
+  for (std::string_view line; lines.Next(line);) text += line;
+  if (lines.Error() != 0) {
+    error = "cannot read the source file: " + std::string(std::strerror(lines.Error()));
+    return false;
+  }
+  return true;
+}
+
 BuildResult BuildFile(const std::string& sourcePath, const std::string& dir, bool keepPlaces) {
   auto trouble = [&](const std::string& message) {
     BuildResult r;
@@ -1084,7 +1125,7 @@ BuildResult BuildFile(const std::string& sourcePath, const std::string& dir, boo
   std::string reason;
   int err = 0;
   const int fd = pc::OpenRegularFile(sourcePath, O_RDONLY, reason, err);
-  if (fd < 0) return trouble("cannot read the source: " + reason + "; give the .toml file");
+  if (fd < 0) return trouble(CannotOpenSource(sourcePath, reason));
   FileLines lines(fd);
   std::string outDir = dir;
   if (outDir.empty()) outDir = std::filesystem::path(sourcePath).parent_path().string();

@@ -80,6 +80,11 @@ BuildResult BuildToDirectory(const std::string& sourceText, const std::string& d
 // for labels and positions, kept only with keepPlaces.
 BuildResult BuildFile(const std::string& sourcePath, const std::string& dir, bool keepPlaces = true);
 
+// The whole text of a source file. False, with `error` saying why ("cannot
+// read the source: is a directory; did you mean show/show.toml?"), for a
+// name that is no regular file or a file that cannot be read to its end.
+bool ReadSourceText(const std::string& sourcePath, std::string& text, std::string& error);
+
 // Writes built sections as NAME.!NN into dir, all or nothing. Returns an
 // error message, or "" on success.
 std::string WriteSections(const std::string& dir, const std::string& name, const std::vector<BuiltSection>& sections);

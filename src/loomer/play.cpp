@@ -8,9 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "loomer/names.h"
 #include "pc/signal_actions.h"
@@ -236,22 +234,14 @@ int RunPlayerProcess(const std::vector<std::string>& argv, const std::string& fo
   return 128 + WTERMSIG(status);
 }
 
-std::string ReadWhole(const std::string& path, bool& ok) {
-  std::ifstream f(path, std::ios::binary);
-  ok = static_cast<bool>(f);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
 }  // namespace
 
 BuildResult BuildForPlay(const std::string& source) {
-  bool ok = false;
-  const std::string text = ReadWhole(source, ok);
-  if (!ok) {
+  std::string text;
+  std::string error;
+  if (!ReadSourceText(source, text, error)) {
     BuildResult r;
-    r.errors.push_back({source, 0, 0, "cannot read the source file"});
+    r.errors.push_back({source, 0, 0, error});
     r.fileTrouble = true;
     return r;
   }

@@ -144,7 +144,8 @@ class Session {
   }
 
  private:
-  // False when the session cannot go on (a --start label that no frame has).
+  // False when the session cannot go on (a source that cannot be read, a
+  // --start label that no frame has).
   bool Rebuild() {
     BuildResult built = BuildForPlay(request_.source);
     std::vector<std::string> files{request_.source};
@@ -152,6 +153,12 @@ class Session {
     files.insert(files.end(), goodInputs_.begin(), goodInputs_.end());
     files.insert(files.end(), built.inputs.begin(), built.inputs.end());
     watches_.Watch(files);
+    // A source that cannot be read at all (a folder, say) has nothing to
+    // play or to watch yet: said once, and the session ends.
+    if (!haveGood_ && built.fileTrouble) {
+      err_ << built.ErrorText();
+      return false;
+    }
     if (!built.ok()) {
       ShowStatus(built.errors.front().Text());
       return true;

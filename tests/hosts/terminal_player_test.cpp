@@ -6,6 +6,7 @@
 #include <vterm_keycodes.h>
 
 #include <csignal>
+#include <cstring>
 #include <regex>
 #include <string>
 
@@ -302,10 +303,16 @@ TEST(TerminalPlayer, AStopGivesTheTerminalBackAndTheWayBackDrawsEverythingAgain)
       },
       kTimeoutMs))
       << term.Output().substr(before);
-  const std::string after = term.Output().substr(before);
-  EXPECT_NE(after.find("\x1b[?25h"), std::string::npos);
-  EXPECT_NE(after.find("\x1b[?1049h", after.find("\x1b[?1049l")), std::string::npos);
+  // The terminal as it stood once given back, read by an emulator of its
+  // own: the normal screen, the cursor shown in the terminal's own shape.
+  const size_t left = term.Output().find("\x1b[?1049l", before) + std::strlen("\x1b[?1049l");
+  ptytest::PtyTerminal given(25, 80);
+  given.FeedBytes(term.Output().substr(0, left));
+  EXPECT_FALSE(given.AltScreen());
+  EXPECT_TRUE(given.CursorVisible());
+  EXPECT_EQ(given.Shape(), ptytest::CursorShape::kBlock);
   term.PumpUntilQuiet(200, 3000);
+  EXPECT_NE(term.Output().find("\x1b[?1049h", left), std::string::npos);
   EXPECT_TRUE(term.AltScreen());
   EXPECT_EQ(term.RowText(0), "FIRST frame");
   EXPECT_EQ(term.Modes().c_lflag & (ICANON | ECHO | ISIG), 0u);

@@ -594,6 +594,30 @@ TEST(Build, ASourceThatIsNoFileIsNamedForWhatItIs) {
   }
 }
 
+// A name that is not a source's is answered with the source it most likely
+// meant: the one in the folder that loomer new writes, or NAME.toml beside.
+TEST(Build, ANameThatIsNoSourceIsAnsweredWithTheSourceItMeant) {
+  TempDir dir;
+  dir.Write("show/show.toml", "");
+  dir.Write("talk.toml", "");
+  const struct {
+    std::string path;
+    std::string says;
+  } kCases[] = {
+      {dir.File("show"), "cannot read the source: is a directory; did you mean " + dir.File("show/show.toml") + "?"},
+      {dir.File("talk"), "cannot read the source: not found; did you mean " + dir.File("talk.toml") + "?"},
+      {dir.File("other"), "cannot read the source: not found; give the .toml file"},
+  };
+  for (const auto& c : kCases) {
+    const loomer::BuildResult r = loomer::BuildFile(c.path, dir.File("out"));
+    ASSERT_FALSE(r.ok()) << c.path;
+    EXPECT_EQ(r.ErrorText(), c.path + ": " + c.says + "\n");
+  }
+  // Given a .toml name, the reason alone.
+  const loomer::BuildResult r = loomer::BuildFile(dir.File("none.toml"), dir.File("out"));
+  EXPECT_EQ(r.ErrorText(), dir.File("none.toml") + ": cannot read the source: not found\n");
+}
+
 // A file name without a [presentation] name gives the name; one the player
 // would cut is refused rather than cut.
 TEST(Build, ASourceFileNameThatCannotNameThePresentationIsRefused) {

@@ -112,6 +112,19 @@ TEST(LoomerPlay, ABuildErrorIsReportedAndNothingIsPlayed) {
   EXPECT_TRUE(Empty(dir.File("tmp")));
 }
 
+// The folder that loomer new writes, given in place of its source: named
+// for what it is, with the source meant (it was read as an empty source).
+TEST(LoomerPlay, AFolderGivenForTheSourceIsAnsweredWithTheSourceInIt) {
+  TempDir dir;
+  dir.Write("show/show.toml", Show("v1"));
+  dir.Write("tmp/.keep", "");
+  for (const char* command : {"play show --headless", "play show --watch --headless"}) {
+    const Ran r = Loomer(dir.Path(), command, dir.File("tmp"));
+    EXPECT_EQ(r.code, 2) << command;
+    EXPECT_EQ(r.out, "show: cannot read the source: is a directory; did you mean show/show.toml?\n") << command;
+  }
+}
+
 TEST(LoomerList, ASourceIsListedWithEachFramesLabelBesideItsPosition) {
   TempDir dir;
   dir.Write("show.toml", Show("v1"));
