@@ -3,8 +3,10 @@
 // display at all, and on a virtual X display (Xvfb): the size it opens at,
 // a resize, full screen, and a whole run that ends by itself.
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -46,6 +48,8 @@ TEST(WindowPlayer, WithoutADisplayItFailsAtOnceAndSaysSo) {
   } kCases[] = {
       {"env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "neither DISPLAY nor WAYLAND_DISPLAY is set"},
       {"env SDL_VIDEODRIVER=dummy", "the video driver \"dummy\" shows nothing"},
+      // A display server that is not there: said so, in the one line.
+      {"env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:59999", "cannot open the display \":59999\" (DISPLAY)"},
   };
   for (const auto& c : kCases) {
     // A run that played unseen would be killed after 10 s (and fail).
@@ -55,9 +59,11 @@ TEST(WindowPlayer, WithoutADisplayItFailsAtOnceAndSaysSo) {
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 69) << c.environment;
-    EXPECT_NE(dir.Read("stderr.txt").find(std::string("lessonloom: no display to open a window on: ") + c.message),
-              std::string::npos)
+    EXPECT_EQ(dir.Read("stderr.txt").rfind(std::string("lessonloom: no display to open a window on: ") + c.message, 0),
+              0u)
         << dir.Read("stderr.txt");
+    const std::string said = dir.Read("stderr.txt");
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   }
 }
 

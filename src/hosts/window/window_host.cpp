@@ -229,8 +229,19 @@ bool WindowHost::Open(std::string& error) {
   // not taken for the viewer closing the window.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // Only the one display server named: a DISPLAY that cannot be opened is
+  // then said to be so, instead of the library going on to other drivers
+  // (with their own complaints on the terminal) and ending on one that
+  // shows nothing.
+  const bool onlyX = !driverNamed && display != nullptr && *display != 0 && (wayland == nullptr || *wayland == 0);
+  const bool onlyWayland = !driverNamed && (display == nullptr || *display == 0) && wayland != nullptr && *wayland != 0;
+  if (onlyX) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (onlyWayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string(kWindowNoDisplay) + ": " + SDL_GetError();
+    error = std::string(kWindowNoDisplay) + ": ";
+    if (onlyX) error += "cannot open the display \"" + std::string(display) + "\" (DISPLAY): ";
+    if (onlyWayland) error += "cannot open the display \"" + std::string(wayland) + "\" (WAYLAND_DISPLAY): ";
+    error += SDL_GetError();
     return false;
   }
   videoStarted_ = true;
