@@ -16,6 +16,7 @@
 #include "pc/cp437.h"
 #include "pc/host_files.h"
 #include "pc/machine.h"
+#include "pc/utf8.h"
 
 namespace pc {
 
@@ -79,13 +80,32 @@ std::string Join(const std::string& dir, const std::string& name) {
 
 // The entry of dir whose name matches without regard to case (the first in
 // name order when several do), or "" when none does.
+// A name typed on the PC's keyboard (at the player's prompt) holds the code
+// page 437 codes of its letters beyond ASCII, where the host's names are
+// UTF-8: the same name in UTF-8, or "" when it is already UTF-8 (a name from
+// the command line) or plain ASCII.
+std::string Cp437NameInUtf8(const std::string& name) {
+  bool utf8 = true;
+  for (size_t at = 0; at < name.size() && utf8;) {
+    const Utf8Char c = DecodeUtf8(name, at);
+    utf8 = c.cp != kNotUtf8;
+    at += c.length;
+  }
+  if (utf8) return "";
+  std::string out;
+  for (const char ch : name) AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(ch)));
+  return out;
+}
+
 std::string MatchInDirectory(const std::string& dir, const std::string& name) {
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) return "";
+  const std::string typed = Cp437NameInUtf8(name);
   std::vector<std::string> matches;
   while (dirent* entry = ::readdir(d)) {
     const std::string candidate = entry->d_name;
-    if (SameIgnoringAsciiCase(candidate, name)) matches.push_back(candidate);
+    if (SameIgnoringAsciiCase(candidate, name) || (!typed.empty() && SameIgnoringAsciiCase(candidate, typed)))
+      matches.push_back(candidate);
   }
   ::closedir(d);
   if (matches.empty()) return "";

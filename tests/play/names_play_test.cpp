@@ -89,6 +89,24 @@ TEST_F(Names, EveryKindOfNamePlaysBothFiles) {
   }
 }
 
+// Letters beyond ASCII reach the player's prompt from the keyboard as the
+// PC's code page 437 codes; the host's names are UTF-8. Typed or given on
+// the command line, the same name plays both files.
+TEST_F(Names, ANameWithLettersBeyondAsciiPlaysTypedAtThePromptAsOnTheCommandLine) {
+  const loomer::BuildResult built = loomer::BuildToDirectory(kShow, dir_.File("Übungen/Äpfel"));
+  ASSERT_TRUE(built.ok()) << built.ErrorText();
+  for (const bool typed : {true, false}) {
+    SCOPED_TRACE(typed ? "typed" : "on the command line");
+    PlayerRun run;
+    run.workDir = dir_.Path();
+    run.keys = typed ? "\"ÜBUNGEN/ÄPFEL/demo\" Enter Esc" : "Esc";
+    if (!typed) run.playerArgs = {"Übungen/Äpfel/DEMO", "L"};
+    const PlayerResult r = RunPlayer(run);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(FilesPlayed(r), "!00 !01 ");
+  }
+}
+
 TEST_F(Names, LoomerTakesTheSameNames) {
   const std::string shows = dir_.File("Shows/My.Shows");
   for (const std::string& name : {std::string("../Shows/My.Shows/DEMO"), std::string("..\\SHOWS\\my.shows\\demo"),
