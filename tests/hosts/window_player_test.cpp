@@ -48,8 +48,11 @@ TEST(WindowPlayer, WithoutADisplayItFailsAtOnceAndSaysSo) {
   } kCases[] = {
       {"env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "neither DISPLAY nor WAYLAND_DISPLAY is set"},
       {"env SDL_VIDEODRIVER=dummy", "the video driver \"dummy\" shows nothing"},
-      // A display server that is not there: said so, in the one line.
-      {"env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:59999", "cannot open the display \":59999\" (DISPLAY)"},
+      // A display server that is not there: said so, in the one line. (The
+      // video library's D-Bus helper keeps memory to the end, which the
+      // sanitizers' build would report as our leak.)
+      {"env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:59999 ASAN_OPTIONS=detect_leaks=0",
+       "cannot open the display \":59999\" (DISPLAY)"},
   };
   for (const auto& c : kCases) {
     // A run that played unseen would be killed after 10 s (and fail).
