@@ -1083,8 +1083,9 @@ std::string SourceHint(const std::string& sourcePath) {
   const fs::path given(sourcePath);
   if (given.extension() == ".toml") return "";
   std::error_code ec;
-  const fs::path inside = given / (given.filename().string() + ".toml");
-  if (!given.filename().empty() && fs::is_regular_file(inside, ec)) return "; did you mean " + inside.string() + "?";
+  const fs::path folder = given.has_filename() ? given : given.parent_path();  // "show/", as Tab completes it
+  const fs::path inside = folder / (folder.filename().string() + ".toml");
+  if (!folder.filename().empty() && fs::is_regular_file(inside, ec)) return "; did you mean " + inside.string() + "?";
   const fs::path beside = fs::path(sourcePath + ".toml");
   if (fs::is_regular_file(beside, ec)) return "; did you mean " + beside.string() + "?";
   return "; give the .toml file";

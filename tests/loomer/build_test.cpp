@@ -605,6 +605,7 @@ TEST(Build, ANameThatIsNoSourceIsAnsweredWithTheSourceItMeant) {
     std::string says;
   } kCases[] = {
       {dir.File("show"), "cannot read the source: is a directory; did you mean " + dir.File("show/show.toml") + "?"},
+      {dir.File("show/"), "cannot read the source: is a directory; did you mean " + dir.File("show/show.toml") + "?"},
       {dir.File("talk"), "cannot read the source: not found; did you mean " + dir.File("talk.toml") + "?"},
       {dir.File("other"), "cannot read the source: not found; give the .toml file"},
   };
