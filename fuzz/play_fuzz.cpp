@@ -29,11 +29,13 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "hosts/common/forwarding_host.h"
 #include "hosts/headless/headless_host.h"
+#include "pc/bytes.h"
 #include "pc/host.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
@@ -154,9 +156,10 @@ void CheckFreeList(const pc::Memory& memory) {
   const pc::Addr top = memory.HeapPtr();
   if (top < layout.heapOrg || memory.FreePtr() < top || memory.FreePtr() > layout.heapEnd) Fail("heap bounds broken");
   std::vector<std::pair<uint32_t, uint32_t>> blocks;
-  for (pc::Addr e = memory.FreePtr(); e < layout.heapEnd; e += 8) {
-    const auto start = static_cast<uint32_t>(runfile::Get32(memory.Image(), static_cast<int>(e)));
-    const auto end = static_cast<uint32_t>(runfile::Get32(memory.Image(), static_cast<int>(e + 4)));
+  const std::span<const uint8_t> list = memory.FreeList();
+  for (size_t e = 0; e + 8 <= list.size(); e += 8) {
+    const uint32_t start = pc::GetU32(list, static_cast<int>(e));
+    const uint32_t end = pc::GetU32(list, static_cast<int>(e + 4));
     if (start < layout.heapOrg || end <= start || end > top || (start - layout.heapOrg) % 8 != 0)
       Fail("free list entry out of place", std::to_string(start) + ".." + std::to_string(end));
     blocks.emplace_back(start, end);

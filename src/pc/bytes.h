@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <span>
 #include <stdexcept>
+#include <type_traits>
 
 namespace pc {
 
@@ -59,6 +60,41 @@ constexpr void Put32(std::span<uint8_t> b, int at, int32_t v) {
   const uint32_t u = static_cast<uint32_t>(v);
   for (size_t k = 0; k < 4; ++k) b[i + k] = static_cast<uint8_t>((u >> (8 * k)) & 0xFF);
 }
+
+// `width` bytes from `at` of b, checked to lie inside it: a buffer within a
+// record or a region (a command tail, a chunk of the swapped range).
+template <class Byte>
+constexpr std::span<Byte> Slice(std::span<Byte> b, size_t at, size_t width) {
+  if (at > b.size() || width > b.size() - at) throw std::out_of_range("stored field outside its record");
+  return b.subspan(at, width);
+}
+
+// A view over the `Size` bytes of one stored table or record: read-only over
+// const bytes, writable over mutable ones. A kind of record derives from it
+// and names its fields; every field is read and written through the forms
+// above, checked against the record.
+template <class Byte, size_t Size>
+class FieldBytes {
+ public:
+  static constexpr size_t kSize = Size;
+  constexpr explicit FieldBytes(std::span<Byte, Size> bytes) : bytes_(bytes) {}
+  constexpr std::span<Byte, Size> bytes() const { return bytes_; }
+
+ protected:
+  static constexpr bool kWritable = !std::is_const_v<Byte>;
+  constexpr uint8_t U8(int at) const { return Get8(bytes_, at); }
+  constexpr int16_t I16(int at) const { return Get16(bytes_, at); }
+  constexpr uint16_t U16(int at) const { return GetU16(bytes_, at); }
+  constexpr int32_t I32(int at) const { return Get32(bytes_, at); }
+  constexpr uint32_t U32(int at) const { return GetU32(bytes_, at); }
+  constexpr void Set8(int at, uint8_t v) const requires kWritable { Put8(bytes_, at, v); }
+  constexpr void Set16(int at, int32_t v) const requires kWritable { Put16(bytes_, at, v); }
+  constexpr void Set32(int at, int32_t v) const requires kWritable { Put32(bytes_, at, v); }
+  constexpr void SetU32(int at, uint32_t v) const requires kWritable { Put32(bytes_, at, static_cast<int32_t>(v)); }
+
+ private:
+  std::span<Byte, Size> bytes_;
+};
 
 // Forms over a bare pointer, for the engine's readers that do not yet go
 // through a record view (runfile/records.h): checked only against the field

@@ -1,6 +1,7 @@
 // The drive table. A drive's parameter block is rebuilt from its setup on each
 // request, as DOS refreshes it when it is asked.
 #include "pc/drives.h"
+#include "pc/bytes.h"
 #include "pc/cp437.h"
 
 #include <sys/statvfs.h>
@@ -9,11 +10,6 @@
 
 namespace pc {
 namespace {
-
-void Put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v & 0xFF);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 int64_t HostFreeBytes(const std::string& root) {
   struct statvfs fs {};
@@ -70,21 +66,21 @@ void Drives::SetDrive(char letter, const DriveSetup& setup) {
   drives_[letter - 'A'] = setup;
 }
 
-const uint8_t* Drives::DosDriveParameterBlock(uint8_t drive) {
+std::span<const uint8_t> Drives::DosDriveParameterBlock(uint8_t drive) {
   int index = IndexOf(drive);
-  if (index < 0) return nullptr;
+  if (index < 0) return {};
   const DriveSetup& d = drives_[index];
-  uint8_t* p = dpb_.data();
+  const std::span<uint8_t, kDpbSize> p = dpb_;
   dpb_.fill(0);
-  p[kDpbDrive] = d.dpbDriveNumber;
-  p[0x01] = 0;  // unit within its driver
-  Put16(p + kDpbBytesPerSector, d.bytesPerSector);
-  p[0x04] = static_cast<uint8_t>(d.sectorsPerCluster - 1);
-  p[kDpbFatCount] = d.fatCount;
-  Put16(p + kDpbHighestCluster, d.highestCluster);
-  Put16(p + kDpbFatSectors, d.fatSectors);
-  p[kDpbMediaId] = d.mediaId;
-  p[0x18] = 0;  // accessed
+  Put8(p, kDpbDrive, d.dpbDriveNumber);
+  Put8(p, 0x01, 0);  // unit within its driver
+  Put16(p, kDpbBytesPerSector, d.bytesPerSector);
+  Put8(p, 0x04, static_cast<uint8_t>(d.sectorsPerCluster - 1));
+  Put8(p, kDpbFatCount, d.fatCount);
+  Put16(p, kDpbHighestCluster, d.highestCluster);
+  Put16(p, kDpbFatSectors, d.fatSectors);
+  Put8(p, kDpbMediaId, d.mediaId);
+  Put8(p, 0x18, 0);  // accessed
   return p;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace pc {
@@ -62,9 +63,9 @@ class Drives {
   // Function 19h: the current drive, 0 = A:.
   uint8_t DosCurrentDrive() const { return current_; }
 
-  // Function 32h: the drive's parameter block, or null when DOS has none
-  // for it (AL = FFh). Valid until the drive table changes.
-  const uint8_t* DosDriveParameterBlock(uint8_t drive);
+  // Function 32h: the drive's parameter block (kDpbSize bytes), or no bytes
+  // when DOS has none for it (AL = FFh). Valid until the drive table changes.
+  std::span<const uint8_t> DosDriveParameterBlock(uint8_t drive);
 
   // Function 1Ch: false when there is no such drive.
   bool DosAllocationInfo(uint8_t drive, AllocationInfo& info) const;

@@ -30,7 +30,7 @@ std::string DeviceBaseName(const std::string& name) {
 }  // namespace
 
 uint8_t* Ems::Frame() {
-  if (frame_.empty()) frame_.assign(static_cast<size_t>(kEmsPageBytes) * kEmsPhysicalPages, 0);
+  if (frame_.empty()) frame_.assign(kEmsFrameBytes, 0);
   return frame_.data();
 }
 
@@ -162,9 +162,11 @@ int Ems::EmsRestorePageMap(uint16_t handle) {
   return 0;
 }
 
-uint8_t* Ems::EmsFrame(uint16_t segment) {
-  if (!present_ || segment != kEmsFrameSegment) return nullptr;
-  return Frame();
+uint8_t* Ems::EmsFrame(uint16_t segment) { return EmsFrameBytes(segment).data(); }
+
+std::span<uint8_t> Ems::EmsFrameBytes(uint16_t segment) {
+  if (!present_ || segment != kEmsFrameSegment) return {};
+  return {Frame(), kEmsFrameBytes};
 }
 
 int Ems::DosOpenDevice(const std::string& name, OpenMode mode, uint16_t& handle) {

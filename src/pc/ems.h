@@ -9,9 +9,11 @@
 // 0x8B physical page out of range, 0x8D map already saved, 0x8E no saved map).
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 #include "pc/dos_files.h"
@@ -21,6 +23,7 @@ namespace pc {
 constexpr uint32_t kEmsPageBytes = 16384;
 constexpr uint16_t kEmsFrameSegment = 0xD000;  // four physical pages from D000h
 constexpr int kEmsPhysicalPages = 4;
+constexpr size_t kEmsFrameBytes = size_t{kEmsPageBytes} * kEmsPhysicalPages;
 constexpr uint8_t kEmsVector = 0x67;
 
 class Memory;
@@ -69,6 +72,9 @@ class Ems {
   // The page frame's memory: physical page p starts at EmsFrame(segment) +
   // p * kEmsPageBytes. Null unless segment is the manager's frame segment.
   uint8_t* EmsFrame(uint16_t segment);
+  // The same as bytes: the whole frame (kEmsPhysicalPages pages), empty
+  // unless segment is the manager's frame segment.
+  std::span<uint8_t> EmsFrameBytes(uint16_t segment);
 
   // ---- the device "EMMXXXX0" -------------------------------------------------
   // Character devices are opened by name like files but have handles of

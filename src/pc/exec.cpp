@@ -152,9 +152,6 @@ bool WaitForCommand(pid_t pid, bool foreground) {
 
 }  // namespace
 
-uint16_t Exec::Get16(Addr a) const { return GetU16({s_.memory.Image(), kImageSize}, static_cast<int>(a)); }
-uint32_t Exec::GetFar(Addr a) const { return static_cast<uint32_t>(Get16(a + 2)) << 16 | Get16(a); }
-
 // A zero-terminated string from memory, at most maxLen characters.
 std::string Exec::ReadAsciiz(Addr a, size_t maxLen) const {
   const uint8_t* const image = s_.memory.Image();
@@ -287,17 +284,21 @@ int Exec::DosExec(Addr programName, Addr paramBlock) {
   r.starts = starts;
   if (programName >= kImageSize || paramBlock + kExecBlockSize > kImageSize) return (r.result = 9);
   r.programName = ReadAsciiz(programName, 127);
-  r.environmentSegment = Get16(paramBlock + kExecEnvSegment);
-  Addr tail = LinearAddr(GetFar(paramBlock + kExecTailPtr));
+  const ExecParamBlockView block(s_.memory.Region<kExecBlockSize>(paramBlock));
+  r.environmentSegment = block.environmentSegment();
+  Addr tail = LinearAddr(block.tailPointer());
   if (tail + 1 < kImageSize) {
-    uint8_t len = s_.memory.Image()[tail];
+    uint8_t len = Get8(s_.memory.Region(tail, 1), 0);
     if (len > 126) len = 126;
-    if (tail + 1 + len <= kImageSize) r.tail.assign(reinterpret_cast<const char*>(s_.memory.At(tail + 1)), len);
+    if (tail + 1 + len <= kImageSize) {
+      const std::span<const uint8_t> text = s_.memory.Region(tail + 1, len);
+      r.tail.assign(text.begin(), text.end());
+    }
   }
-  Addr fcb1 = LinearAddr(GetFar(paramBlock + kExecFcb1Ptr));
-  Addr fcb2 = LinearAddr(GetFar(paramBlock + kExecFcb2Ptr));
-  if (fcb1 + kFcbSize <= kImageSize) std::memcpy(r.fcb1, s_.memory.At(fcb1), kFcbSize);
-  if (fcb2 + kFcbSize <= kImageSize) std::memcpy(r.fcb2, s_.memory.At(fcb2), kFcbSize);
+  Addr fcb1 = LinearAddr(block.fcb1Pointer());
+  Addr fcb2 = LinearAddr(block.fcb2Pointer());
+  if (fcb1 + kFcbSize <= kImageSize) std::ranges::copy(s_.memory.Region<kFcbSize>(fcb1), r.fcb1);
+  if (fcb2 + kFcbSize <= kImageSize) std::ranges::copy(s_.memory.Region<kFcbSize>(fcb2), r.fcb2);
   r.blockParagraphs = s_.memory.BlockParagraphs();
   r.ctrlBreakVector = s_.memory.GetIntVec(kCtrlBreakVector);
   r.ctrlCVector = s_.memory.GetIntVec(kCtrlCVector);
@@ -322,9 +323,9 @@ Addr Exec::DosParseFcb(Addr text, Addr fcb, uint8_t flags, uint8_t& result) {
     result = 0xFF;
     return text;
   }
-  uint8_t* f = s_.memory.At(fcb);
-  std::memset(f, 0, kFcbSize);
-  std::memset(f + 1, ' ', 11);
+  const std::span<uint8_t, kFcbSize> f = s_.memory.Region<kFcbSize>(fcb);
+  std::ranges::fill(f, 0);
+  std::ranges::fill(f.subspan<1, 11>(), ' ');
   auto ch = [&](Addr a) -> uint8_t { return a < kImageSize ? s_.memory.Image()[a] : 0; };
   Addr p = text;
   while (ch(p) == ' ' || ch(p) == '\t') ++p;

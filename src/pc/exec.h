@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "pc/bytes.h"
 #include "pc/host.h"
 #include "pc/memory.h"
 
@@ -31,6 +32,26 @@ constexpr int kExecFcb1Ptr = 6;
 constexpr int kExecFcb2Ptr = 10;
 constexpr int kExecBlockSize = 14;
 constexpr int kFcbSize = 16;  // the part of an unopened FCB that is parsed into
+
+// The parameter block where it lies in memory: the starting program writes
+// it, program start reads it.
+template <class Byte>
+class BasicExecParamBlock : public FieldBytes<Byte, kExecBlockSize> {
+  using Base = FieldBytes<Byte, kExecBlockSize>;
+
+ public:
+  using Base::Base;
+  uint16_t environmentSegment() const { return this->U16(kExecEnvSegment); }
+  uint32_t tailPointer() const { return this->U32(kExecTailPtr); }
+  uint32_t fcb1Pointer() const { return this->U32(kExecFcb1Ptr); }
+  uint32_t fcb2Pointer() const { return this->U32(kExecFcb2Ptr); }
+  void SetEnvironmentSegment(uint16_t segment) const { this->Set16(kExecEnvSegment, segment); }
+  void SetTailPointer(uint32_t far) const { this->SetU32(kExecTailPtr, far); }
+  void SetFcb1Pointer(uint32_t far) const { this->SetU32(kExecFcb1Ptr, far); }
+  void SetFcb2Pointer(uint32_t far) const { this->SetU32(kExecFcb2Ptr, far); }
+};
+using ExecParamBlockView = BasicExecParamBlock<const uint8_t>;
+using ExecParamBlockEdit = BasicExecParamBlock<uint8_t>;
 
 // A segment:offset pair in the form a far pointer holds it, and back.
 inline uint32_t FarPointer(Addr a) { return (a >> 4) << 16 | (a & 0xF); }
@@ -105,8 +126,6 @@ class Exec {
   const ExecRecord& LastExec() const { return last_; }
 
  private:
-  uint16_t Get16(Addr a) const;
-  uint32_t GetFar(Addr a) const;
   std::string ReadAsciiz(Addr a, size_t maxLen) const;
   void GiveMemoryToChild();
   int ResolveProgram(const std::string& name, std::string& hostPath) const;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 namespace pc {
 namespace {
@@ -25,25 +26,33 @@ uint8_t* NewImage() {
   return static_cast<uint8_t*>(image);
 }
 
+void CheckRegion(Addr a, uint32_t size) {
+  if (a > kImageSize || size > kImageSize - a) throw std::out_of_range("memory region outside the image");
+}
+
 }  // namespace
 
 void Memory::FreeImage::operator()(uint8_t* image) const { std::free(image); }
 
 Memory::Memory(uint32_t heapKb) : image_(NewImage()) { InitMemory(heapKb); }
 
-// The image's fields through the one little-endian reader, checked against
-// the image.
-uint32_t Memory::Get32At(Addr a) const { return GetU32({image_.get(), kImageSize}, static_cast<int>(a)); }
-void Memory::Put32At(Addr a, uint32_t v) {
-  Put32({image_.get(), kImageSize}, static_cast<int>(a), static_cast<int32_t>(v));
+std::span<uint8_t> Memory::Region(Addr a, uint32_t size) {
+  CheckRegion(a, size);
+  return {image_.get() + a, size};
 }
-uint16_t Memory::Get16At(Addr a) const { return GetU16({image_.get(), kImageSize}, static_cast<int>(a)); }
-void Memory::Put16At(Addr a, uint16_t v) { Put16({image_.get(), kImageSize}, static_cast<int>(a), v); }
+std::span<const uint8_t> Memory::Region(Addr a, uint32_t size) const {
+  CheckRegion(a, size);
+  return {image_.get() + a, size};
+}
 
-// Free-list entries live in the image from FreePtr up to HeapEnd.
+// Free-list entries live in the image from FreePtr up to HeapEnd; an entry
+// is read and written within the list (one outside it is out of range).
+Addr Memory::EntryStart(Addr entry) const { return GetU32(FreeList(), static_cast<int>(entry - freePtr_)); }
+Addr Memory::EntryEnd(Addr entry) const { return GetU32(FreeList(), static_cast<int>(entry - freePtr_ + 4)); }
 void Memory::SetEntry(Addr entry, Addr start, Addr end) {
-  Put32At(entry, start);
-  Put32At(entry + 4, end);
+  const std::span<uint8_t> list = Region(freePtr_, FreeListBytes());
+  Put32(list, static_cast<int>(entry - freePtr_), static_cast<int32_t>(start));
+  Put32(list, static_cast<int>(entry - freePtr_ + 4), static_cast<int32_t>(end));
 }
 
 // Removes an entry by moving the lowest entry into its slot.
@@ -164,26 +173,23 @@ uint32_t Memory::MemAvail() const {
 
 // ---- interrupt vectors ----------------------------------------------------
 
-uint32_t Memory::GetIntVec(uint8_t n) const {
-  const Addr a = static_cast<Addr>(n) * 4;
-  return (static_cast<uint32_t>(Get16At(a + 2)) << 16) | Get16At(a);
-}
+// A vector is its offset word then its segment word: one little-endian
+// 32-bit value of segment << 16 | offset.
+uint32_t Memory::GetIntVec(uint8_t n) const { return GetU32(VectorTable(), n * 4); }
 
 void Memory::SetIntVec(uint8_t n, uint32_t vec) {
-  const Addr a = static_cast<Addr>(n) * 4;
-  Put16At(a, static_cast<uint16_t>(vec & 0xFFFF));
-  Put16At(a + 2, static_cast<uint16_t>(vec >> 16));
+  Put32(Region<kVectorTableSize>(0), n * 4, static_cast<int32_t>(vec));
 }
 
 // ---- DOS memory block -----------------------------------------------------
 
-uint16_t Memory::BlockParagraphs() const { return Get16At(kMcbAddr + 3); }
+uint16_t Memory::BlockParagraphs() const { return GetU16(Mcb(), kMcbParagraphs); }
 
 int Memory::ResizeBlock(uint16_t paragraphs) {
   constexpr int kNotEnoughMemory = 8;
   if (paragraphs == 0) return kNotEnoughMemory;
   if (kPspAddr + static_cast<uint32_t>(paragraphs) * 16u > kImageSize) return kNotEnoughMemory;
-  Put16At(kMcbAddr + 3, paragraphs);
+  Put16(Mcb(), kMcbParagraphs, paragraphs);
   return 0;
 }
 
@@ -206,17 +212,18 @@ void Memory::InitMemory(uint32_t heapKb) {
   freePtr_ = layout_.heapEnd;
   stackUsed_ = 0;
 
-  uint8_t* const image = image_.get();
   // The memory control block: last in the chain, owned by the PSP, sized to
   // hold the program up to the end of its heap.
-  image[kMcbAddr] = 'Z';
-  Put16At(kMcbAddr + 1, static_cast<uint16_t>(kPspAddr >> 4));
-  Put16At(kMcbAddr + 3, static_cast<uint16_t>((layout_.heapEnd - kPspAddr + 15u) >> 4));
+  const std::span<uint8_t, kMcbSize> mcb = Mcb();
+  Put8(mcb, kMcbKind, 'Z');
+  Put16(mcb, kMcbOwner, static_cast<uint16_t>(kPspAddr >> 4));
+  Put16(mcb, kMcbParagraphs, static_cast<uint16_t>((layout_.heapEnd - kPspAddr + 15u) >> 4));
 
   // The PSP's fixed parts: the terminate instruction and the top of memory.
-  image[kPspAddr] = 0xCD;
-  image[kPspAddr + 1] = 0x20;
-  Put16At(kPspAddr + 2, static_cast<uint16_t>(kImageSize >> 4));
+  const std::span<uint8_t, kPspSize> psp = Psp();
+  Put8(psp, 0, 0xCD);
+  Put8(psp, 1, 0x20);
+  Put16(psp, kPspTopSegment, static_cast<uint16_t>(kImageSize >> 4));
 }
 
 }  // namespace pc

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace pc {
 
@@ -50,6 +51,18 @@ constexpr Addr kStackBottom = kDataStart + kDataAreaSize;
 constexpr uint32_t kStackSize = 16384;
 constexpr Addr kHeapOrg = kStackBottom + kStackSize;
 
+// The tables DOS keeps at fixed places, as the offsets of their fields.
+constexpr uint32_t kVectorTableSize = 256 * 4;  // at 0: offset word, segment word
+constexpr uint32_t kMcbSize = 16;               // the memory control block
+constexpr int kMcbKind = 0x00;                  // 'Z': the last block of the chain
+constexpr int kMcbOwner = 0x01;                 // word: the owner's PSP segment
+constexpr int kMcbParagraphs = 0x03;            // word: the block's size
+constexpr uint32_t kPspSize = 256;              // the program segment prefix
+constexpr int kPspTopSegment = 0x02;            // word: the first segment after memory
+constexpr int kPspEnvironmentSegment = 0x2C;    // word
+constexpr int kPspCommandTail = 0x80;           // length byte, characters, 13
+constexpr uint32_t kPspCommandTailSize = kPspSize - kPspCommandTail;
+
 // The machine's conventional memory: the image, its layout, the heap with
 // its free-block list, the stack budget, the interrupt vectors and the
 // player's DOS memory block. Each machine has an image of its own.
@@ -67,6 +80,17 @@ class Memory {
   // kDataAreaSize bytes of engine globals.
   uint8_t* DataArea() { return image_.get() + kDataStart; }
   const MemoryLayout& Layout() const { return layout_; }
+
+  // `size` bytes of the image from a, checked to lie wholly inside it
+  // (std::out_of_range otherwise): a table or buffer kept in memory, read
+  // and written through pc/bytes.h against its own bounds.
+  std::span<uint8_t> Region(Addr a, uint32_t size);
+  std::span<const uint8_t> Region(Addr a, uint32_t size) const;
+  template <size_t N>
+  std::span<uint8_t, N> Region(Addr a) {
+    return Region(a, N).template first<N>();
+  }
+  std::span<uint8_t, kPspSize> Psp() { return Region<kPspSize>(kPspAddr); }
 
   // ---- heap ---------------------------------------------------------------
   // Blocks are taken and given back by size, as the run time's heap does.
@@ -86,6 +110,9 @@ class Memory {
   // Lowest entry of the free-block list (== HeapEnd when empty).
   Addr FreePtr() const { return freePtr_; }
   uint32_t FreeListBytes() const { return layout_.heapEnd - freePtr_; }
+  // The free-block list itself: an entry of two 32-bit words (start, end)
+  // per free block, from FreePtr (the lowest entry) up to HeapEnd.
+  std::span<const uint8_t> FreeList() const { return Region(freePtr_, FreeListBytes()); }
 
   // ---- stack budget -------------------------------------------------------
   // The engine's nesting (frame loops, choices, subprograms) is charged
@@ -114,12 +141,11 @@ class Memory {
     void operator()(uint8_t* image) const;
   };
 
-  uint32_t Get32At(Addr a) const;
-  void Put32At(Addr a, uint32_t v);
-  uint16_t Get16At(Addr a) const;
-  void Put16At(Addr a, uint16_t v);
-  Addr EntryStart(Addr entry) const { return Get32At(entry); }
-  Addr EntryEnd(Addr entry) const { return Get32At(entry + 4); }
+  std::span<uint8_t, kMcbSize> Mcb() { return Region<kMcbSize>(kMcbAddr); }
+  std::span<const uint8_t> Mcb() const { return Region(kMcbAddr, kMcbSize); }
+  std::span<const uint8_t> VectorTable() const { return Region(0, kVectorTableSize); }
+  Addr EntryStart(Addr entry) const;
+  Addr EntryEnd(Addr entry) const;
   void SetEntry(Addr entry, Addr start, Addr end);
   void RemoveEntry(Addr entry);
   bool RoomForEntry() const;

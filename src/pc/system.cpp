@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "pc/bytes.h"
 #include "pc/cp437.h"
 #include "pc/memory.h"
 
@@ -26,28 +27,26 @@ void System::LayCommandTail() {
   std::string tail;
   for (const auto& arg : args_) tail += " " + arg;
   if (tail.size() > 126) tail.resize(126);  // what the PSP holds
-  uint8_t* p = memory_.At(kPspAddr + 0x80);
-  p[0] = static_cast<uint8_t>(tail.size());
-  std::copy(tail.begin(), tail.end(), p + 1);
-  p[1 + tail.size()] = 13;
+  const std::span<uint8_t> p = Slice(std::span<uint8_t>(memory_.Psp()), kPspCommandTail, kPspCommandTailSize);
+  Put8(p, 0, static_cast<uint8_t>(tail.size()));
+  std::copy(tail.begin(), tail.end(), Slice(p, 1, tail.size()).begin());
+  Put8(p, static_cast<int>(1 + tail.size()), 13);
 }
 
 // NAME=value strings, each ending in a zero byte, a zero byte after the
 // last; whatever does not fit the block is left out.
 void System::LayEnvironment() {
-  uint8_t* block = memory_.At(kEnvironmentAddr);
+  const std::span<uint8_t> block = memory_.Region(kEnvironmentAddr, kEnvironmentBytes);
   uint32_t used = 0;
   for (const auto& [name, value] : environment_) {
     const std::string entry = name + "=" + value;
     if (used + entry.size() + 2 > kEnvironmentBytes) break;
-    std::copy(entry.begin(), entry.end(), block + used);
+    std::copy(entry.begin(), entry.end(), Slice(block, used, entry.size()).begin());
     used += static_cast<uint32_t>(entry.size());
-    block[used++] = 0;
+    Put8(block, static_cast<int>(used++), 0);
   }
-  block[used] = 0;
-  uint8_t* psp = memory_.At(kPspAddr);
-  psp[0x2C] = static_cast<uint8_t>((kEnvironmentAddr >> 4) & 0xFF);
-  psp[0x2D] = static_cast<uint8_t>(kEnvironmentAddr >> 12);
+  Put8(block, static_cast<int>(used), 0);
+  Put16(memory_.Psp(), kPspEnvironmentSegment, static_cast<uint16_t>(kEnvironmentAddr >> 4));
 }
 
 std::string System::ParamStr(int i) const {

@@ -49,26 +49,11 @@ constexpr ScreenForm ScreenFormOf(uint8_t letter) {
 // A view over `Size` stored bytes: read-only over const bytes, writable over
 // mutable ones.
 template <class Byte, size_t Size>
-class RecordBytes {
+class RecordBytes : public pc::FieldBytes<Byte, Size> {
  public:
-  static constexpr size_t kSize = Size;
-  constexpr explicit RecordBytes(std::span<Byte, Size> bytes) : bytes_(bytes) {}
+  using pc::FieldBytes<Byte, Size>::FieldBytes;
   // The record that starts at p, which must hold Size bytes.
-  constexpr explicit RecordBytes(Byte* p) : bytes_(p, Size) {}
-  constexpr std::span<Byte, Size> bytes() const { return bytes_; }
-
- protected:
-  static constexpr bool kWritable = !std::is_const_v<Byte>;
-  constexpr uint8_t U8(int at) const { return Get8(bytes_, at); }
-  constexpr int16_t I16(int at) const { return Get16(bytes_, at); }
-  constexpr uint16_t U16(int at) const { return GetU16(bytes_, at); }
-  constexpr int32_t I32(int at) const { return Get32(bytes_, at); }
-  constexpr void Set8(int at, uint8_t v) const requires kWritable { Put8(bytes_, at, v); }
-  constexpr void Set16(int at, int32_t v) const requires kWritable { Put16(bytes_, at, v); }
-  constexpr void Set32(int at, int32_t v) const requires kWritable { Put32(bytes_, at, v); }
-
- private:
-  std::span<Byte, Size> bytes_;
+  constexpr explicit RecordBytes(Byte* p) : pc::FieldBytes<Byte, Size>(std::span<Byte, Size>(p, Size)) {}
 };
 
 constexpr bool BitOf(uint8_t flags, int bit) { return ((flags >> bit) & 1u) != 0; }

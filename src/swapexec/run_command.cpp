@@ -3,7 +3,7 @@
 // the range while the command runs.
 #include "swapexec/run_command.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "pc/machine.h"
 #include "pc/memory.h"
@@ -55,7 +55,7 @@ int16_t RunCommandSwapped(pc::Machine& machine, SwapStateRecord& swap, const std
       TellObservers(machine, program, tail, -1);
       return -1;
     }
-    std::memcpy(machine.memory.At(copy), machine.memory.At(machine.memory.FreePtr()), copiedBytes);
+    std::ranges::copy(machine.memory.FreeList(), machine.memory.Region(copy, copiedBytes).begin());
   }
 
   int16_t result = -5;
@@ -74,7 +74,8 @@ int16_t RunCommandSwapped(pc::Machine& machine, SwapStateRecord& swap, const std
   }
 
   if (listBytes > 0) {
-    std::memcpy(machine.memory.At(machine.memory.Layout().heapEnd - copiedBytes), machine.memory.At(copy), copiedBytes);
+    std::ranges::copy(machine.memory.Region(copy, copiedBytes),
+                      machine.memory.Region(machine.memory.Layout().heapEnd - copiedBytes, copiedBytes).begin());
     machine.memory.FreeMem(copy, listBytes);
   }
   TellObservers(machine, program, tail, result);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <span>
+#include <string_view>
 
 #include "pc/bytes.h"
 #include "pc/dos_files.h"
@@ -27,17 +28,13 @@ constexpr uint8_t kIret = 0xCF;
 Addr Core(Addr field) { return pc::kCoreDataAddr + field; }
 Addr CoreStack(Addr buffer) { return pc::kCoreStackAddr + buffer; }
 
-// The core's fields in the memory image, through the one little-endian
-// reader (checked against the image).
-std::span<uint8_t> Image(pc::Machine& machine) { return {machine.memory.Image(), pc::kImageSize}; }
-void Put16(pc::Machine& machine, Addr a, uint16_t v) { pc::Put16(Image(machine), static_cast<int>(a), v); }
-void Put32(pc::Machine& machine, Addr a, uint32_t v) {
-  pc::Put32(Image(machine), static_cast<int>(a), static_cast<int32_t>(v));
-}
-uint16_t Get16(pc::Machine& machine, Addr a) { return pc::GetU16(Image(machine), static_cast<int>(a)); }
-uint32_t Get32(pc::Machine& machine, Addr a) { return pc::GetU32(Image(machine), static_cast<int>(a)); }
-
+// The core's data area and the swapped range, each read and written within
+// its own bounds.
+CoreData CoreDataOf(pc::Machine& machine) { return CoreData(machine.memory.Region<kCoreDataBytes>(pc::kCoreDataAddr)); }
 Addr RangeStart(pc::Machine& machine) { return machine.memory.Layout().residentEnd; }
+std::span<uint8_t> SwappedRange(pc::Machine& machine, const CoreData& core) {
+  return machine.memory.Region(RangeStart(machine), core.bytesToSwap());
+}
 
 // Ends the player without its exit handlers: the memory they would run in
 // is not there.
@@ -48,105 +45,112 @@ void PointBreakKeysAtNullHandler(pc::Machine& machine) {
   machine.memory.SetIntVec(pc::kCtrlCVector, NullHandlerVector());
 }
 
-bool CopyOutToEms(pc::Machine& machine) {
-  const uint16_t handle = Get16(machine, Core(kCoreEmsHandle));
-  uint8_t* frame = machine.ems.EmsFrame(Get16(machine, Core(kCoreFrameSegment)));
-  if (frame == nullptr || machine.ems.EmsSavePageMap(handle) != 0) return false;
-  uint32_t remaining = Get32(machine, Core(kCoreBytesToSwap));
+bool CopyOutToEms(pc::Machine& machine, const CoreData& core) {
+  const uint16_t handle = core.emsHandle();
+  const std::span<uint8_t> frame = machine.ems.EmsFrameBytes(core.frameSegment());
+  if (frame.empty() || machine.ems.EmsSavePageMap(handle) != 0) return false;
+  const std::span<const uint8_t> range = SwappedRange(machine, core);
+  uint32_t remaining = core.bytesToSwap();
   for (uint16_t page = 0; remaining > 0; ++page) {
-    Put32(machine, Core(kCoreRemaining), remaining);
+    core.SetRemaining(remaining);
     if (machine.ems.EmsMapPage(handle, page, 0) != 0) {
       (void)machine.ems.EmsRestorePageMap(handle);
       return false;
     }
     const uint32_t chunk = std::min(kEmsChunkBytes, remaining);
-    std::memcpy(frame, machine.memory.At(RangeStart(machine) + kEmsChunkBytes * page), chunk);
+    std::ranges::copy(pc::Slice(range, size_t{kEmsChunkBytes} * page, chunk), pc::Slice(frame, 0, chunk).begin());
     remaining -= chunk;
   }
-  Put32(machine, Core(kCoreRemaining), 0);
+  core.SetRemaining(0);
   (void)machine.ems.EmsRestorePageMap(handle);
-  machine.memory.At(Core(kCoreMedium))[0] = kMediumEms;
+  core.SetMedium(kMediumEms);
   return true;
 }
 
-bool CopyOutToFile(pc::Machine& machine) {
-  const uint16_t handle = Get16(machine, Core(kCoreFileHandle));
+bool CopyOutToFile(pc::Machine& machine, const CoreData& core) {
+  const uint16_t handle = core.fileHandle();
   if (machine.files.DosSeek(handle, 0) != 0) return false;
-  uint32_t remaining = Get32(machine, Core(kCoreBytesToSwap));
+  const std::span<const uint8_t> range = SwappedRange(machine, core);
+  uint32_t remaining = core.bytesToSwap();
   for (uint32_t k = 0; remaining > 0; ++k) {
-    Put32(machine, Core(kCoreRemaining), remaining);
+    core.SetRemaining(remaining);
     const uint32_t chunk = std::min(kFileChunkBytes, remaining);
+    const std::span<const uint8_t> out = pc::Slice(range, size_t{kFileChunkBytes} * k, chunk);
     uint32_t written = 0;
-    if (machine.files.DosWrite(handle, machine.memory.At(RangeStart(machine) + kFileChunkBytes * k), chunk, written) !=
-            0 ||
-        written < chunk) {
-      return false;
-    }
+    if (machine.files.DosWrite(handle, out.data(), chunk, written) != 0 || written < chunk) return false;
     remaining -= chunk;
   }
-  Put32(machine, Core(kCoreRemaining), 0);
-  machine.memory.At(Core(kCoreMedium))[0] = kMediumFile;
+  core.SetRemaining(0);
+  core.SetMedium(kMediumFile);
   return true;
 }
 
-void CopyInFromEms(pc::Machine& machine) {
-  const uint16_t handle = Get16(machine, Core(kCoreEmsHandle));
-  uint8_t* frame = machine.ems.EmsFrame(Get16(machine, Core(kCoreFrameSegment)));
-  if (frame == nullptr) FailBack("the expanded memory page frame is gone");
+void CopyInFromEms(pc::Machine& machine, const CoreData& core) {
+  const uint16_t handle = core.emsHandle();
+  const std::span<uint8_t> frame = machine.ems.EmsFrameBytes(core.frameSegment());
+  if (frame.empty()) FailBack("the expanded memory page frame is gone");
   (void)machine.ems.EmsSavePageMap(handle);
-  uint32_t remaining = Get32(machine, Core(kCoreBytesToSwap));
+  const std::span<uint8_t> range = SwappedRange(machine, core);
+  uint32_t remaining = core.bytesToSwap();
   for (uint16_t page = 0; remaining > 0; ++page) {
-    Put32(machine, Core(kCoreRemaining), remaining);
+    core.SetRemaining(remaining);
     if (machine.ems.EmsMapPage(handle, page, 0) != 0) FailBack("an expanded memory page could not be mapped back");
     const uint32_t chunk = std::min(kEmsChunkBytes, remaining);
-    std::memcpy(machine.memory.At(RangeStart(machine) + kEmsChunkBytes * page), frame, chunk);
+    std::ranges::copy(pc::Slice(frame, 0, chunk), pc::Slice(range, size_t{kEmsChunkBytes} * page, chunk).begin());
     remaining -= chunk;
   }
-  Put32(machine, Core(kCoreRemaining), 0);
+  core.SetRemaining(0);
   (void)machine.ems.EmsRestorePageMap(handle);
 }
 
-void CopyInFromFile(pc::Machine& machine) {
-  const uint16_t handle = Get16(machine, Core(kCoreFileHandle));
+void CopyInFromFile(pc::Machine& machine, const CoreData& core) {
+  const uint16_t handle = core.fileHandle();
   if (machine.files.DosSeek(handle, 0) != 0) FailBack("the swap file could not be read back");
-  uint32_t remaining = Get32(machine, Core(kCoreBytesToSwap));
+  const std::span<uint8_t> range = SwappedRange(machine, core);
+  uint32_t remaining = core.bytesToSwap();
   for (uint32_t k = 0; remaining > 0; ++k) {
-    Put32(machine, Core(kCoreRemaining), remaining);
+    core.SetRemaining(remaining);
     const uint32_t chunk = std::min(kFileChunkBytes, remaining);
+    const std::span<uint8_t> in = pc::Slice(range, size_t{kFileChunkBytes} * k, chunk);
     uint32_t got = 0;
-    if (machine.files.DosRead(handle, machine.memory.At(RangeStart(machine) + kFileChunkBytes * k), chunk, got) != 0 ||
-        got < chunk) {
+    if (machine.files.DosRead(handle, in.data(), chunk, got) != 0 || got < chunk)
       FailBack("the swap file could not be read back");
-    }
     remaining -= chunk;
   }
-  Put32(machine, Core(kCoreRemaining), 0);
+  core.SetRemaining(0);
+}
+
+// text, then `end`, at the start of buffer (which must hold both).
+void LayText(std::span<uint8_t> buffer, std::string_view text, uint8_t end) {
+  const std::span<uint8_t> laid = pc::Slice(buffer, 0, text.size() + 1);
+  std::memcpy(laid.data(), text.data(), text.size());
+  laid.back() = end;
 }
 
 // Builds the start request on the private stack and starts the program.
 int16_t StartProgram(pc::Machine& machine, const std::string& program, const std::string& tail) {
+  const std::span<uint8_t> stack = machine.memory.Region(pc::kCoreStackAddr, kCoreStackBytes);
   const Addr name = CoreStack(kStackProgramName);
-  const size_t nameLen = std::min(program.size(), kMaxProgramName);
-  std::memcpy(machine.memory.At(name), program.data(), nameLen);
-  machine.memory.At(name)[nameLen] = 0;
+  LayText(pc::Slice(stack, kStackProgramName, kStackProgramNameBytes),
+          std::string_view(program).substr(0, kMaxProgramName), 0);
 
   const Addr tailBuf = CoreStack(kStackTail);
-  const size_t tailLen = std::min(tail.size(), kMaxTail);
-  machine.memory.At(tailBuf)[0] = static_cast<uint8_t>(tailLen);
-  std::memcpy(machine.memory.At(tailBuf + 1), tail.data(), tailLen);
-  machine.memory.At(tailBuf + 1)[tailLen] = 13;
+  const std::span<uint8_t> tailBytes = pc::Slice(stack, kStackTail, kStackTailBytes);
+  const std::string_view tailText = std::string_view(tail).substr(0, kMaxTail);
+  pc::Put8(tailBytes, 0, static_cast<uint8_t>(tailText.size()));
+  LayText(tailBytes.subspan(1), tailText, 13);
 
   uint8_t parse = 0;
   const Addr afterFirst = machine.exec.DosParseFcb(tailBuf + 1, CoreStack(kStackFcb1), 0x01, parse);
   (void)machine.exec.DosParseFcb(afterFirst, CoreStack(kStackFcb2), 0x01, parse);
 
-  const Addr block = CoreStack(kStackParamBlock);
-  const Addr psp = machine.memory.Layout().psp;
-  Put16(machine, block + pc::kExecEnvSegment, Get16(machine, psp + 0x2C));
-  Put32(machine, block + pc::kExecTailPtr, pc::FarPointer(tailBuf));
-  Put32(machine, block + pc::kExecFcb1Ptr, pc::FarPointer(CoreStack(kStackFcb1)));
-  Put32(machine, block + pc::kExecFcb2Ptr, pc::FarPointer(CoreStack(kStackFcb2)));
-  return static_cast<int16_t>(machine.exec.DosExec(name, block));
+  const pc::ExecParamBlockEdit block(
+      pc::Slice(stack, kStackParamBlock, pc::kExecBlockSize).first<pc::kExecBlockSize>());
+  block.SetEnvironmentSegment(pc::GetU16(machine.memory.Psp(), pc::kPspEnvironmentSegment));
+  block.SetTailPointer(pc::FarPointer(tailBuf));
+  block.SetFcb1Pointer(pc::FarPointer(CoreStack(kStackFcb1)));
+  block.SetFcb2Pointer(pc::FarPointer(CoreStack(kStackFcb2)));
+  return static_cast<int16_t>(machine.exec.DosExec(name, CoreStack(kStackParamBlock)));
 }
 
 }  // namespace
@@ -161,49 +165,49 @@ uint16_t ResidentParagraphs(Addr psp, Addr residentEnd) {
 void SwapExec(pc::Machine& machine, SwapStateRecord& swap, const std::string& program, const std::string& tail) {
   // 1. The data area.
   const pc::MemoryLayout& layout = machine.memory.Layout();
-  Put32(machine, Core(kCoreBytesToSwap), static_cast<uint32_t>(std::max<int32_t>(swap.SwapSize, 0)));
-  Put16(machine, Core(kCoreEmsHandle), swap.EmsPagesHandle);
-  Put16(machine, Core(kCoreFrameSegment), swap.EmsFrameSegment);
-  Put16(machine, Core(kCoreFileHandle), swap.SwapFileHandle);
-  Put16(machine, Core(kCorePspSegment), static_cast<uint16_t>(layout.psp >> 4));
-  Put16(machine, Core(kCoreResult), 1);
-  machine.memory.At(Core(kCoreNullHandler))[0] = kIret;
+  const CoreData core = CoreDataOf(machine);
+  core.SetBytesToSwap(static_cast<uint32_t>(std::max<int32_t>(swap.SwapSize, 0)));
+  core.SetEmsHandle(swap.EmsPagesHandle);
+  core.SetFrameSegment(swap.EmsFrameSegment);
+  core.SetFileHandle(swap.SwapFileHandle);
+  core.SetPspSegment(static_cast<uint16_t>(layout.psp >> 4));
+  core.SetResult(1);
+  core.SetNullHandler(kIret);
 
   // 2. Neither Ctrl-Break nor Ctrl-C may interrupt the copying.
-  Put32(machine, Core(kCoreSavedBreak), machine.memory.GetIntVec(pc::kCtrlBreakVector));
-  Put32(machine, Core(kCoreSavedCtrlC), machine.memory.GetIntVec(pc::kCtrlCVector));
+  core.SetSavedBreak(machine.memory.GetIntVec(pc::kCtrlBreakVector));
+  core.SetSavedCtrlC(machine.memory.GetIntVec(pc::kCtrlCVector));
   PointBreakKeysAtNullHandler(machine);
 
   // 3. Copy out; a failure here leaves memory as it was.
   bool copiedOut = false;
   if (swap.EmsHeld) {
-    copiedOut = CopyOutToEms(machine);
+    copiedOut = CopyOutToEms(machine, core);
   } else if (swap.FileHeld) {
-    copiedOut = CopyOutToFile(machine);
+    copiedOut = CopyOutToFile(machine, core);
   }
 
   if (copiedOut) {
     // 5. and 6. Record the block's size, shrink it to the resident part.
-    Put16(machine, Core(kCoreBlockSize), machine.memory.BlockParagraphs());
+    core.SetBlockSize(machine.memory.BlockParagraphs());
     if (machine.exec.DosSetBlock(ResidentParagraphs(layout.psp, layout.residentEnd)) == 0) {
       // 7. Start the program.
-      Put16(machine, Core(kCoreResult), static_cast<uint16_t>(StartProgram(machine, program, tail)));
+      core.SetResult(static_cast<uint16_t>(StartProgram(machine, program, tail)));
       // 8. Grow back; without the memory there is nothing to return to.
-      if (machine.exec.DosSetBlock(Get16(machine, Core(kCoreBlockSize))) != 0)
-        FailBack("the player's memory could not be grown back");
+      if (machine.exec.DosSetBlock(core.blockSize()) != 0) FailBack("the player's memory could not be grown back");
     }
     // 9. The started program's end may have put its own vectors back.
     PointBreakKeysAtNullHandler(machine);
     // 10. Copy in.
-    if (machine.memory.At(Core(kCoreMedium))[0] == kMediumEms) {
-      CopyInFromEms(machine);
+    if (core.medium() == kMediumEms) {
+      CopyInFromEms(machine, core);
     } else {
-      CopyInFromFile(machine);
+      CopyInFromFile(machine, core);
     }
   }
 
   // 11. Back as the caller had it.
-  machine.memory.SetIntVec(pc::kCtrlBreakVector, Get32(machine, Core(kCoreSavedBreak)));
-  machine.memory.SetIntVec(pc::kCtrlCVector, Get32(machine, Core(kCoreSavedCtrlC)));
-  swap.DosResult = static_cast<int16_t>(Get16(machine, Core(kCoreResult)));
+  machine.memory.SetIntVec(pc::kCtrlBreakVector, core.savedBreak());
+  machine.memory.SetIntVec(pc::kCtrlCVector, core.savedCtrlC());
+  swap.DosResult = static_cast<int16_t>(core.result());
 }

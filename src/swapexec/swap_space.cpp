@@ -13,9 +13,6 @@ namespace {
 
 constexpr size_t kMaxSwapName = 79;
 
-// The drive parameter block's fields through the one little-endian reader.
-uint16_t Get16(const uint8_t* dpb, int at) { return pc::GetU16({dpb, pc::kDpbSize}, at); }
-
 bool IsDriveLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
 }  // namespace
@@ -41,15 +38,16 @@ uint8_t DriveKind(pc::Machine& machine, char letter, char& realLetter) {
   realLetter = letter;
   if (!IsDriveLetter(letter)) return kDriveNone;
   const uint8_t own = static_cast<uint8_t>(letter - 'A');
-  const uint8_t* dpb = machine.drives.DosDriveParameterBlock(static_cast<uint8_t>(own + 1));
-  if (dpb == nullptr) return kDriveNone;
+  const std::span<const uint8_t> dpb = machine.drives.DosDriveParameterBlock(static_cast<uint8_t>(own + 1));
+  if (dpb.empty()) return kDriveNone;
   pc::AllocationInfo info;
   // Without allocation information the media is unknown and matches no row.
   const uint8_t media = machine.drives.DosAllocationInfo(static_cast<uint8_t>(own + 1), info) ? info.mediaId : 0;
-  const uint8_t kind = ClassifyDrive(own, dpb[pc::kDpbDrive], dpb[pc::kDpbFatCount], dpb[pc::kDpbFatSectors],
-                                     Get16(dpb, pc::kDpbHighestCluster), media);
+  // The FAT's sectors by the low byte of their word.
+  const uint8_t kind = ClassifyDrive(own, pc::Get8(dpb, pc::kDpbDrive), pc::Get8(dpb, pc::kDpbFatCount),
+                                     pc::Get8(dpb, pc::kDpbFatSectors), pc::GetU16(dpb, pc::kDpbHighestCluster), media);
   if (kind == kDriveAlias) {
-    const uint8_t real = dpb[pc::kDpbDrive];
+    const uint8_t real = pc::Get8(dpb, pc::kDpbDrive);
     realLetter = real < 26 ? static_cast<char>('A' + real) : '?';
   }
   return kind;
