@@ -1,10 +1,14 @@
 // The run time's heap, the stack budget, the DOS block and the vectors.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "pc/bytes.h"
 #include "pc/memory.h"
 #include "support/machine_fixture.h"
 
@@ -86,6 +90,13 @@ TEST_P(HeapScenario, LeavesTheHeapAsExpected) {
     const uint32_t start = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
     const uint32_t end = p[4] | p[5] << 8 | p[6] << 16 | static_cast<uint32_t>(p[7]) << 24;
     list.emplace_back(start - pc::kHeapOrg, end - start);
+  }
+  // The list as the memory gives it: the same entries, lowest first.
+  const std::span<const uint8_t> entries = Machine().memory.FreeList();
+  ASSERT_EQ(entries.size(), 8 * list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    const uint32_t start = pc::GetU32(entries, static_cast<int>(8 * i));
+    EXPECT_EQ(std::make_pair(start - pc::kHeapOrg, pc::GetU32(entries, static_cast<int>(8 * i + 4)) - start), list[i]);
   }
   std::sort(list.begin(), list.end());
   auto expected = c.freeBlocks;
@@ -213,6 +224,30 @@ TEST_F(HeapTest, TheBlockMayShrinkAndGrowUpToTheEndOfMemory) {
   EXPECT_EQ(Machine().memory.ResizeBlock(whole), 0);
   EXPECT_EQ(Machine().memory.ResizeBlock(start), 0);
   EXPECT_EQ(Machine().memory.BlockParagraphs(), start);
+}
+
+// A region is handed out only where it lies wholly in the image, so that a
+// table read at a wrong address is refused instead of read past memory.
+TEST_F(HeapTest, ARegionIsTheImageBytesAskedForOrRefused) {
+  const struct {
+    pc::Addr at;
+    uint32_t size;
+    bool inside;
+  } cases[] = {
+      {0, pc::kImageSize, true},   {pc::kPspAddr, pc::kPspSize, true}, {pc::kImageSize - 4, 4, true},
+      {pc::kImageSize, 0, true},   {pc::kImageSize - 4, 5, false},     {pc::kImageSize + 1, 0, false},
+      {16, UINT32_MAX - 8, false},  // the end wraps round
+      {UINT32_MAX, 2, false},
+  };
+  for (const auto& c : cases) {
+    if (c.inside) {
+      const std::span<uint8_t> r = Machine().memory.Region(c.at, c.size);
+      EXPECT_EQ(r.data(), Machine().memory.Image() + c.at) << c.at << "+" << c.size;
+      EXPECT_EQ(r.size(), c.size) << c.at << "+" << c.size;
+    } else {
+      EXPECT_THROW((void)Machine().memory.Region(c.at, c.size), std::out_of_range) << c.at << "+" << c.size;
+    }
+  }
 }
 
 TEST_F(HeapTest, VectorsAreSegmentOffsetPairsAtTheBottomOfMemory) {

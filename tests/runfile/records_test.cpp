@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -55,6 +56,27 @@ TEST(LittleEndianBytes, AFieldOutsideItsBytesIsRefusedAndTouchesNothing) {
   EXPECT_EQ(b, before);
   // The last field that fits is read.
   EXPECT_EQ(pc::Get16(b, 4), 0x0605);
+}
+
+TEST(LittleEndianBytes, ASliceIsTheBytesAskedForOrRefused) {
+  std::array<uint8_t, 6> b{1, 2, 3, 4, 5, 6};
+  const std::span<uint8_t> all(b);
+  const struct {
+    size_t at, width;
+    bool inside;
+  } cases[] = {
+      {0, 6, true},  {2, 3, true},  {6, 0, true},         {5, 1, true},         {5, 2, false},
+      {7, 0, false}, {0, 7, false}, {1, SIZE_MAX, false}, {SIZE_MAX, 1, false},
+  };
+  for (const auto& c : cases) {
+    if (c.inside) {
+      const std::span<uint8_t> s = pc::Slice(all, c.at, c.width);
+      EXPECT_EQ(s.data(), b.data() + c.at) << c.at << "+" << c.width;
+      EXPECT_EQ(s.size(), c.width) << c.at << "+" << c.width;
+    } else {
+      EXPECT_THROW((void)pc::Slice(all, c.at, c.width), std::out_of_range) << c.at << "+" << c.width;
+    }
+  }
 }
 
 TEST(FrameRecordView, EachFieldIsReadAtItsOffsetInItsWidthAndSign) {
