@@ -10,6 +10,7 @@
 // does not fit the record), reported by std::out_of_range rather than read
 // or written past the buffer.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -67,6 +68,12 @@ template <class Byte>
 constexpr std::span<Byte> Slice(std::span<Byte> b, size_t at, size_t width) {
   if (at > b.size() || width > b.size() - at) throw std::out_of_range("stored field outside its record");
   return b.subspan(at, width);
+}
+
+// Copies from into to, which must be of the same size.
+inline void CopyBytes(std::span<const uint8_t> from, std::span<uint8_t> to) {
+  if (from.size() != to.size()) throw std::out_of_range("bytes copied into a span of another size");
+  std::copy(from.begin(), from.end(), to.begin());
 }
 
 // A view over the `Size` bytes of one stored table or record: read-only over

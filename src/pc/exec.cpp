@@ -297,8 +297,8 @@ int Exec::DosExec(Addr programName, Addr paramBlock) {
   }
   Addr fcb1 = LinearAddr(block.fcb1Pointer());
   Addr fcb2 = LinearAddr(block.fcb2Pointer());
-  if (fcb1 + kFcbSize <= kImageSize) std::ranges::copy(s_.memory.Region<kFcbSize>(fcb1), r.fcb1);
-  if (fcb2 + kFcbSize <= kImageSize) std::ranges::copy(s_.memory.Region<kFcbSize>(fcb2), r.fcb2);
+  if (fcb1 + kFcbSize <= kImageSize) CopyBytes(s_.memory.Region<kFcbSize>(fcb1), r.fcb1);
+  if (fcb2 + kFcbSize <= kImageSize) CopyBytes(s_.memory.Region<kFcbSize>(fcb2), r.fcb2);
   r.blockParagraphs = s_.memory.BlockParagraphs();
   r.ctrlBreakVector = s_.memory.GetIntVec(kCtrlBreakVector);
   r.ctrlCVector = s_.memory.GetIntVec(kCtrlCVector);
@@ -324,8 +324,8 @@ Addr Exec::DosParseFcb(Addr text, Addr fcb, uint8_t flags, uint8_t& result) {
     return text;
   }
   const std::span<uint8_t, kFcbSize> f = s_.memory.Region<kFcbSize>(fcb);
-  std::ranges::fill(f, 0);
-  std::ranges::fill(f.subspan<1, 11>(), ' ');
+  std::fill(f.begin(), f.end(), 0);
+  std::fill(f.begin() + 1, f.begin() + 12, ' ');
   auto ch = [&](Addr a) -> uint8_t { return a < kImageSize ? s_.memory.Image()[a] : 0; };
   Addr p = text;
   while (ch(p) == ' ' || ch(p) == '\t') ++p;

@@ -3,8 +3,7 @@
 // the range while the command runs.
 #include "swapexec/run_command.h"
 
-#include <algorithm>
-
+#include "pc/bytes.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/stop_signals.h"
@@ -55,7 +54,7 @@ int16_t RunCommandSwapped(pc::Machine& machine, SwapStateRecord& swap, const std
       TellObservers(machine, program, tail, -1);
       return -1;
     }
-    std::ranges::copy(machine.memory.FreeList(), machine.memory.Region(copy, copiedBytes).begin());
+    pc::CopyBytes(machine.memory.FreeList(), machine.memory.Region(copy, copiedBytes));
   }
 
   int16_t result = -5;
@@ -74,8 +73,8 @@ int16_t RunCommandSwapped(pc::Machine& machine, SwapStateRecord& swap, const std
   }
 
   if (listBytes > 0) {
-    std::ranges::copy(machine.memory.Region(copy, copiedBytes),
-                      machine.memory.Region(machine.memory.Layout().heapEnd - copiedBytes, copiedBytes).begin());
+    pc::CopyBytes(machine.memory.Region(copy, copiedBytes),
+                  machine.memory.Region(machine.memory.Layout().heapEnd - copiedBytes, copiedBytes));
     machine.memory.FreeMem(copy, listBytes);
   }
   TellObservers(machine, program, tail, result);

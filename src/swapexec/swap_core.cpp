@@ -58,7 +58,7 @@ bool CopyOutToEms(pc::Machine& machine, const CoreData& core) {
       return false;
     }
     const uint32_t chunk = std::min(kEmsChunkBytes, remaining);
-    std::ranges::copy(pc::Slice(range, size_t{kEmsChunkBytes} * page, chunk), pc::Slice(frame, 0, chunk).begin());
+    pc::CopyBytes(pc::Slice(range, size_t{kEmsChunkBytes} * page, chunk), pc::Slice(frame, 0, chunk));
     remaining -= chunk;
   }
   core.SetRemaining(0);
@@ -96,7 +96,7 @@ void CopyInFromEms(pc::Machine& machine, const CoreData& core) {
     core.SetRemaining(remaining);
     if (machine.ems.EmsMapPage(handle, page, 0) != 0) FailBack("an expanded memory page could not be mapped back");
     const uint32_t chunk = std::min(kEmsChunkBytes, remaining);
-    std::ranges::copy(pc::Slice(frame, 0, chunk), pc::Slice(range, size_t{kEmsChunkBytes} * page, chunk).begin());
+    pc::CopyBytes(pc::Slice(frame, 0, chunk), pc::Slice(range, size_t{kEmsChunkBytes} * page, chunk));
     remaining -= chunk;
   }
   core.SetRemaining(0);
