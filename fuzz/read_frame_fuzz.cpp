@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "pc/dos_files.h"
@@ -32,6 +33,7 @@
 #include "player/player.h"
 #include "runfile/format.h"
 #include "runfile/frame_decode.h"
+#include "runfile/records.h"
 #include "player/frame_reader.h"
 #include "player/cached_reads.h"
 #include "support/fake_host.h"
@@ -104,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 6) return 0;
   const uint32_t heapKb = kHeapKb[data[0] % std::size(kHeapKb)];
   const uint8_t mode = data[1];
-  int32_t position = runfile::Get32(data, 2);
+  int32_t position = runfile::Get32(std::span<const uint8_t>(data, size), 2);
   const uint8_t* file = data + 6;
   const size_t fileSize = size - 6;
   // Mostly positions inside the file; sometimes any 32-bit value at all.
@@ -152,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ReadFrame(cx, at);
       UnpoisonImage(machine.memory);
       if (st.FrameDamaged) break;
-      at = runfile::Get32(frameRecord, runfile::fr::nextPos);
+      at = runfile::FrameRecordView(frameRecord).nextPos();
       if (at < 0) break;
     }
     st.RunFile.Close();

@@ -103,22 +103,4 @@ class FieldBytes {
   std::span<Byte, Size> bytes_;
 };
 
-// Forms over a bare pointer, for the engine's readers that do not yet go
-// through a record view (runfile/records.h): checked only against the field
-// itself. Being replaced by the views folder by folder; new code does not
-// use them.
-inline std::span<const uint8_t> Unbounded(const uint8_t* p, int at, int width) {
-  return std::span<const uint8_t>(p, static_cast<size_t>(at + width));
-}
-inline std::span<uint8_t> Unbounded(uint8_t* p, int at, int width) {
-  return std::span<uint8_t>(p, static_cast<size_t>(at + width));
-}
-inline uint8_t Get8(const uint8_t* p, int at) { return Get8(Unbounded(p, at, 1), at); }
-inline uint16_t GetU16(const uint8_t* p, int at) { return GetU16(Unbounded(p, at, 2), at); }
-inline int16_t Get16(const uint8_t* p, int at) { return Get16(Unbounded(p, at, 2), at); }
-inline int32_t Get32(const uint8_t* p, int at) { return Get32(Unbounded(p, at, 4), at); }
-inline void Put8(uint8_t* p, int at, uint8_t v) { Put8(Unbounded(p, at, 1), at, v); }
-inline void Put16(uint8_t* p, int at, int32_t v) { Put16(Unbounded(p, at, 2), at, v); }
-inline void Put32(uint8_t* p, int at, int32_t v) { Put32(Unbounded(p, at, 4), at, v); }
-
 }  // namespace pc

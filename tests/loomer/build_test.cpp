@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <span>
 
 #include "frames/display.h"
 #include "frames/signals.h"
@@ -87,8 +88,8 @@ TEST(Build, KeysLinksAndTheHotKeyChain) {
   auto r = MustBuild(kTwoFrames);
   auto frames = DecodeAll(r.sections[0].bytes);
   ASSERT_EQ(frames.size(), 2u);
-  const uint8_t* one = frames[0].parts.record;
-  const uint8_t* two = frames[1].parts.record;
+  const auto& one = frames[0].parts.record;
+  const auto& two = frames[1].parts.record;
   EXPECT_EQ(one[fr::waitKeyChar], 'Y');  // the player upper-cases what it reads
   EXPECT_EQ(Get32(one, fr::nextPos), frames[1].position);
   EXPECT_EQ(Get32(one, fr::prevPos), -1);
@@ -147,7 +148,7 @@ type = "A"
 )");
   auto f = DecodeAll(r.sections[0].bytes);
   ASSERT_EQ(f.size(), 2u);
-  const uint8_t* m = f[0].parts.menuRecord;
+  const auto& m = f[0].parts.menuRecord;
   ASSERT_TRUE(f[0].parts.hasMenuRecord && f[0].parts.hasItemPlaces);
   EXPECT_EQ(m[mr::Choice(1) + mr::choiceKey], 187);
   EXPECT_EQ(m[mr::Choice(1) + mr::choiceAction], 'S');
@@ -276,7 +277,7 @@ text_bytes = [65, 66, 67]
 next_pos = 12345
 screen_data = { form = "C", size = 5000, bytes = [] }
 )");
-  const uint8_t* rec = r.sections[0].bytes.data();
+  const std::span<const uint8_t> rec(r.sections[0].bytes);
   EXPECT_EQ(rec[50], 9);
   EXPECT_EQ(rec[fr::showFlags], 0x80);
   EXPECT_EQ(Get32(rec, fr::nextPos), 12345);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -109,7 +110,7 @@ const FieldAt kFrameFieldOffsets[] = {
     {"nextHotKeyPos", runfile::fr::nextHotKeyPos, 4},
 };
 
-int64_t ReadField(const uint8_t* rec, int offset, int width) {
+int64_t ReadField(std::span<const uint8_t> rec, int offset, int width) {
   return width == 1   ? runfile::Get8(rec, offset)
          : width == 2 ? runfile::Get16(rec, offset)
                       : runfile::Get32(rec, offset);

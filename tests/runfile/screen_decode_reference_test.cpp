@@ -11,6 +11,7 @@
 #include <array>
 #include <cstring>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,8 @@ int16_t At16(const fw::Bytes& b, size_t at) {
 uint8_t At8(const fw::Bytes& b, size_t at) { return at < b.size() ? b[at] : 0; }
 
 // One cell at a time, one run at a time, as the forms are described.
-Reference Decode(const uint8_t* record, const fw::Bytes& data, const Screen& before) {
+Reference Decode(std::span<const uint8_t, runfile::kFrameRecordSize> record, const fw::Bytes& data,
+                 const Screen& before) {
   Reference r;
   r.screen = before;
   const uint8_t form = record[runfile::fr::screenForm];
