@@ -13,9 +13,9 @@
 #include <string>
 
 #include "hosts/export/screen_raster.h"
-#include "loomer/build.h"
-#include "loomer/export_png.h"
-#include "loomer/runtime_set.h"
+#include "loomer/build/build.h"
+#include "loomer/exports/export_png.h"
+#include "loomer/runtime/runtime_set.h"
 
 namespace {
 

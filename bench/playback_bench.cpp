@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
-#include "loomer/build.h"
-#include "loomer/runtime_set.h"
+#include "loomer/build/build.h"
+#include "loomer/runtime/runtime_set.h"
 #include "pc/machine.h"
 #include "player/player.h"
 #include "player/startup.h"

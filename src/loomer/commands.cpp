@@ -1,12 +1,8 @@
 #include "loomer/commands.h"
 
-#include <filesystem>
-
 #include "lessonloom_version.h"
-#include "loomer/build.h"
-#include "loomer/check.h"
-#include "loomer/export_png.h"
-#include "loomer/frame_walk.h"
+#include "loomer/commands/subcommands.h"
+#include "loomer/exports/export_png.h"
 
 namespace loomer {
 namespace {
@@ -55,16 +51,6 @@ void Usage(std::ostream& o) {
 
 }  // namespace
 
-bool ParseSmallNumber(const std::string& text, int& value) {
-  if (text.empty() || text.size() > 3) return false;
-  value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  return true;
-}
-
 int RunLoomer(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) {
     Usage(err);
@@ -96,59 +82,6 @@ int RunLoomer(const Args& args, std::ostream& out, std::ostream& err) {
   err << "loomer: unknown command \"" << args[0] << "\"\n\n";
   Usage(err);
   return 2;
-}
-
-int CommandBuild(const Args& args, std::ostream& out, std::ostream& err) {
-  std::string source, dir;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-o" || args[i] == "--output") {
-      if (i + 1 >= args.size()) {
-        err << "loomer build: -o needs a directory\n";
-        return 2;
-      }
-      dir = args[++i];
-    } else if (source.empty() && (args[i].empty() || args[i][0] != '-')) {
-      source = args[i];
-    } else {
-      err << "loomer build: unexpected argument \"" << args[i] << "\"\nUsage: loomer build SOURCE [-o DIR]\n";
-      return 2;
-    }
-  }
-  if (source.empty()) {
-    err << "Usage: loomer build SOURCE [-o DIR]\n";
-    return 2;
-  }
-  BuildResult r = BuildFile(source, dir, false);
-  if (!r.ok()) {
-    err << r.ErrorText();
-    return r.fileTrouble ? 2 : 1;
-  }
-  for (const SourceError& w : r.warnings) err << "warning: " << w.Text() << "\n";
-  for (const BuiltSection& s : r.sections)
-    out << "wrote " << r.name << ".!" << (s.number < 10 ? "0" : "") << s.number << " (" << s.size << " bytes)\n";
-  // What check would say of the new files is worth telling at once; the
-  // files are written all the same, since a test may want them so.
-  if (r.name.size() > 8) err << "warning: the name " << r.name << " is longer than the 8 characters of a DOS name\n";
-  SetFiles set;
-  std::string error;
-  const std::string outDir = dir.empty() ? std::filesystem::path(source).parent_path().string() : dir;
-  const std::string base = (std::filesystem::path(outDir.empty() ? "." : outDir) / r.name).string();
-  if (FindRuntimeSet(base, set, error)) {
-    // A section file left from an earlier build would still be played by a
-    // link to its number, and would hide check's "does not exist".
-    for (const SectionRef& f : set.sections) {
-      bool built = false;
-      for (const BuiltSection& s : r.sections) built = built || s.number == f.number;
-      if (!built)
-        err << "warning: " << f.path
-            << " is not part of this build (left from an earlier one?); the player can still reach it\n";
-    }
-    std::vector<Finding> findings;
-    size_t frames = 0;
-    if (!CheckSet(set, findings, frames, error)) err << "warning: " << error << "\n";
-    for (const Finding& f : findings) err << "warning: " << f.Text() << "\n";
-  }
-  return 0;
 }
 
 }  // namespace loomer

@@ -5,9 +5,14 @@
 //   pc <- runfile <- state <- screen <- keys <- frames / menus <- player <- app
 //   swapexec on pc; hosts on pc; loomer on runfile, pc and hosts, never on
 //   the engine
+//
+// Inside loomer each part is a folder, each on those before it only:
+//
+//   model <- art, runtime <- sources <- build <- commands <- exports <- loomer/ (main, dispatcher)
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -27,6 +32,30 @@ struct Layer {
 const std::set<std::string> kEngine = {"pc",    "runfile", "state",  "screen",  "frames",
                                        "menus", "keys",    "player", "swapexec"};
 
+// loomer's folders, each on those listed before it (and on pc, runfile and
+// hosts): the model's vocabulary, the art files, the runtime files' reader
+// and writer, the source readers (every format beside the others under
+// sources/), the build, the subcommands, the exports, then the program.
+std::vector<Layer> LoomerParts() {
+  const char* const parts[] = {"loomer/model", "loomer/art",      "loomer/runtime", "loomer/sources",
+                               "loomer/build", "loomer/commands", "loomer/exports", "loomer"};
+  // What each part needs beside itself, when not all the parts before it.
+  const std::map<std::string, std::set<std::string>> only = {
+      {"loomer/art", {}},
+      {"loomer/runtime", {"loomer/model"}},
+  };
+  std::vector<Layer> out;
+  std::set<std::string> before;
+  for (const char* part : parts) {
+    std::set<std::string> may = {"pc", "runfile", "hosts", part};
+    const auto it = only.find(part);
+    for (const std::string& f : it == only.end() ? before : it->second) may.insert(f);
+    out.push_back({part, may});
+    before.insert(part);
+  }
+  return out;
+}
+
 // keys/ (the common key handler, subprograms) sits under the frame
 // handlers, frames/ and menus/ side by side, neither including the other;
 // player/ runs them all (the menus and keys reach it only through state/'s
@@ -41,7 +70,7 @@ std::vector<Layer> Layers() {
   menus.insert("menus");
   std::set<std::string> app = kEngine;
   app.insert({"app", "hosts"});
-  return {
+  std::vector<Layer> rows = {
       {"pc", {"pc"}},
       {"runfile", {"pc", "runfile"}},
       {"swapexec", {"pc", "swapexec"}},
@@ -55,8 +84,11 @@ std::vector<Layer> Layers() {
       {"hosts", {"pc", "hosts"}},
       // The page's own program: the web's counterpart of app/.
       {"hosts/web", app},
-      {"loomer", {"pc", "runfile", "hosts", "loomer"}},
   };
+  // loomer's parts; its own folder holds the program's entry and the table
+  // of subcommands, over every part.
+  for (const Layer& part : LoomerParts()) rows.push_back(part);
+  return rows;
 }
 
 // The layer a source file (its path under src/, with "/") belongs to, or
@@ -68,11 +100,15 @@ const Layer* LayerOf(const std::vector<Layer>& layers, const std::string& file) 
   return best;
 }
 
-// The folder a quoted include names ("player/run_state.h" -> "player"), or
-// "" for a header of the file's own build (a generated one, no folder).
-std::string FolderOf(const std::string& include) {
+// The folder a quoted include names: the longest folder of the table it
+// lies in ("loomer/model/names.h" -> "loomer/model"), else its first
+// folder ("player/run_state.h" -> "player"), or "" for a header of the
+// file's own build (a generated one, no folder).
+std::string FolderOf(const std::vector<Layer>& layers, const std::string& include) {
   const size_t slash = include.find('/');
-  return slash == std::string::npos ? "" : include.substr(0, slash);
+  if (slash == std::string::npos) return "";
+  const Layer* layer = LayerOf(layers, include);
+  return layer != nullptr ? layer->folder : include.substr(0, slash);
 }
 
 // Why file may not include include, or "" when it may.
@@ -81,8 +117,8 @@ std::string Refusal(const std::vector<Layer>& layers, const std::string& file, c
   const Layer* layer = LayerOf(layers, file);
   if (layer == nullptr) return "its folder has no row in the layer table";
   if (inc.name.find("..") != std::string::npos) return "climbs out of src/";
-  const std::string folder = FolderOf(inc.name);
-  if (folder.empty() || layer->mayInclude.count(folder) != 0) return "";
+  const std::string folder = FolderOf(layers, inc.name);
+  if (folder.empty() || folder == layer->folder || layer->mayInclude.count(folder) != 0) return "";
   std::string allowed;
   for (const std::string& f : layer->mayInclude) allowed += (allowed.empty() ? "" : " ") + f;
   return layer->folder + "/ may include only " + allowed;
@@ -119,13 +155,27 @@ TEST(Layering, TableDecidesEachInclude) {
       {"hosts/terminal/terminal_host.cpp", "runfile/format.h", false},
       {"hosts/web/web_main.cpp", "app/play_run.h", true},
       {"hosts/web/web_main.cpp", "player/player.h", true},
-      {"hosts/web/web_main.cpp", "loomer/build.h", false},
-      {"loomer/check.cpp", "runfile/records.h", true},
-      {"loomer/check.cpp", "hosts/headless/trace.h", true},
-      {"loomer/check.cpp", "menus/vertical_menu.h", false},
-      {"loomer/build.cpp", "player/run_state.h", false},
-      {"loomer/build.cpp", "lessonloom_version.h", true},  // generated beside the build
-      {"loomer/build.cpp", "pc/../player/run_state.h", false},
+      {"hosts/web/web_main.cpp", "loomer/build/build.h", false},
+      {"loomer/commands/check.cpp", "runfile/records.h", true},
+      {"loomer/commands/check.cpp", "hosts/headless/trace.h", true},
+      {"loomer/commands/check.cpp", "menus/vertical_menu.h", false},
+      {"loomer/build/build.cpp", "player/run_state.h", false},
+      {"loomer/commands.cpp", "lessonloom_version.h", true},  // generated beside the build
+      {"loomer/build/build.cpp", "pc/../player/run_state.h", false},
+      // loomer's parts, each on those before it only.
+      {"loomer/build/build.cpp", "loomer/sources/toml/source_reading.h", true},
+      {"loomer/sources/toml/frame_source.cpp", "loomer/build/build.h", false},
+      {"loomer/sources/toml/frame_source.cpp", "loomer/model/names.h", true},
+      {"loomer/sources/markdown/deck.cpp", "loomer/sources/toml/source_reading.h", true},
+      {"loomer/model/names.cpp", "loomer/runtime/runtime_set.h", false},
+      {"loomer/runtime/section_files.cpp", "loomer/model/names.h", true},
+      {"loomer/runtime/frame_walk.cpp", "loomer/art/art_files.h", false},
+      {"loomer/art/art_files.cpp", "loomer/model/names.h", false},
+      {"loomer/commands/check.cpp", "loomer/commands.h", false},  // the dispatcher is above every subcommand
+      {"loomer/commands/check.cpp", "loomer/exports/export_png.h", false},
+      {"loomer/exports/export_png.cpp", "loomer/commands/play.h", true},
+      {"loomer/commands.cpp", "loomer/exports/export_png.h", true},
+      {"loomer/loomer_main.cpp", "loomer/commands.h", true},
       {"tools/x.cpp", "pc/host.h", false},  // a folder without a row
   };
   for (const auto& c : cases)
@@ -134,6 +184,45 @@ TEST(Layering, TableDecidesEachInclude) {
   ASSERT_NE(LayerOf(layers, "hosts/web/web_keys.cpp"), nullptr);
   EXPECT_EQ(LayerOf(layers, "hosts/web/web_keys.cpp")->folder, "hosts/web");
   EXPECT_EQ(LayerOf(layers, "hosts/webby/x.cpp")->folder, "hosts");
+  EXPECT_EQ(LayerOf(layers, "loomer/sources/toml/x.cpp")->folder, "loomer/sources");
+}
+
+// Following the table's arrows between loomer's parts never comes back to
+// where it started, and every folder of src/loomer is a part of its own.
+TEST(Layering, LoomerPartsFormNoCycle) {
+  const std::vector<Layer> parts = LoomerParts();
+  std::map<std::string, std::set<std::string>> arrows;
+  for (const Layer& l : parts)
+    for (const std::string& f : l.mayInclude)
+      if (f != l.folder && f.rfind("loomer", 0) == 0) arrows[l.folder].insert(f);
+  // Take away, again and again, the parts that need no part still left.
+  std::set<std::string> left;
+  for (const Layer& l : parts) left.insert(l.folder);
+  for (bool progress = true; progress;) {
+    progress = false;
+    for (auto it = left.begin(); it != left.end();) {
+      bool free = true;
+      for (const std::string& f : arrows[*it]) free = free && left.count(f) == 0;
+      if (free) {
+        it = left.erase(it);
+        progress = true;
+      } else {
+        ++it;
+      }
+    }
+  }
+  std::string cycle;
+  for (const std::string& f : left) cycle += " " + f;
+  EXPECT_TRUE(left.empty()) << "loomer's parts include each other:" << cycle;
+  // The program's own folder is the only one above every part.
+  EXPECT_EQ(parts.back().folder, "loomer");
+  for (const auto& entry : fs::directory_iterator(fs::path(LL_SOURCE_DIR) / "src" / "loomer")) {
+    if (!entry.is_directory()) continue;
+    const std::string folder = "loomer/" + entry.path().filename().string();
+    bool listed = false;
+    for (const Layer& l : parts) listed = listed || l.folder == folder;
+    EXPECT_TRUE(listed) << "src/" << folder << " is not one of loomer's parts in the layer table";
+  }
 }
 
 TEST(Layering, EverySourceIncludesOnlyItsLowerLayers) {

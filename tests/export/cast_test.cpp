@@ -8,7 +8,7 @@
 
 #include "hosts/common/ansi_screen.h"
 #include "hosts/export/cast_writer.h"
-#include "loomer/build.h"
+#include "loomer/build/build.h"
 #include "pc/cp437.h"
 #include "support/player_run.h"
 #include "support/pty_vterm.h"

@@ -6,7 +6,7 @@
 #include "export/gif_reader.h"
 #include "export/pictures.h"
 #include "hosts/export/gif_recorder.h"
-#include "loomer/build.h"
+#include "loomer/build/build.h"
 #include "support/player_run.h"
 
 namespace {

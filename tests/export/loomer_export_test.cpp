@@ -7,9 +7,9 @@
 #include "export/pictures.h"
 #include "hosts/common/ansi_screen.h"
 #include "hosts/export/recording_host.h"
-#include "loomer/build.h"
+#include "loomer/build/build.h"
 #include "loomer/commands.h"
-#include "loomer/export_png.h"
+#include "loomer/exports/export_png.h"
 #include "support/player_run.h"
 #include "support/pty_vterm.h"
 

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "loomer/build.h"
+#include "loomer/build/build.h"
 #include "support/player_run.h"
 #include "support/pty_vterm.h"
 

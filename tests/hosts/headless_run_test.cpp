@@ -2,7 +2,7 @@
 // codes, the trace and the snapshot files.
 #include <gtest/gtest.h>
 
-#include "loomer/build.h"
+#include "loomer/build/build.h"
 #include "support/player_run.h"
 #include "support/screen_diff.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "loomer/build.h"
+#include "loomer/build/build.h"
 #include "support/player_run.h"
 
 namespace {

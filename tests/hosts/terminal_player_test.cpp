@@ -10,7 +10,7 @@
 #include <regex>
 #include <string>
 
-#include "loomer/build.h"
+#include "loomer/build/build.h"
 #include "support/player_run.h"
 #include "support/pty_vterm.h"
 

@@ -17,7 +17,7 @@
 
 #include <vector>
 
-#include "loomer/build.h"
+#include "loomer/build/build.h"
 #include "support/player_run.h"
 #include "support/xvfb.h"
 

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "loomer/art_files.h"
-#include "loomer/build.h"
+#include "loomer/art/art_files.h"
+#include "loomer/build/build.h"
 #include "loomer/commands.h"
 #include "loomer_fixture.h"
 #include "runfile/format.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "loomer/build.h"
-#include "loomer/source_reading.h"
+#include "loomer/build/build.h"
+#include "loomer/sources/toml/source_reading.h"
 #include "loomer_fixture.h"
 #include "pc/cp437.h"
 #include "runfile/format.h"

@@ -11,8 +11,8 @@
 
 #include "frames/display.h"
 #include "frames/signals.h"
-#include "loomer/build.h"
-#include "loomer/names.h"
+#include "loomer/build/build.h"
+#include "loomer/model/names.h"
 #include "loomer_fixture.h"
 #include "runfile/frame_decode.h"
 #include "support/player_run.h"

@@ -2,8 +2,8 @@
 #include <set>
 #include <sstream>
 
-#include "loomer/check.h"
 #include "loomer/commands.h"
+#include "loomer/commands/check.h"
 #include "loomer_fixture.h"
 
 namespace {

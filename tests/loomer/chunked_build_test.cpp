@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "loomer/build.h"
-#include "loomer/source_chunks.h"
+#include "loomer/build/build.h"
+#include "loomer/sources/toml/source_chunks.h"
 #include "loomer_fixture.h"
 #include "runfile/frame_decode.h"
 #include "support/player_run.h"

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "loomer/check.h"
 #include "loomer/commands.h"
+#include "loomer/commands/check.h"
 #include "loomer_fixture.h"
 #include "play/play_fixture.h"
 

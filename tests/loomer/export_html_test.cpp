@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "loomer/commands.h"
-#include "loomer/export_html.h"
+#include "loomer/exports/export_html.h"
 #include "support/player_run.h"
 
 namespace loomer {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "loomer/build.h"
-#include "loomer/runtime_set.h"
+#include "loomer/build/build.h"
+#include "loomer/runtime/runtime_set.h"
 #include "runfile/format.h"
 #include "runfile/frame_decode.h"
 #include "support/frame_writer.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "loomer/names.h"
+#include "loomer/model/names.h"
 #include "runfile/format.h"
 
 namespace {

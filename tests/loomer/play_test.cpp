@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "loomer/play.h"
+#include "loomer/commands/play.h"
 #include "support/player_run.h"
 #include "support/pty_vterm.h"
 

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "loomer/unbuild.h"
+#include "loomer/commands/unbuild.h"
 #include "loomer_fixture.h"
 
 namespace {

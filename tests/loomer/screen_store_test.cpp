@@ -5,7 +5,7 @@
 #include <random>
 #include <span>
 
-#include "loomer/screen_store.h"
+#include "loomer/runtime/screen_store.h"
 #include "runfile/frame_decode.h"
 #include "runfile/records.h"
 

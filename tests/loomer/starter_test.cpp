@@ -5,10 +5,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "loomer/build.h"
-#include "loomer/check.h"
+#include "loomer/build/build.h"
 #include "loomer/commands.h"
-#include "loomer/starter.h"
+#include "loomer/commands/check.h"
+#include "loomer/commands/starter.h"
 #include "loomer_fixture.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "hosts/modules/media_modules.h"
-#include "loomer/build.h"
+#include "loomer/build/build.h"
 #include "support/player_run.h"
 #include "support/pty_vterm.h"
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "loomer/build.h"
+#include "loomer/build/build.h"
 #include "support/player_run.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "loomer/build.h"
+#include "loomer/build/build.h"
 #include "support/player_run.h"
 #include "support/screen_diff.h"
 

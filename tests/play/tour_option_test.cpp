@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "loomer/build.h"
+#include "loomer/build/build.h"
 #include "support/player_run.h"
 
 namespace {

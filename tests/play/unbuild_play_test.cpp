@@ -1,8 +1,8 @@
 // A presentation taken apart and built again plays the same on every road
 // through it: a frame stored as changes keeps landing on the screen play
 // left, such as a menu with its highlight bar.
-#include "loomer/runtime_set.h"
-#include "loomer/unbuild.h"
+#include "loomer/commands/unbuild.h"
+#include "loomer/runtime/runtime_set.h"
 #include "play_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "loomer/build.h"
+#include "loomer/build/build.h"
 
 namespace robust {
 

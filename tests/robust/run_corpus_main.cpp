@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "loomer/build.h"
+#include "loomer/build/build.h"
 #include "robust/hostile_probes.h"
 #include "robust/robust_run.h"
 #include "robust/tour_damages.h"

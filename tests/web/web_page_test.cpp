@@ -21,8 +21,8 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/trace.h"
 #include "hosts/web/web_options.h"
-#include "loomer/build.h"
-#include "loomer/export_html.h"
+#include "loomer/build/build.h"
+#include "loomer/exports/export_html.h"
 #include "support/player_run.h"
 
 namespace {

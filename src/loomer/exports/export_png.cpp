@@ -1,0 +1,145 @@
+#include "loomer/exports/export_png.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "hosts/export/recording_host.h"
+#include "hosts/modules/media_modules.h"
+#include "loomer/commands/play.h"
+#include "loomer/exports/export_html.h"
+#include "loomer/runtime/frame_walk.h"
+#include "pc/screen_geometry.h"
+
+namespace loomer {
+namespace {
+
+constexpr const char* kExportUsage =
+    "Usage: loomer export png NAME|SOURCE.toml [-o DIR] [--cell-width 8|9] [--scale N] [--mono]\n";
+constexpr uint8_t kMonoVideoMode = 7;
+constexpr uint8_t kColourVideoMode = 3;
+
+}  // namespace
+
+std::string PictureFileName(const std::string& setName, int section, int32_t position) {
+  char tail[40];
+  std::snprintf(tail, sizeof tail, "-%02d-%08ld.png", section, static_cast<long>(position));
+  return setName + tail;
+}
+
+bool ExportPngs(const RuntimeSet& set, const std::string& dir, const PngExportOptions& options,
+                std::vector<std::string>& written, std::string& error) {
+  return ExportSetPngs(FilesOf(set), dir, options, written, error);
+}
+
+bool ExportSetPngs(const SetFiles& set, const std::string& dir, const PngExportOptions& options,
+                   std::vector<std::string>& written, std::string& error) {
+  written.clear();
+  error = exporthost::CheckPictureOptions(options.picture);
+  if (!error.empty()) return false;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (!std::filesystem::is_directory(dir, ec)) {
+    error = "cannot make the directory " + dir;
+    return false;
+  }
+  // The picture libraries are opened only now, so that no other command
+  // pays for loading them.
+  const media::PicturesModule* pictures = media::LoadPicturesModule(error);
+  if (pictures == nullptr) return false;
+  const std::string setName = std::filesystem::path(set.base).filename().string();
+  uint8_t cells[pc::kScreenBytes];
+  std::array<uint8_t, pc::kScreenBytes> screen = BlankScreen();
+  for (const SectionRef& section : set.sections) {
+    FrameWalk walk;
+    if (!walk.Open(section, error)) return false;
+    DecodedFrame frame;
+    while (walk.Next(frame, screen)) {
+      exporthost::PictureCells(frame.screen.data(), options.mono ? kMonoVideoMode : kColourVideoMode, cells);
+      const std::string path =
+          (std::filesystem::path(dir) / PictureFileName(setName, section.number, frame.position)).string();
+      if (!pictures->writeScreenPng(cells, options.picture, path, error)) return false;
+      written.push_back(path);
+    }
+  }
+  return true;
+}
+
+int CommandExport(const Args& args, std::ostream& out, std::ostream& err) {
+  if (!args.empty() && args[0] == "html") return CommandExportHtml(Args(args.begin() + 1, args.end()), out, err);
+  if (args.empty() || args[0] != "png") {
+    err << "loomer export: the forms are png and html"
+        << (!args.empty() && (args[0] == "gif" || args[0] == "cast")
+                ? " (the player records the playback itself: lessonloom --record-" + args[0] + " FILE." + args[0] +
+                      " NAME)"
+                : std::string())
+        << "\n"
+        << kExportUsage;
+    return 2;
+  }
+  std::string name, dir = ".";
+  PngExportOptions options;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& v) {
+      if (i + 1 >= args.size()) return false;
+      v = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "-o" || a == "--output") {
+      if (!value(dir)) {
+        err << "loomer export: -o needs a directory\n";
+        return 2;
+      }
+    } else if (a == "--cell-width" || a == "--scale") {
+      int n = 0;
+      if (!value(v) || !ParseSmallNumber(v, n)) {
+        err << "loomer export: " << a << " needs a number\n" << kExportUsage;
+        return 2;
+      }
+      (a == "--scale" ? options.picture.scale : options.picture.cellWidth) = n;
+    } else if (a == "--mono") {
+      options.mono = true;
+    } else if (name.empty() && !a.empty() && a[0] != '-') {
+      name = a;
+    } else {
+      err << "loomer export: unexpected argument \"" << a << "\"\n" << kExportUsage;
+      return 2;
+    }
+  }
+  if (name.empty()) {
+    err << kExportUsage;
+    return 2;
+  }
+  if (const std::string bad = exporthost::CheckPictureOptions(options.picture); !bad.empty()) {
+    err << "loomer export: " << bad << "\n";
+    return 2;
+  }
+  // A source is built first, into a folder of its own, as list and check
+  // take it.
+  std::unique_ptr<PrivateFolder> folder;
+  if (IsSourceName(name)) {
+    folder = std::make_unique<PrivateFolder>();
+    BuildResult built;
+    RuntimeSet loaded;
+    if (const int code = LoadSourceBuild(name, built, *folder, loaded, err, "export")) return code;
+    name = (std::filesystem::path(folder->Path()) / built.name).string();
+  }
+  SetFiles set;
+  std::string error;
+  if (!FindRuntimeSet(name, set, error)) {
+    err << "loomer export: " << error << "\n";
+    return 1;
+  }
+  std::vector<std::string> written;
+  const bool ok = ExportSetPngs(set, dir, options, written, error);
+  out << "wrote " << written.size() << " picture" << (written.size() == 1 ? "" : "s") << " to " << dir << "\n";
+  if (!ok) {
+    err << "loomer export: " << error << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace loomer

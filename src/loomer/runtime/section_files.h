@@ -1,0 +1,76 @@
+// Where built section files go: kept in memory, or written as they are
+// built beside their final names and renamed only when the whole set is
+// done, so that a failed build leaves the output folder as it was.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "loomer/runtime/built_section.h"
+
+namespace loomer {
+
+class SectionSink {
+ public:
+  virtual ~SectionSink() = default;
+  // A new section file; the following bytes are its.
+  virtual void Begin(int number) = 0;
+  virtual void Append(std::span<const uint8_t> bytes) = 0;
+  // Writes over bytes of the section begun as the index-th.
+  virtual void Patch(size_t section, uint32_t offset, std::span<const uint8_t> bytes) = 0;
+};
+
+class MemorySink final : public SectionSink {
+ public:
+  explicit MemorySink(std::vector<BuiltSection>& sections) : sections_(sections) {}
+  void Begin(int number) override;
+  void Append(std::span<const uint8_t> bytes) override;
+  void Patch(size_t section, uint32_t offset, std::span<const uint8_t> bytes) override;
+
+ private:
+  std::vector<BuiltSection>& sections_;
+};
+
+// NAME.!NN in dir (made when missing). The first fault (a name the player
+// cannot take, a folder that cannot be made, a write that fails) is kept
+// and everything after it is skipped; Commit then gives it.
+class SectionFiles final : public SectionSink {
+ public:
+  SectionFiles(const std::string& dir, const std::string& name);
+  ~SectionFiles() override;  // takes back what was written unless committed
+  SectionFiles(const SectionFiles&) = delete;
+  SectionFiles& operator=(const SectionFiles&) = delete;
+
+  void Begin(int number) override;
+  void Append(std::span<const uint8_t> bytes) override;
+  void Patch(size_t section, uint32_t offset, std::span<const uint8_t> bytes) override;
+  // Renames the files to their names: "" or why not (then nothing is left).
+  std::string Commit();
+  // Number and size of each file begun.
+  std::vector<BuiltSection> Written() const;
+  // Removes what was written and the folders made for it.
+  void Abandon();
+
+ private:
+  struct File {
+    std::filesystem::path tmp, final;
+    std::FILE* f = nullptr;
+    int number = 0;
+    size_t size = 0;
+  };
+  void Failed(const std::string& message);
+  void CloseAll();
+
+  std::string name_;
+  std::filesystem::path base_;
+  std::vector<std::filesystem::path> made_;
+  std::vector<File> files_;
+  std::string error_;
+  bool committed_ = false;
+};
+
+}  // namespace loomer
