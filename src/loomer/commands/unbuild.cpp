@@ -12,6 +12,7 @@
 #include "loomer/commands/check.h"
 #include "loomer/commands/subcommands.h"
 #include "loomer/commands/whole_file.h"
+#include "loomer/model/frame_keys.h"
 #include "loomer/model/names.h"
 #include "loomer/runtime/frame_walk.h"
 #include "loomer/runtime/screen_store.h"
@@ -548,6 +549,9 @@ class Writer {
       for (int i = 0; i < kHotKeyExtraSize; ++i) o << (i ? ", " : "") << int(f.parts.hotKeyExtra[i]);
       o << "]\n";
     }
+    // The keys the key table alone describes, as it writes them.
+    for (const FrameKey& k : FrameKeys())
+      if (!k.ownWriting) o << TableKeyLine(k, f.parts.record);
     Links(ctx, f, o);
     const ScreenWriting w = ChooseScreenWriting(before_, f);
     if (w.changes) o << "base = " << (first_ ? "\"blank\"" : "\"previous\"") << "\n";

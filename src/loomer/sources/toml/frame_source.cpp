@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "loomer/model/frame_defaults.h"
+#include "loomer/model/frame_keys.h"
 #include "loomer/model/names.h"
 #include "loomer/sources/toml/source_reading.h"
 
@@ -227,82 +228,8 @@ std::vector<std::pair<int, uint8_t>> ReadPatches(const toml::node& node, int siz
 }  // namespace
 
 void CheckFrameKeys(const toml::table& t, const char* what) {
-  CheckKeys(t,
-            {"label",
-             "type",
-             "effect",
-             "effect_speed",
-             "cursor",
-             "cursor_shape",
-             "wait",
-             "key",
-             "text",
-             "typed",
-             "typing_speed",
-             "typing_click",
-             "text_attr",
-             "text_fg",
-             "field_length",
-             "edit_mode",
-             "any_case",
-             "signal",
-             "bell_when",
-             "tone",
-             "tune",
-             "hotkey",
-             "hotkey_action",
-             "next",
-             "back",
-             "next_hotkey",
-             "menu",
-             "screen",
-             "screen_file",
-             "layers",
-             "title",
-             "boxes",
-             "attr",
-             "fill",
-             "colours",
-             "legend",
-             "put",
-             "base",
-             "cells",
-             "screen_data",
-             "form",
-             "region",
-             "record",
-             "menu_record",
-             "next_pos",
-             "prev_pos",
-             "next_hotkey_pos",
-             "next_file",
-             "frame_flags19",
-             "frame_flags41",
-             "sound_value",
-             "pace",
-             "show_flags",
-             "exit_key_code",
-             "auto_seconds",
-             "wait_seconds",
-             "wait_tenths",
-             "wait_key_char",
-             "wait_key_scan",
-             "type_colour_mode",
-             "type_attr",
-             "hotkey_kind",
-             "hotkey_char",
-             "hotkey_scan",
-             "edit_mode_code",
-             "match_any_case",
-             "cursor_start",
-             "cursor_end",
-             "text_bytes",
-             "text_length_byte",
-             "hotkey_extra",
-             "item_places",
-             "tune_frequencies",
-             "tune_durations"},
-            what);
+  static const std::vector<std::string> names = FrameKeyNames();
+  CheckKeys(t, names, what);
 }
 
 namespace {
@@ -625,37 +552,51 @@ struct FieldKey {
   enum Kind {
     kRead,    // read: its function, when the key is given
     kAlways,  // read: its function, given or not (a step when name is null)
-    kByte,    // ByteOf into the record at offset (a number or one character)
-    kWhole,   // a whole number min..max into the record at offset
-    kFlag,    // true or false into bit of the record byte at offset
+    kTable,   // read as the key table says (a whole number, a byte, a flag)
   };
-  using Set = void (FrameRecordEdit::*)(uint8_t) const;
-  using SetFlag = void (FrameRecordEdit::*)(int, bool) const;
   const char* name;
   Kind kind;
   FieldRead read = nullptr;
-  Set set = nullptr;  // the record field of kByte and kWhole
-  SetFlag setFlag = nullptr;
-  int bit = 0;
-  int min = 0, max = 255;
 };
 
 constexpr FieldKey ReadBy(const char* name, FieldRead read) { return {name, FieldKey::kRead, read}; }
 constexpr FieldKey AlwaysBy(const char* name, FieldRead read) { return {name, FieldKey::kAlways, read}; }
 constexpr FieldKey Step(FieldRead read) { return {nullptr, FieldKey::kAlways, read}; }
-constexpr FieldKey RawByte(const char* name, FieldKey::Set set) { return {name, FieldKey::kByte, nullptr, set}; }
-constexpr FieldKey WholeNumber(const char* name, FieldKey::Set set, int max) {
-  return {name, FieldKey::kWhole, nullptr, set, nullptr, 0, 0, max};
+constexpr FieldKey ByTable(const char* name) { return {name, FieldKey::kTable}; }
+
+// A key the key table stores by itself (frame_keys.h), its value checked.
+void ReadTableKey(const FrameKey& key, const toml::node& n, FieldReading& f) {
+  const std::string name(key.name);
+  int value = 0;
+  switch (key.store) {
+    case FrameKeyStore::kOwn: return;
+    case FrameKeyStore::kByte: value = ByteOf(n, name.c_str()); break;
+    case FrameKeyStore::kWhole:
+      value = static_cast<int>(IntOf(n, key.min, key.max, ("\"" + name + "\"").c_str()));
+      break;
+    case FrameKeyStore::kFlag:
+      if (!n.is_boolean()) Fail(n, "\"" + name + "\" must be true or false");
+      value = n.as_boolean()->get() ? 1 : 0;
+      break;
+  }
+  StoreTableKey(key, value, f.d.record);
 }
-constexpr FieldKey FlagBit(const char* name, FieldKey::SetFlag setFlag, int bit) {
-  return {name, FieldKey::kFlag, nullptr, nullptr, setFlag, bit};
+
+// The keys the key table alone describes (found once).
+const std::vector<const FrameKey*>& TableOnlyKeys();
+
+// Those keys, read where a named key may still be written over by the raw
+// values.
+void ReadTableOnlyKeys(const toml::node*, FieldReading& f) {
+  for (const FrameKey* key : TableOnlyKeys())
+    if (const toml::node* n = Find(f.t, key->name)) ReadTableKey(*key, *n, f);
 }
 
 constexpr FieldKey kFieldKeys[] = {
     ReadBy("label", ReadLabel),
     AlwaysBy("type", ReadType),
     ReadBy("effect", ReadEffect),
-    WholeNumber("effect_speed", &FrameRecordEdit::SetEffectSpeed, 255),
+    ByTable("effect_speed"),
     ReadBy("cursor", ReadCursor),
     ReadBy("cursor_shape", ReadCursorShape),
     ReadBy("wait", ReadWait),
@@ -664,12 +605,12 @@ constexpr FieldKey kFieldKeys[] = {
     ReadBy("text_bytes", ReadTextBytes),
     Step(StoreTextLength),
     ReadBy("text_length_byte", ReadTextLengthByte),
-    FlagBit("typed", &FrameRecordEdit::SetFlag41, ff41::kTypeText),
-    WholeNumber("typing_speed", &FrameRecordEdit::SetPace, 255),
-    FlagBit("typing_click", &FrameRecordEdit::SetFlag19, ff19::kTypeClick),
+    ByTable("typed"),
+    ByTable("typing_speed"),
+    ByTable("typing_click"),
     ReadBy("text_attr", ReadTextAttr),
     ReadBy("text_fg", ReadTextFg),
-    WholeNumber("field_length", &FrameRecordEdit::SetFieldLength, 80),
+    ByTable("field_length"),
     AlwaysBy("edit_mode", ReadEditMode),
     ReadBy("any_case", ReadAnyCase),
     ReadBy("signal", ReadSignal),
@@ -685,27 +626,28 @@ constexpr FieldKey kFieldKeys[] = {
     ReadBy("next_hotkey", ReadNextHotKey),
     ReadBy("menu", ReadMenuKey),
     Step(StoreMenuParts),
+    Step(ReadTableOnlyKeys),
     // Raw values by number, for files the named fields cannot describe.
-    RawByte("next_file", &FrameRecordEdit::SetNextFile),
-    RawByte("frame_flags19", &FrameRecordEdit::SetFrameFlags19),
-    RawByte("frame_flags41", &FrameRecordEdit::SetFrameFlags41),
-    RawByte("pace", &FrameRecordEdit::SetPace),
-    RawByte("show_flags", &FrameRecordEdit::SetShowFlags),
-    RawByte("exit_key_code", &FrameRecordEdit::SetExitKeyCode),
-    RawByte("auto_seconds", &FrameRecordEdit::SetAutoSeconds),
-    RawByte("wait_seconds", &FrameRecordEdit::SetWaitSeconds),
-    RawByte("wait_tenths", &FrameRecordEdit::SetWaitTenths),
-    RawByte("wait_key_char", &FrameRecordEdit::SetWaitKeyChar),
-    RawByte("wait_key_scan", &FrameRecordEdit::SetWaitKeyScan),
-    RawByte("type_colour_mode", &FrameRecordEdit::SetTypeColourMode),
-    RawByte("type_attr", &FrameRecordEdit::SetTypeAttr),
-    RawByte("hotkey_kind", &FrameRecordEdit::SetHotKeyKind),
-    RawByte("hotkey_char", &FrameRecordEdit::SetHotKeyChar),
-    RawByte("hotkey_scan", &FrameRecordEdit::SetHotKeyScan),
-    RawByte("edit_mode_code", &FrameRecordEdit::SetEditMode),
-    RawByte("match_any_case", &FrameRecordEdit::SetMatchAnyCase),
-    RawByte("cursor_start", &FrameRecordEdit::SetCursorStart),
-    RawByte("cursor_end", &FrameRecordEdit::SetCursorEnd),
+    ByTable("next_file"),
+    ByTable("frame_flags19"),
+    ByTable("frame_flags41"),
+    ByTable("pace"),
+    ByTable("show_flags"),
+    ByTable("exit_key_code"),
+    ByTable("auto_seconds"),
+    ByTable("wait_seconds"),
+    ByTable("wait_tenths"),
+    ByTable("wait_key_char"),
+    ByTable("wait_key_scan"),
+    ByTable("type_colour_mode"),
+    ByTable("type_attr"),
+    ByTable("hotkey_kind"),
+    ByTable("hotkey_char"),
+    ByTable("hotkey_scan"),
+    ByTable("edit_mode_code"),
+    ByTable("match_any_case"),
+    ByTable("cursor_start"),
+    ByTable("cursor_end"),
     ReadBy("sound_value", ReadSoundValue),
     ReadBy("next_pos", ReadNextPos),
     ReadBy("prev_pos", ReadPrevPos),
@@ -719,29 +661,67 @@ constexpr FieldKey kFieldKeys[] = {
     ReadBy("menu_record", ReadMenuPatches),
 };
 
+bool InReadingOrder(std::string_view name) {
+  for (const FieldKey& k : kFieldKeys)
+    if (k.name != nullptr && k.name == name) return true;
+  return false;
+}
+
+const std::vector<const FrameKey*>& TableOnlyKeys() {
+  static const std::vector<const FrameKey*> keys = [] {
+    std::vector<const FrameKey*> out;
+    for (const FrameKey& key : FrameKeys())
+      if (key.store != FrameKeyStore::kOwn && !InReadingOrder(key.name)) out.push_back(&key);
+    return out;
+  }();
+  return keys;
+}
+
+// The key table's row of each kTable key of the reading order (null for the
+// others), found once.
+const std::vector<const FrameKey*>& RowsOfReadingOrder() {
+  static const std::vector<const FrameKey*> rows = [] {
+    std::vector<const FrameKey*> out;
+    for (const FieldKey& k : kFieldKeys) out.push_back(k.kind == FieldKey::kTable ? FindFrameKey(k.name) : nullptr);
+    return out;
+  }();
+  return rows;
+}
+
+// What the frames of the letters are for, in a warning about a key they
+// alone read.
+std::string FramesFor(std::string_view letters) {
+  std::string out;
+  for (size_t i = 0; i < letters.size(); ++i)
+    out += std::string(i == 0 ? "" : i + 1 == letters.size() ? " and " : ", ") + "'" + letters[i] + "'";
+  out += " frames";
+  if (letters == "T") return out + " (a timed wait)";
+  if (letters == "S") return out + " (the one key they wait for)";
+  if (letters == "EO") return out + " (entry fields)";
+  return out;
+}
+
 }  // namespace
 
+std::vector<std::string_view> KeysReadInOrder() {
+  std::vector<std::string_view> out;
+  for (const FieldKey& k : kFieldKeys)
+    if (k.name != nullptr) out.push_back(k.name);
+  return out;
+}
+
 std::vector<SourceFault> KeysItsTypeIgnores(const toml::table& own, uint8_t type) {
-  static constexpr struct {
-    const char* key;
-    const char* types;  // the type letters that read it
-    const char* forWhat;
-  } kReadBy[] = {
-      {"wait", "T", "'T' frames (a timed wait)"},
-      {"key", "S", "'S' frames (the one key they wait for)"},
-      {"field_length", "EO", "'E' and 'O' frames (entry fields)"},
-      {"edit_mode", "EO", "'E' and 'O' frames (entry fields)"},
-      {"any_case", "EO", "'E' and 'O' frames (entry fields)"},
-  };
   std::vector<SourceFault> out;
-  for (const auto& k : kReadBy) {
-    const toml::node* n = own.get(k.key);
-    if (n == nullptr || std::string_view(k.types).find(static_cast<char>(type)) != std::string_view::npos) continue;
+  for (const FrameKey& k : FrameKeys()) {
+    if (k.readBy.empty()) continue;
+    const toml::node* n = own.get(k.name);
+    if (n == nullptr || k.readBy.find(static_cast<char>(type)) != std::string_view::npos) continue;
     const auto [line, column] = PlaceOf(n->source());
     const std::string letter =
         type >= 'A' && type <= 'Z' ? std::string("'") + static_cast<char>(type) + "'" : "type " + std::to_string(type);
     out.push_back({line, column,
-                   "\"" + std::string(k.key) + "\" does nothing in this " + letter + " frame: it is for " + k.forWhat});
+                   "\"" + std::string(k.name) + "\" does nothing in this " + letter + " frame: it is for " +
+                       FramesFor(k.readBy)});
   }
   return out;
 }
@@ -749,21 +729,15 @@ std::vector<SourceFault> KeysItsTypeIgnores(const toml::table& own, uint8_t type
 void ReadFrameFields(const toml::table& t, const SourceText& text, FrameDraft& d) {
   CheckFrameKeys(t, "a frame");
   FieldReading f{t, text, d, d.Record()};
-  for (const FieldKey& k : kFieldKeys) {
+  const std::vector<const FrameKey*>& rows = RowsOfReadingOrder();
+  for (size_t i = 0; i < std::size(kFieldKeys); ++i) {
+    const FieldKey& k = kFieldKeys[i];
     const toml::node* n = k.name != nullptr ? Find(t, k.name) : nullptr;
     if (n == nullptr && k.kind != FieldKey::kAlways) continue;
-    switch (k.kind) {
-      case FieldKey::kRead:
-      case FieldKey::kAlways: k.read(n, f); break;
-      case FieldKey::kByte: (f.r.*k.set)(ByteOf(*n, k.name)); break;
-      case FieldKey::kWhole:
-        (f.r.*k.set)(static_cast<uint8_t>(IntOf(*n, k.min, k.max, ("\"" + std::string(k.name) + "\"").c_str())));
-        break;
-      case FieldKey::kFlag:
-        if (!n->is_boolean()) Fail(*n, "\"" + std::string(k.name) + "\" must be true or false");
-        (f.r.*k.setFlag)(k.bit, n->as_boolean()->get());
-        break;
-    }
+    if (k.kind == FieldKey::kTable)
+      ReadTableKey(*rows[i], *n, f);
+    else
+      k.read(n, f);
   }
 }
 

@@ -79,6 +79,7 @@ std::pair<int, int> PlaceOf(const toml::source_region& region);
 
 // Every key of the table must be one of `allowed`.
 void CheckKeys(const toml::table& table, std::initializer_list<std::string_view> allowed, const char* what);
+void CheckKeys(const toml::table& table, const std::vector<std::string>& allowed, const char* what);
 
 // The key's value in the table; for a frame's table, else in its section's
 // [defaults], else in the presentation's (while a DefaultsScope holds them).
@@ -178,6 +179,9 @@ struct FrameDraft {
 
 // Every key of the table must be a frame's key (a frame, or [defaults]).
 void CheckFrameKeys(const toml::table& table, const char* what);
+// The frame keys ReadFrameFields reads, in its order (the key table's
+// rows, all of them; the screen's keys are ReadFrameScreen's).
+std::vector<std::string_view> KeysReadInOrder();
 // Reads every field of a frame table but its screen and its links' targets.
 void ReadFrameFields(const toml::table& table, const SourceText& text, FrameDraft& draft);
 // Keys the frame's own table gives that its type never reads ("wait" in an

@@ -94,7 +94,10 @@ void Fail(const toml::node& node, const std::string& message) {
 
 void FailAt(int line, int column, const std::string& message) { throw SourceFault{line, column, message}; }
 
-void CheckKeys(const toml::table& table, std::initializer_list<std::string_view> allowed, const char* what) {
+namespace {
+
+template <class Names>
+void CheckKeysIn(const toml::table& table, const Names& allowed, const char* what) {
   // The table holds its keys in name order: of several unknown keys the one
   // an author meets first, reading down the file, is the one named.
   // A key without a place (line 0) comes last.
@@ -106,7 +109,7 @@ void CheckKeys(const toml::table& table, std::initializer_list<std::string_view>
   const toml::node* firstNode = nullptr;
   for (const auto& [key, node] : table) {
     bool known = false;
-    for (std::string_view a : allowed)
+    for (const auto& a : allowed)
       if (key.str() == a) known = true;
     if (known) continue;
     if (first == nullptr || order(key) < order(*first)) {
@@ -123,6 +126,16 @@ void CheckKeys(const toml::table& table, std::initializer_list<std::string_view>
     FailAt(line, column, message);
   }
   Fail(*firstNode, message);
+}
+
+}  // namespace
+
+void CheckKeys(const toml::table& table, std::initializer_list<std::string_view> allowed, const char* what) {
+  CheckKeysIn(table, allowed, what);
+}
+
+void CheckKeys(const toml::table& table, const std::vector<std::string>& allowed, const char* what) {
+  CheckKeysIn(table, allowed, what);
 }
 
 namespace {
