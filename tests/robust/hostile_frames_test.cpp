@@ -5,6 +5,7 @@
 
 #include "robust/hostile_probes.h"
 #include "robust/robust_run.h"
+#include "robust/subprogram_probes.h"
 #include "support/player_run.h"
 
 namespace robust {
@@ -31,6 +32,8 @@ TEST_P(Probes, EndInADefinedWay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, Probes, ::testing::ValuesIn(HostileProbes()),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AcrossASubprogram, Probes, ::testing::ValuesIn(SubprogramProbes()),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "loomer/build/build.h"
 #include "robust/hostile_probes.h"
 #include "robust/robust_run.h"
+#include "robust/subprogram_probes.h"
 #include "robust/tour_damages.h"
 
 namespace {
@@ -141,6 +142,17 @@ std::vector<Case> HostileCases() {
   return cases;
 }
 
+// Keys across a subprogram's boundary, each played once.
+std::vector<Case> SubprogramCases() {
+  std::vector<Case> cases;
+  for (const robust::Probe& probe : robust::SubprogramProbes()) {
+    std::vector<std::pair<std::string, Bytes>> files;
+    for (const auto& [number, bytes] : probe.sections()) files.emplace_back(SectionName("P", number), bytes);
+    cases.push_back({std::string("subprogram-") + probe.name, files, {"--max-time", "600000"}, {"P", "L"}, probe.keys});
+  }
+  return cases;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,7 +164,7 @@ int main(int argc, char** argv) {
     const fs::path root = argv[1];
     fs::create_directories(root);
     int written = 0;
-    for (const auto& group : {TourCases(), ExampleCases(), DamagedTourCases(), HostileCases()})
+    for (const auto& group : {TourCases(), ExampleCases(), DamagedTourCases(), HostileCases(), SubprogramCases()})
       for (const Case& c : group) {
         WriteCase(root, c);
         ++written;
