@@ -57,17 +57,16 @@ Outcome WaitTimed(Context& cx) {
   const uint32_t periods = static_cast<uint32_t>(w.seconds) * 10u + w.tenths;
   uint32_t waited = 0;
   Outcome outcome = Outcome::kGoOn;
-  // Any key cuts the wait short but a hot key that leaves play where it
-  // is (a subprogram called and back, a key to the frame on screen).
-  bool cut = false;
-  while (waited < periods && !cut) {
+  // Any key cuts the wait short (the key handler sets WaitCut) but a hot key
+  // that leaves play where it is: a key to the frame on screen, or a
+  // subprogram called and back, unless a key cut a timed wait inside it.
+  s.WaitCut = false;
+  while (waited < periods && outcome == Outcome::kGoOn && !s.WaitCut) {
     cx.machine.timer.Delay(100);
     ++waited;
     if (cx.machine.keyboard.KeyPressed()) {
       const KeyPair k = ReadFrameKey(cx.machine, s);
-      const KeyOutcome handled = HandleFrameKey(cx, k.ch, k.scan, 'T', cx.escBackTarget);
-      outcome = handled.outcome;
-      cut = outcome != Outcome::kGoOn || !handled.hotKey;
+      outcome = HandleFrameKey(cx, k.ch, k.scan, 'T', cx.escBackTarget).outcome;
     }
   }
   return outcome;

@@ -115,6 +115,7 @@ KeyOutcome HandleFrameKey(Context& cx, uint8_t key, uint8_t scan, char frameType
       return got;
     }
     s.HotKeyTarget = target;
+    s.WaitCut = true;
     got.outcome = Outcome::kJump;
     return got;
   }
@@ -124,9 +125,15 @@ KeyOutcome HandleFrameKey(Context& cx, uint8_t key, uint8_t scan, char frameType
     return got;
   }
 
+  // Any other key ends a timed frame's wait.
+  if (frameType == 'T') s.WaitCut = true;
+
   if (key == kEsc) {
     if (s.EscLeaves) got.escPressed = true;
-    if (s.EscReturns && escBackTarget >= 0) got.outcome = Outcome::kBackToMenu;
+    if (s.EscReturns && escBackTarget >= 0) {
+      got.outcome = Outcome::kBackToMenu;
+      s.WaitCut = true;
+    }
   }
 
   if (got.outcome != Outcome::kBackToMenu && (frameType == 'E' || frameType == 'O' || frameType == 'S'))

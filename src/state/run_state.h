@@ -74,6 +74,15 @@ struct RunState {
   bool BarWraps = false;
   bool BarPadded = false;
 
+  // ---- the timed wait ----
+  // A key has cut the wait of a timed frame short (or a hot key jumped, or
+  // Esc went back to a menu). One flag for the run: a timed frame clears it
+  // when it starts waiting and ends its wait once it is set, so that a key
+  // that cuts the wait of a timed frame inside a subprogram ends the wait of
+  // the timed frame that called it too; a subprogram whose timed frame ran
+  // out leaves it clear, and the caller goes on counting.
+  bool WaitCut = false;
+
   // ---- hot keys ----
   // Where the last hot-key jump goes: the outermost frame loop takes it up
   // when the jump (Outcome::kJump) reaches it.

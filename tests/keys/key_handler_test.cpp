@@ -121,12 +121,13 @@ struct Expected {
   bool hotKey = false;
   bool escPressed = false;
   int bells = 0;
+  bool waitCut = false;  // the run's WaitCut: a timed frame's wait (and its caller's) ends
   bool operator==(const Expected&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Expected& o) {
   return os << "{outcome " << int(o.outcome) << " hot " << o.hotKey << " esc " << o.escPressed << " bells " << o.bells
-            << "}";
+            << " cut " << o.waitCut << "}";
 }
 
 struct HandlerCase {
@@ -151,8 +152,9 @@ TEST_P(HandleFrameKeyTest, SaysHowTheLevelEnds) {
   st.EscReturns = c.escReturns;
   st.ExitKeyChar = c.exitChar;
   const int bellsBefore = Count("bell");
+  st.WaitCut = false;
   const KeyOutcome handled = HandleFrameKey(cx, c.key, c.scan, c.frameType, c.escBackTarget);
-  const Expected got{handled.outcome, handled.hotKey, handled.escPressed, Count("bell") - bellsBefore};
+  const Expected got{handled.outcome, handled.hotKey, handled.escPressed, Count("bell") - bellsBefore, st.WaitCut};
   EXPECT_EQ(got, c.expected) << c.what;
   if (c.expected.outcome == Outcome::kJump) {
     EXPECT_EQ(st.HotKeyTarget, UpCase(c.key) == 'Q' ? 600 : 500);
@@ -163,12 +165,13 @@ TEST_P(HandleFrameKeyTest, SaysHowTheLevelEnds) {
 }
 
 constexpr Expected kNothing{};
-constexpr Expected kJump{Outcome::kJump, true, false, 0};
+constexpr Expected kJump{Outcome::kJump, true, false, 0, true};
 constexpr Expected kTakenOnly{Outcome::kGoOn, true, false, 0};
 constexpr Expected kExit{Outcome::kStopAll, false, false, 0};
 constexpr Expected kOneBell{Outcome::kGoOn, false, false, 1};
 constexpr Expected kEscLeaves{Outcome::kGoOn, false, true, 0};
-constexpr Expected kEscBack{Outcome::kBackToMenu, false, true, 0};
+constexpr Expected kEscBack{Outcome::kBackToMenu, false, true, 0, true};
+constexpr Expected kCut{Outcome::kGoOn, false, false, 0, true};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HandleFrameKeyTest,
@@ -181,7 +184,10 @@ INSTANTIATE_TEST_SUITE_P(
                     kExit},
         HandlerCase{"page mode: no hot keys, the key is refused", 'J', 0, 'S', -1, true, true, true, 27, kOneBell},
         HandlerCase{"Esc as the exit key ends, Esc rules unused", 27, 0, 'A', 40, false, true, true, 27, kExit},
-        HandlerCase{"other key in a timed frame: nothing said", 'x', 0, 'T', -1, false, true, true, 27, kNothing},
+        HandlerCase{"other key in a timed frame cuts its wait", 'x', 0, 'T', -1, false, true, true, 27, kCut},
+        HandlerCase{"hot key to the frame on screen leaves a timed wait", 'H', 0, 'T', -1, false, true, true, 27,
+                    kTakenOnly},
+        HandlerCase{"the exit key in a timed frame ends it, no cut", 'e', 0, 'T', -1, false, true, true, 'E', kExit},
         HandlerCase{"any-key frame stays silent", 'x', 0, 'A', -1, false, true, true, 27, kNothing},
         HandlerCase{"key-choice frame stays silent", 'x', 0, 'K', -1, false, true, true, 27, kNothing},
         HandlerCase{"entry frame rings once", 'x', 0, 'E', -1, false, true, true, 27, kOneBell},
@@ -189,10 +195,11 @@ INSTANTIATE_TEST_SUITE_P(
         HandlerCase{"Esc with no menu seen only leaves", 27, 0, 'A', -1, false, true, true, 'Q', kEscLeaves},
         HandlerCase{"Esc goes back to the menu, no bell", 27, 0, 'S', 40, false, true, true, 'Q', kEscBack},
         HandlerCase{"Esc back without leaving", 27, 0, 'A', 40, false, false, true, 'Q',
-                    Expected{Outcome::kBackToMenu, false, false, 0}},
+                    Expected{Outcome::kBackToMenu, false, false, 0, true}},
         HandlerCase{"Esc neither leaves nor returns: refused by 'S'", 27, 0, 'S', 40, false, false, false, 'Q',
                     kOneBell},
-        HandlerCase{"Esc with no menu seen in a timed frame", 27, 0, 'T', -1, false, true, true, 'Q', kEscLeaves}));
+        HandlerCase{"Esc with no menu seen in a timed frame", 27, 0, 'T', -1, false, true, true, 'Q',
+                    Expected{Outcome::kGoOn, false, true, 0, true}}));
 
 TEST_F(KeyHandlerTest, SubprogramKeyThatCannotRunStillCountsAndKeepsTheFramePosition) {
   // Section 02 is running and DEMO.!00 does not exist: the call shows the

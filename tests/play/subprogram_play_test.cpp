@@ -381,5 +381,114 @@ type = "A"
   }
 }
 
+
+// A timed frame of five seconds calls a stretch with its hot key S a second
+// into its wait. A key that cuts a timed wait of the stretch ends the
+// caller's wait too, as soon as the stretch is over; a stretch whose timed
+// wait ran out, or whose keys went to other frames, leaves the caller
+// counting its last four seconds (the stretch's time is not counted).
+struct TimedCallerCase {
+  const char* what;
+  const char* stretch;  // the stretch's frames, the first labelled "help"
+  const char* keys;
+  bool callerCut;
+};
+
+class TimedCallerPlay : public PlayTest, public ::testing::WithParamInterface<TimedCallerCase> {};
+
+TEST_P(TimedCallerPlay, TheCallersWaitEndsWhenAKeyCutTheStretchs) {
+  const TimedCallerCase& c = GetParam();
+  Build(std::string(R"(
+[presentation]
+exit_key = "F10"
+[[section]]
+[[section.frame]]
+label = "caller"
+type = "T"
+wait = 5
+[[section.frame]]
+label = "after"
+type = "A"
+next = "stop"
+)") + c.stretch);
+  const PlayerResult r = Play(c.keys);
+  EXPECT_EQ(r.exitCode, 0) << c.what << r.stderrText;
+  // The stretch ran and play came back to the caller.
+  const int64_t helpAt = FrameTime(r, "help");
+  ASSERT_EQ(helpAt, 1000) << c.what;
+  const int64_t back = TimeOf(r, "key", helpAt + 1);
+  const int64_t afterAt = FrameTime(r, "after");
+  ASSERT_GT(afterAt, 0) << c.what;
+  if (c.callerCut) {
+    // At once after the stretch's last key (its timed frames cut within a tenth).
+    EXPECT_LE(afterAt, std::max<int64_t>(back, 0) + 100) << c.what;
+    EXPECT_LT(afterAt - helpAt, 4000) << c.what;
+  } else {
+    // The caller's four seconds left, on top of the stretch's time.
+    EXPECT_GE(afterAt - helpAt, 4000) << c.what;
+  }
+}
+
+constexpr const char* kTimedHelp = R"(
+[[section.frame]]
+label = "help"
+type = "T"
+wait = 3
+hotkey = "S"
+hotkey_action = "subprogram"
+next = "stop"
+)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TimedCallerPlay,
+    ::testing::Values(
+        TimedCallerCase{"a key cuts the stretch's timed wait", kTimedHelp, "+1000 S +1000 x Space", true},
+        TimedCallerCase{"the stretch's timed wait runs out", kTimedHelp, "+1000 S Space", false},
+        TimedCallerCase{"cut, then a key frame of the stretch", R"(
+[[section.frame]]
+label = "help"
+type = "T"
+wait = 3
+hotkey = "S"
+hotkey_action = "subprogram"
+[[section.frame]]
+type = "A"
+next = "stop"
+)",
+                        "+1000 S +1000 x y Space", true},
+        TimedCallerCase{"cut, then a timed frame of the stretch that runs out", R"(
+[[section.frame]]
+label = "help"
+type = "T"
+wait = 3
+hotkey = "S"
+hotkey_action = "subprogram"
+[[section.frame]]
+type = "T"
+wait = 2
+next = "stop"
+)",
+                        "+1000 S +1000 x Space", false},
+        TimedCallerCase{"keys of the stretch's specific-key frame", R"(
+[[section.frame]]
+label = "help"
+type = "S"
+key = "K"
+hotkey = "S"
+hotkey_action = "subprogram"
+next = "stop"
+)",
+                        "+1000 S w k Space", false},
+        TimedCallerCase{"keys of the stretch's key-choice menu", R"(
+[[section.frame]]
+label = "help"
+type = "K"
+hotkey = "S"
+hotkey_action = "subprogram"
+[section.frame.menu]
+choices = [ { key = "A", action = "exit" } ]
+)",
+                        "+1000 S w A Space", false}));
+
 }  // namespace
 }  // namespace play
