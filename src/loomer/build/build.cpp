@@ -1013,7 +1013,7 @@ BuildResult BuildIntoFiles(LineSource& lines, const std::string& sourceName, con
                            const std::string& nameOverride, bool keepPlaces) {
   std::unique_ptr<SectionFiles> files;
   BuildResult r = Build(lines, sourceName, keepPlaces, [&](const std::string& name) -> SectionSink& {
-    files = std::make_unique<SectionFiles>(dir, nameOverride.empty() ? name : nameOverride);
+    files = std::make_unique<SectionFiles>(dir, nameOverride.empty() ? name : nameOverride, true);
     return *files;
   });
   if (!nameOverride.empty()) r.name = nameOverride;

@@ -83,8 +83,10 @@ int CommandImport(const Args& args, std::ostream& out, std::ostream& err) {
   for (const std::string& w : art.warnings) err << "warning: " << input << ": " << w << "\n";
   // A failed write leaves nothing.
   const std::string text = ImportArtSource(art, input);
-  if (!WriteWholeFile(output, [&](std::ostream& f, std::string&) { return static_cast<bool>(f << text); }).written) {
-    err << "loomer import: cannot write " << output << "\n";
+  const WholeFileResult w =
+      WriteWholeFile(output, [&](std::ostream& f, std::string&) { return static_cast<bool>(f << text); });
+  if (!w.written) {
+    err << "loomer import: cannot write " << output << (w.systemReason.empty() ? "" : ": " + w.systemReason) << "\n";
     return 2;
   }
   out << "wrote " << output << " (" << art.width << " x " << art.height << " cells)\n";

@@ -137,15 +137,7 @@ StartPlace PlaceAfterRebuild(const BuildResult& before, StartPlace showing, cons
 
 PrivateFolder::PrivateFolder() {
   const char* tmp = getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/loomer-play-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back(0);
-  if (mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();
-}
-
-PrivateFolder::~PrivateFolder() {
-  std::error_code ec;
-  if (!path_.empty()) fs::remove_all(path_, ec);
+  folder_.Make(tmp != nullptr && *tmp != 0 ? tmp : "/tmp", "loomer-play-");
 }
 
 std::string PlayerProgram() {

@@ -13,6 +13,7 @@
 #include "loomer/build/build.h"
 #include "loomer/commands/args.h"
 #include "loomer/runtime/runtime_set.h"
+#include "loomer/runtime/safe_output.h"
 
 namespace loomer {
 
@@ -44,19 +45,17 @@ std::optional<StartPlace> PlaceOfLabel(const BuildResult& built, const std::stri
 // gone.
 StartPlace PlaceAfterRebuild(const BuildResult& before, StartPlace showing, const BuildResult& after);
 
-// A private folder under $TMPDIR (or /tmp), removed with what is in it when
-// the object goes.
+// A private folder under $TMPDIR (or /tmp), loomer-play-XXXXXX, removed
+// with what is in it when the object goes, or the process is ended by a
+// signal; those of runs that were killed go when the next one is made.
 class PrivateFolder {
  public:
   PrivateFolder();
-  ~PrivateFolder();
-  PrivateFolder(const PrivateFolder&) = delete;
-  PrivateFolder& operator=(const PrivateFolder&) = delete;
-  bool Ok() const { return !path_.empty(); }
-  const std::string& Path() const { return path_; }
+  bool Ok() const { return folder_.Ok(); }
+  const std::string& Path() const { return folder_.Path(); }
 
  private:
-  std::string path_;
+  RunFolder folder_;
 };
 
 // The player program: beside this program, else on the PATH.

@@ -1,12 +1,18 @@
 // loomer new: a small presentation to start from (two sections, a menu, a
 // footer layer, a title screen from an art file), which builds, checks clean
 // and plays.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
+#include <span>
 
 #include "loomer/commands/starter.h"
 #include "loomer/commands/subcommands.h"
+#include "loomer/runtime/safe_output.h"
 
 namespace loomer {
 
@@ -190,27 +196,37 @@ int CommandNew(const Args& args, std::ostream& out, std::ostream& err) {
     return 2;
   }
   const std::string fileName = fs::path(dirName).filename().string() + ".toml";
-  // Written into a folder beside it and renamed into place: all or nothing.
+  // Written into a run folder of its own beside it and renamed into place
+  // when whole: all or nothing, and never through a planted name.
   const fs::path final = fs::path(dirName);
-  const fs::path tmp = fs::path(dirName).string() + ".part";
-  fs::remove_all(tmp, ec);
-  bool ok = fs::create_directories(tmp, ec);
-  if (ok) {
-    std::ofstream source(tmp / fileName, std::ios::binary);
-    source << StarterSource(name, fileName);
-    const std::vector<uint8_t> art = StarterTitleArt(name);
-    std::ofstream title(tmp / "title.ans", std::ios::binary);
-    title.write(reinterpret_cast<const char*>(art.data()), static_cast<std::streamsize>(art.size()));
-    source.close();
-    title.close();
-    ok = source && title;
-  }
-  if (ok) fs::rename(tmp, final, ec);
-  if (!ok || ec) {
-    fs::remove_all(tmp, ec);
-    err << "loomer new: cannot write " << dirName << "\n";
+  RunFolder folder;
+  std::string why = folder.Make(final.parent_path().string(), ".loomer-");
+  auto put = [&](const std::string& leaf, std::span<const uint8_t> bytes) {
+    if (!why.empty()) return;
+    const int fd = CreateExclusive(folder.Fd(), leaf);
+    if (fd < 0 || !WriteAll(fd, bytes)) {
+      why = ErrnoWords(errno);
+      if (fd >= 0) close(fd);
+    } else if (!CloseWritten(fd, true)) {
+      why = ErrnoWords(errno);
+    }
+  };
+  const std::string source = StarterSource(name, fileName);
+  put(fileName, std::span(reinterpret_cast<const uint8_t*>(source.data()), source.size()));
+  put("title.ans", StarterTitleArt(name));
+  // The folder is made private; it gets a folder's usual mode when it is
+  // put in place.
+  const mode_t mask = umask(0);
+  umask(mask);
+  if (why.empty() && fchmod(folder.Fd(), 0777 & ~mask) != 0) why = ErrnoWords(errno);
+  if (why.empty() && renameat2(folder.ParentFd(), folder.Name().c_str(), folder.ParentFd(),
+                               final.filename().c_str(), RENAME_NOREPLACE) != 0)
+    why = errno == EEXIST ? "it exists already" : ErrnoWords(errno);
+  if (!why.empty()) {
+    err << "loomer new: cannot write " << dirName << ": " << why << "\n";
     return 2;
   }
+  folder.Keep();
   out << "wrote " << (final / fileName).string() << " and " << (final / "title.ans").string() << "\n"
       << "play it:  loomer play " << (final / fileName).string() << " --watch\n";
   return 0;

@@ -862,7 +862,7 @@ int CommandUnbuild(const Args& args, std::ostream& out, std::ostream& err) {
   if (output.empty()) {
     const bool done = UnbuildSet(set, out, warnings, error);
     for (const std::string& w : warnings) err << "loomer unbuild: " << w << "\n";
-    if (!done) err << "loomer unbuild: " << error << "\n";
+    if (!done && !error.empty()) err << "loomer unbuild: " << error << "\n";
     return done && out ? 0 : 2;
   }
   // A failure leaves no half source.

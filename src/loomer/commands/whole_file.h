@@ -1,6 +1,6 @@
-// Writing a file that is either whole or not there at all: written beside
-// its name and renamed onto it once complete, so that a failed write leaves
-// nothing. A name that is there and is neither a regular file nor a folder
+// Writing a file that is either whole or not there at all: written in a
+// run folder beside its name and renamed onto it once complete
+// (safe_output.h), so that a failed write leaves nothing. A name that is there and is neither a regular file nor a folder
 // (a device such as /dev/null or /dev/stdout, a named pipe) is written into
 // as it is, never replaced by a file.
 #pragma once

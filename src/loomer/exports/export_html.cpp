@@ -12,6 +12,7 @@
 #include "hosts/headless/trace.h"
 #include "loomer/commands/play.h"
 #include "loomer/runtime/runtime_set.h"
+#include "loomer/runtime/safe_output.h"
 
 namespace loomer {
 namespace {
@@ -205,11 +206,12 @@ int CommandExportHtml(const Args& args, std::ostream& out, std::ostream& err) {
     err << "loomer export html: " << pagePath << ": not a Lessonloom player page\n";
     return 1;
   }
-  std::ofstream file(output, std::ios::binary | std::ios::trunc);
-  file << page;
-  file.close();
-  if (!file) {
-    err << "loomer export html: cannot write " << output << "\n";
+  // Written beside it and renamed onto it: a page that cannot be written
+  // leaves the one there as it was.
+  if (const std::string why =
+          WriteFileWhole(output, std::span(reinterpret_cast<const uint8_t*>(page.data()), page.size()));
+      !why.empty()) {
+    err << "loomer export html: cannot write " << output << ": " << why << "\n";
     return 1;
   }
   out << "wrote " << output << " (" << page.size() / 1024 << " KB"

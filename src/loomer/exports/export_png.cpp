@@ -1,5 +1,9 @@
 #include "loomer/exports/export_png.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -9,6 +13,7 @@
 #include "loomer/commands/play.h"
 #include "loomer/exports/export_html.h"
 #include "loomer/runtime/frame_walk.h"
+#include "loomer/runtime/safe_output.h"
 #include "pc/screen_geometry.h"
 
 namespace loomer {
@@ -18,6 +23,15 @@ constexpr const char* kExportUsage =
     "Usage: loomer export png NAME|SOURCE.toml [-o DIR] [--cell-width 8|9] [--scale N] [--mono]\n";
 constexpr uint8_t kMonoVideoMode = 7;
 constexpr uint8_t kColourVideoMode = 3;
+
+// The picture written in the run folder, flushed to the disk and renamed
+// onto its name beside the folder: "" or why not.
+std::string PutInPlace(const RunFolder& staging, const std::string& leaf) {
+  const int fd = openat(staging.Fd(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 || !CloseWritten(fd, true)) return ErrnoWords(errno);
+  if (renameat(staging.Fd(), leaf.c_str(), staging.ParentFd(), leaf.c_str()) != 0) return ErrnoWords(errno);
+  return "";
+}
 
 }  // namespace
 
@@ -47,6 +61,14 @@ bool ExportSetPngs(const SetFiles& set, const std::string& dir, const PngExportO
   // pays for loading them.
   const media::PicturesModule* pictures = media::LoadPicturesModule(error);
   if (pictures == nullptr) return false;
+  // Each picture is written in a folder of this run's own and renamed onto
+  // its name when whole: never through a link planted at the name, never a
+  // cut picture in place of the one there.
+  RunFolder staging;
+  if (const std::string why = staging.Make(dir, ".loomer-"); !why.empty()) {
+    error = "cannot write the pictures: " + why;
+    return false;
+  }
   const std::string setName = std::filesystem::path(set.base).filename().string();
   uint8_t cells[pc::kScreenBytes];
   std::array<uint8_t, pc::kScreenBytes> screen = BlankScreen();
@@ -56,9 +78,20 @@ bool ExportSetPngs(const SetFiles& set, const std::string& dir, const PngExportO
     DecodedFrame frame;
     while (walk.Next(frame, screen)) {
       exporthost::PictureCells(frame.screen.data(), options.mono ? kMonoVideoMode : kColourVideoMode, cells);
-      const std::string path =
-          (std::filesystem::path(dir) / PictureFileName(setName, section.number, frame.position)).string();
-      if (!pictures->writeScreenPng(cells, options.picture, path, error)) return false;
+      const std::string leaf = PictureFileName(setName, section.number, frame.position);
+      const std::string path = (std::filesystem::path(dir) / leaf).string();
+      errno = 0;
+      if (!pictures->writeScreenPng(cells, options.picture, (std::filesystem::path(staging.Path()) / leaf).string(),
+                                    error)) {
+        // The module names the file it wrote, in the run folder: the
+        // reason is told of the picture's own name.
+        if (const int why = errno; error.rfind("cannot write ", 0) == 0) error = "cannot write " + path + ": " + ErrnoWords(why);
+        return false;
+      }
+      if (const std::string why = PutInPlace(staging, leaf); !why.empty()) {
+        error = "cannot write " + path + ": " + why;
+        return false;
+      }
       written.push_back(path);
     }
   }
@@ -133,12 +166,14 @@ int CommandExport(const Args& args, std::ostream& out, std::ostream& err) {
     return 1;
   }
   std::vector<std::string> written;
-  const bool ok = ExportSetPngs(set, dir, options, written, error);
-  out << "wrote " << written.size() << " picture" << (written.size() == 1 ? "" : "s") << " to " << dir << "\n";
-  if (!ok) {
+  if (!ExportSetPngs(set, dir, options, written, error)) {
     err << "loomer export: " << error << "\n";
+    if (!written.empty())
+      err << "loomer export: the " << written.size() << " picture" << (written.size() == 1 ? "" : "s")
+          << " before it were written to " << dir << "\n";
     return 1;
   }
+  out << "wrote " << written.size() << " picture" << (written.size() == 1 ? "" : "s") << " to " << dir << "\n";
   return 0;
 }
 

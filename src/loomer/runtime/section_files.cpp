@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iostream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "loomer/model/names.h"
 #include "runfile/format.h"
@@ -29,7 +34,15 @@ void MemorySink::Patch(size_t section, uint32_t offset, std::span<const uint8_t>
   std::copy(bytes.begin(), bytes.end(), sections_[section].bytes.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
-SectionFiles::SectionFiles(const std::string& dir, const std::string& name) : name_(name) {
+namespace {
+
+// Bytes kept before they are written out.
+constexpr size_t kPendingBytes = 1 << 20;
+
+}  // namespace
+
+SectionFiles::SectionFiles(const std::string& dir, const std::string& name, bool durable)
+    : name_(name), durable_(durable) {
   namespace fs = std::filesystem;
   if (const std::string problem = PresentationNameProblem(name); !problem.empty()) {
     Failed("cannot name the files \"" + NameSource(name) + "\": " + problem);
@@ -44,8 +57,11 @@ SectionFiles::SectionFiles(const std::string& dir, const std::string& name) : na
     if (p == p.parent_path()) break;
   }
   if (!dir.empty()) fs::create_directories(dir, ec);
-  if (!fs::is_directory(base_, ec))
+  if (!fs::is_directory(base_, ec)) {
     Failed("cannot make the folder " + base_.string() + (ec ? ": " + ec.message() : ""));
+    return;
+  }
+  if (std::string why = staging_.Make(base_.string(), ".loomer-"); !why.empty()) Failed("cannot write the files: " + why);
 }
 
 SectionFiles::~SectionFiles() {
@@ -56,43 +72,62 @@ void SectionFiles::Failed(const std::string& message) {
   if (error_.empty()) error_ = message;
 }
 
+void SectionFiles::WriteFailed(const File& file) {
+  Failed("cannot write " + (base_ / file.name).string() + ": " + Reason(errno != 0 ? errno : EIO));
+}
+
+bool SectionFiles::Flush(File& file) {
+  errno = 0;
+  if (!WriteAllAt(file.fd, file.pending, file.written)) {
+    WriteFailed(file);
+    return false;
+  }
+  file.written += file.pending.size();
+  file.pending.clear();
+  return true;
+}
+
 void SectionFiles::Begin(int number) {
-  namespace fs = std::filesystem;
   if (!error_.empty()) return;
-  std::error_code ec;
-  const fs::path final = base_ / runfile::SectionFileNameFor(name_, number);
+  File file;
+  file.name = runfile::SectionFileNameFor(name_, number);
+  const std::string final = (base_ / file.name).string();
   // A name the player would read as another file's is a fault to tell,
   // never a file to write over the first one.
   for (const File& w : files_)
-    if (w.final == final) return Failed("two section files would both be " + final.string());
-  if (fs::is_directory(final, ec) || (fs::exists(final, ec) && !fs::is_regular_file(final, ec)))
-    return Failed("cannot write " + final.string() + ": it is there and not a file");
-  File file;
-  file.tmp = base_ / (final.filename().string() + ".part");
-  file.final = final;
+    if (w.name == file.name) return Failed("two section files would both be " + final);
+  // A link there is replaced, never followed; a folder or a device stays.
+  struct stat there {};
+  if (fstatat(staging_.ParentFd(), file.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode))
+    return Failed("cannot write " + final + ": it is there and not a file");
   file.number = number;
   errno = 0;
-  file.f = std::fopen(file.tmp.c_str(), "w+b");
-  if (file.f == nullptr) return Failed("cannot write " + file.tmp.string() + ": " + Reason(errno));
-  files_.push_back(file);
+  file.fd = CreateExclusive(staging_.Fd(), file.name);
+  if (file.fd < 0) return Failed("cannot write " + final + ": " + Reason(errno));
+  files_.push_back(std::move(file));
 }
 
 void SectionFiles::Append(std::span<const uint8_t> bytes) {
   if (!error_.empty() || bytes.empty()) return;
   File& file = files_.back();
   file.size += bytes.size();
-  errno = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file.f) != bytes.size())
-    Failed("cannot write " + file.tmp.string() + ": " + Reason(errno != 0 ? errno : EIO));
+  file.pending.insert(file.pending.end(), bytes.begin(), bytes.end());
+  if (file.pending.size() >= kPendingBytes) Flush(file);
 }
 
 void SectionFiles::Patch(size_t section, uint32_t offset, std::span<const uint8_t> bytes) {
   if (!error_.empty()) return;
   File& file = files_[section];
-  errno = 0;
-  if (std::fseek(file.f, static_cast<long>(offset), SEEK_SET) != 0 ||
-      std::fwrite(bytes.data(), 1, bytes.size(), file.f) != bytes.size() || std::fseek(file.f, 0, SEEK_END) != 0)
-    Failed("cannot write " + file.tmp.string() + ": " + Reason(errno != 0 ? errno : EIO));
+  // The part already on the disk is written over there, the rest in the
+  // bytes still kept.
+  size_t onDisk = 0;
+  if (offset < file.written) {
+    onDisk = std::min(bytes.size(), file.written - offset);
+    errno = 0;
+    if (!WriteAllAt(file.fd, bytes.first(onDisk), offset)) return WriteFailed(file);
+  }
+  for (size_t i = onDisk; i < bytes.size(); ++i) file.pending.at(offset + i - file.written) = bytes[i];
 }
 
 std::vector<BuiltSection> SectionFiles::Written() const {
@@ -107,40 +142,49 @@ std::vector<BuiltSection> SectionFiles::Written() const {
 
 void SectionFiles::CloseAll() {
   for (File& file : files_) {
-    if (file.f == nullptr) continue;
+    if (file.fd < 0) continue;
+    if (error_.empty()) Flush(file);
+    const int fd = file.fd;
+    file.fd = -1;
     errno = 0;
-    if (std::fclose(file.f) != 0) Failed("cannot write " + file.tmp.string() + ": " + Reason(errno));
-    file.f = nullptr;
+    if (!CloseWritten(fd, durable_ && error_.empty())) WriteFailed(file);
   }
 }
 
 std::string SectionFiles::Commit() {
   CloseAll();
-  std::error_code ec;
-  if (error_.empty())
-    for (const File& file : files_) {
-      std::filesystem::rename(file.tmp, file.final, ec);
-      if (ec) {
-        Failed("cannot write " + file.final.string() + ": " + ec.message());
-        break;
-      }
+  if (error_.empty()) {
+    FolderLock lock;
+    std::string why = lock.Take(staging_.ParentFd(), base_.string(), &std::cerr);
+    std::vector<std::string> names;
+    for (const File& file : files_) names.push_back(file.name);
+    bool earlierKept = false;
+    if (why.empty())
+      why = MoveFilesIn(staging_.Fd(), staging_.Path(), staging_.ParentFd(), base_.string(), names, earlierKept);
+    if (earlierKept) {
+      staging_.Keep();
+      made_.clear();
     }
+    Failed(why);
+  }
   if (!error_.empty()) {
     Abandon();
     return error_;
   }
+  // What it holds now is the earlier set's files.
+  staging_.Remove();
   committed_ = true;
   return "";
 }
 
 void SectionFiles::Abandon() {
   for (File& file : files_)
-    if (file.f != nullptr) {
-      std::fclose(file.f);
-      file.f = nullptr;
+    if (file.fd >= 0) {
+      close(file.fd);
+      file.fd = -1;
     }
+  staging_.Remove();
   std::error_code ec;
-  for (const File& file : files_) std::filesystem::remove(file.tmp, ec);
   for (const std::filesystem::path& p : made_) std::filesystem::remove(p, ec);  // only when empty
   files_.clear();
   made_.clear();

@@ -1,6 +1,7 @@
 // Where built section files go: kept in memory, or written as they are
-// built beside their final names and renamed only when the whole set is
-// done, so that a failed build leaves the output folder as it was.
+// built into a run folder of the build's own beside the output and moved
+// in only when the whole set is done (safe_output.h), so that a failed or
+// interrupted build leaves the output folder as it was.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "loomer/runtime/built_section.h"
+#include "loomer/runtime/safe_output.h"
 
 namespace loomer {
 
@@ -37,10 +39,11 @@ class MemorySink final : public SectionSink {
 
 // NAME.!NN in dir (made when missing). The first fault (a name the player
 // cannot take, a folder that cannot be made, a write that fails) is kept
-// and everything after it is skipped; Commit then gives it.
+// and everything after it is skipped; Commit then gives it. Durable files
+// are flushed to the disk (fsync) before they are moved in.
 class SectionFiles final : public SectionSink {
  public:
-  SectionFiles(const std::string& dir, const std::string& name);
+  SectionFiles(const std::string& dir, const std::string& name, bool durable = false);
   ~SectionFiles() override;  // takes back what was written unless committed
   SectionFiles(const SectionFiles&) = delete;
   SectionFiles& operator=(const SectionFiles&) = delete;
@@ -48,7 +51,9 @@ class SectionFiles final : public SectionSink {
   void Begin(int number) override;
   void Append(std::span<const uint8_t> bytes) override;
   void Patch(size_t section, uint32_t offset, std::span<const uint8_t> bytes) override;
-  // Renames the files to their names: "" or why not (then nothing is left).
+  // Moves the files in under their names, holding the output folder's lock
+  // (a second build into the folder waits): "" or why not (then the folder
+  // is as it was).
   std::string Commit();
   // Number and size of each file begun.
   std::vector<BuiltSection> Written() const;
@@ -57,17 +62,23 @@ class SectionFiles final : public SectionSink {
 
  private:
   struct File {
-    std::filesystem::path tmp, final;
-    std::FILE* f = nullptr;
+    std::string name;  // NAME.!NN
+    int fd = -1;
     int number = 0;
     size_t size = 0;
+    size_t written = 0;          // bytes on the disk; the rest is in `pending`
+    std::vector<uint8_t> pending;
   };
   void Failed(const std::string& message);
+  void WriteFailed(const File& file);
+  bool Flush(File& file);
   void CloseAll();
 
   std::string name_;
   std::filesystem::path base_;
+  bool durable_ = false;
   std::vector<std::filesystem::path> made_;
+  RunFolder staging_;
   std::vector<File> files_;
   std::string error_;
   bool committed_ = false;
