@@ -17,7 +17,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 
 PACKAGES := cmake ninja-build g++ clang pkg-config libgtest-dev libvterm-dev libncurses-dev \
-  libtomlplusplus-dev libbenchmark-dev libsdl2-dev libansilove-dev libgd-dev \
+  libtomlplusplus-dev libcmark-gfm-dev libcmark-gfm-extensions-dev libyaml-dev libbenchmark-dev libsdl2-dev libansilove-dev libgd-dev \
   libclang-rt-14-dev llvm-14 console-setup-linux ansilove asciinema strace \
   xvfb x11-utils xdotool imagemagick matchbox-window-manager hyperfine
 # Manual pages, the icon, the package and its checks, the completions' shells.

@@ -16,7 +16,10 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"build", "loomer build SOURCE [-o DIR]", "build a source file into NAME.!00, NAME.!01, ...", CommandBuild,
+    {"build", "loomer build SOURCE [-o DIR] [--strict]",
+     "build a source file (.toml, or a Markdown deck .md) into NAME.!00, NAME.!01, ... (--strict: a deck's warnings are "
+     "errors)",
+     CommandBuild,
      "0 built (warnings tell what check finds), 1 an error in the source, 2 the source could not be read or the files "
      "not written"},
     {"unbuild", "loomer unbuild NAME [-o SOURCE]",
@@ -31,6 +34,11 @@ const Command kCommands[] = {
      "0 written, 2 the art file could not be read or taken, or the source not written"},
     {"new", "loomer new NAME", "write a small starter presentation into the folder NAME", CommandNew,
      "0 written, 2 a NAME that exists already or cannot be a runtime file's name, or files not written"},
+    {"convert", "loomer convert DECK.md [-o SOURCE.toml] [--strict]",
+     "write the TOML source a Markdown deck becomes (standard output without -o); it builds the same files",
+     CommandConvert, "0 written, 1 an error in the deck, 2 the deck could not be read or the source not written"},
+    {"themes", "loomer themes [NAME]", "list the built-in themes of Markdown decks (with NAME: print that theme's TOML)",
+     CommandThemes, "0 listed, 2 no such theme"},
     {"list", "loomer list NAME|SOURCE.toml [--screens]",
      "show every frame of every section file as a table (of a source: with labels)", CommandList,
      "0 listed, 1 an error in the source, 2 the set or the source could not be read"},

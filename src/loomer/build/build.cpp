@@ -1073,7 +1073,7 @@ namespace {
 std::string SourceHint(const std::string& sourcePath) {
   namespace fs = std::filesystem;
   const fs::path given(sourcePath);
-  if (given.extension() == ".toml") return "";
+  if (given.extension() == ".toml" || given.extension() == ".md" || given.extension() == ".markdown") return "";
   std::error_code ec;
   const fs::path folder = given.has_filename() ? given : given.parent_path();  // "show/", as Tab completes it
   const fs::path inside = folder / (folder.filename().string() + ".toml");

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "loomer/build/build.h"
+#include "loomer/build/markdown_build.h"
 #include "loomer/commands/check.h"
 #include "loomer/commands/subcommands.h"
 #include "loomer/runtime/frame_walk.h"
@@ -11,8 +12,11 @@ namespace loomer {
 
 int CommandBuild(const Args& args, std::ostream& out, std::ostream& err) {
   std::string source, dir;
+  bool strict = false;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-o" || args[i] == "--output") {
+    if (args[i] == "--strict") {
+      strict = true;
+    } else if (args[i] == "-o" || args[i] == "--output") {
       if (i + 1 >= args.size()) {
         err << "loomer build: -o needs a directory\n";
         return 2;
@@ -29,7 +33,24 @@ int CommandBuild(const Args& args, std::ostream& out, std::ostream& err) {
     err << "Usage: loomer build SOURCE [-o DIR]\n";
     return 2;
   }
-  BuildResult r = BuildFile(source, dir, false);
+  if (strict && !markdown::IsMarkdownName(source)) {
+    err << "loomer build: --strict is for Markdown decks (.md)\n";
+    return 2;
+  }
+  BuildResult r;
+  if (markdown::IsMarkdownName(source)) {
+    // Built whole in memory, then written all or nothing.
+    r = markdown::BuildMarkdownFile(source, strict);
+    if (r.ok()) {
+      const std::string into = dir.empty() ? std::filesystem::path(source).parent_path().string() : dir;
+      if (const std::string bad = WriteSections(into.empty() ? "." : into, r.name, r.sections); !bad.empty()) {
+        r.errors.push_back({source, 0, 0, bad});
+        r.fileTrouble = true;
+      }
+    }
+  } else {
+    r = BuildFile(source, dir, false);
+  }
   if (!r.ok()) {
     err << r.ErrorText();
     return r.fileTrouble ? 2 : 1;

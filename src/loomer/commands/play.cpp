@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "loomer/model/names.h"
+#include "loomer/build/markdown_build.h"
 #include "pc/signal_actions.h"
 #include "runfile/format.h"
 
@@ -229,6 +230,7 @@ int RunPlayerProcess(const std::vector<std::string>& argv, const std::string& fo
 }  // namespace
 
 BuildResult BuildForPlay(const std::string& source) {
+  if (markdown::IsMarkdownName(source)) return markdown::BuildMarkdownFile(source);
   std::string text;
   std::string error;
   if (!ReadSourceText(source, text, error)) {
@@ -240,7 +242,9 @@ BuildResult BuildForPlay(const std::string& source) {
   return BuildSource(text, source);
 }
 
-bool IsSourceName(const std::string& name) { return name.size() > 5 && name.compare(name.size() - 5, 5, ".toml") == 0; }
+bool IsSourceName(const std::string& name) {
+  return (name.size() > 5 && name.compare(name.size() - 5, 5, ".toml") == 0) || markdown::IsMarkdownName(name);
+}
 
 int LoadSourceBuild(const std::string& source, BuildResult& built, PrivateFolder& folder, RuntimeSet& set,
                     std::ostream& err, const char* command) {

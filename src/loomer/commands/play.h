@@ -76,7 +76,7 @@ pid_t StartPlayerProcess(const std::vector<std::string>& argv, const std::string
 // Reads and builds the source.
 BuildResult BuildForPlay(const std::string& source);
 
-// NAME ends in ".toml".
+// NAME ends in ".toml", or names a Markdown deck (".md", ".markdown").
 bool IsSourceName(const std::string& name);
 // For list and check of a source: builds it into folder and reads the set
 // back. 0, or the exit code after the message (1 an error in the source).

@@ -15,5 +15,8 @@ int CommandPlay(const Args& args, std::ostream& out, std::ostream& err);
 int CommandImport(const Args& args, std::ostream& out, std::ostream& err);
 int CommandNew(const Args& args, std::ostream& out, std::ostream& err);
 int CommandCheck(const Args& args, std::ostream& out, std::ostream& err);
+// Markdown decks (markdown_commands.cpp).
+int CommandConvert(const Args& args, std::ostream& out, std::ostream& err);
+int CommandThemes(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace loomer

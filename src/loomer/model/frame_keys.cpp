@@ -105,6 +105,8 @@ constexpr FrameKey kFrameKeys[] = {
         "parts*)"),
     Own("title", P::kFrame, V::kText, "nothing",
         "a title for the frame's layers to show as `{title}`; it is not stored"),
+    Own("notes", P::kFrame, V::kText, "nothing",
+        "the speaker's notes of the frame (a Markdown deck's speaker_note comments); kept in the source, not stored"),
     Own("boxes", P::kScreen, V::kList, "the screen data", "boxes drawn over that, in order (see *Layout helpers*)"),
     Own("attr", P::kScreen, V::kColour, "the screen data",
         "the colour of every cell (default `\"light grey on black\"`)"),
