@@ -59,9 +59,9 @@ void CopyEdges(pc::Machine& machine, const ScreenImage& frame, uint8_t effect, c
   if (effect == 'a' || effect == 'h') {
     // 'a' has done its full rows already; 'h' copies whole columns.
     const int fromRow = effect == 'a' ? w.top + 1 : 1;
-    const int toRow = effect == 'a' ? w.bottom - 1 : 25;
+    const int toRow = effect == 'a' ? w.bottom - 1 : pc::kScreenRows;
     for (int col = 1; col <= w.left; ++col) CopyColumn(machine, frame, col, fromRow, toRow);
-    for (int col = 80; col >= w.right; --col) CopyColumn(machine, frame, col, fromRow, toRow);
+    for (int col = pc::kScreenCols; col >= w.right; --col) CopyColumn(machine, frame, col, fromRow, toRow);
   }
 }
 
@@ -79,7 +79,7 @@ void StepDelay(pc::Machine& machine, uint8_t effectSpeed) {
 void Dissolve(pc::Machine& machine, const ScreenImage& frame, uint8_t effectSpeed) {
   uint8_t* v = VideoMem(machine);
   for (int i = 1; i <= kDissolveCells; ++i) {
-    const uint32_t k = machine.system.Random(2000);
+    const uint32_t k = machine.system.Random(pc::kScreenCells);
     v[k * 2] = frame.bytes[k * 2];
     v[k * 2 + 1] = frame.bytes[k * 2 + 1];
     if (i % kDissolveDelayEvery == 0) StepDelay(machine, effectSpeed);
@@ -144,7 +144,7 @@ bool AdvanceTransition(uint8_t effect, int step, TransitionWindow& w) {
       }
       if (effect != 'H' && step % 3 == 1) {
         if (w.top > 1) w.top -= 1;
-        if (w.bottom < 25) w.bottom += 1;
+        if (w.bottom < pc::kScreenRows) w.bottom += 1;
       }
       return true;
     case TransitionKind::SideWipe:
@@ -166,7 +166,7 @@ bool AdvanceTransition(uint8_t effect, int step, TransitionWindow& w) {
         w.right -= 1;
       }
       if (effect != 'h' && step % 3 == 1) {
-        if (w.top < 25) w.top += 1;
+        if (w.top < pc::kScreenRows) w.top += 1;
         if (w.bottom > 1) w.bottom -= 1;
       }
       return true;

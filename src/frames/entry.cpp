@@ -57,7 +57,7 @@ void CarryOutStep(Context& cx, EntryRun& e, uint8_t code) {
       if (e.fieldRow > 1) --e.fieldRow;
       break;
     case kDownStep:
-      if (e.fieldRow < 25) ++e.fieldRow;
+      if (e.fieldRow < pc::kScreenRows) ++e.fieldRow;
       break;
     case kRightStep:
       if (cx.machine.video.CursorCol() < pc::kScreenCols) ++e.edit.position;

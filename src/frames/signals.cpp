@@ -96,7 +96,7 @@ void TypeFrameText(Context& cx) {
         if (y > 1) cx.machine.console.GotoXY(x, y - 1);
         break;
       case 25:
-        if (y < 25) cx.machine.console.GotoXY(x, y + 1);
+        if (y < pc::kScreenRows) cx.machine.console.GotoXY(x, y + 1);
         break;
       case 26:
         if (x < pc::kScreenCols) cx.machine.console.GotoXY(x + 1, y);

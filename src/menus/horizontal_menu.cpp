@@ -22,11 +22,10 @@ namespace {
 constexpr uint8_t kScanLeft = 75;
 constexpr uint8_t kScanRight = 77;
 constexpr uint8_t kEnter = 13;
-constexpr int kScreenCells = 2000;
 
 void RestoreAttr(pc::Machine& machine, const BarMenu& bar, int col, int row) {
   const int cell = pc::CellIndex(col, row);
-  if (cell < 0 || cell >= kScreenCells || bar.screenCopy == nullptr) return;
+  if (cell < 0 || cell >= pc::kScreenCells || bar.screenCopy == nullptr) return;
   VideoMem(machine)[cell * 2 + 1] = bar.screenCopy[cell * 2 + 1];
 }
 

@@ -25,7 +25,6 @@ constexpr uint8_t kScanDown = 80;
 constexpr uint8_t kEnter = 13;
 constexpr uint8_t kEsc = 27;
 constexpr uint8_t kNoValidKey = 1;
-constexpr int kScreenCells = 2000;
 constexpr int kMaxLetters = 28;
 
 // Cells are taken linearly, as PutAttrs paints them, so the restore touches
@@ -108,7 +107,7 @@ void RestoreBarRow(pc::Machine& machine, int16_t row, int16_t column, int16_t wi
   uint8_t* video = VideoMem(machine);
   const int first = pc::CellIndex(column, row);
   for (int cell = first; cell < first + width; ++cell) {
-    if (cell < 0 || cell >= kScreenCells) continue;
+    if (cell < 0 || cell >= pc::kScreenCells) continue;
     video[cell * 2 + 1] = saved[cell * 2 + 1];
   }
 }

@@ -13,23 +13,21 @@
 
 namespace {
 
-constexpr int kCells = 2000;
-
 // Linear cell number of (col, row), possibly outside 0..1999.
 void StoreCell(pc::Machine& machine, int cell, uint8_t ch, uint8_t attr) {
-  if (cell < 0 || cell >= kCells) return;
+  if (cell < 0 || cell >= pc::kScreenCells) return;
   uint8_t* v = machine.video.VideoMemory();
   v[cell * 2] = ch;
   v[cell * 2 + 1] = attr;
 }
 
 void StoreChar(pc::Machine& machine, int cell, uint8_t ch) {
-  if (cell < 0 || cell >= kCells) return;
+  if (cell < 0 || cell >= pc::kScreenCells) return;
   machine.video.VideoMemory()[cell * 2] = ch;
 }
 
 void StoreAttr(pc::Machine& machine, int cell, uint8_t attr) {
-  if (cell < 0 || cell >= kCells) return;
+  if (cell < 0 || cell >= pc::kScreenCells) return;
   machine.video.VideoMemory()[cell * 2 + 1] = attr;
 }
 
@@ -83,7 +81,7 @@ void PutChars(pc::Machine& machine, uint8_t col, uint8_t row, const std::string&
 void PutAttrs(pc::Machine& machine, uint8_t col, uint8_t row, int16_t count, uint8_t attr) {
   const int first = pc::CellIndex(col, row);
   // Cells past the screen's end are dropped, so no need to walk them.
-  const int last = first + count - 1 < kCells ? first + count - 1 : kCells - 1;
+  const int last = first + count - 1 < pc::kScreenCells ? first + count - 1 : pc::kScreenCells - 1;
   for (int cell = first < 0 ? 0 : first; cell <= last; ++cell) StoreAttr(machine, cell, attr);
 }
 
@@ -98,7 +96,7 @@ void ClearBlock(pc::Machine& machine, uint8_t col, int16_t top, int16_t bottom, 
     const int first = pc::CellIndex(col, row);
     int from = first < 0 ? 0 : first;
     int to = first + width - 1;
-    if (to >= kCells) to = kCells - 1;
+    if (to >= pc::kScreenCells) to = pc::kScreenCells - 1;
     for (int cell = from; cell <= to; ++cell) StoreCell(machine, cell, 0x20, attr);
   }
 }

@@ -14,7 +14,7 @@ constexpr uint8_t kFullBlock = 219;
 // Cells 0..255 hold every code, white on black; cells 256..271 a full block
 // in each of the sixteen colours.
 void AtlasScreen(uint8_t* cells) {
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < pc::kScreenCells; ++i) {
     cells[i * 2] = ' ';
     cells[i * 2 + 1] = 0x07;
   }
@@ -76,7 +76,7 @@ void RasterScreen(const GlyphAtlas& atlas, const uint8_t* cells, std::vector<uin
   const int s = atlas.options.scale;
   const int width = PictureWidth(atlas.options);
   pixels.resize(static_cast<size_t>(width) * PictureHeight(atlas.options));
-  for (int cell = 0; cell < 2000; ++cell) {
+  for (int cell = 0; cell < pc::kScreenCells; ++cell) {
     const uint8_t code = cells[cell * 2];
     const uint8_t attr = cells[cell * 2 + 1];
     const uint8_t fg = attr & 15;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pc/cp437.h"
+#include "pc/screen_geometry.h"
 
 namespace termhost {
 namespace {
@@ -220,7 +221,7 @@ namespace {
 // character, a background that is not black, an underline or reverse.
 int UsedWidth(const uint8_t* line, bool mono, int terminalColours, const char32_t* glyphs) {
   int used = 0;
-  for (int col = 0; col < 80; ++col) {
+  for (int col = 0; col < pc::kScreenCols; ++col) {
     const uint8_t ch = line[col * 2];
     const uint8_t attr = line[col * 2 + 1];
     const CellLook look = LookFor(attr, mono, terminalColours);
@@ -237,19 +238,19 @@ int UsedWidth(const uint8_t* line, bool mono, int terminalColours, const char32_
 int RowsToLeave(const uint8_t* cells, int cursorRow, int cursorCol, bool mono, int terminalColours,
                 const char32_t* glyphs) {
   int rows = 0;
-  for (int row = 0; row < 25; ++row)
-    if (UsedWidth(cells + row * 160, mono, terminalColours, glyphs) > 0) rows = row + 1;
+  for (int row = 0; row < pc::kScreenRows; ++row)
+    if (UsedWidth(cells + row * pc::kScreenCols * pc::kCellBytes, mono, terminalColours, glyphs) > 0) rows = row + 1;
   // The cursor's row counts once something stands left of it; at column 1
   // the prompt comes where the cursor is, as after a program on the PC.
   const int cursorRows = cursorCol > 1 ? cursorRow : cursorRow - 1;
-  if (cursorRows > rows) rows = cursorRows > 25 ? 25 : cursorRows;
+  if (cursorRows > rows) rows = cursorRows > pc::kScreenRows ? pc::kScreenRows : cursorRows;
   return rows;
 }
 
 std::string ScreenAsText(const uint8_t* cells, int rows, bool mono, int terminalColours, const char32_t* glyphs) {
   std::string out;
-  for (int row = 0; row < rows && row < 25; ++row) {
-    const uint8_t* line = cells + row * 160;
+  for (int row = 0; row < rows && row < pc::kScreenRows; ++row) {
+    const uint8_t* line = cells + row * pc::kScreenCols * pc::kCellBytes;
     const int used = UsedWidth(line, mono, terminalColours, glyphs);
     std::string current;
     for (int col = 0; col < used; ++col) {

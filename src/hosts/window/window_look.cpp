@@ -88,7 +88,7 @@ int FitScale(int usableWidth, int usableHeight, int maxScale) {
 }
 
 void AsideScreen(uint8_t cells[pc::kScreenBytes]) {
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < pc::kScreenCells; ++i) {
     cells[i * 2] = ' ';
     cells[i * 2 + 1] = 0x07;
   }

@@ -8,8 +8,8 @@
 
 namespace winhost {
 
-constexpr int kScreenWidthPx = 80 * 8;
-constexpr int kScreenHeightPx = 25 * 16;
+constexpr int kScreenWidthPx = pc::kScreenCols * 8;
+constexpr int kScreenHeightPx = pc::kScreenRows * 16;
 constexpr int kCellLines = 16;  // scan lines of a character cell
 
 // Palette colour 0..15 as 0xAARRGGBB (opaque), the adapter's 00/55/AA/FF

@@ -12,12 +12,13 @@
 
 #include "pc/bytes.h"
 #include "pc/cp437.h"
+#include "pc/screen_geometry.h"
 
 namespace loomer {
 namespace {
 
-constexpr int kMaxCols = 80;
-constexpr int kMaxRows = 25;
+constexpr int kMaxCols = pc::kScreenCols;
+constexpr int kMaxRows = pc::kScreenRows;
 // Rows of the emulator's screen: room for a file that runs far past 25
 // rows, so that its height can be told (and refused).
 constexpr int kEmulatorRows = 200;

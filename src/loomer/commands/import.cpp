@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 std::string ImportArtSource(const ArtImage& art, const std::string& fileName) {
   std::array<uint8_t, pc::kScreenBytes> screen{};
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < pc::kScreenCells; ++i) {
     screen[i * 2] = ' ';
     screen[i * 2 + 1] = 0x07;
   }

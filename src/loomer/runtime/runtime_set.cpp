@@ -28,7 +28,7 @@ std::string RuntimeSet::FileNameFor(int32_t n) const { return runfile::SectionFi
 
 std::array<uint8_t, pc::kScreenBytes> BlankScreen() {
   std::array<uint8_t, pc::kScreenBytes> s{};
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < pc::kScreenCells; ++i) {
     s[i * 2] = ' ';
     s[i * 2 + 1] = 0x07;
   }

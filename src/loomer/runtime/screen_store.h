@@ -31,7 +31,7 @@ StoredScreen EncodeScreen(const ScreenImage* before, const ScreenImage& after);
 // rows or run-length of the rectangle `region` (left, top, right, bottom),
 // or without one of the smallest rectangle that holds every changed cell.
 struct ScreenRegion {
-  int left = 1, top = 1, right = 80, bottom = 25;
+  int left = 1, top = 1, right = pc::kScreenCols, bottom = pc::kScreenRows;
 };
 StoredScreen StoreScreenAs(uint8_t form, const ScreenImage* before, const ScreenImage& after,
                            const ScreenRegion* region);

@@ -6,6 +6,7 @@
 #include "loomer/model/names.h"
 #include "loomer/sources/toml/source_reading.h"
 #include "pc/cp437.h"
+#include "pc/screen_geometry.h"
 #include "runfile/frame_decode.h"
 
 namespace loomer {
@@ -311,14 +312,14 @@ void ReadFrameScreen(const toml::table& t, const ScreenContext& context, const S
   if (start != nullptr) {
     s = *start;
   } else {
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < pc::kScreenCells; ++i) {
       s[i * 2] = ' ';
       s[i * 2 + 1] = kDefaultAttr;
     }
   }
   if (const toml::node* a = Find(t, "attr")) {
     const uint8_t attr = ColourOf(*a);
-    for (int i = 0; i < 2000; ++i) s[i * 2 + 1] = attr;
+    for (int i = 0; i < pc::kScreenCells; ++i) s[i * 2 + 1] = attr;
   }
   if (const toml::node* f = Find(t, "screen_file")) {
     if (t.get("screen") != nullptr && t.get("screen_file") != nullptr)
