@@ -205,9 +205,9 @@ Outcome RunEntryFrame(Context& cx) {
     const uint8_t code = static_cast<uint8_t>(c);
     bool accepted = false;
     while (!accepted && !e.finished && outcome == Outcome::kGoOn) {
-      const uint8_t key = cx.machine.keyboard.ReadKey();
-      const uint8_t scan = key == 0 ? cx.machine.keyboard.ReadKey() : 0;
-      if (s.KeyClickOn) KeyClick(cx.machine);
+      const pc::KeyStroke pair = ReadFrameKey(cx);
+      const uint8_t key = pair.ch;
+      const uint8_t scan = pair.scan;
       if (EntryKeyMatches(code, key, scan, matchAnyCase)) {
         if (IsEntryStepCode(code))
           CarryOutStep(cx, e, code);

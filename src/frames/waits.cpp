@@ -16,20 +16,6 @@ namespace {
 
 constexpr uint8_t kBackspace = 8;
 
-struct KeyPair {
-  uint8_t ch;
-  uint8_t scan;
-};
-
-// One key as every frame reads it: the character, and for an extended key
-// (character 0) the scan code after it; then the click when it is on.
-KeyPair ReadFrameKey(pc::Machine& machine, const RunState& s) {
-  KeyPair k{machine.keyboard.ReadKey(), 0};
-  if (k.ch == 0) k.scan = machine.keyboard.ReadKey();
-  if (s.KeyClickOn) KeyClick(machine);
-  return k;
-}
-
 }  // namespace
 
 TimedWait TimedWaitFor(bool autoAdvance, uint16_t autoSeconds, uint8_t waitSeconds, uint8_t waitTenths,
@@ -65,7 +51,7 @@ Outcome WaitTimed(Context& cx) {
     cx.machine.timer.Delay(100);
     ++waited;
     if (cx.machine.keyboard.KeyPressed()) {
-      const KeyPair k = ReadFrameKey(cx.machine, s);
+      const pc::KeyStroke k = ReadFrameKey(cx);
       outcome = HandleFrameKey(cx, k.ch, k.scan, 'T', cx.escBackTarget).outcome;
     }
   }
@@ -75,20 +61,19 @@ Outcome WaitTimed(Context& cx) {
 Outcome WaitAnyKey(Context& cx) {
   RunState& s = cx.s;
   cx.machine.keyboard.FlushKeys();
-  const KeyPair k = ReadFrameKey(cx.machine, s);
+  const pc::KeyStroke k = ReadFrameKey(cx);
   const bool back = s.PageMode && k.ch == kBackspace && cx.loop != nullptr;
   const Outcome outcome = HandleFrameKey(cx, k.ch, k.scan, 'A', cx.escBackTarget).outcome;
   return outcome == Outcome::kGoOn && back ? Outcome::kPreviousFrame : outcome;
 }
 
 Outcome WaitSpecificKey(Context& cx) {
-  RunState& s = cx.s;
   const uint8_t waitKeyChar = FrameRecordOf(cx).waitKeyChar();
   const uint8_t waitKeyScan = FrameRecordOf(cx).waitKeyScan();
   bool done = false;
   Outcome outcome = Outcome::kGoOn;
   do {
-    const KeyPair k = ReadFrameKey(cx.machine, s);
+    const pc::KeyStroke k = ReadFrameKey(cx);
     if (UpCase(k.ch) == UpCase(waitKeyChar)) {
       if (waitKeyChar != 0) {
         done = true;

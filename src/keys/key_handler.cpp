@@ -7,6 +7,7 @@
 
 #include "keys/subprogram.h"
 #include "pc/dos_files.h"
+#include "pc/keyboard.h"
 #include "runfile/format.h"
 #include "runfile/records.h"
 #include "screen/boxes.h"
@@ -39,6 +40,12 @@ void AddHotKey(RunState& s, const uint8_t* record, int32_t position) {
 bool HotKeyMatches(uint8_t key, uint8_t scan, uint8_t entryKey, uint8_t entryScan) {
   if (UpCase(key) != entryKey) return false;
   return key != 0 || scan == entryScan;
+}
+
+pc::KeyStroke ReadFrameKey(const Context& cx) {
+  const pc::KeyStroke key = cx.machine.keyboard.ReadKeyPair();
+  if (cx.s.KeyClickOn) KeyClick(cx.machine);
+  return key;
 }
 
 void LoadHotKeys(Context& cx) {

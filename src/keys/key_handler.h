@@ -2,10 +2,15 @@
 #pragma once
 #include <cstdint>
 
+#include "pc/key_pair.h"
 #include "state/outcome.h"
 
 struct Context;
 struct RunState;
+
+// One key as every waiting frame and menu reads it: the pair from the
+// keyboard, (character, 0) or (0, scan code), then the click when it is on.
+pc::KeyStroke ReadFrameKey(const Context& cx);
 
 // The matching rule of hot keys and the exit key: the upper-cased key equals
 // the stored one and, for an extended key (0), so does the scan code.

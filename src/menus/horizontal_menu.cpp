@@ -144,11 +144,10 @@ Outcome RunHorizontalMenuFrame(Context& cx) {
     bool enter = false;
     while (!enter && !found && outcome == Outcome::kGoOn) {
       bool moved = false;
-      uint8_t key = UpCase(cx.machine.keyboard.ReadKey());
-      if (s.KeyClickOn) KeyClick(cx.machine);
-      uint8_t scan = 0;
+      const pc::KeyStroke pair = ReadFrameKey(cx);
+      const uint8_t key = UpCase(pair.ch);
+      const uint8_t scan = pair.scan;
       if (key == 0) {
-        scan = cx.machine.keyboard.ReadKey();
         if (scan == kScanLeft || scan == kScanRight) {
           UnhighlightBarItem(cx.machine, bar, selected);
           selected = MoveBarItem(selected, count, wraps, scan);

@@ -71,9 +71,9 @@ Outcome RunKeyChoiceFrame(Context& cx) {
     cx.machine.video.SetCursorPos(cursorCol, cursorRow);
     SetCursorShape(cx.machine, cursorStart, cursorEnd);
 
-    const uint8_t ch = cx.machine.keyboard.ReadKey();
-    if (s.KeyClickOn) KeyClick(cx.machine);
-    const uint8_t scan = ch == 0 ? cx.machine.keyboard.ReadKey() : 0;
+    const pc::KeyStroke read = ReadFrameKey(cx);
+    const uint8_t ch = read.ch;
+    const uint8_t scan = read.scan;
     const int16_t entry = FindChoiceEntry(menu, lastEntry, KeyChoiceCode(ch, scan));
     if (entry == 0) {
       const KeyChoicePair pair = KeyChoiceHandOver(ch, scan);

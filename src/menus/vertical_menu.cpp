@@ -42,15 +42,10 @@ void StoreChoiceLetters(SectionRun* run, const std::string& letters) {
   std::memcpy(run->choiceLetters + 1, letters.data(), n);
 }
 
-struct KeyRead {
-  uint8_t key;
-  uint8_t scan;
-};
-
-KeyRead ReadMenuKey(pc::Machine& machine, const RunState& s) {
-  KeyRead k{UpCase(machine.keyboard.ReadKey()), 0};
-  if (s.KeyClickOn) KeyClick(machine);
-  if (k.key == 0) k.scan = machine.keyboard.ReadKey();
+// A menu's key: the pair, its character upper-cased.
+pc::KeyStroke ReadMenuKey(const Context& cx) {
+  pc::KeyStroke k = ReadFrameKey(cx);
+  k.ch = UpCase(k.ch);
   return k;
 }
 
@@ -133,29 +128,29 @@ Outcome SelectMenuItem(Context& cx, int16_t firstRow, int16_t lastRow, int16_t c
   };
   paintBar();
   while (true) {
-    const KeyRead k = ReadMenuKey(cx.machine, s);
-    const size_t p = k.key == 0 ? std::string::npos : letters.find(static_cast<char>(k.key));
+    const pc::KeyStroke k = ReadMenuKey(cx);
+    const size_t p = k.ch == 0 ? std::string::npos : letters.find(static_cast<char>(k.ch));
     if (p != std::string::npos) {
       RestoreBarRow(cx.machine, row, column, width, saved);
       row = static_cast<int16_t>(firstRow + static_cast<int16_t>(p));
       paintBar();
       return Outcome::kGoOn;
     }
-    if (k.key == 0 && (k.scan == kScanUp || k.scan == kScanDown)) {
+    if (k.ch == 0 && (k.scan == kScanUp || k.scan == kScanDown)) {
       RestoreBarRow(cx.machine, row, column, width, saved);
       row = MoveMenuBar(row, firstRow, lastRow, k.scan);
       paintBar();
       continue;
     }
-    if (k.key == kEnter) return Outcome::kGoOn;
+    if (k.ch == kEnter) return Outcome::kGoOn;
     int32_t target = -1;
     bool isCall = false;
     Outcome outcome = Outcome::kGoOn;
-    if (FindHotKey(s, k.key, k.scan, target, isCall)) {
+    if (FindHotKey(s, k.ch, k.scan, target, isCall)) {
       if (target != s.CurrentFramePos) outcome = TakeMenuHotKey(cx, target, isCall);
-    } else if (IsExitKey(s, k.key, k.scan)) {
+    } else if (IsExitKey(s, k.ch, k.scan)) {
       outcome = Outcome::kStopAll;
-    } else if (k.key == kEsc) {
+    } else if (k.ch == kEsc) {
       if (s.EscLeaves) outcome = Outcome::kStopSection;
       if (s.EscReturns && escBackTarget >= 0) outcome = Outcome::kBackToMenu;
     }

@@ -17,9 +17,11 @@ class Keyboard {
 
   // A key (or the second byte of an extended one) is waiting.
   bool KeyPressed() { return scanPending_ || host_.KeyReady(); }
-  uint8_t ReadKey();  // waits when nothing is waiting
-  // Reads a whole pair: (ch, 0) or (0, scan).
+  // Reads a whole pair, (ch, 0) or (0, scan); waits when nothing is waiting.
+  // The engine reads its keys so.
   KeyStroke ReadKeyPair();
+  // The same a byte at a time: the character, and after a 0 the scan code.
+  uint8_t ReadKey();
   void FlushKeys();  // reads and drops every key that is waiting
   // How many keys have been taken from the host so far in this run.
   uint32_t KeysTaken() const { return keysTaken_; }

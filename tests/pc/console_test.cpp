@@ -229,6 +229,15 @@ TEST_F(KeyboardTest, ExtendedKeysComeAsZeroThenTheScanCode) {
   EXPECT_EQ(Machine().keyboard.ReadKeyPair(), (pc::KeyStroke{0, 72}));
 }
 
+TEST_F(KeyboardTest, APairWhoseFirstByteWasReadEndsAsThatPair) {
+  BootMachine({.keys = "F1 F2 x"});
+  EXPECT_EQ(Machine().keyboard.ReadKey(), 0);
+  EXPECT_EQ(Machine().keyboard.ReadKeyPair(), (pc::KeyStroke{0, 59}));
+  EXPECT_EQ(Machine().keyboard.ReadKeyPair(), (pc::KeyStroke{0, 60}));
+  EXPECT_EQ(Machine().keyboard.ReadKeyPair(), (pc::KeyStroke{'x', 0}));
+  EXPECT_EQ(Machine().keyboard.KeysTaken(), 3u);
+}
+
 TEST_F(KeyboardTest, UntimedKeysArePressedOnlyWhenThePlayerWaits) {
   BootMachine({.keys = "a"});
   EXPECT_FALSE(Machine().keyboard.KeyPressed());
