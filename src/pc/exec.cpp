@@ -21,6 +21,7 @@
 #include "pc/dos_files.h"
 #include "pc/drives.h"
 #include "pc/ems.h"
+#include "pc/machine.h"
 #include "pc/stop_signals.h"
 #include "pc/vectors.h"
 #include "pc/video.h"

@@ -16,6 +16,7 @@
 #include "pc/host.h"
 #include "pc/keyboard.h"
 #include "pc/memory.h"
+#include "pc/run_ended.h"
 #include "pc/speaker.h"
 #include "pc/system.h"
 #include "pc/timer.h"
@@ -69,17 +70,9 @@ class Machine {
   Exec exec;
 };
 
-// Ends the run at once through the one unwinding path (see RunEnded).
+// Ends the run at once through the one unwinding path (pc/run_ended.h).
 // `runExitHandlers` false leaves directly, as a program ending through DOS
 // without its run time's exit chain.
 [[noreturn]] void Halt(int exitCode, const std::string& reason, bool runExitHandlers = true);
-
-// Thrown by Halt and by hosts that must end the run (key script used up,
-// time limit, signal). Caught only by the program's main.
-struct RunEnded {
-  int exitCode;
-  std::string reason;
-  bool runExitHandlers;
-};
 
 }  // namespace pc

@@ -17,7 +17,7 @@
 #pragma once
 #include <cstdint>
 
-#include "pc/machine.h"
+#include "pc/run_ended.h"
 #include "pc/signal_actions.h"
 
 namespace pc {

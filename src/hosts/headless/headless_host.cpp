@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "pc/cp437.h"
-#include "pc/machine.h"
+#include "pc/run_ended.h"
 #include "pc/screen_geometry.h"
 
 namespace {

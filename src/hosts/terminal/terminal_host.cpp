@@ -34,7 +34,7 @@
 #include "hosts/terminal/terminal_signals.h"
 #include "hosts/terminal/terminal_speaker.h"
 #include "pc/cp437.h"
-#include "pc/machine.h"
+#include "pc/run_ended.h"
 #include "pc/screen_geometry.h"
 #include "pc/stop_signals.h"
 

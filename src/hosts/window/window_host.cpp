@@ -14,7 +14,7 @@
 #include "hosts/window/screen_paint.h"
 #include "hosts/window/window_keys.h"
 #include "hosts/window/window_look.h"
-#include "pc/machine.h"
+#include "pc/run_ended.h"
 #include "pc/screen_geometry.h"
 #include "pc/signal_actions.h"
 #include "pc/stop_signals.h"
