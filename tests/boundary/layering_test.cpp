@@ -69,7 +69,7 @@ std::vector<Layer> Layers() {
   std::set<std::string> menus = keys;
   menus.insert("menus");
   std::set<std::string> app = kEngine;
-  app.insert({"app", "hosts"});
+  app.insert({"app", "hosts", "hosts/web"});
   std::vector<Layer> rows = {
       {"pc", {"pc"}},
       {"runfile", {"pc", "runfile"}},
@@ -82,8 +82,9 @@ std::vector<Layer> Layers() {
       {"player", kEngine},
       {"app", app},
       {"hosts", {"pc", "hosts"}},
-      // The page's own program: the web's counterpart of app/.
-      {"hosts/web", app},
+      // The page's host also checks the files the viewer picks by the
+      // runtime format's names. Its program is app/web/web_main.cpp.
+      {"hosts/web", {"pc", "runfile", "hosts", "hosts/web"}},
   };
   // loomer's parts; its own folder holds the program's entry and the table
   // of subcommands, over every part.
@@ -153,9 +154,14 @@ TEST(Layering, TableDecidesEachInclude) {
       {"hosts/terminal/terminal_host.cpp", "pc/host.h", true},
       {"hosts/terminal/terminal_host.cpp", "player/run_state.h", false},
       {"hosts/terminal/terminal_host.cpp", "runfile/format.h", false},
-      {"hosts/web/web_main.cpp", "app/play_run.h", true},
-      {"hosts/web/web_main.cpp", "player/player.h", true},
-      {"hosts/web/web_main.cpp", "loomer/build/build.h", false},
+      {"app/web/web_main.cpp", "app/play_run.h", true},
+      {"app/web/web_main.cpp", "player/player.h", true},
+      {"app/web/web_main.cpp", "hosts/web/web_host.h", true},
+      {"app/web/web_main.cpp", "loomer/build/build.h", false},
+      {"hosts/web/web_host.cpp", "player/player.h", false},
+      {"hosts/web/web_host.cpp", "app/play_run.h", false},
+      {"hosts/web/web_options.cpp", "runfile/format.h", true},
+      {"hosts/web/web_options.cpp", "state/run_state.h", false},
       {"loomer/commands/check.cpp", "runfile/records.h", true},
       {"loomer/commands/check.cpp", "hosts/headless/trace.h", true},
       {"loomer/commands/check.cpp", "menus/vertical_menu.h", false},
