@@ -20,6 +20,15 @@ target_compile_definitions(ll_host_modules PRIVATE
   LL_TOUR_BUILD_DIR="${LL_TOUR_BUILD_DIR}"
   LL_PROGRAM_BUILD_DIR="$<TARGET_FILE_DIR:lessonloom>")
 
+# loomer export html finds the player page this far from its own folder,
+# then under the prefix; the build folder's page only when the program runs
+# where it was built.
+file(RELATIVE_PATH LL_PAGE_FROM_BIN "/${CMAKE_INSTALL_BINDIR}" "/${LL_INSTALL_PKGDATADIR}/player.html")
+target_compile_definitions(ll_loomer PRIVATE
+  LL_PAGE_FROM_BIN="${LL_PAGE_FROM_BIN}"
+  LL_PAGE_INSTALL_PATH="${CMAKE_INSTALL_PREFIX}/${LL_INSTALL_PKGDATADIR}/player.html"
+  LL_LOOMER_BUILD_DIR="$<TARGET_FILE_DIR:loomer>")
+
 # The tour, built into runtime files with the loomer just built; the folder
 # is made afresh so that no section file of an older build is left in it.
 set(LL_TOUR_STAMP "${CMAKE_BINARY_DIR}/tour.stamp")

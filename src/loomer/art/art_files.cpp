@@ -7,9 +7,10 @@
 #include <vterm.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 
+#include "loomer/art/escape_limits.h"
+#include "loomer/art/input_files.h"
 #include "pc/bytes.h"
 #include "pc/cp437.h"
 #include "pc/screen_geometry.h"
@@ -125,7 +126,18 @@ bool DecodeAnsi(const std::vector<uint8_t>& bytes, ArtImage& out, std::string& e
   callbacks.sb_pushline = NoScrollback;
   vterm_screen_set_callbacks(screen, &callbacks, &scrolled);
   vterm_screen_reset(screen, 1);
-  vterm_input_write(vt, utf8.data(), utf8.size());
+  std::string limited;
+  if (const size_t left = LimitEscapeSequences(utf8, limited); left > 0)
+    out.warnings.push_back(std::to_string(left) + " escape sequence" + (left == 1 ? " was" : "s were") +
+                           " left out: more than " + std::to_string(kMaxEscapeParameters) +
+                           " parameters, a parameter of more than " + std::to_string(kMaxParameterDigits) +
+                           " digits, longer than " + std::to_string(kMaxEscapeBytes) + " bytes, or never ended");
+  // Fed a piece at a time, and no more once the picture has scrolled: it
+  // is then too tall whatever follows (and the emulator is never handed
+  // megabytes of text).
+  constexpr size_t kPiece = 4096;
+  for (size_t at = 0; at < limited.size() && !scrolled; at += kPiece)
+    vterm_input_write(vt, limited.data() + at, std::min(kPiece, limited.size() - at));
 
   std::vector<uint8_t> cells(static_cast<size_t>(kEmulatorRows) * width * 2);
   int height = 0;
@@ -250,16 +262,8 @@ bool ReadArtFile(const std::string& path, ArtImage& out, std::string& error) {
     error = "an art file is .ans, .bin or .xb";
     return false;
   }
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    error = "cannot read " + path;
-    return false;
-  }
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (f.bad()) {
-    error = "cannot read " + path;
-    return false;
-  }
+  std::vector<uint8_t> bytes;
+  if (!ReadInputFile(path, kMaxArtFileBytes, "an art file", bytes, error)) return false;
   out = ArtImage{};
   switch (kind) {
     case ArtKind::kAnsi: return DecodeAnsi(bytes, out, error);

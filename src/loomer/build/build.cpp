@@ -3,6 +3,7 @@
 #include "loomer/build/build.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1087,16 +1088,34 @@ std::string CannotOpenSource(const std::string& sourcePath, const std::string& r
   return "cannot read the source: " + reason + SourceHint(sourcePath);
 }
 
-}  // namespace
+// The largest source loomer reads: a million frames of text and colours
+// take a few hundred megabytes.
+constexpr off_t kMaxSourceBytes = off_t{1} << 30;
 
-bool ReadSourceText(const std::string& sourcePath, std::string& text, std::string& error) {
+// The source opened for reading: a regular file of a source's size at
+// most; -1 with the message.
+int OpenSource(const std::string& sourcePath, std::string& error) {
   std::string reason;
   int err = 0;
   const int fd = pc::OpenRegularFile(sourcePath, O_RDONLY, reason, err);
   if (fd < 0) {
     error = CannotOpenSource(sourcePath, reason);
-    return false;
+    return -1;
   }
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && st.st_size > kMaxSourceBytes) {
+    close(fd);
+    error = "cannot read the source: larger than 1 GB, more than a source holds";
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool ReadSourceText(const std::string& sourcePath, std::string& text, std::string& error) {
+  const int fd = OpenSource(sourcePath, error);
+  if (fd < 0) return false;
   FileLines lines(fd);
   text.clear();
   for (std::string_view line; lines.Next(line);) text += line;
@@ -1115,10 +1134,9 @@ BuildResult BuildFile(const std::string& sourcePath, const std::string& dir, boo
     return r;
   };
   // A directory would open and read as nothing, and a FIFO could hang.
-  std::string reason;
-  int err = 0;
-  const int fd = pc::OpenRegularFile(sourcePath, O_RDONLY, reason, err);
-  if (fd < 0) return trouble(CannotOpenSource(sourcePath, reason));
+  std::string error;
+  const int fd = OpenSource(sourcePath, error);
+  if (fd < 0) return trouble(error);
   FileLines lines(fd);
   std::string outDir = dir;
   if (outDir.empty()) outDir = std::filesystem::path(sourcePath).parent_path().string();

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "hosts/headless/trace.h"
+#include "loomer/art/input_files.h"
 #include "loomer/commands/play.h"
 #include "loomer/runtime/runtime_set.h"
 #include "loomer/runtime/safe_output.h"
@@ -41,13 +42,12 @@ std::string JsonString(const std::string& text) {
   return out;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream text;
-  text << in.rdbuf();
-  bytes = text.str();
-  return static_cast<bool>(in) || in.eof();
+// The page, a regular file of a page's size at most.
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
+  std::vector<uint8_t> data;
+  if (!ReadInputFile(path, kMaxPageFileBytes, "a player page", data, error)) return false;
+  bytes.assign(data.begin(), data.end());
+  return true;
 }
 
 std::string ProgramDirectory() {
@@ -103,14 +103,14 @@ std::vector<std::string> PlayerPageCandidates(const std::string& explicitPath) {
   std::vector<std::string> candidates;
   if (const char* env = std::getenv("LESSONLOOM_WEB_PAGE"); env != nullptr && *env != 0) candidates.emplace_back(env);
   const std::string self = ProgramDirectory();
-  if (!self.empty()) {
-    // build/<kind>/src/loomer beside build/web; an installed bin/ beside share/.
-    candidates.push_back((fs::path(self) / ".." / ".." / "web" / "player.html").lexically_normal().string());
-    candidates.push_back((fs::path(self) / ".." / "share" / "lessonloom" / "player.html").lexically_normal().string());
-  }
-#ifdef LL_WEB_PAGE_PATH
-  candidates.emplace_back(LL_WEB_PAGE_PATH);
-#endif
+  // An installed loomer looks in its own installation only: beside its
+  // bin/ (share/lessonloom/), then under the prefix it was configured for.
+  if (!self.empty()) candidates.push_back((fs::path(self) / LL_PAGE_FROM_BIN).lexically_normal().string());
+  candidates.emplace_back(LL_PAGE_INSTALL_PATH);
+  // The loomer of a work tree's build, run where it was built, takes the
+  // page that build makes; a copy anywhere else never does.
+  std::error_code ec;
+  if (!self.empty() && fs::equivalent(self, LL_LOOMER_BUILD_DIR, ec)) candidates.emplace_back(LL_WEB_PAGE_PATH);
   return candidates;
 }
 
@@ -167,11 +167,13 @@ int CommandExportHtml(const Args& args, std::ostream& out, std::ostream& err) {
   std::string playerPage;
   std::string tried;
   for (const std::string& candidate : PlayerPageCandidates(pagePath)) {
-    if (ReadWholeFile(candidate, playerPage)) {
+    std::string why;
+    if (ReadWholeFile(candidate, playerPage, why)) {
       pagePath = candidate;
       break;
     }
-    tried += "\n  " + candidate;
+    // Each with the reason it was not taken (not there, a FIFO, too large).
+    tried += "\n  " + candidate + ": " + why;
     playerPage.clear();
   }
   if (playerPage.empty()) {

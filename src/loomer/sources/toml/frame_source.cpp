@@ -315,6 +315,8 @@ void ReadCursorShape(const toml::node* c, FieldReading& f) {
 void ReadWait(const toml::node* w, FieldReading& f) {
   if (!w->is_number()) Fail(*w, "\"wait\" is a number of seconds (2 or 2.5)");
   const double seconds = w->is_integer() ? static_cast<double>(w->as_integer()->get()) : w->as_floating_point()->get();
+  // nan and inf pass no comparison: told as what they are.
+  if (!std::isfinite(seconds)) Fail(*w, "\"wait\" is a number of seconds (2 or 2.5), not nan or inf");
   const double tenths = std::round(seconds * 10);
   if (seconds < 0 || tenths > 2559 || std::fabs(seconds * 10 - tenths) > 1e-6)
     Fail(*w, "\"wait\" must be 0 to 255.9 seconds in tenths");

@@ -1,0 +1,64 @@
+#include "loomer/art/escape_limits.h"
+
+namespace loomer {
+namespace {
+
+constexpr char kEscape = 0x1B;
+
+// The end (one past the final byte) of the control sequence at `at` (ESC
+// [): before an ESC, CAN or SUB that cuts it short, or in.size() when it
+// never ends; whether it is within the limits.
+size_t SequenceEnd(const std::string& in, size_t at, bool& withinLimits) {
+  int parameters = 1;
+  int digits = 0;
+  withinLimits = true;
+  size_t i = at + 2;
+  for (; i < in.size(); ++i) {
+    const auto c = static_cast<unsigned char>(in[i]);
+    if (c >= 0x40 && c <= 0x7E) break;  // the final byte
+    // ESC starts another sequence, CAN and SUB cancel this one: as the
+    // emulator reads it, the sequence ends before them (other controls
+    // inside it are carried out, and it goes on).
+    if (c == kEscape || c == 0x18 || c == 0x1A) {
+      if (i - at > kMaxEscapeBytes) withinLimits = false;
+      return i;
+    }
+    if (c == ';' || c == ':') {
+      ++parameters;
+      digits = 0;
+    } else if (c >= '0' && c <= '9') {
+      ++digits;
+    }
+    if (parameters > kMaxEscapeParameters || digits > kMaxParameterDigits) withinLimits = false;
+  }
+  if (i >= in.size()) {
+    withinLimits = false;
+    return in.size();
+  }
+  if (i + 1 - at > kMaxEscapeBytes) withinLimits = false;
+  return i + 1;
+}
+
+}  // namespace
+
+size_t LimitEscapeSequences(const std::string& in, std::string& out) {
+  out.clear();
+  out.reserve(in.size());
+  size_t left = 0;
+  for (size_t i = 0; i < in.size();) {
+    if (in[i] != kEscape || i + 1 >= in.size() || in[i + 1] != '[') {
+      out += in[i++];
+      continue;
+    }
+    bool within = true;
+    const size_t end = SequenceEnd(in, i, within);
+    if (within)
+      out.append(in, i, end - i);
+    else
+      ++left;
+    i = end;
+  }
+  return left;
+}
+
+}  // namespace loomer
