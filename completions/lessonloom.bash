@@ -119,7 +119,7 @@ _loomer()
     local cur=${COMP_WORDS[COMP_CWORD]} prev=
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
-    local commands='build unbuild play import new list check export help'
+    local commands='build unbuild convert themes play import new list check export help'
 
     if ((COMP_CWORD == 1)); then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
@@ -130,7 +130,7 @@ _loomer()
     case $prev in
         -o | --output)
             case $command in
-                unbuild | import) _lessonloom_files_ending "$cur" .toml ;;
+                unbuild | import | convert) _lessonloom_files_ending "$cur" .toml ;;
                 *) _lessonloom_dirs "$cur" ;;
             esac
             return ;;
@@ -143,9 +143,21 @@ _loomer()
     case $command in
         build)
             if [[ $cur == -* ]]; then
-                COMPREPLY=($(compgen -W '-o --output --help' -- "$cur"))
+                COMPREPLY=($(compgen -W '-o --output --strict --help' -- "$cur"))
             else
-                _lessonloom_files_ending "$cur" .toml
+                _lessonloom_files_ending "$cur" .toml .md .markdown
+            fi ;;
+        convert)
+            if [[ $cur == -* ]]; then
+                COMPREPLY=($(compgen -W '-o --output --strict --help' -- "$cur"))
+            else
+                _lessonloom_files_ending "$cur" .md .markdown
+            fi ;;
+        themes)
+            if [[ $cur == -* ]]; then
+                COMPREPLY=($(compgen -W '--help' -- "$cur"))
+            else
+                COMPREPLY=($(compgen -W 'classic mono bright' -- "$cur"))
             fi ;;
         unbuild)
             if [[ $cur == -* ]]; then
@@ -163,7 +175,7 @@ _loomer()
             elif _lessonloom_takes_value "$prev"; then
                 _lessonloom
             else
-                _lessonloom_files_ending "$cur" .toml
+                _lessonloom_files_ending "$cur" .toml .md .markdown
             fi ;;
         list | check)
             if [[ $cur == -* ]]; then
@@ -174,7 +186,7 @@ _loomer()
                 _lessonloom_runtime_files "$cur"
                 local f IFS=$'\n'
                 for f in $(compgen -f -- "$cur"); do
-                    [[ ${f,,} == *.toml ]] && COMPREPLY+=("$f")
+                    [[ ${f,,} == *.toml || ${f,,} == *.md || ${f,,} == *.markdown ]] && COMPREPLY+=("$f")
                 done
             fi ;;
         import)

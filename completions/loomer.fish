@@ -17,13 +17,15 @@ function __loomer_files_ending
     __fish_complete_directories $token
 end
 
-set -l __loomer_commands build unbuild play import new list check export help
+set -l __loomer_commands build unbuild convert themes play import new list check export help
 
 complete -c loomer -f
 complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -l help -d 'show the commands'
 complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -l version -d 'show the version'
 complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a build -d 'build a source file into NAME.!00, NAME.!01, ...'
 complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a unbuild -d 'take a runtime file set apart into a source file'
+complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a convert -d 'write the TOML source a Markdown deck becomes'
+complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a themes -d 'list the built-in themes of Markdown decks'
 complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a play -d 'build into a private folder and play'
 complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a import -d "an art file's picture as a frame's source"
 complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a new -d 'write a small starter presentation into a folder'
@@ -33,10 +35,14 @@ complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a ex
 complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a help -d 'show the commands'
 
 complete -c loomer -n "__fish_seen_subcommand_from $__loomer_commands" -l help -d "show the command's use"
-complete -c loomer -n '__fish_seen_subcommand_from build' -a '(__loomer_files_ending .toml)'
+complete -c loomer -n '__fish_seen_subcommand_from build' -a '(__loomer_files_ending .toml .md .markdown)'
+complete -c loomer -n '__fish_seen_subcommand_from build convert' -l strict -d 'every warning of a Markdown deck is an error'
+complete -c loomer -n '__fish_seen_subcommand_from convert' -a '(__loomer_files_ending .md .markdown)'
+complete -c loomer -n '__fish_seen_subcommand_from convert' -s o -l output -r -F -d 'the source file to write'
+complete -c loomer -n '__fish_seen_subcommand_from themes' -a 'classic mono bright'
 complete -c loomer -n '__fish_seen_subcommand_from build' -s o -l output -x -a '(__fish_complete_directories)' -d 'the directory to write to'
 complete -c loomer -n '__fish_seen_subcommand_from unbuild list check' -a '(__lessonloom_runtime_files)'
-complete -c loomer -n '__fish_seen_subcommand_from list check play' -a '(__loomer_files_ending .toml)'
+complete -c loomer -n '__fish_seen_subcommand_from list check play' -a '(__loomer_files_ending .toml .md .markdown)'
 complete -c loomer -n '__fish_seen_subcommand_from import' -a '(__loomer_files_ending .ans .bin .xb)'
 complete -c loomer -n '__fish_seen_subcommand_from import' -s o -l output -r -F -d 'the source file to write'
 complete -c loomer -n '__fish_seen_subcommand_from new' -a '(__fish_complete_directories)'

@@ -15,6 +15,12 @@ struct BadDeck {
   const char* fault;  // the start of ErrorText()
 };
 
+std::string ManyPauses(int n) {
+  std::string s = "# Steps\n\n";
+  for (int i = 0; i < n; ++i) s += "step\n\n<!-- pause -->\n\n";
+  return s;
+}
+
 std::string ManySlides(int n) {
   std::string s;
   for (int i = 0; i < n; ++i) s += "slide\n\n---\n\n";
@@ -37,6 +43,7 @@ const BadDeck kBad[] = {
      "talk.md:5:69: the code line is 70 characters wide; a code box on this slide holds 68"},
     {"CharacterThePcLacks", "# Hi\n\nsmile \xF0\x9F\x98\x80 now\n", "talk.md:3:7: the PC cannot show \"\xF0\x9F\x98\x80\" (U+1F600)"},
     {"TooManySlides", ManySlides(5001), "talk.md:20001:1: a deck holds at most 5000 slides; this is slide 5001"},
+    {"TooManySteps", ManyPauses(1001), "talk.md:1:1: the slide has more than 1000 pauses, waits and typed lines"},
     {"MenuToNoHeading", "# M\n\n<!-- menu -->\n- [Gone](#gone)\n\n---\n\n# Here\n",
      "talk.md:4:10: no heading of the deck has the anchor #gone"},
     {"MenuItemNoLink", "<!-- menu -->\n- plain\n", "talk.md:2:1: a menu item is a link to a heading of the deck"},

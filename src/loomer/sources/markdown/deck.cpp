@@ -122,9 +122,24 @@ class Labels {
 
 // One screen of a slide.
 struct Page {
-  int slide = 0;
   int start = 0, end = 0;  // body rows shown
   bool continued = false;
+};
+
+// What the end of the deck needs of a slide laid out.
+struct SlideInfo {
+  Place at;
+  std::string title;  // code page 437
+  int titleLevel = 0;
+  std::string label;
+  size_t lastFrame = 0;
+};
+
+// A menu's frame, its slide and its items' anchors, resolved at the end.
+struct PendingMenu {
+  size_t frame = 0;
+  int slide = 0;
+  std::vector<std::pair<std::string, Place>> targets;
 };
 
 // A theme file's text: a regular file of at most a megabyte.
@@ -208,7 +223,11 @@ class DeckReader {
     std::vector<SlideBlocks> cut = CutSlides(root.get(), fm_, lines_);
     LayoutContext context{deck_.theme, lines_, pc, deck_.warnings,
                           fs::path(path_).parent_path().string(), deck_.inputs};
+    if (!fm_.title.empty()) TitleFrame();
+    // Each slide is laid out, cut into screens and made into frames before
+    // the next: only what the deck's end needs is kept of it.
     int count = 0;
+    deck_.frames.reserve(cut.size() + 2);
     for (const SlideBlocks& s : cut) {
       if (s.blocks.empty()) continue;
       if (++count > kMostSlides)
@@ -216,13 +235,19 @@ class DeckReader {
                          std::to_string(count) + " (split the talk into decks)");
       SlideDraft d = LayOutSlide(s.blocks, s.at, context);
       if (d.skip || d.empty) continue;
-      drafts_.push_back(std::move(d));
+      SlideInfo info;
+      info.at = d.at;
+      info.title = d.title;
+      info.titleLevel = d.titleLevel;
+      info.label = labels_.Make(d.anchors.empty() ? "" : d.anchors[0], "slide-" + std::to_string(slides_.size() + 1));
+      for (const std::string& a : d.anchors) anchors_.emplace(a, info.label);
+      FramesOf(d, Paginate(d), info);
+      slides_.push_back(std::move(info));
     }
-    if (drafts_.empty() && fm_.title.empty())
+    if (slides_.empty() && fm_.title.empty())
       FailAt({std::max(1, fm_.endLine + (fm_.present ? 1 : 0)), 1},
              "the deck has no slides: write Markdown after the front matter, slides cut by --- lines");
-    Paginate();
-    Frames();
+    Finish();
   }
 
  private:
@@ -277,47 +302,39 @@ class DeckReader {
     titlePc_ = fm_.title.empty() ? "" : pc_->Convert(fm_.title, fm_.titleAt);
   }
 
-  void Paginate() {
+  // The screens of a slide: rows of its body, cut at blocks where it can be.
+  std::vector<Page> Paginate(const SlideDraft& d) {
     const Theme& t = deck_.theme;
-    for (size_t i = 0; i < drafts_.size(); ++i) {
-      const SlideDraft& d = drafts_[i];
-      int used = 0;
-      for (int y = 0; y < static_cast<int>(d.body.size()); ++y)
-        for (const Cell& c : d.body[y])
-          if (c.step >= 0) used = y + 1;
-      if (d.wholeScreenArt) {
-        pages_.push_back({static_cast<int>(i), 0, 0, false});
-        continue;
+    std::vector<Page> pages;
+    int used = 0;
+    for (int y = 0; y < static_cast<int>(d.body.size()); ++y)
+      for (const Cell& c : d.body[y])
+        if (c.step >= 0) used = y + 1;
+    if (d.wholeScreenArt) return {{0, 0, false}};
+    const int height = BodyHeight(t, static_cast<int>(d.header.size()));
+    if (used <= height) return {{0, used, false}};
+    if (!t.splitOverflow)
+      FailAt(d.at, "the slide is " + std::to_string(used) + " rows tall; the screen holds " + std::to_string(height) +
+                       " (the theme says overflow = \"error\": shorten it, or cut it with ---)");
+    int start = 0;
+    while (start < used) {
+      int end = std::min(used, start + height);
+      if (end < used) {
+        int best = -1;
+        for (int b : d.breaks)
+          if (b > start && b <= start + height) best = std::max(best, b);
+        if (best > start + height / 3) end = best;
       }
-      const int height = BodyHeight(t, static_cast<int>(d.header.size()));
-      if (used <= height) {
-        pages_.push_back({static_cast<int>(i), 0, used, false});
-        continue;
-      }
-      if (!t.splitOverflow)
-        FailAt(d.at, "the slide is " + std::to_string(used) + " rows tall; the screen holds " + std::to_string(height) +
-                         " (the theme says overflow = \"error\": shorten it, or cut it with ---)");
-      int start = 0;
-      int count = 0;
-      while (start < used) {
-        int end = std::min(used, start + height);
-        if (end < used) {
-          int best = -1;
-          for (int b : d.breaks)
-            if (b > start && b <= start + height) best = std::max(best, b);
-          if (best > start + height / 3) end = best;
-        }
-        if (d.menu && d.menu->top < end && d.menu->bottom >= end)
-          FailAt(d.at, "the slide's menu does not fit on one screen: cut the slide before it");
-        pages_.push_back({static_cast<int>(i), start, end, count > 0});
-        ++count;
-        start = end;
-        while (start < used && RowBlank(d.body[start])) ++start;
-      }
-      deck_.warnings.push_back({d.at, "the slide" + (d.titleUtf8.empty() ? std::string() : " \"" + d.titleUtf8 + "\"") +
-                                          " is too tall for the screen: split into " + std::to_string(count) +
-                                          " screens, marked (continued)"});
+      if (d.menu && d.menu->top < end && d.menu->bottom >= end)
+        FailAt(d.at, "the slide's menu does not fit on one screen: cut the slide before it");
+      pages.push_back({start, end, !pages.empty()});
+      start = end;
+      while (start < used && RowBlank(d.body[start])) ++start;
     }
+    deck_.warnings.push_back({d.at, "the slide" + (d.titleUtf8.empty() ? std::string() : " \"" + d.titleUtf8 + "\"") +
+                                        " is too tall for the screen: split into " + std::to_string(pages.size()) +
+                                        " screens, marked (continued)"});
+    return pages;
   }
   static bool RowBlank(const Row& r) {
     for (const Cell& c : r)
@@ -326,8 +343,7 @@ class DeckReader {
   }
 
   // The screen of a page with the cells of steps up to maxStep.
-  std::array<uint8_t, 4000> Compose(const Page& p, int maxStep) const {
-    const SlideDraft& d = drafts_[p.slide];
+  std::array<uint8_t, 4000> Compose(const SlideDraft& d, const Page& p, int maxStep) const {
     std::array<uint8_t, 4000> s{};
     if (d.wholeScreenArt) {
       std::copy(d.art.begin(), d.art.end(), s.begin());
@@ -352,42 +368,30 @@ class DeckReader {
     return s;
   }
 
-  void Frames() {
+  void FramesOf(const SlideDraft& d, const std::vector<Page>& pages, SlideInfo& info) {
     const Theme& t = deck_.theme;
-    Labels labels;
-    std::vector<std::string> slideLabels(drafts_.size());
-    std::map<std::string, std::string> anchors;  // heading anchor -> slide label
-    for (size_t i = 0; i < drafts_.size(); ++i) {
-      slideLabels[i] = labels.Make(drafts_[i].anchors.empty() ? "" : drafts_[i].anchors[0],
-                                   "slide-" + std::to_string(i + 1));
-      for (const std::string& a : drafts_[i].anchors) anchors.emplace(a, slideLabels[i]);
-    }
-    const bool contents = fm_.contents.value_or(ContentsWanted());
-    deck_.title = !fm_.title.empty() ? Utf8(titlePc_) : !drafts_.empty() ? Utf8(drafts_[0].title) : deck_.name;
-    // The title slide from the front matter.
-    if (!fm_.title.empty()) TitleFrame();
-    std::vector<size_t> lastFrameOfSlide(drafts_.size(), 0);
-    const int pages = static_cast<int>(pages_.size());
-    for (int pi = 0; pi < pages; ++pi) {
-      const Page& p = pages_[pi];
-      const SlideDraft& d = drafts_[p.slide];
-      std::set<int> steps;
+    for (const Page& p : pages) {
+      const int page = ++pageCount_;
+      std::vector<int> steps;
       for (int y = p.start; y < p.end; ++y)
         for (const Cell& c : d.body[y])
-          if (c.step >= 0) steps.insert(c.step);
-      if (steps.empty()) steps.insert(0);
-      const int last = *steps.rbegin();
+          if (c.step >= 0 && (steps.empty() || steps.back() != c.step)) steps.push_back(c.step);
+      std::sort(steps.begin(), steps.end());
+      steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+      if (steps.empty()) steps.push_back(0);
+      const int last = steps.back();
       const bool menuHere = d.menu && d.menu->top >= p.start && d.menu->bottom < std::max(p.end, 1);
       bool first = true;
       int stepNumber = 1;
       auto frame = [&](int maxStep) -> DeckFrame& {
         DeckFrame f;
-        f.label = first ? (p.continued ? labels.Make(slideLabels[p.slide] + "-more", "more") : slideLabels[p.slide])
-                        : labels.Make(slideLabels[p.slide] + "-step" + std::to_string(++stepNumber), "step");
-        f.title = std::to_string(pi + 1) + " / " + std::to_string(pages);
+        f.label = first ? (p.continued ? labels_.Make(info.label + "-more", "more") : info.label)
+                        : labels_.Make(info.label + "-step" + std::to_string(++stepNumber), "step");
+        numbered_.emplace_back(deck_.frames.size(), page);
         f.footer = t.footer && !d.wholeScreenArt;
-        f.screen = Compose(p, maxStep);
+        f.screen = Compose(d, p, maxStep);
         f.origin = d.at;
+        f.hasArt = d.hasArt;
         if (first) {
           f.effect = d.effect.empty() ? t.effect : d.effect;
           if (f.effect == "none") f.effect.clear();
@@ -432,40 +436,49 @@ class DeckReader {
         m.top = top + d.menu->top;
         m.bottom = top + d.menu->bottom;
         m.highlight = t.Attr(Element::kMenuHighlight);
-        for (const auto& [anchor, at] : d.menu->targets) {
-          auto it = anchors.find(anchor);
-          if (it == anchors.end()) {
-            std::vector<std::string> known;
-            for (const auto& [a, l] : anchors) known.push_back(a);
-            FailAt(at, "no heading of the deck has the anchor #" + anchor + DidYouMean(anchor, known));
-          }
-          m.targets.push_back(it->second);
-        }
         f.menu = m;
-        menus_.push_back({static_cast<int>(deck_.frames.size() - 1), p.slide});
+        menus_.push_back({deck_.frames.size() - 1, static_cast<int>(slides_.size()), d.menu->targets});
       }
-      lastFrameOfSlide[p.slide] = deck_.frames.size() - 1;
+      info.lastFrame = deck_.frames.size() - 1;
     }
-    // A menu's branches end before the next slide one of its items leads to,
-    // and so come back to the menu.
+  }
+
+  // What needs the whole deck: page numbers, menus' targets and where their
+  // branches end, the contents.
+  void Finish() {
+    for (const auto& [index, page] : numbered_)
+      deck_.frames[index].title = std::to_string(page) + " / " + std::to_string(pageCount_);
     std::map<std::string, int> slideOfLabel;
-    for (size_t i = 0; i < drafts_.size(); ++i) slideOfLabel[slideLabels[i]] = static_cast<int>(i);
-    for (const auto& [frameIndex, slide] : menus_) {
-      for (const std::string& target : deck_.frames[frameIndex].menu->targets) {
+    for (size_t i = 0; i < slides_.size(); ++i) slideOfLabel[slides_[i].label] = static_cast<int>(i);
+    for (const PendingMenu& pm : menus_) {
+      DeckFrame::Menu& m = *deck_.frames[pm.frame].menu;
+      for (const auto& [anchor, at] : pm.targets) {
+        auto it = anchors_.find(anchor);
+        if (it == anchors_.end()) {
+          std::vector<std::string> known;
+          for (const auto& [a, l] : anchors_) known.push_back(a);
+          FailAt(at, "no heading of the deck has the anchor #" + anchor + DidYouMean(anchor, known));
+        }
+        m.targets.push_back(it->second);
+      }
+      // A branch ends before the next slide one of the items leads to, and
+      // so comes back to the menu.
+      for (const std::string& target : m.targets) {
         const int ts = slideOfLabel[target];
-        if (ts - 1 > slide) deck_.frames[lastFrameOfSlide[ts - 1]].stop = true;
+        if (ts - 1 > pm.slide) deck_.frames[slides_[ts - 1].lastFrame].stop = true;
       }
     }
-    if (contents && !drafts_.empty()) {
-      deck_.frames[lastFrameOfSlide.back()].stop = true;
-      ContentsFrame(slideLabels);
+    deck_.title = !fm_.title.empty() ? Utf8(titlePc_) : !slides_.empty() ? Utf8(slides_[0].title) : deck_.name;
+    if (fm_.contents.value_or(ContentsWanted()) && !slides_.empty()) {
+      deck_.frames[slides_.back().lastFrame].stop = true;
+      ContentsFrame();
     }
     if (!deck_.frames.empty() && !deck_.frames.back().menu) deck_.frames.back().stop = false;
   }
 
   bool ContentsWanted() const {
     int titled = 0;
-    for (const SlideDraft& d : drafts_) titled += !d.title.empty();
+    for (const SlideInfo& d : slides_) titled += !d.title.empty();
     return titled >= 2;
   }
 
@@ -508,7 +521,7 @@ class DeckReader {
     deck_.frames.push_back(std::move(f));
   }
 
-  void ContentsFrame(const std::vector<std::string>& slideLabels) {
+  void ContentsFrame() {
     const Theme& t = deck_.theme;
     DeckFrame f;
     f.label = "contents";
@@ -516,7 +529,7 @@ class DeckReader {
     f.hotkey = deck_.contentsKey;
     f.footer = t.footer;
     f.title = "contents";
-    f.origin = drafts_.front().at;
+    f.origin = slides_.front().at;
     f.effect = t.effect == "none" ? "" : t.effect;
     f.effectSpeed = t.effectSpeed;
     Fill(f.screen, t.Attr(Element::kBackground));
@@ -534,24 +547,24 @@ class DeckReader {
     // not all fit.
     const int room = BodyHeight(t, 2) - 2;
     std::vector<size_t> chosen;
-    for (size_t i = 0; i < drafts_.size(); ++i)
-      if (!drafts_[i].title.empty()) chosen.push_back(i);
+    for (size_t i = 0; i < slides_.size(); ++i)
+      if (!slides_[i].title.empty()) chosen.push_back(i);
     if (static_cast<int>(chosen.size()) > room) {
       int smallest = 6;
-      for (size_t i : chosen) smallest = std::min(smallest, drafts_[i].titleLevel);
+      for (size_t i : chosen) smallest = std::min(smallest, slides_[i].titleLevel);
       std::vector<size_t> fewer;
       for (size_t i : chosen)
-        if (drafts_[i].titleLevel == smallest) fewer.push_back(i);
+        if (slides_[i].titleLevel == smallest) fewer.push_back(i);
       chosen = fewer;
     }
     if (static_cast<int>(chosen.size()) > room) {
-      deck_.warnings.push_back({drafts_.front().at, "the contents shows the first " + std::to_string(room) + " of " +
+      deck_.warnings.push_back({slides_.front().at, "the contents shows the first " + std::to_string(room) + " of " +
                                                         std::to_string(chosen.size()) + " slides"});
       chosen.resize(room);
     }
     const char* keys = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     int inner = 0;
-    for (size_t i : chosen) inner = std::max(inner, static_cast<int>(std::min<size_t>(drafts_[i].title.size(), 60)) + 3);
+    for (size_t i : chosen) inner = std::max(inner, static_cast<int>(std::min<size_t>(slides_[i].title.size(), 60)) + 3);
     const int width = inner + 4;
     const int left = (kColumns - width) / 2 + 1;
     const int top = BodyTop(t, 2) + 1;
@@ -580,8 +593,8 @@ class DeckReader {
     m.highlight = t.Attr(Element::kMenuHighlight);
     for (size_t k = 0; k < chosen.size(); ++k) {
       PutText(f.screen, left + 2, top + 1 + static_cast<int>(k),
-              std::string(1, keys[k]) + "  " + drafts_[chosen[k]].title.substr(0, 60), a);
-      m.targets.push_back(slideLabels[chosen[k]]);
+              std::string(1, keys[k]) + "  " + slides_[chosen[k]].title.substr(0, 60), a);
+      m.targets.push_back(slides_[chosen[k]].label);
     }
     f.menu = m;
     const std::string hint = "Choose with the arrows and Enter, or press the number";
@@ -597,9 +610,12 @@ class DeckReader {
   FrontMatter fm_;
   PcText* pc_ = nullptr;
   std::string titlePc_;
-  std::vector<SlideDraft> drafts_;
-  std::vector<Page> pages_;
-  std::vector<std::pair<int, int>> menus_;  // frame index, slide
+  Labels labels_;
+  std::vector<SlideInfo> slides_;
+  std::map<std::string, std::string> anchors_;  // a heading's anchor -> its slide's label
+  std::vector<PendingMenu> menus_;
+  std::vector<std::pair<size_t, int>> numbered_;  // frame index, page number
+  int pageCount_ = 0;
 };
 
 }  // namespace

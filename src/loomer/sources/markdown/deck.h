@@ -43,6 +43,7 @@ struct DeckFrame {
   bool stop = false;  // next = "stop"
   std::string hotkey;
   Place origin;
+  bool hasArt = false;  // colours beyond the theme's (an art picture)
 };
 
 struct Deck {

@@ -1,4 +1,5 @@
 // The TOML source of a deck, line by line with the deck place of each.
+#include <array>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -52,9 +53,24 @@ std::string Number(double v) {
 
 // Characters a screen block keeps: those whose glyph reads back as the same
 // code.
-bool Blockable(uint8_t c) {
-  if (c == 0) return false;
-  return pc::UnicodeToCp437(pc::Cp437ToUnicode(c)) == c;
+const std::array<bool, 256>& Blockable() {
+  static const std::array<bool, 256> table = [] {
+    std::array<bool, 256> t{};
+    for (int c = 1; c < 256; ++c)
+      t[c] = pc::UnicodeToCp437(pc::Cp437ToUnicode(static_cast<uint8_t>(c))) == c;
+    return t;
+  }();
+  return table;
+}
+
+// The UTF-8 of every code, made once.
+const std::array<std::string, 256>& Glyphs() {
+  static const std::array<std::string, 256> glyphs = [] {
+    std::array<std::string, 256> g;
+    for (int c = 0; c < 256; ++c) g[c] = pc::Cp437ToUtf8(static_cast<uint8_t>(c));
+    return g;
+  }();
+  return glyphs;
 }
 
 constexpr const char* kLegendLetters =
@@ -67,9 +83,16 @@ class Writer {
   DeckSource Run() {
     const Theme& t = deck_.theme;
     background_ = t.Attr(Element::kBackground);
-    // The colours every frame shares, by first use.
+    out_.text.reserve(deck_.frames.size() * 2600 + 4096);
+    out_.origins.reserve(deck_.frames.size() * 60 + 64);
+    // The legend: the theme's colours in the order of its elements (the same
+    // letters in every deck of a theme), then those of art pictures.
+    letter_.fill(0);
+    for (int e = 0; e < static_cast<int>(Element::kCount); ++e) Legend(t.Attr(static_cast<Element>(e)));
     for (const DeckFrame& f : deck_.frames)
-      for (size_t i = 1; i < f.screen.size(); i += 2) Legend(f.screen[i]);
+      if (f.hasArt)
+        for (size_t i = 1; i < f.screen.size(); i += 2)
+          if (letter_[f.screen[i]] == 0) Legend(f.screen[i]);
     const Place top{1, 1};
     Line("# " + std::filesystem::path(path_).filename().string() +
              " as a Lessonloom source (loomer convert): edit it as any source,",
@@ -86,7 +109,7 @@ class Writer {
     Line("cursor_shape = \"hidden\"", top);
     std::string legend = "legend = { ";
     bool firstEntry = true;
-    for (const auto& [attr, letter] : letters_) {
+    for (const auto& [letter, attr] : byLetter_) {
       legend += std::string(firstEntry ? "" : ", ") + Quoted(std::string(1, letter)) + " = " + Quoted(ColourName(attr));
       firstEntry = false;
     }
@@ -130,9 +153,10 @@ class Writer {
     out_.origins.push_back(at);
   }
   void Legend(uint8_t attr) {
-    if (attr == background_ || letters_.count(attr) != 0) return;
-    if (letters_.size() >= std::char_traits<char>::length(kLegendLetters)) return;
-    letters_[attr] = kLegendLetters[letters_.size()];
+    if (attr == background_ || letter_[attr] != 0) return;
+    if (byLetter_.size() >= std::char_traits<char>::length(kLegendLetters)) return;
+    letter_[attr] = kLegendLetters[byLetter_.size()];
+    byLetter_.emplace_back(letter_[attr], attr);
   }
 
   void Frame(const DeckFrame& f) {
@@ -180,27 +204,45 @@ class Writer {
   void Screen(const DeckFrame& f, Place at) {
     // Characters in a block (what a block cannot hold as cells below), the
     // colours as a grid of legend letters.
-    std::vector<std::string> text(25), colours(25);
-    std::vector<std::string> cells;
+    std::vector<std::string>& text = text_;
+    std::vector<std::string>& colours = colours_;
+    std::vector<std::string>& cells = cells_;
+    text.resize(25);
+    colours.resize(25);
+    for (std::string& l : text) l.clear();
+    for (std::string& l : colours) l.clear();
+    cells.clear();
     bool literal = true;
+    const std::array<std::string, 256>& glyphs = Glyphs();
+    const std::array<bool, 256>& blockable = Blockable();
     for (int row = 0; row < 25; ++row) {
       std::string& line = text[row];
       std::string& col = colours[row];
-      for (int c = 0; c < 80; ++c) {
+      // Only up to the last cell that shows a character or a colour.
+      int end = 0;
+      for (int c = 79; c >= 0 && end == 0; --c) {
+        const size_t o = static_cast<size_t>(row * 80 + c) * 2;
+        if (f.screen[o] != ' ' || f.screen[o + 1] != background_) end = c + 1;
+      }
+      for (int c = 0; c < end; ++c) {
         const size_t o = static_cast<size_t>(row * 80 + c) * 2;
         const uint8_t ch = f.screen[o];
         const uint8_t attr = f.screen[o + 1];
-        auto it = letters_.find(attr);
-        const bool lettered = attr == background_ || it != letters_.end();
-        if (!Blockable(ch) || !lettered) {
+        const char letter = letter_[attr];
+        const bool lettered = attr == background_ || letter != 0;
+        if (!blockable[ch] || !lettered) {
           cells.push_back("[" + std::to_string(c + 1) + ", " + std::to_string(row + 1) + ", " + std::to_string(ch) +
                           ", " + std::to_string(attr) + "]");
           line += ' ';
           col += ' ';
           continue;
         }
-        line += pc::Cp437ToUtf8(ch);
-        col += attr == background_ ? ' ' : it->second;
+        if (ch >= 0x20 && ch < 0x7F) {
+          line += static_cast<char>(ch);
+        } else {
+          line += glyphs[ch];
+        }
+        col += attr == background_ ? ' ' : letter;
       }
       while (!line.empty() && line.back() == ' ') line.pop_back();
       while (!col.empty() && col.back() == ' ') col.pop_back();
@@ -242,7 +284,9 @@ class Writer {
   const Deck& deck_;
   const std::string& path_;
   uint8_t background_ = 0;
-  std::map<uint8_t, char> letters_;
+  std::vector<std::pair<char, uint8_t>> byLetter_;  // the legend, in letter order
+  std::array<char, 256> letter_{};   // the same by colour; 0 for none
+  std::vector<std::string> text_, colours_, cells_;  // one frame's blocks, kept for the next
   DeckSource out_;
 };
 

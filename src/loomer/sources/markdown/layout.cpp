@@ -50,6 +50,7 @@ class Slide {
  public:
   Slide(LayoutContext& c, Place at) : c_(c), t_(c.theme) {
     d_.at = at;
+    d_.body.reserve(kRows);
     lines_ = t_.box == "double" ? kDouble : kSingle;
   }
 
@@ -97,7 +98,7 @@ class Slide {
   void Put(int y, int x, uint8_t ch, uint8_t attr, int step) {
     if (x < 0 || x >= kColumns) return;
     Cell& c = RowAt(y)[x];
-    c = {ch, attr, step};
+    c = {ch, attr, static_cast<int16_t>(step)};
   }
   void Put(int y, int x, uint8_t ch, uint8_t attr) { Put(y, x, ch, attr, step_); }
   void PutLine(int y, int x, const StyledText& line, int step) {
@@ -119,8 +120,11 @@ class Slide {
   }
   void NextStep(StepEnd::Kind kind, double seconds) {
     EndStep(kind, seconds);
-    ++step_;
+    if (++step_ > kMostSteps)
+      FailAt(d_.at, "the slide has more than " + std::to_string(kMostSteps) +
+                        " pauses, waits and typed lines: cut it into slides");
   }
+  static constexpr int kMostSteps = 1000;
   Region Current() const {
     if (column_ < 0) return full_;
     return columns_[column_];
@@ -612,9 +616,11 @@ class Slide {
       c_.inputs.push_back(path);
       if (!ReadArtFile(path, art, error)) FailAt(at, "the picture " + url + ": " + error);
       for (const std::string& w : art.warnings) c_.warnings.push_back({at, "the picture " + url + ": " + w});
+      d_.hasArt = true;
       if (art.width >= kColumns - 1 && y_ == 0 && column_ < 0 && d_.header.empty() && IsLastBlock(img)) {
         // A whole screen: the picture alone, from the top left.
         d_.wholeScreenArt = true;
+        d_.art.assign(static_cast<size_t>(kRows * kColumns * 2), 0);
         for (Cell& c : RowAt(0)) c.step = 0;
         for (int row = 0; row < kRows; ++row)
           for (int col = 0; col < kColumns; ++col) {

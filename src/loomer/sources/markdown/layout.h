@@ -26,7 +26,7 @@ constexpr int kRows = 25;
 struct Cell {
   uint8_t ch = ' ';
   uint8_t attr = 0;
-  int step = -1;
+  int16_t step = -1;
 };
 using Row = std::array<Cell, kColumns>;
 
@@ -73,7 +73,8 @@ struct SlideDraft {
   bool empty = true;  // no block at all
   // A slide of one art picture as wide as the screen: the picture alone.
   bool wholeScreenArt = false;
-  std::array<uint8_t, kRows * kColumns * 2> art{};
+  bool hasArt = false;  // an art picture brings colours of its own
+  std::vector<uint8_t> art;  // kRows * kColumns cells, character and colour
 };
 
 struct LayoutContext {
