@@ -25,6 +25,10 @@ PACKAGES += scdoc librsvg2-bin gzip dpkg-dev lintian man-db desktop-file-utils s
   libglib2.0-bin bash-completion zsh fish
 # The web page: Emscripten on the system's Node.js, and Chromium for its tests.
 PACKAGES += emscripten node-acorn nodejs chromium
+# Video recordings (MP4, WebM) through FFmpeg's libraries.
+PACKAGES += libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+# Only the tests: ffprobe reads the videos back.
+PACKAGES += ffmpeg
 
 .PHONY: all deps build web test play fuzz fuzz-coverage bench clean install deb package-test
 

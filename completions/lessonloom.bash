@@ -53,7 +53,8 @@ _lessonloom_dirs()
 # The player's options that take a value (in the next word).
 _lessonloom_value_options=' --keys --keys-file --snapshots --dump-screen --trace --max-time
     --heap-kb --ems-kb --drive-c --start --scale --font --record-audio --record-cast
-    --record-gif --frame-log --picture-cell-width --picture-scale '
+    --record-gif --frame-log --picture-cell-width --picture-scale --record-video --video-scale
+    --video-fps --video-length '
 
 _lessonloom_takes_value()
 {
@@ -69,12 +70,13 @@ _lessonloom()
     local options='--headless --keys --keys-file --snapshots --dump-screen --trace
         --max-time --real-clock --heap-kb --ems-kb --drive-c --start --window --fullscreen --scale
         --font --mono --no-sound --record-audio --record-cast --record-gif --frame-log
-        --snapshots-png --picture-cell-width --picture-scale --tour --open --help --version'
+        --snapshots-png --picture-cell-width --picture-scale --record-video --video-scale --video-fps
+        --video-lossless --video-length --tour --open --help --version'
 
     case $prev in
-        --keys | --max-time | --heap-kb | --ems-kb | --picture-scale | --start)
+        --keys | --max-time | --heap-kb | --ems-kb | --picture-scale | --start | --video-fps | --video-length)
             return ;;
-        --scale)
+        --scale | --video-scale)
             COMPREPLY=($(compgen -W '1 2 3 4 5 6 7 8' -- "$cur")); return ;;
         --picture-cell-width)
             COMPREPLY=($(compgen -W '8 9' -- "$cur")); return ;;
@@ -90,6 +92,8 @@ _lessonloom()
             _lessonloom_files_ending "$cur" .cast; return ;;
         --record-gif)
             _lessonloom_files_ending "$cur" .gif; return ;;
+        --record-video)
+            _lessonloom_files_ending "$cur" .mp4 .webm; return ;;
     esac
 
     # Once the runtime file is named (or --tour stands for it), the
@@ -203,7 +207,7 @@ _loomer()
             fi ;;
         export)
             if ((COMP_CWORD == 2)); then
-                COMPREPLY=($(compgen -W 'png html --help' -- "$cur"))
+                COMPREPLY=($(compgen -W 'png html video --help' -- "$cur"))
             elif [[ $cur == -* ]]; then
                 COMPREPLY=($(compgen -W '-o --output --cell-width --scale --mono --repeat --no-logo --advance --player --page --help' -- "$cur"))
             else

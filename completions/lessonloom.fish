@@ -24,7 +24,7 @@ function __lessonloom_needs_file
                 return 1
             case --keys --keys-file --snapshots --dump-screen --trace --max-time --heap-kb --ems-kb \
                 --drive-c --start --scale --font --record-audio --record-cast --record-gif --frame-log \
-                --picture-cell-width --picture-scale
+                --picture-cell-width --picture-scale --record-video --video-scale --video-fps --video-length
                 set skip 1
             case '-*'
             case '*'
@@ -59,6 +59,11 @@ complete -c lessonloom -l no-sound -d 'the speaker stays silent'
 complete -c lessonloom -l record-audio -r -F -d 'everything the speaker played (WAV)'
 complete -c lessonloom -l record-cast -r -F -d 'the playback as an asciicast recording'
 complete -c lessonloom -l record-gif -r -F -d 'headless: the playback as an animated GIF'
+complete -c lessonloom -l record-video -r -F -d 'headless: the playback as a video with its sound (.mp4, .webm)'
+complete -c lessonloom -l video-scale -x -a '1 2 3 4 5 6 7 8' -d 'video pixels per PC pixel'
+complete -c lessonloom -l video-fps -x -d 'video frames a second (default 30)'
+complete -c lessonloom -l video-lossless -d 'every video picture stored exactly'
+complete -c lessonloom -l video-length -x -d 'the expected length in ms, for the progress bar'
 complete -c lessonloom -l frame-log -r -F -d 'each frame read, as a line FILE POSITION'
 complete -c lessonloom -l snapshots-png -d 'headless: each snapshot also as a PNG'
 complete -c lessonloom -l picture-cell-width -x -a '8 9' -d 'pixels per character cell in pictures'

@@ -55,6 +55,12 @@ complete -c loomer -n '__fish_seen_subcommand_from unbuild' -s o -l output -r -F
 complete -c loomer -n '__fish_seen_subcommand_from list' -l screens -d "every frame's screen, decoded"
 complete -c loomer -n '__fish_seen_subcommand_from export; and not __fish_seen_subcommand_from png html' -a png -d 'PNG pictures'
 complete -c loomer -n '__fish_seen_subcommand_from export; and not __fish_seen_subcommand_from png html' -a html -d 'a web page that plays it'
+complete -c loomer -n '__fish_seen_subcommand_from export; and not __fish_seen_subcommand_from png html video' -a video -d 'a video with its sound'
+complete -c loomer -n '__fish_seen_subcommand_from video' -l keys -x -d 'the keys of the walk'
+complete -c loomer -n '__fish_seen_subcommand_from video' -l keys-file -r -F -d 'the keys of the walk, from a file'
+complete -c loomer -n '__fish_seen_subcommand_from video' -l fps -x -d 'video frames a second'
+complete -c loomer -n '__fish_seen_subcommand_from video' -l lossless -d 'every picture stored exactly'
+complete -c loomer -n '__fish_seen_subcommand_from video' -l max-time -x -d 'end the run after MS'
 complete -c loomer -n '__fish_seen_subcommand_from png html' -a '(__lessonloom_runtime_files)'
 complete -c loomer -n '__fish_seen_subcommand_from html' -l repeat -d 'play again and again'
 complete -c loomer -n '__fish_seen_subcommand_from html' -l no-logo -d 'no logo panel'

@@ -90,6 +90,12 @@ const char kUsage[] =
     "  --record-audio FILE.wav  everything the speaker played, in the run's time\n"
     "  --record-cast FILE.cast  the playback as an asciicast (asciinema) recording\n"
     "  --record-gif FILE.gif    headless: the playback as an animated GIF\n"
+    "  --record-video FILE.mp4|FILE.webm  headless: the playback as a video with\n"
+    "                      its sound (H.264 and AAC, or VP9 and Opus)\n"
+    "  --video-scale N     video pixels per PC pixel, 1 to 8 (default 2)\n"
+    "  --video-fps N       video frames a second, 1 to 120 (default 30)\n"
+    "  --video-lossless    every video picture stored exactly (4:4:4)\n"
+    "  --video-length MS   the run's expected length, for the progress bar\n"
     "  --frame-log FILE    the frame last read, as one line 'FILE POSITION'\n"
     "  --snapshots-png     headless: each snapshot also as DIR/NNNN.png\n"
     "  --picture-cell-width 8|9  pixels per character cell in pictures (default 8)\n"
@@ -113,8 +119,8 @@ const char kUsage[] =
     "  68  not on a terminal (or one that cannot be used), and neither\n"
     "      --headless nor --window\n"
     "  69  --window: no display to open a window on\n"
-    "  70  the window, a picture option or --tour cannot be used (module, font,\n"
-    "      tour not installed)\n"
+    "  70  the window, a picture or video option or --tour cannot be used\n"
+    "      (module, encoder, font, tour not installed)\n"
     "  130 interrupted (Ctrl-C); 128+N ended by signal N\n"
     "  the error number after an input/output failure\n";
 
@@ -314,6 +320,16 @@ const HostOption kHostOptions[] = {
      [](HostChoice& c, const OptionValue& v) { return c.recording.frameLogPath = v.text, kGoOn; }},
     {"--record-gif", kText, 0, true, false,
      [](HostChoice& c, const OptionValue& v) { return c.recording.gifPath = v.text, kGoOn; }},
+    {"--record-video", kText, 0, true, false,
+     [](HostChoice& c, const OptionValue& v) { return c.recording.videoPath = v.text, kGoOn; }},
+    {"--video-scale", kCount, exporthost::kMaxVideoScale, true, false,
+     [](HostChoice& c, const OptionValue& v) { return c.recording.video.scale = static_cast<int>(v.count), kGoOn; }},
+    {"--video-fps", kCount, exporthost::kMaxVideoFps, true, false,
+     [](HostChoice& c, const OptionValue& v) { return c.recording.video.fps = static_cast<int>(v.count), kGoOn; }},
+    {"--video-lossless", kFlag, 0, true, false,
+     [](HostChoice& c, const OptionValue&) { return c.recording.video.lossless = true, kGoOn; }},
+    {"--video-length", kCount, int64_t{1} << 40, true, false,
+     [](HostChoice& c, const OptionValue& v) { return c.recording.video.expectMs = v.count, kGoOn; }},
     {"--snapshots-png", kFlag, 0, true, false,
      [](HostChoice& c, const OptionValue&) { return c.snapshotsPng = true, kGoOn; }},
     {"--picture-cell-width", kCount, 9, false, false,
@@ -388,6 +404,11 @@ int CheckHostChoice(HostChoice& choice) {
     return BadOption(bad);
   if (choice.snapshotsPng && choice.headlessOptions.snapshotDir.empty())
     return BadOption("option --snapshots-png needs --snapshots DIR");
+  if (!choice.recording.videoPath.empty()) {
+    if (const std::string bad = exporthost::CheckVideoOptions(choice.recording.videoPath, choice.recording.video);
+        !bad.empty())
+      return BadOption(bad);
+  }
   return kGoOn;
 }
 
@@ -470,6 +491,25 @@ int LoadPictures(HostChoice& choice) {
   return -1;
 }
 
+// The video module, for --record-video; a run without it never loads it
+// (nor FFmpeg's libraries). The progress bar shows on a terminal only, with
+// the time left when the run's length is known (--video-length, else
+// --max-time as the longest it can be).
+int LoadVideo(HostChoice& choice) {
+  if (choice.recording.videoPath.empty()) return -1;
+  std::string error;
+  const media::VideoModule* video = media::LoadVideoModule(error);
+  if (video == nullptr) {
+    Say("--record-video cannot be used: " + error);
+    return kExitHostFailure;
+  }
+  choice.recording.openVideo = video->openVideoRecorder;
+  exporthost::VideoOptions& options = choice.recording.video;
+  options.progress = ::isatty(2) != 0;
+  if (options.expectMs < 0) options.expectMs = choice.headlessOptions.maxTimeMs;
+  return -1;
+}
+
 // Live sound through the SDL module; without it (or without an audio
 // device) the speaker is simply not heard.
 std::unique_ptr<sound::LiveOutput> OpenLiveSound() {
@@ -491,6 +531,7 @@ int main(int argc, char** argv) {
   if (int code = ParseHostOptions(argc, argv, choice); code >= 0) return code;
   if (int code = ReadKeys(choice); code >= 0) return code;
   if (int code = LoadPictures(choice); code >= 0) return code;
+  if (int code = LoadVideo(choice); code >= 0) return code;
   for (char** e = environ; e && *e; ++e) {
     const std::string entry = *e;
     const size_t eq = entry.find('=');
@@ -548,10 +589,14 @@ int main(int argc, char** argv) {
   sound.recordWavPath = choice.recordAudio;
   host = sound::WithSound(std::move(host), sound);
   std::string recordingError;
+  int recordingFailed = 0;
+  choice.recording.failedErrno = &recordingFailed;
   host = exporthost::WithRecordings(std::move(host), choice.recording, recordingError);
   if (!host) {
     Say(recordingError);
-    return kExitBadOption;
+    // An encoder these libraries lack is the host's failure, as a missing
+    // module is; a file that cannot be made is a bad option.
+    return recordingError.rfind("these FFmpeg libraries", 0) == 0 ? kExitHostFailure : kExitBadOption;
   }
 
   Player player(*host, choice.machine);
@@ -570,5 +615,8 @@ int main(int argc, char** argv) {
   } else if (exitCode != 0) {
     Say(reason + " (exit code " + std::to_string(exitCode) + ")");
   }
+  // A recording that could not be finished (a full disk) fails the run,
+  // with the system's error number, as other input/output failures do.
+  if (recordingFailed != 0) return recordingFailed;
   return exitCode;
 }

@@ -48,6 +48,11 @@ const Command kCommands[] = {
      "every frame's screen, in file order, as a PNG picture", CommandExport},
     {"export", "loomer export html NAME|SOURCE.toml -o FILE [--repeat] [--no-logo] [--advance SECONDS] [--mono]",
      "the presentation and the web player in one self-contained page (--player: the player alone)", CommandExport},
+    {"export",
+     "loomer export video NAME|SOURCE.toml -o FILE.mp4|FILE.webm [--keys KEYS] [--keys-file FILE] [--scale N] "
+     "[--fps N] [--lossless] [--max-time MS]",
+     "the presentation played with the keys given, as a video with its sound", CommandExport,
+     "the player's exit code when no video was written; 1 an error in the source, 2 wrong arguments"},
 };
 
 void Usage(std::ostream& o) {

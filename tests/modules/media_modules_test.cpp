@@ -86,7 +86,8 @@ TEST(MediaModuleLinks, TheProgramStartsWithoutAnyMediaLibrary) {
   // What every run needs is there, so the list was read (the C++ run time
   // and ncursesw may be inside the program itself).
   EXPECT_TRUE(AnyContains(needed, "libc.so")) << Joined(needed);
-  for (const char* media : {"SDL2", "libgd", "ansilove", "libz.", "X11", "wayland", "pulse", "heif", "png"})
+  for (const char* media :
+       {"SDL2", "libgd", "ansilove", "libz.", "X11", "wayland", "pulse", "heif", "png", "libav", "libsw", "cairo"})
     EXPECT_FALSE(AnyContains(needed, media)) << media << " in " << Joined(needed);
 }
 
@@ -98,6 +99,11 @@ TEST(MediaModuleLinks, EachModuleCarriesItsOwnLibraries) {
   EXPECT_TRUE(AnyContains(pictures, "libgd")) << Joined(pictures);
   EXPECT_TRUE(AnyContains(pictures, "ansilove")) << Joined(pictures);
   EXPECT_FALSE(AnyContains(pictures, "SDL2")) << Joined(pictures);
+  EXPECT_FALSE(AnyContains(pictures, "libavcodec")) << Joined(pictures);
+  const std::vector<std::string> video = NeededLibraries(LL_VIDEO_MODULE_PATH);
+  for (const char* library : {"libavformat", "libavcodec", "libavutil", "libswresample"})
+    EXPECT_TRUE(AnyContains(video, library)) << library << " not in " << Joined(video);
+  EXPECT_FALSE(AnyContains(video, "SDL2")) << Joined(video);
   EXPECT_TRUE(NeededLibraries(LL_SOURCE_DIR "/README.md").empty());
 }
 
@@ -220,6 +226,13 @@ TEST_F(ProgramModules, EachOptionWithAndWithoutItsModule) {
        "out.gif",
        nullptr},
       {{"--snapshots", "snaps", "--snapshots-png"}, kWithModules, 0, "", "snaps/0001.png", "\x89PNG"},
+      {{"--record-video", "out.webm", "--video-scale", "1"}, kWithModules, 0, "", "out.webm", "\x1a\x45\xdf\xa3"},
+      {{"--record-video", "out.mp4"},
+       kMissing,
+       70,
+       "--record-video cannot be used: the module lessonloom-video.so is missing",
+       "out.mp4",
+       nullptr},
       {{"--snapshots", "snaps", "--snapshots-png"},
        kMissing,
        70,

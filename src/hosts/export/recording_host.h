@@ -1,5 +1,6 @@
 // Recording a playback on any host: a host wrapped so that every screen it
-// is handed is also written to an animated GIF and/or an asciicast file,
+// is handed is also written to an animated GIF, an asciicast file and/or a
+// video with the speaker's sound,
 // timed by that host's clock (virtual on the headless host, real on the
 // terminal).
 #pragma once
@@ -10,6 +11,8 @@
 
 #include "hosts/export/picture_recorder.h"
 #include "hosts/export/screen_png.h"
+#include "hosts/export/video_options.h"
+#include "hosts/export/video_recorder.h"
 #include "pc/host.h"
 
 namespace exporthost {
@@ -27,6 +30,16 @@ struct RecordingOptions {
   std::function<std::unique_ptr<PictureRecorder>(const std::string& path, const PictureOptions& picture,
                                                  std::string& error)>
       openGif;
+  std::string videoPath;  // MP4 or WebM; "" for none
+  VideoOptions video;
+  // Starts the video recording (the video module's recorder). Needed when
+  // videoPath is given.
+  std::function<std::unique_ptr<VideoRecorder>(const std::string& path, const VideoOptions& video,
+                                               std::string& error)>
+      openVideo;
+  // Set to the system's error number (or 1) when a recording could not be
+  // finished, for the program's exit code; may be null.
+  int* failedErrno = nullptr;
 };
 
 // The screen as the pictures show it: on a monochrome adapter (video mode

@@ -71,36 +71,38 @@ bool MakeGlyphAtlas(const PictureOptions& options, GlyphAtlas& atlas, std::strin
   return true;
 }
 
-void RasterScreen(const GlyphAtlas& atlas, const uint8_t* cells, std::vector<uint8_t>& pixels) {
+void RasterCell(const GlyphAtlas& atlas, const uint8_t* cells, int cell, uint8_t* pixels) {
   const int w = atlas.options.cellWidth;
   const int s = atlas.options.scale;
   const int width = PictureWidth(atlas.options);
-  pixels.resize(static_cast<size_t>(width) * PictureHeight(atlas.options));
-  for (int cell = 0; cell < pc::kScreenCells; ++cell) {
-    const uint8_t code = cells[cell * 2];
-    const uint8_t attr = cells[cell * 2 + 1];
-    const uint8_t fg = attr & 15;
-    const uint8_t bg = (attr >> 4) & 7;  // as the still pictures: no blink
-    const uint8_t* ink = &atlas.ink[static_cast<size_t>(code) * kCellHeight * w];
-    const int left = (cell % pc::kScreenCols) * w * s;
-    const int top = (cell / pc::kScreenCols) * kCellHeight * s;
-    if (s == 1) {  // the usual case, kept simple enough to vectorise
-      for (int y = 0; y < kCellHeight; ++y) {
-        uint8_t* row = &pixels[static_cast<size_t>(top + y) * width + left];
-        const uint8_t* inkRow = ink + y * w;
-        for (int x = 0; x < w; ++x) row[x] = static_cast<uint8_t>(bg ^ ((fg ^ bg) & -inkRow[x]));
-      }
-      continue;
-    }
-    uint8_t line[9 * kMaxScale];
+  const uint8_t code = cells[cell * 2];
+  const uint8_t attr = cells[cell * 2 + 1];
+  const uint8_t fg = attr & 15;
+  const uint8_t bg = (attr >> 4) & 7;  // as the still pictures: no blink
+  const uint8_t* ink = &atlas.ink[static_cast<size_t>(code) * kCellHeight * w];
+  const int left = (cell % pc::kScreenCols) * w * s;
+  const int top = (cell / pc::kScreenCols) * kCellHeight * s;
+  if (s == 1) {  // the usual case, kept simple enough to vectorise
     for (int y = 0; y < kCellHeight; ++y) {
+      uint8_t* row = &pixels[static_cast<size_t>(top + y) * width + left];
       const uint8_t* inkRow = ink + y * w;
-      for (int x = 0, at = 0; x < w; ++x)
-        for (int k = 0; k < s; ++k) line[at++] = inkRow[x] ? fg : bg;
-      for (int k = 0; k < s; ++k)
-        std::memcpy(&pixels[static_cast<size_t>(top + y * s + k) * width + left], line, static_cast<size_t>(w * s));
+      for (int x = 0; x < w; ++x) row[x] = static_cast<uint8_t>(bg ^ ((fg ^ bg) & -inkRow[x]));
     }
+    return;
   }
+  uint8_t line[9 * kMaxScale];
+  for (int y = 0; y < kCellHeight; ++y) {
+    const uint8_t* inkRow = ink + y * w;
+    for (int x = 0, at = 0; x < w; ++x)
+      for (int k = 0; k < s; ++k) line[at++] = inkRow[x] ? fg : bg;
+    for (int k = 0; k < s; ++k)
+      std::memcpy(&pixels[static_cast<size_t>(top + y * s + k) * width + left], line, static_cast<size_t>(w * s));
+  }
+}
+
+void RasterScreen(const GlyphAtlas& atlas, const uint8_t* cells, std::vector<uint8_t>& pixels) {
+  pixels.resize(static_cast<size_t>(PictureWidth(atlas.options)) * PictureHeight(atlas.options));
+  for (int cell = 0; cell < pc::kScreenCells; ++cell) RasterCell(atlas, cells, cell, pixels.data());
 }
 
 }  // namespace exporthost

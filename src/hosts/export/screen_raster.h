@@ -30,4 +30,8 @@ bool MakeGlyphAtlas(const PictureOptions& options, GlyphAtlas& atlas, std::strin
 // still pictures show it.
 void RasterScreen(const GlyphAtlas& atlas, const uint8_t* cells, std::vector<uint8_t>& pixels);
 
+// Only cell `cell` (row * 80 + column, from 0) into a picture of the
+// screen's size.
+void RasterCell(const GlyphAtlas& atlas, const uint8_t* cells, int cell, uint8_t* pixels);
+
 }  // namespace exporthost

@@ -5,6 +5,7 @@
 //
 //   lessonloom-sdl.so       SDL2: the speaker on the audio device, the window host
 //   lessonloom-pictures.so  libgd and libansilove: GIF recordings, PNG snapshots
+//   lessonloom-video.so     FFmpeg's libraries: MP4 and WebM recordings
 //
 // Each module exports one extern "C" function giving its table. The tables
 // hand over C++ objects, so a module is only ever used with the program it
@@ -17,6 +18,8 @@
 
 #include "hosts/export/picture_recorder.h"
 #include "hosts/export/screen_png.h"
+#include "hosts/export/video_options.h"
+#include "hosts/export/video_recorder.h"
 #include "hosts/sound/live_output.h"
 #include "hosts/window/window_options.h"
 #include "pc/host.h"
@@ -45,10 +48,21 @@ struct PicturesModule {
                          std::string& error);
 };
 
+struct VideoModule {
+  int version;
+  // A video recording started at path; nullptr with a message when it
+  // cannot (an encoder missing: the message names those there are).
+  std::unique_ptr<exporthost::VideoRecorder> (*openVideoRecorder)(const std::string& path,
+                                                                  const exporthost::VideoOptions& options,
+                                                                  std::string& error);
+};
+
 constexpr char kSdlModuleFile[] = "lessonloom-sdl.so";
 constexpr char kSdlModuleEntry[] = "LessonloomSdlModule";
 constexpr char kPicturesModuleFile[] = "lessonloom-pictures.so";
 constexpr char kPicturesModuleEntry[] = "LessonloomPicturesModule";
+constexpr char kVideoModuleFile[] = "lessonloom-video.so";
+constexpr char kVideoModuleEntry[] = "LessonloomVideoModule";
 // Names the one directory to look in, instead of the usual places.
 constexpr char kModuleDirVariable[] = "LESSONLOOM_MODULE_DIR";
 
@@ -65,8 +79,10 @@ std::vector<std::string> ModuleSearchDirs(const char* variableDir, const std::st
 // message (which file is missing or why it cannot be used).
 const SdlModule* LoadSdlModule(std::string& error);
 const PicturesModule* LoadPicturesModule(std::string& error);
+const VideoModule* LoadVideoModule(std::string& error);
 
 }  // namespace media
 
 extern "C" const media::SdlModule* LessonloomSdlModule();
 extern "C" const media::PicturesModule* LessonloomPicturesModule();
+extern "C" const media::VideoModule* LessonloomVideoModule();

@@ -95,4 +95,10 @@ const PicturesModule* LoadPicturesModule(std::string& error) {
   return loaded.table;
 }
 
+const VideoModule* LoadVideoModule(std::string& error) {
+  static const Loaded<VideoModule> loaded = Load<VideoModule>(kVideoModuleFile, kVideoModuleEntry);
+  error = loaded.error;
+  return loaded.table;
+}
+
 }  // namespace media

@@ -12,9 +12,6 @@ constexpr uint32_t kPalette[16] = {
     0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF,
 };
 
-constexpr int kColourCellLines = 8;
-constexpr int kMonoCellLines = 14;
-
 }  // namespace
 
 uint32_t PaletteArgb(int colour) { return kPalette[colour & 15]; }
@@ -55,28 +52,6 @@ CellPaint MonoPaint(uint8_t attr, bool blinkVisible) {
 
 CellPaint PaintFor(uint8_t attr, bool mono, bool blinkVisible) {
   return mono ? MonoPaint(attr, blinkVisible) : ColourPaint(attr, blinkVisible);
-}
-
-CursorRows CursorRowsFor(uint8_t startLine, uint8_t endLine, bool mono) {
-  if (startLine & 0x20) return {};
-  const int cellLines = mono ? kMonoCellLines : kColourCellLines;
-  const int start = startLine & 0x1F;
-  const int end = endLine & 0x1F;
-  if (start > end || start >= kCellLines) return {};
-  if (end < cellLines) return {true, start * kCellLines / cellLines, (end + 1) * kCellLines / cellLines - 1};
-  return {true, start, std::min(end, kCellLines - 1)};
-}
-
-BlinkPhase BlinkAt(int64_t nowMs) {
-  if (nowMs < 0) nowMs = 0;
-  return {(nowMs / kTextBlinkHalfMs) % 2 == 0, (nowMs / kCursorBlinkHalfMs) % 2 == 0};
-}
-
-int64_t NextBlinkChangeMs(int64_t nowMs) {
-  if (nowMs < 0) nowMs = 0;
-  const int64_t text = (nowMs / kTextBlinkHalfMs + 1) * kTextBlinkHalfMs;
-  const int64_t cursor = (nowMs / kCursorBlinkHalfMs + 1) * kCursorBlinkHalfMs;
-  return std::min(text, cursor);
 }
 
 int FitScale(int usableWidth, int usableHeight, int maxScale) {

@@ -4,13 +4,15 @@
 // decisions, so tables of cases test them without a window.
 #pragma once
 #include <cstdint>
+
+#include "hosts/common/cell_look.h"
 #include "pc/screen_geometry.h"
 
 namespace winhost {
 
 constexpr int kScreenWidthPx = pc::kScreenCols * 8;
 constexpr int kScreenHeightPx = pc::kScreenRows * 16;
-constexpr int kCellLines = 16;  // scan lines of a character cell
+using hostcommon::kCellLines;  // scan lines of a character cell
 
 // Palette colour 0..15 as 0xAARRGGBB (opaque), the adapter's 00/55/AA/FF
 // levels with brown's halved green.
@@ -41,32 +43,15 @@ CellPaint PaintFor(uint8_t attr, bool mono, bool blinkVisible);
 // The underline's scan line in the 16-line cell.
 constexpr int kUnderlineRow = 14;
 
-// The cursor as rows top..bottom (0..15) of the 16-line cell.
-struct CursorRows {
-  bool shown = false;
-  int top = 0;
-  int bottom = 0;
-  bool operator==(const CursorRows&) const = default;
-};
-// The scan lines the program set are the adapter's: 8-line cells on the
-// colour adapter, 14-line ones on the monochrome. They are scaled to the
-// 16-line cell; lines past the adapter's cell but within 16 are taken as
-// they stand, as a VGA would. Bit 5 of the start hides the cursor, as does a
-// start below the end or past the cell.
-CursorRows CursorRowsFor(uint8_t startLine, uint8_t endLine, bool mono);
-
-// Blinking as the adapter times it from its 70 Hz frames: characters 16
-// frames on, 16 off (about 2 Hz); the cursor twice as fast.
-constexpr int64_t kTextBlinkHalfMs = 229;
-constexpr int64_t kCursorBlinkHalfMs = 114;
-struct BlinkPhase {
-  bool textVisible = true;
-  bool cursorVisible = true;
-  bool operator==(const BlinkPhase&) const = default;
-};
-BlinkPhase BlinkAt(int64_t nowMs);
-// The first time after nowMs at which either phase changes.
-int64_t NextBlinkChangeMs(int64_t nowMs);
+// The cursor's scan lines and the blink rates, shared with the other hosts
+// that draw pixels.
+using hostcommon::BlinkAt;
+using hostcommon::BlinkPhase;
+using hostcommon::CursorRows;
+using hostcommon::CursorRowsFor;
+using hostcommon::kCursorBlinkHalfMs;
+using hostcommon::kTextBlinkHalfMs;
+using hostcommon::NextBlinkChangeMs;
 
 // The largest rectangle of the screen's 8:5 shape that fits the window's
 // drawable area, centred; the rest stays black.
