@@ -27,8 +27,10 @@ PACKAGES += scdoc librsvg2-bin gzip dpkg-dev lintian man-db desktop-file-utils s
 PACKAGES += emscripten node-acorn nodejs chromium
 # Video recordings (MP4, WebM) through FFmpeg's libraries.
 PACKAGES += libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
-# Only the tests: ffprobe reads the videos back.
-PACKAGES += ffmpeg
+# PDF handouts through cairo.
+PACKAGES += libcairo2-dev
+# Only the tests: ffprobe reads the videos back, poppler the handouts.
+PACKAGES += ffmpeg poppler-utils
 
 .PHONY: all deps build web test play fuzz fuzz-coverage bench clean install deb package-test
 

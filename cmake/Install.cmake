@@ -82,7 +82,7 @@ install(FILES ${LL_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/
 
 # The programs and their modules.
 install(TARGETS lessonloom loomer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS lessonloom-sdl lessonloom-pictures lessonloom-video LIBRARY DESTINATION ${LL_INSTALL_MODULEDIR})
+install(TARGETS lessonloom-sdl lessonloom-pictures lessonloom-video lessonloom-handouts LIBRARY DESTINATION ${LL_INSTALL_MODULEDIR})
 
 # The tour (runtime files, source, interpreter) and the example source.
 install(DIRECTORY ${LL_TOUR_BUILD_DIR}/ DESTINATION ${LL_INSTALL_PKGDATADIR}/tour USE_SOURCE_PERMISSIONS)

@@ -496,3 +496,82 @@ next = "end"
 }
 
 }  // namespace
+
+namespace {
+
+// loomer export pdf: every frame's screen as a page whose text is the
+// screen's, in Unicode, and whose picture is the PNG export's.
+TEST(LoomerExportPdf, EachScreenIsAPageWithItsTextAndItsPicture) {
+  TempDir dir;
+  dir.Write("show.toml", R"(
+[presentation]
+name = "SHOW"
+
+[[section]]
+[[section.frame]]
+label = "welcome"
+type = "T"
+wait = 1
+attr = "yellow on blue"
+screen = '''
+╔══════════╗
+║ Café ½ ♥ ║
+╚══════════╝
+'''
+
+[[section.frame]]
+type = "T"
+wait = 1
+attr = "white on red"
+screen = "The second screen: 80·25"
+)");
+  const Shell made = RunShell("cd " + Quoted(dir.Path()) + " && " + LL_LOOMER_PATH + " export pdf show.toml -o show.pdf");
+  ASSERT_EQ(made.code, 0) << made.out;
+  EXPECT_NE(made.out.find("wrote 2 screens to show.pdf"), std::string::npos) << made.out;
+  const Shell text = RunShell("pdftotext -layout " + Quoted(dir.File("show.pdf")) + " -");
+  ASSERT_EQ(text.code, 0) << text.out;
+  for (const char* line : {"╔══════════╗", "║ Café ½ ♥ ║", "╚══════════╝", "The second screen: 80·25",
+                           "welcome: SHOW section 0, frame at 0"})
+    EXPECT_NE(text.out.find(line), std::string::npos) << line << " not in:\n" << text.out;
+  const Shell info = RunShell("pdfinfo " + Quoted(dir.File("show.pdf")));
+  EXPECT_NE(info.out.find("Pages:           2\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("595.276 x 841.89 pts (A4)"), std::string::npos) << info.out;
+
+  // The second page's screen at 96 dots an inch, where a PC pixel is one
+  // device pixel, against the PNG export's picture of it. The viewer draws
+  // the font's glyphs at such small sizes a little bolder than their
+  // pixels, so the backgrounds (the first row of every cell, where this
+  // font's letters have no ink) are compared.
+  ASSERT_EQ(RunShell("cd " + Quoted(dir.Path()) + " && " + LL_LOOMER_PATH + " export png show.toml -o png").code, 0);
+  const Shell drawn = RunShell("cd " + Quoted(dir.Path()) +
+                               " && pdftoppm -r 96 -f 2 -l 2 -x 48 -y 69 -W 640 -H 400 -png show.pdf page");
+  ASSERT_EQ(drawn.code, 0) << drawn.out;
+  Picture page, png;
+  ASSERT_TRUE(exporttest::DecodePng(dir.Read("page-2.png"), page));
+  std::vector<std::string> pngs;
+  for (const auto& e : std::filesystem::directory_iterator(dir.File("png"))) pngs.push_back(e.path().filename().string());
+  std::sort(pngs.begin(), pngs.end());
+  ASSERT_EQ(pngs.size(), 2u);
+  ASSERT_TRUE(exporttest::DecodePng(dir.Read("png/" + pngs[1]), png));
+  ASSERT_EQ(page.width, png.width);
+  ASSERT_EQ(page.height, png.height);
+  int compared = 0;
+  for (int y = 0; y < 400; y += 16)
+    for (int x = 0; x < 640; ++x) {
+      const size_t i = static_cast<size_t>(y * 640 + x);
+      ASSERT_EQ(page.pixels[i], png.pixels[i]) << "at " << x << "," << y;
+      ++compared;
+    }
+  EXPECT_EQ(compared, 25 * 640);
+
+  const Shell letter = RunShell("cd " + Quoted(dir.Path()) + " && " + LL_LOOMER_PATH +
+                                " export pdf show.toml -o four.pdf --per-page 4 --paper letter && pdfinfo four.pdf");
+  EXPECT_NE(letter.out.find("Pages:           1\n"), std::string::npos) << letter.out;
+  EXPECT_NE(letter.out.find("612 x 792 pts (letter)"), std::string::npos) << letter.out;
+  const Shell bad = RunShell("cd " + Quoted(dir.Path()) + " && " + LL_LOOMER_PATH +
+                             " export pdf show.toml -o x.pdf --per-page 3");
+  EXPECT_EQ(bad.code, 2);
+  EXPECT_FALSE(dir.Exists("x.pdf"));
+}
+
+}  // namespace

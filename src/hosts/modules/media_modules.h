@@ -6,6 +6,7 @@
 //   lessonloom-sdl.so       SDL2: the speaker on the audio device, the window host
 //   lessonloom-pictures.so  libgd and libansilove: GIF recordings, PNG snapshots
 //   lessonloom-video.so     FFmpeg's libraries: MP4 and WebM recordings
+//   lessonloom-handouts.so  cairo: PDF handouts
 //
 // Each module exports one extern "C" function giving its table. The tables
 // hand over C++ objects, so a module is only ever used with the program it
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "hosts/export/picture_recorder.h"
+#include "hosts/export/handout.h"
 #include "hosts/export/screen_png.h"
 #include "hosts/export/video_options.h"
 #include "hosts/export/video_recorder.h"
@@ -57,12 +59,20 @@ struct VideoModule {
                                                                   std::string& error);
 };
 
+struct HandoutsModule {
+  int version;
+  bool (*writeHandoutPdf)(const std::vector<exporthost::HandoutPage>& pages, const exporthost::HandoutOptions& options,
+                          const std::string& path, std::string& error);
+};
+
 constexpr char kSdlModuleFile[] = "lessonloom-sdl.so";
 constexpr char kSdlModuleEntry[] = "LessonloomSdlModule";
 constexpr char kPicturesModuleFile[] = "lessonloom-pictures.so";
 constexpr char kPicturesModuleEntry[] = "LessonloomPicturesModule";
 constexpr char kVideoModuleFile[] = "lessonloom-video.so";
 constexpr char kVideoModuleEntry[] = "LessonloomVideoModule";
+constexpr char kHandoutsModuleFile[] = "lessonloom-handouts.so";
+constexpr char kHandoutsModuleEntry[] = "LessonloomHandoutsModule";
 // Names the one directory to look in, instead of the usual places.
 constexpr char kModuleDirVariable[] = "LESSONLOOM_MODULE_DIR";
 
@@ -80,9 +90,11 @@ std::vector<std::string> ModuleSearchDirs(const char* variableDir, const std::st
 const SdlModule* LoadSdlModule(std::string& error);
 const PicturesModule* LoadPicturesModule(std::string& error);
 const VideoModule* LoadVideoModule(std::string& error);
+const HandoutsModule* LoadHandoutsModule(std::string& error);
 
 }  // namespace media
 
 extern "C" const media::SdlModule* LessonloomSdlModule();
 extern "C" const media::PicturesModule* LessonloomPicturesModule();
 extern "C" const media::VideoModule* LessonloomVideoModule();
+extern "C" const media::HandoutsModule* LessonloomHandoutsModule();

@@ -101,4 +101,10 @@ const VideoModule* LoadVideoModule(std::string& error) {
   return loaded.table;
 }
 
+const HandoutsModule* LoadHandoutsModule(std::string& error) {
+  static const Loaded<HandoutsModule> loaded = Load<HandoutsModule>(kHandoutsModuleFile, kHandoutsModuleEntry);
+  error = loaded.error;
+  return loaded.table;
+}
+
 }  // namespace media

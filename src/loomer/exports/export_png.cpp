@@ -12,6 +12,7 @@
 #include "hosts/modules/media_modules.h"
 #include "loomer/commands/play.h"
 #include "loomer/exports/export_html.h"
+#include "loomer/exports/export_pdf.h"
 #include "loomer/exports/export_video.h"
 #include "loomer/runtime/frame_walk.h"
 #include "loomer/runtime/safe_output.h"
@@ -102,8 +103,9 @@ bool ExportSetPngs(const SetFiles& set, const std::string& dir, const PngExportO
 int CommandExport(const Args& args, std::ostream& out, std::ostream& err) {
   if (!args.empty() && args[0] == "html") return CommandExportHtml(Args(args.begin() + 1, args.end()), out, err);
   if (!args.empty() && args[0] == "video") return CommandExportVideo(Args(args.begin() + 1, args.end()), out, err);
+  if (!args.empty() && args[0] == "pdf") return CommandExportPdf(Args(args.begin() + 1, args.end()), out, err);
   if (args.empty() || args[0] != "png") {
-    err << "loomer export: the forms are png, html and video"
+    err << "loomer export: the forms are png, html, video and pdf"
         << (!args.empty() && (args[0] == "gif" || args[0] == "cast")
                 ? " (the player records the playback itself: lessonloom --record-" + args[0] + " FILE." + args[0] +
                       " NAME)"
