@@ -7,6 +7,9 @@
 //     pixel for pixel the player's drawing) encoded by the ffmpeg command
 //     with the same encoder settings: its size (the goal: the player's file
 //     at most 1.5 times it) and its time.
+//   - the tour as a PDF handout (loomer export pdf), every frame's screen
+//     a page, and its walk's screens: time (the goal: a second or less)
+//     and size (the goal: a megabyte or less).
 // The child processes' CPU time is the figure (real time under load says
 // little); both use one thread.
 #include <benchmark/benchmark.h>
@@ -134,5 +137,30 @@ void BM_FfmpegFromThePngFrames(benchmark::State& state) {
     state.counters["player_size_ratio"] = static_cast<double>(tour.recordBytes) / static_cast<double>(tour.ffmpegBytes);
 }
 BENCHMARK(BM_FfmpegFromThePngFrames)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_TourAsPdf(benchmark::State& state) {
+  Tour& tour = TheTour();
+  if (!tour.ok) {
+    state.SkipWithError("cannot build the tour");
+    return;
+  }
+  const bool walk = state.range(0) == 1;
+  const std::string command = std::string("cd '") + tour.dir + "' && " + LL_BENCH_LOOMER_PATH + " export pdf '" +
+                              LL_BENCH_SOURCE_DIR + "/samples/demo/demo.toml' -o tour.pdf" +
+                              (walk ? std::string(" --per-page 2 --keys '") + kWalk + "'" : std::string()) +
+                              " >/dev/null 2>&1";
+  double cpu = 0;
+  for (auto _ : state) {
+    cpu = Timed(command);
+    if (cpu < 0) {
+      state.SkipWithError("the export failed");
+      return;
+    }
+    state.SetIterationTime(cpu);
+  }
+  state.counters["cpu_s"] = cpu;  // goal <= 1
+  state.counters["bytes"] = static_cast<double>(fs::file_size(tour.dir + "/tour.pdf"));  // goal <= 1 MB
+}
+BENCHMARK(BM_TourAsPdf)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

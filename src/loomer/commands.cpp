@@ -53,8 +53,11 @@ const Command kCommands[] = {
      "[--fps N] [--lossless] [--max-time MS]",
      "the presentation played with the keys given, as a video with its sound", CommandExport,
      "the player's exit code when no video was written; 1 an error in the source, 2 wrong arguments"},
-    {"export", "loomer export pdf NAME|SOURCE.toml -o FILE.pdf [--notes] [--per-page 1|2|4|6] [--paper a4|letter]",
-     "every frame's screen, in file order, as a page of a PDF handout whose text can be searched", CommandExport,
+    {"export",
+     "loomer export pdf NAME|SOURCE.toml -o FILE.pdf [--notes] [--per-page 1|2|4|6] [--paper a4|letter] "
+     "[--keys KEYS] [--keys-file FILE]",
+     "every frame's screen (or a walk's, in its order) as a page of a PDF handout whose text can be searched",
+     CommandExport,
      "0 written, 1 the set could not be read or the file not written (or an error in the source), 2 wrong "
      "arguments"},
 };

@@ -537,32 +537,40 @@ screen = "The second screen: 80·25"
   EXPECT_NE(info.out.find("Pages:           2\n"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find("595.276 x 841.89 pts (A4)"), std::string::npos) << info.out;
 
-  // The second page's screen at 96 dots an inch, where a PC pixel is one
-  // device pixel, against the PNG export's picture of it. The viewer draws
-  // the font's glyphs at such small sizes a little bolder than their
-  // pixels, so the backgrounds (the first row of every cell, where this
-  // font's letters have no ink) are compared.
+  // Each page's screen at 96 dots an inch, where a PC pixel is one device
+  // pixel, against the PNG export's picture of it: drawn by poppler's cairo
+  // renderer without smoothing, equal pixel for pixel. Poppler's own
+  // rasteriser (pdftoppm) draws the font's small glyphs a little bolder
+  // than their pixels, so there the backgrounds (the first row of every
+  // cell, where this font's letters have no ink) are compared.
   ASSERT_EQ(RunShell("cd " + Quoted(dir.Path()) + " && " + LL_LOOMER_PATH + " export png show.toml -o png").code, 0);
-  const Shell drawn = RunShell("cd " + Quoted(dir.Path()) +
-                               " && pdftoppm -r 96 -f 2 -l 2 -x 48 -y 69 -W 640 -H 400 -png show.pdf page");
-  ASSERT_EQ(drawn.code, 0) << drawn.out;
-  Picture page, png;
-  ASSERT_TRUE(exporttest::DecodePng(dir.Read("page-2.png"), page));
   std::vector<std::string> pngs;
   for (const auto& e : std::filesystem::directory_iterator(dir.File("png"))) pngs.push_back(e.path().filename().string());
   std::sort(pngs.begin(), pngs.end());
   ASSERT_EQ(pngs.size(), 2u);
-  ASSERT_TRUE(exporttest::DecodePng(dir.Read("png/" + pngs[1]), png));
-  ASSERT_EQ(page.width, png.width);
-  ASSERT_EQ(page.height, png.height);
-  int compared = 0;
-  for (int y = 0; y < 400; y += 16)
-    for (int x = 0; x < 640; ++x) {
-      const size_t i = static_cast<size_t>(y * 640 + x);
-      ASSERT_EQ(page.pixels[i], png.pixels[i]) << "at " << x << "," << y;
-      ++compared;
+  for (int n = 1; n <= 2; ++n) {
+    SCOPED_TRACE("page " + std::to_string(n));
+    const std::string page = std::to_string(n);
+    const Shell drawn = RunShell("cd " + Quoted(dir.Path()) + " && pdftocairo -png -singlefile -antialias none -r 96 -f " +
+                                 page + " -l " + page + " -x 48 -y 69 -W 640 -H 400 show.pdf cairo" + page +
+                                 " && pdftoppm -png -singlefile -r 96 -f " + page + " -l " + page +
+                                 " -x 48 -y 69 -W 640 -H 400 show.pdf splash" + page);
+    ASSERT_EQ(drawn.code, 0) << drawn.out;
+    Picture cairo, splash, png;
+    ASSERT_TRUE(exporttest::DecodePng(dir.Read("cairo" + page + ".png"), cairo));
+    ASSERT_TRUE(exporttest::DecodePng(dir.Read("splash" + page + ".png"), splash));
+    ASSERT_TRUE(exporttest::DecodePng(dir.Read("png/" + pngs[static_cast<size_t>(n - 1)]), png));
+    EXPECT_EQ(exporttest::FirstDifference(png, cairo), "");
+    ASSERT_EQ(splash.width, png.width);
+    ASSERT_EQ(splash.height, png.height);
+    if (n == 2) {
+      for (int y = 0; y < 400; y += 16)
+        for (int x = 0; x < 640; ++x) {
+          const size_t i = static_cast<size_t>(y * 640 + x);
+          ASSERT_EQ(splash.pixels[i], png.pixels[i]) << "at " << x << "," << y;
+        }
     }
-  EXPECT_EQ(compared, 25 * 640);
+  }
 
   const Shell letter = RunShell("cd " + Quoted(dir.Path()) + " && " + LL_LOOMER_PATH +
                                 " export pdf show.toml -o four.pdf --per-page 4 --paper letter && pdfinfo four.pdf");
@@ -572,6 +580,66 @@ screen = "The second screen: 80·25"
                              " export pdf show.toml -o x.pdf --per-page 3");
   EXPECT_EQ(bad.code, 2);
   EXPECT_FALSE(dir.Exists("x.pdf"));
+}
+
+}  // namespace
+
+namespace {
+
+// With keys, the pages are the screens a walk waits on, in its order; with
+// --notes each screen has its frame's notes under it.
+TEST(LoomerExportPdf, AWalksScreensInItsOrderWithTheFramesNotes) {
+  TempDir dir;
+  dir.Write("walk.toml", R"(
+[presentation]
+name = "WALK"
+
+[[section]]
+[[section.frame]]
+label = "menu"
+type = "K"
+attr = "white on blue"
+screen = "Choose A or B"
+notes = "Ask the room which one they want."
+[section.frame.menu]
+choices = [ { key = "A", go = "first" }, { key = "B", go = "second" } ]
+
+[[section.frame]]
+label = "first"
+type = "A"
+screen = "You chose A"
+next = "menu"
+
+[[section.frame]]
+label = "second"
+type = "A"
+screen = "You chose B"
+notes = "The second choice."
+next = "menu"
+)");
+  const Shell made = RunShell("cd " + Quoted(dir.Path()) + " && " + LL_LOOMER_PATH +
+                              " export pdf walk.toml -o walk.pdf --notes --keys 'B Enter A Enter' 2>&1");
+  ASSERT_EQ(made.code, 0) << made.out;
+  const Shell text = RunShell("pdftotext -layout " + Quoted(dir.File("walk.pdf")) + " -");
+  ASSERT_EQ(text.code, 0) << text.out;
+  // menu, B, menu, A, menu (the keys are used up there).
+  const std::vector<std::string> inOrder = {"step 1, menu:", "Choose A or B", "Ask the room which one they want.",
+                                            "step 2, second:", "You chose B", "The second choice.",
+                                            "step 3, menu:", "step 4, first:", "You chose A", "step 5, menu:"};
+  size_t at = 0;
+  for (const std::string& piece : inOrder) {
+    const size_t found = text.out.find(piece, at);
+    ASSERT_NE(found, std::string::npos) << "\"" << piece << "\" not after " << at << " in:\n" << text.out;
+    at = found + piece.size();
+  }
+  const Shell info = RunShell("pdfinfo " + Quoted(dir.File("walk.pdf")));
+  EXPECT_NE(info.out.find("Pages:           5\n"), std::string::npos) << info.out;
+  // Without --notes no notes are shown.
+  ASSERT_EQ(RunShell("cd " + Quoted(dir.Path()) + " && " + LL_LOOMER_PATH + " export pdf walk.toml -o plain.pdf").code,
+            0);
+  const Shell plain = RunShell("pdftotext " + Quoted(dir.File("plain.pdf")) + " -");
+  EXPECT_EQ(plain.out.find("Ask the room"), std::string::npos) << plain.out;
+  EXPECT_NE(plain.out.find("You chose B"), std::string::npos) << plain.out;
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ struct HandoutPage {
 struct HandoutOptions {
   int perPage = 1;  // screens on a page: 1, 2, 4 or 6
   Paper paper = Paper::kA4;
-  bool notes = false;  // room beside each screen for its notes
+  bool notes = false;  // each screen's notes under it
 };
 
 // "" when the options can be laid out, else what is wrong.
@@ -36,15 +36,17 @@ double PaperHeightPt(Paper paper);
 
 // Where a screen goes on its page, in points from the top left: its place
 // and how many points one PC pixel takes. Screens stand in a grid (1 x 1,
-// 1 x 2, 2 x 2, 2 x 3), each with a line of title above it (and with
-// notes, their column beside it). The pixel's size is a multiple of 3/4
-// point, so that at 96 dots an inch every PC pixel is whole device pixels.
+// 1 x 2, 2 x 2, 2 x 3), each with a line of title above it and its notes
+// (with --notes) in the rest of its place under it. The pixel's size is a
+// multiple of 3/4 point, so that at 96 dots an inch every PC pixel is whole
+// device pixels.
 struct ScreenPlace {
   double x = 0;
   double y = 0;
   double pixelPt = 0;
-  double titleY = 0;   // baseline of the title
-  double notesX = 0;   // left of the notes column (with notes)
+  double titleY = 0;       // baseline of the title
+  double notesTop = 0;     // the notes' room under the screen, as wide as it
+  double notesBottom = 0;
 };
 ScreenPlace PlaceOnPage(const HandoutOptions& options, int slot);
 

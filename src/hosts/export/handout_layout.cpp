@@ -41,9 +41,7 @@ ScreenPlace PlaceOnPage(const HandoutOptions& options, int slot) {
   const Grid grid = GridFor(options.perPage);
   const double cellW = (PaperWidthPt(options.paper) - 2 * kMarginPt - (grid.columns - 1) * kGapPt) / grid.columns;
   const double cellH = (PaperHeightPt(options.paper) - 2 * kMarginPt - (grid.rows - 1) * kGapPt) / grid.rows;
-  // With notes, a screen takes three fifths of its cell's width.
-  const double screenRoomW = options.notes ? cellW * 0.6 : cellW;
-  const double fit = std::min(screenRoomW / (pc::kScreenCols * 8), (cellH - kTitlePt) / (pc::kScreenRows * 16));
+  const double fit = std::min(cellW / (pc::kScreenCols * 8), (cellH - kTitlePt) / (pc::kScreenRows * 16));
   const double pixelPt = std::max(kQuantumPt, std::floor(fit / kQuantumPt) * kQuantumPt);
   const int column = slot % grid.columns;
   const int row = slot / grid.columns;
@@ -55,7 +53,8 @@ ScreenPlace PlaceOnPage(const HandoutOptions& options, int slot) {
   place.y = std::round((top + kTitlePt) / kQuantumPt) * kQuantumPt;
   place.pixelPt = pixelPt;
   place.titleY = top + kTitlePt - 4;
-  place.notesX = place.x + pc::kScreenCols * 8 * pixelPt + kGapPt;
+  place.notesTop = place.y + pc::kScreenRows * 16 * pixelPt + kGapPt;
+  place.notesBottom = top + cellH;
   return place;
 }
 

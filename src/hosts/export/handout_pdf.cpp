@@ -132,9 +132,43 @@ void DrawScreen(cairo_t* cr, cairo_font_face_t* face, const PcFont& font, const 
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_move_to(cr, place.x, place.titleY);
   cairo_show_text(cr, page.title.c_str());
-  if (!page.notes.empty()) {
-    cairo_move_to(cr, place.notesX, place.y + 9);
-    cairo_show_text(cr, page.notes.c_str());
+  // The notes under the screen, wrapped at its width (a character of the
+  // font at this size is 4 points wide, a line 9 points high), as far as
+  // there is room.
+  const size_t perLine = static_cast<size_t>(pc::kScreenCols * kGlyphW * px / 4);
+  double baseline = place.notesTop + 8;
+  std::string line;
+  auto flush = [&] {
+    if (baseline <= place.notesBottom) {
+      cairo_move_to(cr, place.x, baseline);
+      cairo_show_text(cr, line.c_str());
+    }
+    baseline += 9;
+    line.clear();
+  };
+  size_t at = 0;
+  while (at < page.notes.size() && perLine > 0) {
+    const size_t end = page.notes.find('\n', at);
+    std::string paragraph = page.notes.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? page.notes.size() : end + 1;
+    size_t count = 0;  // characters on the line (not bytes)
+    size_t start = 0;
+    while (start < paragraph.size()) {
+      size_t wordEnd = paragraph.find(' ', start);
+      if (wordEnd == std::string::npos) wordEnd = paragraph.size();
+      const std::string word = paragraph.substr(start, wordEnd - start);
+      size_t chars = 0;
+      for (unsigned char c : word) chars += (c & 0xC0) != 0x80 ? 1 : 0;
+      if (count > 0 && count + 1 + chars > perLine) {
+        flush();
+        count = 0;
+      }
+      if (count > 0) line += ' ', ++count;
+      line += word;
+      count += chars;
+      start = wordEnd + 1;
+    }
+    flush();
   }
 }
 

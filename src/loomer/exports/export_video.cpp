@@ -34,10 +34,8 @@ void PassOn(int sig) {
   if (gPlayer > 0) kill(gPlayer, sig);
 }
 
-// Runs the player in folder and waits for it: its exit code (128 + the
-// signal that ended it), or -1 when it could not be started. Ctrl-C reaches
-// the player from the terminal; it ends its run and removes its unfinished
-// video, and this side waits for that.
+}  // namespace
+
 int RunPlayerIn(const std::vector<std::string>& argv, const std::string& folder) {
   const pid_t pid = StartPlayerProcess(argv, folder);
   if (pid < 0) return -1;
@@ -55,6 +53,8 @@ int RunPlayerIn(const std::vector<std::string>& argv, const std::string& folder)
   if (WIFEXITED(status)) return WEXITSTATUS(status) == 127 ? -1 : WEXITSTATUS(status);
   return 128 + WTERMSIG(status);
 }
+
+namespace {
 
 // The time of the last event of a trace (the run's end), or -1.
 int64_t LastTraceTime(const std::string& path) {

@@ -26,6 +26,11 @@ std::string ParseVideoExportArgs(const Args& args, VideoExportRequest& request);
 // player runs in the presentation's folder).
 std::vector<std::string> VideoPlayerOptions(const VideoExportRequest& request, const std::string& currentDir);
 
+// Runs the player (argv[0]) in folder and waits for it: its exit code (128
+// + the signal that ended it), or -1 when it could not be started. Ctrl-C
+// reaches the player from the terminal; this side waits for its end.
+int RunPlayerIn(const std::vector<std::string>& argv, const std::string& folder);
+
 int CommandExportVideo(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace loomer
