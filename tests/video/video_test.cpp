@@ -6,6 +6,7 @@
 // where the trace and the WAV recording have them, in step with the
 // pictures; and the file appearing whole or not at all.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "hosts/export/video_options.h"
 #include "loomer/build/build.h"
 #include "support/player_run.h"
+#include "support/pty_vterm.h"
 #include "video/video_reader.h"
 
 namespace {
@@ -640,6 +642,50 @@ next = "menu"
   const Shell plain = RunShell("pdftotext " + Quoted(dir.File("plain.pdf")) + " -");
   EXPECT_EQ(plain.out.find("Ask the room"), std::string::npos) << plain.out;
   EXPECT_NE(plain.out.find("You chose B"), std::string::npos) << plain.out;
+}
+
+}  // namespace
+
+namespace {
+
+// On a terminal: the progress bar on standard error, with the time left
+// (--max-time stands for the run's length); Ctrl-C ends the run and leaves
+// no file, not even the temporary one.
+TEST(VideoOnATerminal, TheProgressBarShowsAndCtrlCLeavesNoFile) {
+  TempDir dir;
+  const char* source = R"(
+[presentation]
+name = "VID"
+
+[[section]]
+[[section.frame]]
+type = "T"
+wait = 200
+attr = "white on blue"
+screen = "A long wait"
+next = "end"
+)";
+  ASSERT_TRUE(loomer::BuildToDirectory(source, dir.Path()).ok());
+  ptytest::PtyTerminal terminal(25, 100);
+  ASSERT_TRUE(terminal.Start({LL_PLAYER_PATH, "--headless", "--record-video", "long.mp4", "--video-scale", "4",
+                              "--video-fps", "120", "--max-time", "200000", "VID", "L"},
+                             {}, dir.Path()));
+  ASSERT_TRUE(terminal.PumpUntil(
+      [&] {
+        for (int row = 0; row < 25; ++row)
+          if (terminal.RowText(row).find(" left") != std::string::npos) return true;
+        return false;
+      },
+      60000));
+  std::string bar;
+  for (int row = 0; row < 25; ++row)
+    if (terminal.RowText(row).find("video [") != std::string::npos) bar = terminal.RowText(row);
+  EXPECT_NE(bar.find("/24001 frames"), std::string::npos) << bar;
+  terminal.Signal(SIGINT);
+  const int status = terminal.WaitExit(60000);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_EQ(OutputsIn(dir), std::vector<std::string>{});
 }
 
 }  // namespace
