@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "loomer/model/names.h"
+#include "loomer/runtime/presentation_writer.h"
 #include "loomer/runtime/section_files.h"
 #include "loomer/sources/toml/source_chunks.h"
 #include "loomer/sources/toml/source_reading.h"
@@ -72,23 +73,23 @@ void ApplyPresentation(const toml::table* p, FrameRecordEdit record) {
 
 }  // namespace
 
-void ApplyPresentationTo(const toml::table* presentation, FrameDraft& f) {
+void ApplyPresentationTo(const toml::table* presentation, const toml::table& table, FrameDraft& f) {
   const FrameRecordEdit r = f.Record();
   const uint8_t keep[3] = {r.showFlags(), r.exitKeyCode(), r.autoSeconds()};
   ApplyPresentation(presentation, r);
   // Raw values of the frame win over the presentation's names.
-  if (Find(*f.table, "show_flags")) r.SetShowFlags(keep[0]);
-  if (Find(*f.table, "exit_key_code")) r.SetExitKeyCode(keep[1]);
-  if (Find(*f.table, "auto_seconds")) r.SetAutoSeconds(keep[2]);
+  if (Find(table, "show_flags")) r.SetShowFlags(keep[0]);
+  if (Find(table, "exit_key_code")) r.SetExitKeyCode(keep[1]);
+  if (Find(table, "auto_seconds")) r.SetAutoSeconds(keep[2]);
 }
 
 namespace {
 
 // A change outside the stored rectangle would never be shown.
-void RegionHoldsTheChanges(const FrameDraft& d, const ScreenImage* before) {
+void RegionHoldsTheChanges(const toml::table& table, const FrameDraft& d, const ScreenImage* before) {
   const ScreenRegion& r = *d.storeRegion;
   if (before == nullptr && (r.left != 1 || r.top != 1 || r.right != 80 || r.bottom != 25))
-    Fail(*Find(*d.table, "region"),
+    Fail(*Find(table, "region"),
          "without a base the frame stores its whole screen, so its region is [1, 1, 80, 25]; "
          "give base = \"previous\" (or a label) to store the changes in a smaller one");
   for (int row = 1; row <= 25; ++row)
@@ -96,7 +97,7 @@ void RegionHoldsTheChanges(const FrameDraft& d, const ScreenImage* before) {
       const size_t o = static_cast<size_t>(CellOffset(col, row));
       const bool changed = before == nullptr || (*before)[o] != d.screen[o] || (*before)[o + 1] != d.screen[o + 1];
       if (changed && (col < r.left || col > r.right || row < r.top || row > r.bottom))
-        Fail(*Find(*d.table, "region"),
+        Fail(*Find(table, "region"),
              "the cell at column " + std::to_string(col) + ", row " + std::to_string(row) +
                  " changes but lies outside the region, so it would never be shown: widen the region to hold it");
     }
@@ -104,9 +105,9 @@ void RegionHoldsTheChanges(const FrameDraft& d, const ScreenImage* before) {
 
 }  // namespace
 
-void StoreFrameScreen(const ScreenImage* start, FrameDraft& d) {
+void StoreFrameScreen(const toml::table& table, const ScreenImage* start, FrameDraft& d) {
   if (d.storeForm) {
-    if (d.storeRegion) RegionHoldsTheChanges(d, start);
+    if (d.storeRegion) RegionHoldsTheChanges(table, d, start);
     d.stored = StoreScreenAs(*d.storeForm, start, d.screen, d.storeRegion ? &*d.storeRegion : nullptr);
   } else if (!d.rawScreen) {
     d.stored = EncodeScreen(start, d.screen);
@@ -114,15 +115,6 @@ void StoreFrameScreen(const ScreenImage* start, FrameDraft& d) {
   d.Record().SetScreenForm(d.stored.form);
   d.Record().SetScreenDataSize(d.stored.dataSize);
   d.Record().SetCharRunCount(d.stored.charRunCount);
-}
-
-void StoreNextFile(bool lastInSection, FrameDraft& d) {
-  const FrameRecordEdit r = d.Record();
-  if (d.next.kind == LinkSpec::kEnd || (d.next.kind == LinkSpec::kDefault && lastInSection))
-    r.SetNextFile(kNextFileEnd);
-  else if (d.next.kind == LinkSpec::kSection)
-    r.SetNextFile(static_cast<uint8_t>(d.next.section));
-  if (const toml::node* nf = Find(*d.table, "next_file")) r.SetNextFile(ByteOf(*nf, "\"next_file\""));
 }
 
 namespace {
@@ -221,100 +213,8 @@ class FileLines final : public LineSource {
   int error_ = 0;
 };
 
-// The frames' labels, in a few tens of bytes each, so that a presentation
-// of hundreds of thousands of labelled frames fits in a few megabytes.
-class LabelTable {
- public:
-  struct Entry {
-    uint32_t textAt = 0, textSize = 0;
-    int32_t frame = 0;    // index in the presentation, in file order
-    int32_t section = 0;  // index of its section
-    int32_t position = 0;
-    int32_t line = 0;  // of its label key
-  };
-  const Entry* Find(std::string_view label) const {
-    const int32_t i = Slot(label);
-    return i >= 0 && slots_[static_cast<size_t>(i)] >= 0
-               ? &entries_[static_cast<size_t>(slots_[static_cast<size_t>(i)])]
-               : nullptr;
-  }
-  Entry* Find(std::string_view label) { return const_cast<Entry*>(static_cast<const LabelTable*>(this)->Find(label)); }
-  Entry& Add(std::string_view label) {
-    if ((entries_.size() + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 64 : slots_.size() * 2);
-    Entry e;
-    e.textAt = static_cast<uint32_t>(text_.size());
-    e.textSize = static_cast<uint32_t>(label.size());
-    text_.append(label);
-    slots_[static_cast<size_t>(Slot(label))] = static_cast<int32_t>(entries_.size());
-    entries_.push_back(e);
-    return entries_.back();
-  }
-  // Room for up to `count` labels at once: no table grown twice over.
-  void Reserve(size_t count) {
-    entries_.reserve(count);
-    size_t slots = 64;
-    while (slots < count * 2) slots *= 2;
-    if (slots > slots_.size()) Rehash(slots);
-  }
-  std::string_view Name(const Entry& e) const { return std::string_view(text_).substr(e.textAt, e.textSize); }
-  const std::vector<Entry>& Entries() const { return entries_; }
-  std::vector<std::string> SortedNames() const {
-    std::vector<std::string> names;
-    for (const Entry& e : entries_) names.emplace_back(Name(e));
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  // The slot holding the label, or the empty one where it would go.
-  int32_t Slot(std::string_view label) const {
-    if (slots_.empty()) return -1;
-    const size_t mask = slots_.size() - 1;
-    size_t i = std::hash<std::string_view>{}(label)&mask;
-    while (slots_[i] >= 0 && Name(entries_[static_cast<size_t>(slots_[i])]) != label) i = (i + 1) & mask;
-    return static_cast<int32_t>(i);
-  }
-  void Rehash(size_t slots) {
-    slots_.assign(slots, -1);
-    for (size_t k = 0; k < entries_.size(); ++k)
-      slots_[static_cast<size_t>(Slot(Name(entries_[k])))] = static_cast<int32_t>(k);
-  }
-  std::string text_;
-  std::vector<Entry> entries_;
-  std::vector<int32_t> slots_;
-};
-
-// A fault found, and where it stands in the order the builder reports
-// faults in: every fault reading the head and the frames' fields comes
-// before any fault of a screen, then the presentation settings, then the
-// links; within a step, the one met first.
-struct RankedFault {
-  int step = 0;  // 0: none
-  uint64_t order = 0;
-  SourceFault fault;
-};
-
-enum Step { kFields = 1, kScreens = 2, kSettings = 3, kLinks = 4, kNoFault = 5 };
-
-// A position field whose value is not known yet: a label of a frame after
-// this one, or the chain's next hot-key frame. mask: the bytes of it the
-// position still gives (a record patch may have replaced others).
-struct OpenField {
-  bool inMenu = false;
-  FieldPlace place;  // in the frame record, or in the menu table
-  bool chain = false;
-  std::string label;
-  std::pair<int, int> where;
-  uint64_t order = 0;
-  uint8_t mask = 0xF;
-};
-
-struct OpenLink {
-  OpenField field;
-  int section = 0;  // the linking frame's section index
-  uint32_t at = 0;  // in the section file
-};
-
+// A section as the reader goes through it (the writer keeps its own
+// place in it).
 struct SectionRun {
   int number = 0;
   const toml::node* where = nullptr;
@@ -322,12 +222,6 @@ struct SectionRun {
   const toml::array* inlineFrames = nullptr;
   int frameCount = 0;
   int framesSeen = 0;
-  int32_t position = 0;
-  int32_t lastPosition = -1;
-  int hotKeys = 0;
-  bool chainWaits = false;  // a frame waits for the next hot-key frame's position
-  uint32_t chainAt = 0;
-  uint8_t chainMask = 0;
 };
 
 class Builder {
@@ -364,29 +258,24 @@ class Builder {
     } catch (const SourceFault& f) {
       Note(kFields, f);
     }
-    if (fault_.step == 0) sink_ = &sinkFor(out.name);
+    if (fault_.Step() == 0) writer_.SetSink(&sinkFor(out.name));
     if (whole_) {
       for (size_t i = 0; i < sectionCount_ && Doing(kFields); ++i) StartSection(i);
     } else {
       ReadPieces();
     }
     CloseLinks();
-    if (fault_.step != 0) throw fault_.fault;
+    if (fault_.Step() != 0) throw fault_.Fault();
     if (keepPlaces_)
       for (const LabelTable::Entry& e : labels_.Entries())
-        out.labels[std::string(labels_.Name(e))] = {sections_[static_cast<size_t>(e.section)].number, e.position};
+        out.labels[std::string(labels_.Name(e))] = {writer_.SectionNumber(e.section), e.position};
     for (const SourceFault& w : fieldWarnings_) out.warnings.push_back({sourceName_, w.line, w.column, w.message});
     for (const SourceFault& w : art_.Warnings()) out.warnings.push_back({sourceName_, w.line, w.column, w.message});
   }
 
  private:
-  bool Doing(int step) const { return fault_.step == 0 || step < fault_.step; }
-  bool Writing() const { return fault_.step == 0 && sink_ != nullptr; }
-
-  void Note(int step, const SourceFault& f, uint64_t order = 0) {
-    if (fault_.step == 0 || step < fault_.step || (step == fault_.step && order < fault_.order))
-      fault_ = {step, order, f};
-  }
+  bool Doing(int step) const { return fault_.Doing(step); }
+  void Note(int step, const SourceFault& f, uint64_t order = 0) { fault_.Note(step, f, order); }
 
   // The source cut at its headers: the head (every line outside the
   // frames, with the source line each run of it stands for), the number of
@@ -609,7 +498,7 @@ class Builder {
       return;
     }
     sections_.push_back(run);
-    if (Writing()) sink_->Begin(run.number);
+    writer_.BeginSection(run.number, run.frameCount);
     SectionRun& s = sections_.back();
     if (s.inlineFrames == nullptr) return;
     for (const toml::node& fnode : *s.inlineFrames) {
@@ -640,7 +529,6 @@ class Builder {
     } forget{defaults_, &t};
 
     FrameDraft d;
-    d.table = &t;
     d.sectionIndex = static_cast<int>(sectionIndex);
     d.indexInSection = s.framesSeen++;
     try {
@@ -662,7 +550,7 @@ class Builder {
     }
     if (!Doing(kScreens)) return;
     try {
-      ReadScreen(d, frameIndex);
+      ReadScreen(t, d, frameIndex);
     } catch (const SourceFault& f) {
       Note(kScreens, f);
       return;
@@ -671,32 +559,23 @@ class Builder {
     if (!d.label.empty() && baseHints_.count(d.label)) kept_[frameIndex] = d.screen;
 
     // Its place in the section file.
-    int32_t size = kFrameRecordSize + static_cast<int32_t>(d.stored.bytes.size());
-    if (d.hasText) size += static_cast<int32_t>(d.text.size()) + 1;
-    if (d.hasMenu) size += kMenuRecordSize;
-    if (d.hasItemPlaces) size += kItemPlacesSize;
-    if (d.hasTune) size += kTuneBytes;
-    if (d.hasHotKeyExtra) size += kHotKeyExtraSize;
-    d.position = s.position;
-    d.sizeBytes = size;
-    if (!d.label.empty()) labels_.Find(d.label)->position = d.position;
+    writer_.Place(d);
     if (sectionIndex == firstSection_ && d.indexInSection == 0 && Doing(kSettings)) {
       try {
-        ApplyPresentationTo(presentation_, d);
+        ApplyPresentationTo(presentation_, t, d);
       } catch (const SourceFault& f) {
         Note(kSettings, f);
       }
     }
-    if (Doing(kLinks)) Link(d, s, sectionIndex);
-    if (Writing()) Emit(d);
+    if (Doing(kLinks)) writer_.Link(d);
+    writer_.Emit(d);
     if (keepPlaces_) out_->framePositions[s.number].push_back(d.position);
-    s.lastPosition = d.position;
-    s.position += size;
+    writer_.Advance(d);
   }
 
-  void ReadScreen(FrameDraft& d, int32_t frameIndex) {
+  void ReadScreen(const toml::table& t, FrameDraft& d, int32_t frameIndex) {
     const ScreenImage* start = nullptr;
-    if (const toml::node* b = Find(*d.table, "base")) {
+    if (const toml::node* b = Find(t, "base")) {
       const std::string& label = StringOf(*b, "\"base\"");
       if (label == "blank") {
         // Changes to the screen the player starts with.
@@ -717,9 +596,9 @@ class Builder {
         start = &it->second;
       }
     }
-    ReadFrameScreen(*d.table, Context(), start, d);
-    if (!d.rawScreen) DrawLayers(d);
-    StoreFrameScreen(start, d);
+    ReadFrameScreen(t, Context(), start, d);
+    if (!d.rawScreen) DrawLayers(t, d);
+    StoreFrameScreen(t, start, d);
   }
 
   static const ScreenImage& Blank() {
@@ -735,14 +614,14 @@ class Builder {
   }
 
   // The layers a frame names, drawn over its screen in that order.
-  void DrawLayers(FrameDraft& d) {
-    const toml::node* names = Find(*d.table, "layers");
+  void DrawLayers(const toml::table& t, FrameDraft& d) {
+    const toml::node* names = Find(t, "layers");
     if (names == nullptr) return;
     const SectionRun& section = sections_[static_cast<size_t>(d.sectionIndex)];
     std::string title;
-    if (const toml::node* t = Find(*d.table, "title")) {
-      title = StringOf(*t, "\"title\"");
-      if (title.find('\n') != std::string::npos) Fail(*t, "a title is one line");
+    if (const toml::node* n = Find(t, "title")) {
+      title = StringOf(*n, "\"title\"");
+      if (title.find('\n') != std::string::npos) Fail(*n, "a title is one line");
     }
     const Placeholders values = {{"label", d.label},
                                  {"title", title},
@@ -765,166 +644,15 @@ class Builder {
     }
   }
 
-  std::string UnknownLabel(const std::string& label) const {
-    return "unknown label \"" + label + "\"" + DidYouMean(label, labels_.SortedNames());
-  }
-
-  // A label's position for a link from a frame of the section; "" or the fault.
-  std::string LabelFault(const LabelTable::Entry& e, int sectionIndex) const {
-    if (e.section == sectionIndex) return "";
-    const std::string n = std::to_string(sections_[static_cast<size_t>(e.section)].number);
-    return "the label \"" + std::string(labels_.Name(e)) + "\" is in section " + n +
-           "; positions lead only to frames of the same section file: another file is reached with { section = " + n +
-           " } (in a choice: section = " + n + "), which starts at its first frame";
-  }
-
-  // The links of the frame: positions known now are put in, the others
-  // wait for their frame.
-  void Link(FrameDraft& d, SectionRun& s, size_t sectionIndex) {
-    const int k = d.indexInSection;
-    const bool last = k + 1 == s.frameCount;
-    std::vector<OpenField> open;
-    auto put = [&](bool inMenu, FieldPlace place, int32_t value) {
-      Put32(inMenu ? std::span<uint8_t>(d.menu) : std::span<uint8_t>(d.record), place.at, value);
-      open.erase(std::remove_if(open.begin(), open.end(),
-                                [&](const OpenField& f) { return f.inMenu == inMenu && f.place.at == place.at; }),
-                 open.end());
-    };
-    auto link = [&](bool inMenu, FieldPlace place, const std::string& label, const toml::node* where) {
-      const uint64_t order = ++order_;
-      const LabelTable::Entry* e = labels_.Find(label);
-      if (e != nullptr) {
-        if (const std::string fault = LabelFault(*e, d.sectionIndex); !fault.empty()) {
-          const auto [line, column] = PlaceOf(where->source());
-          Note(kLinks, SourceFault{line, column, fault}, order);
-        }
-        put(inMenu, place, e->position);
-        return;
-      }
-      put(inMenu, place, 0);
-      OpenField f;
-      f.inMenu = inMenu;
-      f.place = place;
-      f.label = label;
-      f.where = PlaceOf(where->source());
-      f.order = order;
-      open.push_back(f);
-    };
-    if (d.isHotKey && ++s.hotKeys > kMaxHotKeys) {
-      const auto [line, column] = PlaceOf(Find(*d.table, "hotkey")->source());
-      Note(kLinks, SourceFault{line, column, "a section holds at most 20 hot keys"}, ++order_);
-    }
-    // Where play goes next.
-    switch (d.next.kind) {
-      case LinkSpec::kDefault: put(false, place::kNextPos, last ? -1 : d.position + d.sizeBytes); break;
-      case LinkSpec::kLabel: link(false, place::kNextPos, d.next.label, d.next.where); break;
-      case LinkSpec::kEnd:
-      case LinkSpec::kStop:
-      case LinkSpec::kSection: put(false, place::kNextPos, -1); break;
-      case LinkSpec::kNone: break;
-    }
-    StoreNextFile(last, d);
-    // The frame Backspace goes back to.
-    if (d.back.kind == LinkSpec::kLabel)
-      link(false, place::kPrevPos, d.back.label, d.back.where);
-    else if (d.back.kind == LinkSpec::kNone || k == 0)
-      put(false, place::kPrevPos, -1);
-    else
-      put(false, place::kPrevPos, s.lastPosition);
-    // The hot-key chain: from the first frame, and from each hot-key frame,
-    // to the next hot-key frame after it.
-    if (d.isHotKey && s.chainWaits) {
-      if (Writing()) PatchPosition(sectionIndex, s.chainAt, s.chainMask, d.position);
-      s.chainWaits = false;
-    }
-    if (d.nextHotKey.kind == LinkSpec::kLabel) {
-      link(false, place::kNextHotKeyPos, d.nextHotKey.label, d.nextHotKey.where);
-    } else {
-      put(false, place::kNextHotKeyPos, 0);
-      if (d.nextHotKey.kind != LinkSpec::kNone && (k == 0 || d.isHotKey)) {
-        OpenField f;
-        f.place = place::kNextHotKeyPos;
-        f.chain = true;
-        open.push_back(f);
-      }
-    }
-    for (const ChoiceLink& c : d.choiceLinks) link(true, place::ChoiceTarget(c.entry), c.label, c.where);
-    if (d.rawNextPos) put(false, place::kNextPos, *d.rawNextPos);
-    if (d.rawPrevPos) put(false, place::kPrevPos, *d.rawPrevPos);
-    if (d.rawNextHotKeyPos) put(false, place::kNextHotKeyPos, *d.rawNextHotKeyPos);
-    const struct {
-      const LinkSpec* link;
-      FieldPlace place;
-    } kLabelled[] = {{&d.rawNextPosLabel, place::kNextPos},
-                     {&d.rawPrevPosLabel, place::kPrevPos},
-                     {&d.rawNextHotKeyPosLabel, place::kNextHotKeyPos}};
-    for (const auto& l : kLabelled)
-      if (l.link->kind == LinkSpec::kLabel) link(false, l.place, l.link->label, l.link->where);
-    // Bytes given by number win over the positions still to come.
-    auto patchBytes = [&](bool inMenu, const std::vector<std::pair<int, uint8_t>>& patches, std::span<uint8_t> bytes) {
-      for (auto [off, v] : patches) {
-        Put8(bytes, off, v);
-        for (OpenField& f : open)
-          if (f.inMenu == inMenu && f.place.Holds(off))
-            f.mask = static_cast<uint8_t>(f.mask & ~(1u << (off - f.place.at)));
-      }
-    };
-    patchBytes(false, d.recordPatches, d.record);
-    patchBytes(true, d.menuPatches, d.menu);
-    const uint32_t menuAt = static_cast<uint32_t>(d.position + kFrameRecordSize +
-                                                  (d.hasText ? static_cast<int32_t>(d.text.size()) + 1 : 0));
-    for (OpenField& f : open) {
-      const uint32_t at = (f.inMenu ? menuAt : static_cast<uint32_t>(d.position)) + static_cast<uint32_t>(f.place.at);
-      if (f.chain) {
-        s.chainWaits = true;
-        s.chainAt = at;
-        s.chainMask = f.mask;
-      } else {
-        openLinks_.push_back(OpenLink{std::move(f), d.sectionIndex, at});
-      }
-    }
-  }
-
-  void PatchPosition(size_t section, uint32_t at, uint8_t mask, int32_t value) {
-    std::array<uint8_t, 4> bytes{};
-    Put32(bytes, 0, value);
-    for (uint32_t i = 0; i < 4; ++i)
-      if (mask & (1u << i)) sink_->Patch(section, at + i, std::span(bytes).subspan(i, 1));
-  }
-
-  // The links to frames that came later, and the base that named none
-  // before it.
+  // The base that named no frame before it, and the links to frames that
+  // came later.
   void CloseLinks() {
-    if (!unplacedBase_.empty() && fault_.step == kScreens) {
-      fault_.fault.message = labels_.Find(unplacedBase_) != nullptr
-                                 ? "a base must be a frame that comes before this one"
-                                 : UnknownLabel(unplacedBase_);
+    if (!unplacedBase_.empty() && fault_.Step() == kScreens) {
+      fault_.Fault().message = labels_.Find(unplacedBase_) != nullptr
+                                   ? "a base must be a frame that comes before this one"
+                                   : writer_.UnknownLabel(unplacedBase_);
     }
-    if (!Doing(kLinks)) return;
-    for (const OpenLink& l : openLinks_) {
-      const LabelTable::Entry* e = labels_.Find(l.field.label);
-      std::string fault = e == nullptr ? UnknownLabel(l.field.label) : LabelFault(*e, l.section);
-      if (!fault.empty()) {
-        Note(kLinks, SourceFault{l.field.where.first, l.field.where.second, fault}, l.field.order);
-        continue;
-      }
-      if (Writing()) PatchPosition(static_cast<size_t>(l.section), l.at, l.field.mask, e->position);
-    }
-  }
-
-  void Emit(const FrameDraft& d) {
-    bytes_.clear();
-    bytes_.insert(bytes_.end(), d.record, d.record + kFrameRecordSize);
-    if (d.hasText) {
-      bytes_.push_back(d.textLengthByte.value_or(static_cast<uint8_t>(d.text.size())));
-      bytes_.insert(bytes_.end(), d.text.begin(), d.text.end());
-    }
-    if (d.hasMenu) bytes_.insert(bytes_.end(), d.menu, d.menu + kMenuRecordSize);
-    if (d.hasItemPlaces) bytes_.insert(bytes_.end(), d.itemPlaces, d.itemPlaces + kItemPlacesSize);
-    if (d.hasTune) bytes_.insert(bytes_.end(), std::begin(d.tune), std::end(d.tune));
-    if (d.hasHotKeyExtra) bytes_.insert(bytes_.end(), d.hotKeyExtra, d.hotKeyExtra + kHotKeyExtraSize);
-    bytes_.insert(bytes_.end(), d.stored.bytes.begin(), d.stored.bytes.end());
-    sink_->Append(bytes_);
+    writer_.CloseLinks();
   }
 
  private:
@@ -953,15 +681,12 @@ class Builder {
   std::set<int> numbers_;
   std::vector<SectionRun> sections_;
   int32_t framesRead_ = 0;
-  LabelTable labels_;
+  FirstFault fault_;
+  PresentationWriter writer_{fault_};
+  LabelTable& labels_ = writer_.Labels();
   ScreenImage previous_{};
   std::map<int32_t, ScreenImage> kept_;
   std::string unplacedBase_;
-  std::vector<OpenLink> openLinks_;
-  uint64_t order_ = 0;
-  RankedFault fault_;
-  SectionSink* sink_ = nullptr;
-  std::vector<uint8_t> bytes_;
 };
 
 }  // namespace

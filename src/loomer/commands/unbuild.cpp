@@ -15,6 +15,7 @@
 #include "loomer/model/frame_keys.h"
 #include "loomer/model/names.h"
 #include "loomer/runtime/frame_walk.h"
+#include "loomer/runtime/presentation_writer.h"
 #include "loomer/runtime/screen_store.h"
 #include "loomer/sources/toml/source_reading.h"
 #include "pc/cp437.h"
@@ -406,15 +407,14 @@ class Writer {
       }
       const SourceText lines(chunk);
       FrameDraft d;
-      d.table = t;
       ReadFrameFields(*t, lines, d);
       const ScreenImage* start = nullptr;
       if (auto base = GetString(*t, "base")) start = *base == "blank" ? &blank_ : &before_;
       ArtCache art("");  // unbuild writes no art files
       ReadFrameScreen(*t, ScreenContext{lines, art}, start, d);
-      StoreFrameScreen(start, d);
+      StoreFrameScreen(*t, start, d);
       StoreNextFile(ctx.last, d);
-      if (ctx.firstPlayed) ApplyPresentationTo(presentation_["presentation"].as_table(), d);
+      if (ctx.firstPlayed) ApplyPresentationTo(presentation_["presentation"].as_table(), *t, d);
       if (d.stored.form != f.Record().screenFormLetter() || d.stored.bytes != f.screenBytes) {
         error = "the source written stores other screen data";
         return false;

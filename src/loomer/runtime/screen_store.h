@@ -5,21 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "loomer/model/screen.h"
 #include "pc/screen_geometry.h"
 
 namespace loomer {
-
-constexpr uint8_t kRunLengthForm = 'R';  // any letter but 'C' and 'B' means run-length
-
-// A whole screen as video memory holds it: (character, attribute) cells.
-using ScreenImage = std::array<uint8_t, pc::kScreenBytes>;
-
-struct StoredScreen {
-  uint8_t form = 'C';
-  int32_t dataSize = 0;      // screenDataSize as stored
-  int32_t charRunCount = 0;  // run-length form only
-  std::vector<uint8_t> bytes;
-};
 
 // The screen data that turns `before` into `after`. With before null every
 // cell is stored, so the frame shows the same screen
@@ -30,9 +19,6 @@ StoredScreen EncodeScreen(const ScreenImage* before, const ScreenImage& after);
 // cells that differ from `before` (every cell with before null), 'B' block
 // rows or run-length of the rectangle `region` (left, top, right, bottom),
 // or without one of the smallest rectangle that holds every changed cell.
-struct ScreenRegion {
-  int left = 1, top = 1, right = pc::kScreenCols, bottom = pc::kScreenRows;
-};
 StoredScreen StoreScreenAs(uint8_t form, const ScreenImage* before, const ScreenImage& after,
                            const ScreenRegion* region);
 

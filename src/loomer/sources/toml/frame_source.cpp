@@ -13,7 +13,7 @@ using namespace runfile;
 
 LinkSpec ReadLink(const toml::node& node, const char* what, bool allowEnd) {
   LinkSpec link;
-  link.where = &node;
+  link.place = SourcePlaceOf(node);
   if (node.is_table()) {
     const toml::table& t = *node.as_table();
     CheckKeys(t, {"section"}, what);
@@ -95,7 +95,7 @@ void ReadChoice(const toml::table& c, int entry, FrameDraft& d) {
   if (const toml::node* g = Find(c, "go")) {
     ++actions;
     d.Menu().SetChoiceAction(entry, 'S');
-    d.choiceLinks.push_back({entry, StringOf(*g, "\"go\""), g});
+    d.choiceLinks.push_back({entry, StringOf(*g, "\"go\""), SourcePlaceOf(*g)});
   }
   if (const toml::node* s = Find(c, "section")) {
     ++actions;
@@ -450,6 +450,7 @@ void StoreHasTune(const toml::node*, FieldReading& f) { f.d.hasTune = HasTune(f.
 void ReadHotKey(const toml::node* h, FieldReading& f) {
   const pc::KeyStroke key = KeyOf(*h);
   f.d.isHotKey = true;
+  f.d.hotKeyPlace = SourcePlaceOf(*h);
   f.r.SetHotKeyKind('N');
   f.r.SetHotKeyChar(UpperKey(key.ch));
   f.r.SetHotKeyScan(key.ch == 0 ? key.scan : 0);
@@ -497,7 +498,7 @@ void ReadRawPosition(const toml::node* n, std::optional<int32_t>& number, LinkSp
   if (n->is_string()) {
     label.kind = LinkSpec::kLabel;
     label.label = n->as_string()->get();
-    label.where = n;
+    label.place = SourcePlaceOf(*n);
   } else {
     number = static_cast<int32_t>(IntOf(*n, INT32_MIN, INT32_MAX, key));
   }
@@ -540,6 +541,11 @@ void ReadTuneDurations(const toml::node* n, FieldReading& f) {
 
 void ReadRecordPatches(const toml::node* n, FieldReading& f) {
   f.d.recordPatches = ReadPatches(*n, kFrameRecordSize, "\"record\"");
+}
+
+// nextFile by number, which the writer puts over what "next" makes of it.
+void NoteRawNextFile(const toml::node* n, FieldReading& f) {
+  if (n != nullptr) f.d.rawNextFile = ByteOf(*n, "\"next_file\"");
 }
 
 void ReadMenuPatches(const toml::node* n, FieldReading& f) {
@@ -661,6 +667,7 @@ constexpr FieldKey kFieldKeys[] = {
     ReadBy("tune_durations", ReadTuneDurations),
     ReadBy("record", ReadRecordPatches),
     ReadBy("menu_record", ReadMenuPatches),
+    ReadBy("next_file", NoteRawNextFile),
 };
 
 bool InReadingOrder(std::string_view name) {

@@ -419,7 +419,6 @@ void ReadFrameScreen(const toml::table& t, const ScreenContext& context, const S
                    DidYouMean(name, {"cells", "rows", "runs"}));
     if (Find(t, "screen_data") != nullptr)
       Fail(*f, "\"screen_data\" gives the stored bytes themselves: leave out \"form\"");
-    d.formWhere = f;
   }
   if (const toml::node* r = Find(t, "region")) {
     if (!d.storeForm || *d.storeForm == 'C')

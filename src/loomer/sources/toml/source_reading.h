@@ -14,6 +14,8 @@
 
 #include <toml++/toml.h>
 
+#include "loomer/model/frame.h"
+#include "loomer/model/source_error.h"
 #include "loomer/runtime/screen_store.h"
 #include "pc/host.h"
 #include "pc/screen_geometry.h"
@@ -21,14 +23,6 @@
 #include "runfile/records.h"
 
 namespace loomer {
-
-// A fault in the source, thrown to the top of the build and turned into one
-// SourceError there.
-struct SourceFault {
-  int line = 0;
-  int column = 0;
-  std::string message;
-};
 
 // The source text as the builder parsed it, for places in messages: one
 // piece (the whole text), or pieces parsed one at a time (the head of the
@@ -73,6 +67,7 @@ class PlacesScope {
 };
 // Line and column in the source of a node (through the PlacesScope's text).
 std::pair<int, int> PlaceOf(const toml::source_region& region);
+SourcePlace SourcePlaceOf(const toml::node& node);
 
 [[noreturn]] void Fail(const toml::node& node, const std::string& message);
 [[noreturn]] void FailAt(int line, int column, const std::string& message);
@@ -110,72 +105,6 @@ std::vector<uint8_t> BytesOf(const toml::node& node, int count, const char* what
 // A colour name or attribute number.
 uint8_t ColourOf(const toml::node& node);
 pc::KeyStroke KeyOf(const toml::node& node);
-
-// A link to a frame: the next frame, the frame Backspace goes back to, the
-// next frame of the hot-key chain.
-struct LinkSpec {
-  enum Kind { kDefault, kLabel, kEnd, kStop, kSection, kNone } kind = kDefault;
-  std::string label;
-  int section = 0;
-  const toml::node* where = nullptr;
-};
-
-struct ChoiceLink {
-  int entry = 0;  // 1..23
-  std::string label;
-  const toml::node* where = nullptr;
-};
-
-struct FrameDraft {
-  const toml::table* table = nullptr;
-  std::string label;
-  int sectionIndex = 0;
-  int indexInSection = 0;
-  uint8_t record[runfile::kFrameRecordSize] = {};
-  bool hasText = false;
-  std::string text;                       // stored characters, without the length byte
-  std::optional<uint8_t> textLengthByte;  // a stored length byte other than the text's length
-  bool hasMenu = false;
-  uint8_t menu[runfile::kMenuRecordSize] = {};
-  bool hasItemPlaces = false;
-  uint8_t itemPlaces[runfile::kItemPlacesSize] = {};
-  bool hasTune = false;
-  uint8_t tune[runfile::kTuneBytes] = {};  // frequencies, then duration codes
-  bool hasHotKeyExtra = false;
-  uint8_t hotKeyExtra[runfile::kHotKeyExtraSize] = {};
-  bool isHotKey = false;
-
-  ScreenImage screen{};  // what the frame shows
-  int baseFrame = -1;    // index of the frame whose screen this one changes
-  std::string baseLabel;
-  const toml::node* baseWhere = nullptr;
-  bool rawScreen = false;
-  StoredScreen stored;
-  // The stored form the source asks for ("form", "region"); the smallest
-  // one without it.
-  std::optional<uint8_t> storeForm;
-  std::optional<ScreenRegion> storeRegion;
-  const toml::node* formWhere = nullptr;
-
-  LinkSpec next, back, nextHotKey;
-  std::vector<ChoiceLink> choiceLinks;
-  // Raw values applied once positions are known, then byte patches.
-  std::optional<int32_t> rawNextPos, rawPrevPos, rawNextHotKeyPos;
-  // The same given by label, for a field the player does not follow here
-  // (nextPos beside a nextFile).
-  LinkSpec rawNextPosLabel, rawPrevPosLabel, rawNextHotKeyPosLabel;
-  std::vector<std::pair<int, uint8_t>> recordPatches, menuPatches;
-
-  int32_t position = 0;
-  int32_t sizeBytes = 0;
-
-  // The records being written, through their views.
-  runfile::FrameRecordEdit Record() { return runfile::FrameRecordEdit(std::span(record)); }
-  runfile::FrameRecordView Record() const { return runfile::FrameRecordView(std::span(record)); }
-  runfile::MenuTableEdit Menu() { return runfile::MenuTableEdit(std::span(menu)); }
-  runfile::ItemPlacesEdit ItemPlaces() { return runfile::ItemPlacesEdit(std::span(itemPlaces)); }
-  runfile::TuneEdit Tune() { return runfile::TuneEdit(std::span(tune)); }
-};
 
 // Every key of the table must be a frame's key (a frame, or [defaults]).
 void CheckFrameKeys(const toml::table& table, const char* what);
@@ -248,12 +177,9 @@ void DrawLayer(const LayerDef& layer, const ScreenContext& context, const Placeh
 // Stores the screen read as the source asks (or in the smallest form), the
 // changes to `start` or with start null the whole screen, and puts its form
 // and sizes into the record.
-void StoreFrameScreen(const ScreenImage* start, FrameDraft& draft);
-// nextFile as "next" (the end after the section's last frame) and
-// "next_file" say.
-void StoreNextFile(bool lastInSection, FrameDraft& draft);
+void StoreFrameScreen(const toml::table& table, const ScreenImage* start, FrameDraft& draft);
 // The [presentation] settings (presentation may be null) into the first
 // frame the player reads, but for the raw values the frame gives itself.
-void ApplyPresentationTo(const toml::table* presentation, FrameDraft& first);
+void ApplyPresentationTo(const toml::table* presentation, const toml::table& table, FrameDraft& first);
 
 }  // namespace loomer

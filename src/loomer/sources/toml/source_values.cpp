@@ -82,6 +82,11 @@ const SourceText* gPlaces = nullptr;
 PlacesScope::PlacesScope(const SourceText& text) : previous_(gPlaces) { gPlaces = &text; }
 PlacesScope::~PlacesScope() { gPlaces = previous_; }
 
+SourcePlace SourcePlaceOf(const toml::node& node) {
+  const auto [line, column] = PlaceOf(node.source());
+  return {line, column};
+}
+
 std::pair<int, int> PlaceOf(const toml::source_region& region) {
   if (gPlaces != nullptr) return gPlaces->Place(region);
   return {static_cast<int>(region.begin.line), static_cast<int>(region.begin.column)};
