@@ -16,8 +16,15 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-PACKAGES := cmake ninja-build g++ clang pkg-config libgtest-dev libvterm-dev libncurses-dev \
-  libtomlplusplus-dev libcmark-gfm-dev libcmark-gfm-extensions-dev libyaml-dev libbenchmark-dev libsdl2-dev libansilove-dev libgd-dev \
+# What `make play` installs: the compiler, CMake and the libraries the
+# programs link (loomer builds the tour). A library a program links goes
+# here; a package only the tests, the docs, the package or the web page
+# need goes to PACKAGES below.
+PLAY_PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev libvterm-dev libtomlplusplus-dev \
+  libcmark-gfm-dev libcmark-gfm-extensions-dev libyaml-dev libsdl2-dev libgd-dev libansilove-dev zlib1g-dev
+# Everything else `make test` (and `make`, `make deb`) needs, with the above.
+PACKAGES := $(PLAY_PACKAGES)
+PACKAGES += clang libgtest-dev libbenchmark-dev \
   libclang-rt-14-dev llvm-14 console-setup-linux ansilove asciinema strace \
   xvfb x11-utils xdotool imagemagick matchbox-window-manager hyperfine
 # Manual pages, the icon, the package and its checks, the completions' shells.
@@ -32,15 +39,22 @@ PACKAGES += libcairo2-dev
 # Only the tests: ffprobe reads the videos back, poppler the handouts.
 PACKAGES += ffmpeg poppler-utils
 
-.PHONY: all deps build web test play fuzz fuzz-coverage bench clean install deb package-test
+.PHONY: all deps play-deps play-packages build web test play fuzz fuzz-coverage bench clean install deb package-test
 
 all: build
 
 deps:
 	@./tools/ensure-packages $(PACKAGES)
 
+play-deps:
+	@./tools/ensure-packages --no-recommends $(PLAY_PACKAGES)
+
+# The list make play installs, one a line.
+play-packages:
+	@printf '%s\n' $(PLAY_PACKAGES)
+
 build: deps
-	@cmake --preset release -B $(BUILD) >/dev/null
+	@cmake --preset release -B $(BUILD) -DLL_PLAY_ONLY=OFF >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # The web page (player.html) in $(WEB_BUILD): the PC's font table from the
@@ -57,7 +71,7 @@ web: build
 WEB_TESTS = $(shell command -v emcmake >/dev/null && command -v chromium >/dev/null && echo ON || echo OFF)
 
 test: deps
-	cmake --preset release -B $(BUILD) -DLL_WEB_TESTS=$(WEB_TESTS) -DLL_WEB_BUILD_DIR=$(abspath $(WEB_BUILD)) >/dev/null
+	cmake --preset release -B $(BUILD) -DLL_PLAY_ONLY=OFF -DLL_WEB_TESTS=$(WEB_TESTS) -DLL_WEB_BUILD_DIR=$(abspath $(WEB_BUILD)) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	@if [ "$(WEB_TESTS)" = ON ]; then $(MAKE) --no-print-directory web; fi
 	cmake --preset sanitizer -B $(ASAN_BUILD) -DLL_WEB_BUILD_DIR=$(abspath $(WEB_BUILD)) >/dev/null
@@ -65,6 +79,7 @@ test: deps
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 	./tools/package-test $(BUILD)
+	./tools/play-test $(BUILD)
 	@if [ -x tools/run-fuzz ]; then $(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_SECONDS); fi
 
 fuzz: deps
@@ -80,11 +95,14 @@ fuzz-coverage: deps
 	cmake --build $(FUZZ_COVERAGE_BUILD) -j $(JOBS) --target read_frame_fuzz play_fuzz
 	./tools/fuzz-coverage $(FUZZ_COVERAGE_BUILD) $(FUZZ_BUILD)
 
-play: build
+# Only the player, its modules and the tour (no tests, manual pages or icons).
+play: play-deps
+	@cmake --preset release -B $(BUILD) -DLL_PLAY_ONLY=ON >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target lessonloom ll_tour
 	@./tools/play-demo $(BUILD)
 
 bench: deps
-	cmake --preset bench -B $(BUILD) >/dev/null
+	cmake --preset bench -B $(BUILD) -DLL_PLAY_ONLY=OFF >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	./tools/run-bench $(BUILD)
 

@@ -42,6 +42,11 @@ add_custom_command(OUTPUT ${LL_TOUR_STAMP}
   DEPENDS loomer ${CMAKE_SOURCE_DIR}/samples/demo/demo.toml ${CMAKE_SOURCE_DIR}/samples/demo/interpreter
   COMMENT "Building the tour" VERBATIM)
 add_custom_target(ll_tour ALL DEPENDS ${LL_TOUR_STAMP})
+if(LL_PLAY_ONLY)
+  # Nothing to install: the player finds its modules and the tour in the
+  # build folder.
+  return()
+endif()
 
 # Manual pages: scdoc sources with the version filled in, gzipped as the
 # system keeps them.
