@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/play_run.h"
+#include "hosts/common/near_names.h"
 #include "hosts/export/recording_host.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/modules/install_dirs.h"
@@ -263,6 +264,7 @@ struct HostOption {
   bool window = false;        // chooses the window host
   // Sets what the option asks for: kGoOn, or the exit code to leave with.
   int (*apply)(HostChoice& choice, const OptionValue& value) = nullptr;
+  int64_t least = 0;  // kCount's smallest value
 };
 
 int BadOption(const std::string& message) {
@@ -303,11 +305,8 @@ const HostOption kHostOptions[] = {
     {"--tour", kFlag, 0, false, false, [](HostChoice& c, const OptionValue&) { return c.tour = true, kGoOn; }},
     {"--open", kFlag, 0, false, false, [](HostChoice& c, const OptionValue&) { return c.open = true, kGoOn; }},
     {"--scale", kCount, kMaxWindowScale, false, true,
-     [](HostChoice& c, const OptionValue& v) {
-       if (v.count == 0) return BadOption("option --scale wants 1 to " + std::to_string(kMaxWindowScale));
-       c.windowOptions.scale = static_cast<int>(v.count);
-       return kGoOn;
-     }},
+     [](HostChoice& c, const OptionValue& v) { return c.windowOptions.scale = static_cast<int>(v.count), kGoOn; },
+     1},
     {"--font", kText, 0, false, true,
      [](HostChoice& c, const OptionValue& v) { return c.windowOptions.fontPath = v.text, kGoOn; }},
     {"--mono", kFlag, 0, false, false, [](HostChoice& c, const OptionValue&) { return c.machine.mono = true, kGoOn; }},
@@ -337,7 +336,8 @@ const HostOption kHostOptions[] = {
        return c.recording.picture.cellWidth = static_cast<int>(v.count), kGoOn;
      }},
     {"--picture-scale", kCount, exporthost::kMaxScale, false, false,
-     [](HostChoice& c, const OptionValue& v) { return c.recording.picture.scale = static_cast<int>(v.count), kGoOn; }},
+     [](HostChoice& c, const OptionValue& v) { return c.recording.picture.scale = static_cast<int>(v.count), kGoOn; },
+     1},
     {"--real-clock", kFlag, 0, true, false,
      [](HostChoice& c, const OptionValue&) { return c.headlessOptions.realClock = true, kGoOn; }},
     {"--keys", kText, 0, true, false, [](HostChoice& c, const OptionValue& v) { return c.keys = v.text, kGoOn; }},
@@ -377,16 +377,21 @@ const HostOption* FindHostOption(const std::string& name) {
 // is the next argument, at argv[i + 1]. kGoOn, or the exit code.
 int TakeHostOption(const std::string& arg, const char* given, int argc, char** argv, int& i, HostChoice& choice) {
   const HostOption* option = FindHostOption(arg);
-  if (option == nullptr) return BadOption("unknown option " + arg + " (see --help)");
+  if (option == nullptr) {
+    std::vector<std::string> names;
+    for (const HostOption& known : kHostOptions) names.emplace_back(known.name);
+    const std::string near = hostcommon::NearestName(arg, names);
+    return BadOption("unknown option " + arg + (near.empty() ? "" : " (did you mean " + near + "?)") + " (see --help)");
+  }
   OptionValue value;
   if (option->kind == kFlag && given != nullptr) return BadOption("option " + arg + " takes no value");
   if (option->kind == kText || option->kind == kCount) {
     if (given == nullptr && i + 1 >= argc) return BadOption("option " + arg + " needs a value");
     value.text = given != nullptr ? given : argv[++i];
   }
-  if (option->kind == kCount && !ParseCount(value.text, option->limit, value.count))
-    return BadOption("option " + arg + " wants a whole number from 0 to " + std::to_string(option->limit) + ", not '" +
-                     value.text + "'");
+  if (option->kind == kCount && (!ParseCount(value.text, option->limit, value.count) || value.count < option->least))
+    return BadOption("option " + arg + " wants a whole number from " + std::to_string(option->least) + " to " +
+                     std::to_string(option->limit) + ", not '" + value.text + "'");
   if (option->apply != nullptr)
     if (const int code = option->apply(choice, value); code != kGoOn) return code;
   if (option->headlessOnly) choice.headlessOnlyOption = true;
@@ -518,6 +523,15 @@ std::unique_ptr<sound::LiveOutput> OpenLiveSound() {
   return sdl ? sdl->openLiveSpeaker() : nullptr;
 }
 
+// The name a presentation is known by: its runtime file's name without the
+// folder and the section file's extension ("DEMO" for dir/DEMO.!00).
+std::string PresentationName(const std::string& given) {
+  std::string name = std::filesystem::path(given).filename().string();
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
 void StopHeadlessRun(int signal) { HeadlessHost::RequestStop(signal); }
 
 // A headless run that is interrupted still ends through the one path, so
@@ -544,6 +558,7 @@ int main(int argc, char** argv) {
   if (choice.window) {
     std::string error;
     choice.windowOptions.mono = choice.machine.mono;
+    if (!choice.machine.args.empty()) choice.windowOptions.name = PresentationName(choice.machine.args[0]);
     if (const media::SdlModule* sdl = media::LoadSdlModule(error)) {
       host = sdl->makeWindowHost(choice.windowOptions, error);
     } else {

@@ -78,6 +78,14 @@ void TellNotFound(pc::Machine& machine, const RunState& s) {
   machine.console.WriteLn();
 }
 
+void TellNothingChosen(pc::Machine& machine, const RunState& s) {
+  machine.console.NormVideo();
+  if (!s.MonoDisplay) SetAttr(machine, 0x1F);
+  machine.console.WriteLn();
+  machine.console.WriteLn("No file name was given: nothing to play.");
+  machine.console.WriteLn();
+}
+
 void ShowLogoPanel(pc::Machine& machine, const RunState& s) {
   if (!s.MonoDisplay) SetAttr(machine, 0x17);
   machine.console.ClrScr();
@@ -162,6 +170,13 @@ int PlayerMain(Context& cx) {
     cx.machine.timer.Delay(200);
     cx.machine.console.Write("Lessonloom runtime file name: ");
     s.RuntimeFileName = runfile::LimitName(cx.machine.console.ReadLn(static_cast<int>(runfile::kMaxNameLength)));
+    // Enter on an empty name chooses nothing: said so, rather than a file
+    // of no name looked for.
+    if (s.RuntimeFileName.find_first_not_of(' ') == std::string::npos) {
+      TellNothingChosen(cx.machine, s);
+      s.EndLine = "no presentation was chosen (the name was left empty)";
+      return 0;
+    }
   } else if (count <= kMaxParameters) {
     s.RuntimeFileName = runfile::LimitName(cx.machine.system.ParamStr(1));
     ApplyOptions(cx.machine, s, count);

@@ -64,6 +64,23 @@ TEST(HeadlessRun, TypedKeysReachTheLineInput) {
   EXPECT_EQ(r.stderrText, "lessonloom: NOSUCH: not found (nor NOSUCH.!00)\n");
 }
 
+// Enter on an empty name (or one of spaces) at the prompt chooses nothing:
+// the screen and the one line say so, and the player leaves as the viewer
+// asked.
+TEST(HeadlessRun, AnEmptyNameAtThePromptSaysNothingWasChosen) {
+  for (const char* keys : {"Enter", "Space Space Enter"}) {
+    SCOPED_TRACE(keys);
+    TempDir dir;
+    PlayerRun run;
+    run.workDir = dir.Path();
+    run.keys = keys;
+    const PlayerResult r = RunPlayer(run);
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_TRUE(ScreenShows(r.finalScreen, "No file name was given: nothing to play."));
+    EXPECT_EQ(r.stderrText, "lessonloom: no presentation was chosen (the name was left empty)\n");
+  }
+}
+
 TEST(HeadlessRun, ArgumentsAfterTheFileNameBelongToThePlayer) {
   TempDir dir;
   PlayerRun run;
@@ -146,7 +163,11 @@ TEST(HeadlessRun, BadHostOptionMessagesInFull) {
       {{"--heap-kb=561"}, "lessonloom: option --heap-kb wants a whole number from 0 to 560, not '561'\n"},
       {{"--max-time", "-5"}, "lessonloom: option --max-time wants a whole number from 0 to 1099511627776, not '-5'\n"},
       {{"--ems-kb="}, "lessonloom: option --ems-kb wants a whole number from 0 to 32768, not ''\n"},
-      {{"--scale=0"}, "lessonloom: option --scale wants 1 to 8\n"},
+      {{"--scale=0"}, "lessonloom: option --scale wants a whole number from 1 to 8, not '0'\n"},
+      {{"--scale=9"}, "lessonloom: option --scale wants a whole number from 1 to 8, not '9'\n"},
+      {{"--picture-scale=0"}, "lessonloom: option --picture-scale wants a whole number from 1 to 8, not '0'\n"},
+      {{"--tuor"}, "lessonloom: unknown option --tuor (did you mean --tour?) (see --help)\n"},
+      {{"--keys-flie=k"}, "lessonloom: unknown option --keys-flie (did you mean --keys-file?) (see --help)\n"},
       {{"--start=1:2:3"},
        "lessonloom: option --start wants a position (POS, or N:POS in section file N), not '1:2:3'\n"},
       {{"--start", "255:0"},

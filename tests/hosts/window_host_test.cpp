@@ -228,6 +228,8 @@ TEST_F(WindowHostTest, CtrlCEndsTheRunOnce) {
   EXPECT_NO_THROW(host_->WaitUntil(0));
 }
 
+// Closing the window is an ordinary way to leave: exit code 0, as the exit
+// key gives.
 TEST_F(WindowHostTest, ClosingTheWindowEndsTheRunAndLeavesOnlyEsc) {
   Open();
   SDL_Event close{};
@@ -239,12 +241,12 @@ TEST_F(WindowHostTest, ClosingTheWindowEndsTheRunAndLeavesOnlyEsc) {
     host_->WaitUntil(host_->NowMs());
     FAIL() << "closing the window did not end the run";
   } catch (const pc::RunEnded& ended) {
-    EXPECT_EQ(ended.exitCode, 130);
+    EXPECT_EQ(ended.exitCode, 0);
     EXPECT_EQ(ended.reason, "the window was closed");
   }
   // An exit handler that waits for a key gets Esc instead of waiting on.
   EXPECT_EQ(host_->TakeKey(false), (pc::KeyStroke{27, 0}));
-  host_->EndOfRun(130, "the window was closed");
+  host_->EndOfRun(0, "the window was closed");
   EXPECT_EQ(WindowOf(*host_), nullptr);
 }
 

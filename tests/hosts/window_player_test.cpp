@@ -99,7 +99,8 @@ class OnXvfb {
       ::_exit(127);
     }
     // Waits until the window is there.
-    window_ = display_.Run("timeout 20 xdotool search --sync --onlyvisible --name '^Lessonloom$' | head -1");
+    // Found by its title: the presentation's name, then the program's.
+    window_ = display_.Run("timeout 20 xdotool search --sync --onlyvisible --name '^BLUE \u2014 Lessonloom$' | head -1");
   }
   ~OnXvfb() { Stop(); }
   int Stop() {
@@ -161,7 +162,9 @@ TEST(WindowPlayer, OpensAtTheLargestWholeScaleThatFitsTheDisplayUnlessAsked) {
       {1366, 768, {"--window"}, "640x400"},  // 1280x800 would not fit
       {1920, 1080, {"--window"}, "1280x800"},
       {2560, 1600, {"--window"}, "1920x1200"},    // 4 would leave no room for a title bar
-      {1366, 768, {"--scale", "2"}, "1280x800"},  // --scale wins
+      {1366, 820, {"--scale", "2"}, "1280x800"},  // --scale wins where it fits
+      {1366, 768, {"--scale", "2"}, "640x400"},   // and is brought down where it does not
+      {1366, 768, {"--scale", "8"}, "640x400"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -216,7 +219,7 @@ TEST(WindowPlayer, AResizedWindowKeepsTheScreensShapeWithBlackBars) {
 bool FullScreen(const XvfbDisplay& display, const OnXvfb&) {
   return display
              .Run(
-                 "for w in $(xdotool search --onlyvisible --name '^Lessonloom$'); do xprop -id $w _NET_WM_STATE; "
+                 "for w in $(xdotool search --onlyvisible --name '^BLUE \u2014 Lessonloom$'); do xprop -id $w _NET_WM_STATE; "
                  "done")
              .find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
 }
@@ -281,8 +284,8 @@ TEST(WindowPlayer, BadWindowOptionsAreRefused) {
       {"--window --keys Enter NOFILE", 64, "does not take headless options"},
       {"--headless --window NOFILE", 64, "does not take headless options"},
       {"--scale 2 --snapshots shots NOFILE", 64, "does not take headless options"},
-      {"--scale 0 NOFILE", 64, "--scale wants 1 to 8"},
-      {"--scale 9 NOFILE", 64, "--scale"},
+      {"--scale 0 NOFILE", 64, "--scale wants a whole number from 1 to 8, not '0'"},
+      {"--scale 9 NOFILE", 64, "--scale wants a whole number from 1 to 8, not '9'"},
       {"--scale two NOFILE", 64, "--scale"},
       {"--scale", 64, "needs a value"},
       {"--window=yes NOFILE", 64, "takes no value"},

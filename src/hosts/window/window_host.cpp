@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -31,8 +32,7 @@ constexpr int64_t kLongestNapMs = 100;
 // Below this the last stretch of a wait sleeps to its deadline instead of
 // waiting on events, whose timeouts are only as fine as milliseconds.
 constexpr int64_t kFineSleepMs = 2;
-const char kTitle[] = "Lessonloom";
-const char kAsideTitle[] = "Lessonloom (a command is running)";
+const char kAsideNote[] = " (a command is running)";
 
 // Signals that end the run: the handler only notes them; the host ends the
 // run at its next look. A second one before the run has ended leaves.
@@ -143,7 +143,7 @@ class WindowHost : public pc::Host {
     uint8_t aside[pc::kScreenCells * 2];
     winhost::AsideScreen(aside);
     PaintCells(aside, pc::CursorState{1, 1, 0x20, 0});
-    SDL_SetWindowTitle(window_, kAsideTitle);
+    SDL_SetWindowTitle(window_, (WindowTitle(options_.name) + kAsideNote).c_str());
     aside_ = true;
     gIgnoreInterrupts = 1;
   }
@@ -156,7 +156,7 @@ class WindowHost : public pc::Host {
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
     keyState_ = winhost::KeyEventState{};
-    SDL_SetWindowTitle(window_, kTitle);
+    SDL_SetWindowTitle(window_, WindowTitle(options_.name).c_str());
     dirty_ = true;
     PaintIfDue();
   }
@@ -253,17 +253,22 @@ bool WindowHost::Open(std::string& error) {
     Close();
     return false;
   }
-  // The largest whole-number scale that fits the display, unless asked.
-  int scale = options_.scale;
-  if (scale <= 0) {
-    SDL_Rect usable{0, 0, kScreenWidthPx * 2, kScreenHeightPx * 2 + winhost::kTitleBarAllowancePx};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-    scale = winhost::FitScale(usable.w, usable.h, kMaxWindowScale);
+  // The largest whole-number scale that fits the display, unless asked; a
+  // scale asked for that does not fit is brought down to one that does
+  // (a window partly off the screen could not be seen whole), and said so.
+  SDL_Rect usable{0, 0, kScreenWidthPx * 2, kScreenHeightPx * 2 + winhost::kTitleBarAllowancePx};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+  int scale = options_.scale <= 0 ? winhost::FitScale(usable.w, usable.h, kMaxWindowScale) : options_.scale;
+  const int fits = winhost::FitScale(usable.w, usable.h + winhost::kTitleBarAllowancePx, kMaxWindowScale);
+  if (options_.scale > fits && !options_.fullscreen) {
+    scale = fits;
+    std::fprintf(stderr, "lessonloom: --scale %d does not fit the display (%dx%d): the window opens at scale %d\n",
+                 options_.scale, usable.w, usable.h, fits);
   }
   scale = std::clamp(scale, 1, kMaxWindowScale);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidthPx * scale,
+  window_ = SDL_CreateWindow(WindowTitle(options_.name).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidthPx * scale,
                              kScreenHeightPx * scale, flags);
   // No vertical sync: drawing must never hold up a wait.
   if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -312,7 +317,9 @@ void WindowHost::CheckEnd() {
     endRequested_ = true;
     keys_.clear();
     if (breakPending_) throw pc::RunEnded{kInterruptExitCode, "interrupted", true};
-    if (closed_) throw pc::RunEnded{kInterruptExitCode, "the window was closed", true};
+    // Closing the window is a viewer's ordinary way to leave, as the exit
+    // key is.
+    if (closed_) throw pc::RunEnded{0, "the window was closed", true};
     gPendingSignal = 0;
     throw pc::EndForSignal(sig);
   }

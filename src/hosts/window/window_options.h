@@ -11,6 +11,9 @@ struct WindowOptions {
   // that fits the display's usable area.
   int scale = 0;
   bool fullscreen = false;  // start in full screen (Alt-Enter toggles)
+  // The presentation's name, shown in the window's title before the
+  // program's ("DEMO — Lessonloom"); empty: the program's alone.
+  std::string name;
   // Refuse a display that shows nothing (no DISPLAY or WAYLAND_DISPLAY, a
   // video driver such as "dummy"): a run nobody could see would go on for
   // ever. Tests of the host itself in the dummy driver turn it off.
@@ -24,6 +27,11 @@ struct WindowOptions {
 };
 
 constexpr int kMaxWindowScale = 8;
+
+// The window's title for a presentation's name (empty: none yet).
+inline std::string WindowTitle(const std::string& name) {
+  return name.empty() ? std::string("Lessonloom") : name + " \u2014 Lessonloom";
+}
 
 // How every "no display" failure of the window host begins, so that the
 // program can tell it from the others by its own exit code.
