@@ -6,6 +6,7 @@
 #include <vterm_keycodes.h>
 
 #include <csignal>
+#include <functional>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -245,6 +246,110 @@ TEST(TerminalPlayer, ASignalWhileHeldEndsTheRunAtOnce) {
   term.Signal(SIGTERM);
   EXPECT_EQ(ExitStatusAfter(term), 143);
   EXPECT_EQ(term.Modes().c_lflag, term.StartModes().c_lflag);
+}
+
+// White on blue from edge to edge, TOP on row 1 and BOTTOM on row 25; the
+// first frame's cursor on row 10, the second's on row 25.
+void BuildBlueRowsShow(const TempDir& dir) {
+  std::string rows = "TOP row\n";
+  for (int i = 2; i <= 24; ++i) rows += "row " + std::to_string(i) + "\n";
+  rows += "BOTTOM row";
+  const loomer::BuildResult built = loomer::BuildToDirectory(R"(
+    [presentation]
+    name = "ROWS"
+    [[section]]
+    [[section.frame]]
+    type = "A"
+    attr = "white on blue"
+    cursor = [5, 10]
+    screen = """)" + rows + R"("""
+    [[section.frame]]
+    type = "A"
+    attr = "white on blue"
+    cursor = [5, 25]
+    screen = """)" + rows + R"("""
+  )",
+                                                             dir.Path());
+  ASSERT_TRUE(built.ok()) << built.ErrorText();
+}
+
+// Any cell of the terminal with the PC's blue behind it.
+bool AnyBlueLeft(const ptytest::PtyTerminal& term) {
+  for (int row = 0; row < term.Rows(); ++row)
+    for (int col = 0; col < term.Cols(); ++col)
+      if (term.CellAt(row, col).bgIndex == 4 || term.CellAt(row, col).bgIndex == 1) return true;
+  return false;
+}
+
+// The too-small screen says how to leave, and its keys do: Esc, q and F10
+// leave as the exit key does (exit code 0), Ctrl-C as an interruption
+// (130); either way nothing of the presentation's colours is left behind.
+TEST(TerminalPlayer, TheTooSmallScreenSaysHowToLeaveAndItsKeysLeaveCleanly) {
+  const struct {
+    const char* name;
+    std::function<void(ptytest::PtyTerminal&)> type;
+    int exitCode;
+  } kCases[] = {
+      {"Esc", [](ptytest::PtyTerminal& t) { t.TypeKey(VTERM_KEY_ESCAPE); }, 0},
+      {"q", [](ptytest::PtyTerminal& t) { t.TypeText("q"); }, 0},
+      {"F10", [](ptytest::PtyTerminal& t) { t.TypeKey(VTERM_KEY_FUNCTION(10)); }, 0},
+      {"Ctrl-C", [](ptytest::PtyTerminal& t) { t.TypeBytes("\x03"); }, 130},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    BuildBlueRowsShow(dir);
+    ptytest::PtyTerminal term(24, 80);
+    ASSERT_TRUE(term.Start({LL_PLAYER_PATH, "--no-sound", "ROWS", "L"}, {}, dir.Path()));
+    ASSERT_TRUE(term.PumpUntil([&] { return Shows(term, "Esc leaves (Ctrl-C too)."); }, kTimeoutMs))
+        << ScreenText(term);
+    EXPECT_TRUE(Shows(term, "Enter plays in 24 rows")) << ScreenText(term);
+    c.type(term);
+    EXPECT_EQ(ExitStatusAfter(term), c.exitCode);
+    term.PumpUntilQuiet(100, 2000);
+    EXPECT_FALSE(term.AltScreen());
+    EXPECT_FALSE(AnyBlueLeft(term)) << ScreenText(term);
+    EXPECT_EQ(term.Modes().c_lflag, term.StartModes().c_lflag);
+  }
+}
+
+// Only a terminal one row short is offered 24 rows.
+TEST(TerminalPlayer, ANarrowTerminalIsNotOfferedTwentyFourRows) {
+  TempDir dir;
+  BuildBlueRowsShow(dir);
+  ptytest::PtyTerminal term(24, 79);
+  ASSERT_TRUE(term.Start({LL_PLAYER_PATH, "--no-sound", "ROWS", "L"}, {}, dir.Path()));
+  ASSERT_TRUE(term.PumpUntil([&] { return Shows(term, "Esc leaves"); }, kTimeoutMs)) << ScreenText(term);
+  EXPECT_FALSE(Shows(term, "24 rows")) << ScreenText(term);
+  term.TypeText("\r");
+  term.PumpUntilQuiet(300, 3000);
+  EXPECT_TRUE(Shows(term, "Please make it larger")) << ScreenText(term);
+  term.TypeKey(VTERM_KEY_ESCAPE);
+  EXPECT_EQ(ExitStatusAfter(term), 0);
+}
+
+// Enter at the too-small screen of an 80x24 terminal plays in 24 rows: rows
+// 1 to 24, and rows 2 to 25 while the cursor is on row 25.
+TEST(TerminalPlayer, EnterAtTheTooSmallScreenPlaysInTwentyFourRowsFollowingTheCursor) {
+  TempDir dir;
+  BuildBlueRowsShow(dir);
+  ptytest::PtyTerminal term(24, 80);
+  ASSERT_TRUE(term.Start({LL_PLAYER_PATH, "--no-sound", "ROWS", "L"}, {}, dir.Path()));
+  ASSERT_TRUE(term.PumpUntil([&] { return Shows(term, "Enter plays in 24 rows"); }, kTimeoutMs)) << ScreenText(term);
+  term.TypeText("\r");
+  ASSERT_TRUE(term.PumpUntil([&] { return term.RowText(0) == "TOP row"; }, kTimeoutMs)) << ScreenText(term);
+  term.PumpUntilQuiet(200, 3000);
+  EXPECT_EQ(term.RowText(23), "row 24");
+  EXPECT_FALSE(Shows(term, "BOTTOM row"));
+  EXPECT_EQ(term.CursorRow(), 9);
+  // The Enter chose the 24 rows: the first frame still waits for its key.
+  term.TypeText(" ");
+  ASSERT_TRUE(term.PumpUntil([&] { return term.RowText(23) == "BOTTOM row"; }, kTimeoutMs)) << ScreenText(term);
+  EXPECT_EQ(term.RowText(0), "row 2");
+  EXPECT_EQ(term.CursorRow(), 23);
+  EXPECT_EQ(term.CursorCol(), 4);
+  term.TypeText(" ");
+  EXPECT_EQ(ExitStatusAfter(term), 0);
 }
 
 TEST(TerminalPlayer, KeysTypedWhileTooSmallAreKeptForLater) {

@@ -86,6 +86,7 @@ class OnXvfb {
       if (::chdir(dir.Path().c_str()) != 0) ::_exit(126);
       ::setenv("DISPLAY", display.Name().c_str(), 1);
       ::setenv("ASAN_OPTIONS", kNoLeakChecks, 1);
+      ::setenv("LC_ALL", "C.UTF-8", 1);
       ::unsetenv("SDL_VIDEODRIVER");
       ::unsetenv("WAYLAND_DISPLAY");
       std::vector<char*> pointers;
@@ -99,8 +100,7 @@ class OnXvfb {
       ::_exit(127);
     }
     // Waits until the window is there.
-    // Found by its title: the presentation's name, then the program's.
-    window_ = display_.Run("timeout 20 xdotool search --sync --onlyvisible --name '^BLUE \u2014 Lessonloom$' | head -1");
+    window_ = display_.Run("timeout 20 xdotool search --sync --onlyvisible --class '^lessonloom$' | head -1");
   }
   ~OnXvfb() { Stop(); }
   int Stop() {
@@ -178,6 +178,18 @@ TEST(WindowPlayer, OpensAtTheLargestWholeScaleThatFitsTheDisplayUnlessAsked) {
   }
 }
 
+// The window's title is the presentation's name, then the program's.
+TEST(WindowPlayer, TheTitleIsThePresentationsName) {
+  TempDir dir;
+  BuildBlueShow(dir);
+  XvfbDisplay display(1366, 768);
+  ASSERT_TRUE(display.Started());
+  OnXvfb player(display, dir, {"--window", "BLUE.!00", "L"});
+  ASSERT_FALSE(player.Window().empty());
+  EXPECT_EQ(display.Run("xprop -id " + player.Window() + " _NET_WM_NAME"),
+            "_NET_WM_NAME(UTF8_STRING) = \"BLUE \u2014 Lessonloom\"");
+}
+
 // Polls until every pixel shows its colour (the window paints some time
 // after it is mapped or resized, longer on a busy machine), for 20 s at the
 // most; gives the pixels as they were last seen.
@@ -219,7 +231,7 @@ TEST(WindowPlayer, AResizedWindowKeepsTheScreensShapeWithBlackBars) {
 bool FullScreen(const XvfbDisplay& display, const OnXvfb&) {
   return display
              .Run(
-                 "for w in $(xdotool search --onlyvisible --name '^BLUE \u2014 Lessonloom$'); do xprop -id $w _NET_WM_STATE; "
+                 "for w in $(xdotool search --onlyvisible --class '^lessonloom$'); do xprop -id $w _NET_WM_STATE; "
                  "done")
              .find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
 }

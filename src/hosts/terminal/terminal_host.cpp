@@ -26,6 +26,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "hosts/terminal/terminal_keys.h"
 #include "hosts/terminal/terminal_look.h"
@@ -209,7 +210,10 @@ class TerminalHost : public pc::Host {
   bool WaitForInput(const timespec* timeout);
   void Flush();
   void ShowTooSmall();
-  bool Fits() const { return LINES >= pc::kScreenRows && COLS >= pc::kScreenCols; }
+  bool Fits() const { return LINES >= (rows24_ ? pc::kScreenRows - 1 : pc::kScreenRows) && COLS >= pc::kScreenCols; }
+  // One row short: the viewer may choose to play in 24 rows.
+  bool CanPlayIn24Rows() const { return LINES == pc::kScreenRows - 1 && COLS >= pc::kScreenCols; }
+  void AnswerTooSmall();
   // Held while too small, but never on the way out of a run that is
   // ending (a signal, a terminal gone): that must not wait for a resize.
   bool Holding() const { return tooSmall_ && !hungUp_ && !endRequested_; }
@@ -244,6 +248,8 @@ class TerminalHost : public pc::Host {
   std::string hideCursor_ = "\x1b[?25l";
   std::string showCursor_ = "\x1b[?25h";
   bool tooSmall_ = false;   // the presentation is held (its clock too)
+  size_t keysBeforeHold_ = 0;  // keys typed before the too-small screen; the rest answer it
+  bool rows24_ = false;        // the viewer chose to play in 24 rows
   int64_t holdFromUs_ = 0;  // real time the hold began
   int64_t heldUs_ = 0;      // real time spent in earlier holds
   std::function<void(bool)> holdListener_;
@@ -461,6 +467,17 @@ void TerminalHost::Flush() {
   }
   const int row = std::clamp(cursor_.row, 1, pc::kScreenRows);
   const int col = std::clamp(cursor_.col, 1, pc::kScreenCols);
+  // In 24 rows the view follows the cursor: row 25 is shown, in place of
+  // row 1, while the cursor is on it.
+  if (style_.shownRows < pc::kScreenRows) {
+    const int firstRow = termhost::FirstRowShown(style_.shownRows, hidden ? 0 : row);
+    if (firstRow != style_.firstRow) {
+      style_.firstRow = firstRow;
+      painter_.Forget();
+      cursorShown_ = -1;
+      cursorStyleShown_ = -1;
+    }
+  }
   std::string out = painter_.Paint(style_, cells_, hidden ? 0 : row, hidden ? 0 : col);
   if (hidden && cursorShown_ != 0) out += hideCursor_;
   if (!hidden && cursorShown_ != 1) out += showCursor_;
@@ -487,6 +504,7 @@ void TerminalHost::CheckSize() {
   if (!Fits()) {
     if (!tooSmall_) {
       tooSmall_ = true;
+      keysBeforeHold_ = keys_.size();
       holdFromUs_ = RealUs();
       if (holdListener_) holdListener_(true);
     }
@@ -498,8 +516,10 @@ void TerminalHost::CheckSize() {
     heldUs_ += RealUs() - holdFromUs_;
     if (holdListener_) holdListener_(false);
   }
-  style_.originRow = (LINES - pc::kScreenRows) / 2;
+  style_.originRow = std::max((LINES - pc::kScreenRows) / 2, 0);
   style_.originCol = (COLS - pc::kScreenCols) / 2;
+  style_.shownRows = std::min(LINES, pc::kScreenRows);
+  if (style_.shownRows == pc::kScreenRows) style_.firstRow = 0;
   if (havePicture_) Flush();
 }
 
@@ -535,6 +555,32 @@ void TerminalHost::TakeTerminalAgain() {
 void TerminalHost::WaitForHold() {
   const timespec step{0, 200 * 1000000L};
   WaitForInput(&step);
+  ReadInput();
+  AnswerTooSmall();
+}
+
+// Keys typed at the too-small screen: Esc, q or F10 leaves (as the viewer
+// asked: exit code 0), Enter on a terminal one row short plays in 24 rows;
+// any other key is kept for the presentation.
+void TerminalHost::AnswerTooSmall() {
+  if (!tooSmall_) return;
+  for (size_t i = std::min(keysBeforeHold_, keys_.size()); i < keys_.size();) {
+    const pc::KeyStroke key = keys_[i];
+    const bool leave = key.ch == 27 || key.ch == 'q' || key.ch == 'Q' ||
+                       (key.ch == 0 && key.scan == 68);
+    if (leave) {
+      keys_.clear();
+      endRequested_ = true;
+      throw pc::RunEnded{0, "left while the terminal was too small", true};
+    }
+    if (key.ch == 13 && CanPlayIn24Rows()) {
+      keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(i));
+      rows24_ = true;
+      CheckSize();
+      return;
+    }
+    ++i;
+  }
 }
 
 // Many terminals grow at the xterm window-size request; it asks for no less
@@ -554,13 +600,17 @@ void TerminalHost::AskForRoom() {
 void TerminalHost::ShowTooSmall() {
   painter_.Forget();
   std::string out = painter_.Reset(style_) + "\x1b[H\x1b[2J";
-  const std::string lines[] = {
+  std::vector<std::string> lines = {
       "The terminal is " + std::to_string(COLS) + "x" + std::to_string(LINES) + ".",
       "Lessonloom needs 80x25.",
       "Please make it larger.",
+      "",
   };
-  const int top = LINES > 3 ? (LINES - 3) / 2 : 0;
-  for (int i = 0; i < 3 && top + i < LINES; ++i) {
+  if (CanPlayIn24Rows()) lines.emplace_back("Enter plays in 24 rows (row 25 shows while the cursor is on it).");
+  lines.emplace_back("Esc leaves (Ctrl-C too).");
+  const int count = static_cast<int>(lines.size());
+  const int top = LINES > count ? (LINES - count) / 2 : 0;
+  for (int i = 0; i < count && top + i < LINES; ++i) {
     const int width = static_cast<int>(lines[i].size());
     const int left = COLS > width ? (COLS - width) / 2 : 0;
     out += termhost::CursorMotion(false, false, 0, 0, top + i, left, false);
@@ -599,8 +649,10 @@ void TerminalHost::GiveBack(bool leaveScreen) {
     endwin();
   }
   aside_ = false;
-  // The last screen stays on the normal screen, the shell's prompt below it.
-  if (leaveScreen && havePicture_)
+  // The last screen stays on the normal screen, the shell's prompt below it
+  // (not when the terminal was too small for it: it would only leave rows
+  // of the presentation's colours behind).
+  if (leaveScreen && havePicture_ && !tooSmall_)
     WriteAll(termhost::ScreenAsText(cells_,
                                     termhost::RowsToLeave(cells_, cursor_.row, cursor_.col, Mono(), colours_, glyphs_),
                                     Mono(), colours_, glyphs_));

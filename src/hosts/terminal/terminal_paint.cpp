@@ -142,14 +142,16 @@ std::string TerminalPainter::Paint(const PaintStyle& style, const uint8_t* cells
     pen_.pendingWrap = false;
   }
   for (int i = 0; i < pc::kScreenCells; ++i) {
+    const int row = i / pc::kScreenCols;
+    if (row < style.firstRow || row >= style.firstRow + style.shownRows) continue;
     if (!whole && shown_[i * 2] == cells[i * 2] && shown_[i * 2 + 1] == cells[i * 2 + 1]) continue;
-    MoveTo(style, style.originRow + i / pc::kScreenCols, style.originCol + i % pc::kScreenCols, out);
+    MoveTo(style, style.originRow + row - style.firstRow, style.originCol + i % pc::kScreenCols, out);
     AppendCell(style, cells, i, pen_, out);
   }
   std::memcpy(shown_, cells, sizeof shown_);
   screenKnown_ = true;
-  if (cursorRow >= 1 && cursorCol >= 1)
-    MoveTo(style, style.originRow + cursorRow - 1, style.originCol + cursorCol - 1, out);
+  if (cursorRow > style.firstRow && cursorRow <= style.firstRow + style.shownRows && cursorCol >= 1)
+    MoveTo(style, style.originRow + cursorRow - 1 - style.firstRow, style.originCol + cursorCol - 1, out);
   return out;
 }
 
@@ -165,7 +167,7 @@ void TerminalPainter::MoveTo(const PaintStyle& style, int row, int col, std::str
       screenCol + gap <= pc::kScreenCols) {
     Pen trial = pen_;
     std::string fill;
-    const int first = (row - style.originRow) * pc::kScreenCols + screenCol;
+    const int first = (row - style.originRow + style.firstRow) * pc::kScreenCols + screenCol;
     for (int k = 0; k < gap; ++k) AppendCell(style, shown_, first + k, trial, fill);
     if (fill.size() < motion.size()) {
       out += fill;

@@ -29,6 +29,10 @@ struct PaintStyle {
   // Where the 80x25 screen's top-left cell sits on the terminal, from 0.
   int originRow = 0;
   int originCol = 0;
+  // The screen's rows drawn, from 0: shownRows of them from firstRow, the
+  // first at originRow (a 24-row terminal shows 24 of the 25).
+  int firstRow = 0;
+  int shownRows = pc::kScreenRows;
 };
 
 // The SGR escape that changes the terminal's rendition from `from` to `to`:
@@ -53,6 +57,14 @@ struct Pen {
   CellLook look;
   bool acs = false;  // in the line-drawing set
 };
+
+// On a terminal that shows shownRows of the screen's rows, the first one
+// shown (from 0): the top, or as far down as puts the cursor's row
+// (1-based; 0 for a hidden cursor) on view.
+inline int FirstRowShown(int shownRows, int cursorRow) {
+  if (shownRows >= pc::kScreenRows || cursorRow <= shownRows) return 0;
+  return cursorRow - shownRows;
+}
 
 class TerminalPainter {
  public:

@@ -1,10 +1,12 @@
 #include "hosts/window/window_host.h"
 
+#include <langinfo.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -143,7 +145,7 @@ class WindowHost : public pc::Host {
     uint8_t aside[pc::kScreenCells * 2];
     winhost::AsideScreen(aside);
     PaintCells(aside, pc::CursorState{1, 1, 0x20, 0});
-    SDL_SetWindowTitle(window_, (WindowTitle(options_.name) + kAsideNote).c_str());
+    SDL_SetWindowTitle(window_, (Title() + kAsideNote).c_str());
     aside_ = true;
     gIgnoreInterrupts = 1;
   }
@@ -156,7 +158,7 @@ class WindowHost : public pc::Host {
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
     keyState_ = winhost::KeyEventState{};
-    SDL_SetWindowTitle(window_, WindowTitle(options_.name).c_str());
+    SDL_SetWindowTitle(window_, Title().c_str());
     dirty_ = true;
     PaintIfDue();
   }
@@ -174,6 +176,7 @@ class WindowHost : public pc::Host {
 
  private:
   bool Mono() const { return options_.mono || videoMode_ == 7; }
+  std::string Title() const { return WindowTitle(options_.name, utf8Titles_); }
   void TakeEvents();
   void CheckEnd();
   void PaintIfDue();
@@ -185,6 +188,7 @@ class WindowHost : public pc::Host {
   void Close();
 
   WindowOptions options_;
+  bool utf8Titles_ = false;  // the locale carries UTF-8 to the window's title
   winhost::PcFont font_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -225,6 +229,10 @@ bool WindowHost::Open(std::string& error) {
     return false;
   }
 
+  // The title goes to the display server in the locale's encoding.
+  setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  utf8Titles_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
   // The host watches the signals itself, so that a command's Ctrl-C is
   // not taken for the viewer closing the window.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -260,7 +268,9 @@ bool WindowHost::Open(std::string& error) {
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
   int scale = options_.scale <= 0 ? winhost::FitScale(usable.w, usable.h, kMaxWindowScale) : options_.scale;
   const int fits = winhost::FitScale(usable.w, usable.h + winhost::kTitleBarAllowancePx, kMaxWindowScale);
-  if (options_.scale > fits && !options_.fullscreen) {
+  // (A video driver that shows nothing has no display to fit.)
+  const bool shows = driver == nullptr || (std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0);
+  if (options_.scale > fits && !options_.fullscreen && shows) {
     scale = fits;
     std::fprintf(stderr, "lessonloom: --scale %d does not fit the display (%dx%d): the window opens at scale %d\n",
                  options_.scale, usable.w, usable.h, fits);
@@ -268,7 +278,7 @@ bool WindowHost::Open(std::string& error) {
   scale = std::clamp(scale, 1, kMaxWindowScale);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow(WindowTitle(options_.name).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidthPx * scale,
+  window_ = SDL_CreateWindow(Title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidthPx * scale,
                              kScreenHeightPx * scale, flags);
   // No vertical sync: drawing must never hold up a wait.
   if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);

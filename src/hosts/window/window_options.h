@@ -28,9 +28,11 @@ struct WindowOptions {
 
 constexpr int kMaxWindowScale = 8;
 
-// The window's title for a presentation's name (empty: none yet).
-inline std::string WindowTitle(const std::string& name) {
-  return name.empty() ? std::string("Lessonloom") : name + " \u2014 Lessonloom";
+// The window's title for a presentation's name (empty: none yet); a dash
+// of ASCII where the locale cannot carry the long one.
+inline std::string WindowTitle(const std::string& name, bool utf8) {
+  if (name.empty()) return "Lessonloom";
+  return name + (utf8 ? " \u2014 " : " - ") + "Lessonloom";
 }
 
 // How every "no display" failure of the window host begins, so that the
