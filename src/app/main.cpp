@@ -295,7 +295,7 @@ const HostOption kHostOptions[] = {
      }},
     {"--version", kAnswer, 0, false, false,
      [](HostChoice&, const OptionValue&) {
-       std::printf("lessonloom %s\n", lessonloom::kVersion);
+       std::printf("lessonloom %s\n%s", lessonloom::kVersion, lessonloom::kCopyrightLines);
        return 0;
      }},
     {"--headless", kFlag, 0, false, false, [](HostChoice& c, const OptionValue&) { return c.headless = true, kGoOn; }},

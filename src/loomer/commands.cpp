@@ -81,7 +81,7 @@ int RunLoomer(const Args& args, std::ostream& out, std::ostream& err) {
     return 0;
   }
   if (args[0] == "--version") {
-    out << "loomer " << lessonloom::kVersion << "\n";
+    out << "loomer " << lessonloom::kVersion << "\n" << lessonloom::kCopyrightLines;
     return 0;
   }
   for (const Command& c : kCommands) {

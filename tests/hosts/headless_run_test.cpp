@@ -303,7 +303,9 @@ TEST(HeadlessRun, HelpAndVersionExitWith0) {
   run.hostOptions = {"--version"};
   r = RunPlayer(run);
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_NE(r.stdoutText.find("lessonloom"), std::string::npos);
+  EXPECT_EQ(r.stdoutText.rfind("lessonloom ", 0), 0u) << r.stdoutText;
+  EXPECT_NE(r.stdoutText.find("\nCopyright (c) 2026 The Lessonloom developers\nMIT License"), std::string::npos)
+      << r.stdoutText;
 }
 
 }  // namespace
