@@ -124,15 +124,6 @@ install(CODE "
     \"${LL_COMPLETIONS}/_lessonloom\" \"${LL_COMPLETIONS}/_loomer\")
 ")
 
-# What lintian is told about the package's deliberate choices: under /usr
-# only, where the package puts it.
-install(CODE "
-  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
-    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/lintian/overrides\" TYPE FILE
-      FILES \"${CMAKE_SOURCE_DIR}/packaging/lintian-overrides\" RENAME lessonloom)
-  endif()
-")
-
 # Opening runtime files from the desktop: the entry for the window host and
 # the file type of a runtime file's first section.
 install(FILES ${CMAKE_SOURCE_DIR}/desktop/lessonloom.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
