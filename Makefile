@@ -29,7 +29,7 @@ PACKAGES += clang libgtest-dev libbenchmark-dev \
   xvfb x11-utils xdotool imagemagick matchbox-window-manager hyperfine
 # Manual pages, the icon, the package and its checks, the completions' shells.
 PACKAGES += scdoc librsvg2-bin gzip dpkg-dev lintian man-db desktop-file-utils shared-mime-info \
-  libglib2.0-bin bash-completion zsh fish
+  libglib2.0-bin bash-completion zsh fish appstream
 # The web page: Emscripten on the system's Node.js, and Chromium for its tests.
 PACKAGES += emscripten node-acorn nodejs chromium
 # Video recordings (MP4, WebM) through FFmpeg's libraries.
@@ -110,13 +110,16 @@ bench: deps
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-# The Debian package, in $(BUILD)/package/lessonloom_VERSION_ARCH.deb
-deb: build
+# The Debian package, in $(BUILD)/package/lessonloom_VERSION_ARCH.deb, with
+# the web player page (built with Emscripten) for loomer export html.
+deb: web
+	cmake -B $(BUILD) -DLL_WEB_BUILD_DIR=$(abspath $(WEB_BUILD)) >/dev/null
 	cd $(BUILD) && cpack -G DEB
 
 # Installs into a staging folder and uses the installed copy; builds and
 # checks the package. Everything stays inside $(BUILD).
-package-test: build
+package-test: web
+	cmake -B $(BUILD) -DLL_WEB_BUILD_DIR=$(abspath $(WEB_BUILD)) >/dev/null
 	./tools/package-test $(BUILD)
 
 clean:

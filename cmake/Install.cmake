@@ -128,6 +128,9 @@ install(CODE "
 # the file type of a runtime file's first section.
 install(FILES ${CMAKE_SOURCE_DIR}/desktop/lessonloom.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/desktop/lessonloom.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+# What software centres show of it (AppStream).
+install(FILES ${CMAKE_SOURCE_DIR}/desktop/io.github.lessonloom.Lessonloom.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # Installed straight onto this system (no DESTDIR, as a package's files are
 # staged), the file manager learns the new file type and entry at once; a
