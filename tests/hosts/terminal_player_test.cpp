@@ -188,6 +188,55 @@ TEST(TerminalPlayer, ATerminalThatCannotMoveTheCursorIsRefusedWithItsReason) {
   EXPECT_EQ(term.Modes().c_iflag, term.StartModes().c_iflag);
 }
 
+// A TERM this system's terminal database lacks (as newer terminal emulators
+// set it): a terminal that answers as an xterm does is played as one, with
+// a one-line note; one that does not answer is refused with what to do.
+constexpr char kUnknownTerm[] = "TERM=lessonloom-unknown-term";
+
+TEST(TerminalPlayer, AnUnknownTermThatAnswersAsAnXtermIsPlayedAsOneWithANote) {
+  TempDir dir;
+  const loomer::BuildResult built = loomer::BuildToDirectory(R"(
+    [presentation]
+    name = "KNOWN"
+    [[section]]
+    [[section.frame]]
+    type = "A"
+    attr = "yellow on blue"
+    screen = "Played all the same"
+  )",
+                                                             dir.Path());
+  ASSERT_TRUE(built.ok()) << built.ErrorText();
+  ptytest::PtyTerminal term(25, 80);
+  ASSERT_TRUE(term.Start({LL_PLAYER_PATH, "--no-sound", "KNOWN", "L"}, {kUnknownTerm}, dir.Path()));
+  ASSERT_TRUE(term.PumpUntil([&] { return term.RowText(0) == "Played all the same"; }, kTimeoutMs))
+      << ScreenText(term);
+  EXPECT_TRUE(term.AltScreen());
+  term.TypeText(" ");
+  EXPECT_EQ(ExitStatusAfter(term), 0);
+  EXPECT_EQ(term.Output().rfind("\x1b[c", 0), 0u);  // it asked first
+  EXPECT_NE(term.Output().find("lessonloom: TERM=lessonloom-unknown-term is not in this system's terminal database; "
+                               "the terminal answers as an xterm does, so it is played as xterm-256color\r\n"),
+            std::string::npos)
+      << term.Output();
+  EXPECT_EQ(term.Modes().c_lflag, term.StartModes().c_lflag);
+}
+
+TEST(TerminalPlayer, AnUnknownTermThatDoesNotAnswerIsRefusedWithWhatToDo) {
+  TempDir dir;
+  ptytest::PtyTerminal term(25, 80);
+  term.SetAnswering(false);
+  ASSERT_TRUE(term.Start({LL_PLAYER_PATH, "--no-sound", "KNOWN", "L"}, {kUnknownTerm}, dir.Path()));
+  EXPECT_EQ(ExitStatusAfter(term), 68);
+  term.PumpUntilQuiet(100, 2000);
+  EXPECT_EQ(term.Output(),
+            "\x1b[clessonloom: cannot use this terminal (TERM=lessonloom-unknown-term: not in this system's terminal "
+            "database, and the terminal does not answer as an xterm does; install its description (Debian's "
+            "ncurses-term package holds many), or set TERM to one this system has (xterm-256color suits most terminal "
+            "emulators)); use --headless or --window\r\n");
+  EXPECT_EQ(term.Modes().c_lflag, term.StartModes().c_lflag);
+  EXPECT_EQ(term.Modes().c_iflag, term.StartModes().c_iflag);
+}
+
 // A timed frame of a second, then one that waits for a key, then another.
 void BuildHeldShow(const TempDir& dir, int firstWaitS) {
   const loomer::BuildResult built = loomer::BuildToDirectory(R"(

@@ -71,7 +71,11 @@ int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
 }
 
 void WriteToMaster(const char* bytes, size_t len, void* user) {
-  const int fd = *static_cast<int*>(user);
+  const PtyTerminal& term = *static_cast<const PtyTerminal*>(user);
+  // What the emulator writes while it reads the program's output is its
+  // replies (device attributes, cursor reports).
+  if (term.feeding_ && !term.answers_) return;
+  const int fd = term.MasterFd();
   while (len > 0 && fd >= 0) {
     const ssize_t n = write(fd, bytes, len);
     if (n <= 0) return;
@@ -96,7 +100,7 @@ VTermScreenCallbacks gCallbacks = {
 PtyTerminal::PtyTerminal(int rows, int cols) : rows_(rows), cols_(cols) {
   vt_ = vterm_new(rows, cols);
   vterm_set_utf8(vt_, 1);
-  vterm_output_set_callback(vt_, WriteToMaster, &master_);
+  vterm_output_set_callback(vt_, WriteToMaster, this);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_set_callbacks(screen_, &gCallbacks, this);
   vterm_screen_enable_altscreen(screen_, 1);
@@ -140,7 +144,9 @@ bool PtyTerminal::Start(const std::vector<std::string>& argv, const std::vector<
 
 void PtyTerminal::Feed(const char* bytes, size_t n) {
   output_.append(bytes, n);
+  feeding_ = true;
   vterm_input_write(vt_, bytes, n);
+  feeding_ = false;
   vterm_screen_flush_damage(screen_);
 }
 
@@ -207,7 +213,7 @@ void PtyTerminal::TypeKey(int vtermKey, int vtermModifiers) {
   vterm_keyboard_key(vt_, static_cast<VTermKey>(vtermKey), static_cast<VTermModifier>(vtermModifiers));
 }
 
-void PtyTerminal::TypeBytes(const std::string& bytes) { WriteToMaster(bytes.data(), bytes.size(), &master_); }
+void PtyTerminal::TypeBytes(const std::string& bytes) { WriteToMaster(bytes.data(), bytes.size(), this); }
 
 void PtyTerminal::Signal(int sig) {
   if (pid_ > 0) kill(pid_, sig);

@@ -83,6 +83,11 @@ class PtyTerminal {
   int Rows() const { return rows_; }
   int Cols() const { return cols_; }
 
+  // Whether the emulator answers the program's requests (device
+  // attributes and the like), as terminals do; a terminal that does not
+  // is false.
+  void SetAnswering(bool answers) { answers_ = answers; }
+
   // Everything the program wrote, as raw bytes.
   const std::string& Output() const { return output_; }
 
@@ -99,6 +104,9 @@ class PtyTerminal {
   std::string output_;
 
  public:  // for the emulator's callbacks
+  int MasterFd() const { return master_; }
+  bool feeding_ = false;  // the emulator is reading the program's output
+  bool answers_ = true;   // it answers the program's requests (SetAnswering)
   int cursorRow_ = 0;
   int cursorCol_ = 0;
   bool cursorVisible_ = true;

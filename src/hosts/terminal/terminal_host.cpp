@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "hosts/terminal/terminal_answer.h"
 #include "hosts/terminal/terminal_keys.h"
 #include "hosts/terminal/terminal_look.h"
 #include "hosts/terminal/terminal_pace.h"
@@ -48,6 +49,8 @@ using termhost::GlyphSet;
 // arrive far faster than this.
 constexpr int kEscDelayMs = 25;
 constexpr int kInterruptExitCode = 130;
+// How long a terminal whose TERM is unknown is given to answer.
+constexpr int kAnswerWaitMs = 300;
 
 void WriteAll(const std::string& text) {
   size_t done = 0;
@@ -273,6 +276,21 @@ bool TerminalHost::Open(std::string& why) {
   tcgetattr(STDIN_FILENO, &savedModes_);
   setlocale(LC_CTYPE, "");
   screen_ = newterm(nullptr, stdout, stdin);
+  // A TERM the terminal database lacks (newer terminal emulators name
+  // themselves so): the host writes its own sequences, which the xterm
+  // family understands, so a terminal that answers as one is played as one.
+  const char* givenTerm = getenv("TERM");
+  const std::string term = givenTerm != nullptr ? givenTerm : "";
+  bool fallback = false;
+  if (screen_ == nullptr && !term.empty() && term != "dumb") {
+    if (!termhost::TerminalAnswersLikeXterm(STDIN_FILENO, STDOUT_FILENO, kAnswerWaitMs)) {
+      why = termhost::UnknownTermAdvice(term);
+      return false;
+    }
+    WriteAll("lessonloom: " + termhost::FallbackNote(term) + "\n");
+    screen_ = newterm(termhost::kFallbackTerm, stdout, stdin);
+    fallback = screen_ != nullptr;
+  }
   if (screen_ == nullptr) return false;
   set_term(screen_);
   // The screen is drawn by moving the cursor about: a terminal that cannot
@@ -332,9 +350,8 @@ bool TerminalHost::Open(std::string& why) {
 
   // Cursor shapes by DECSCUSR: where the description says so, or on the
   // xterm family, which has understood it for decades.
-  const char* termName = getenv("TERM");
   if (const char* ss = Capability("Ss")) cursorStyleCap_ = ss;
-  cursorStyles_ = !cursorStyleCap_.empty() || (termName != nullptr && std::strncmp(termName, "xterm", 5) == 0);
+  cursorStyles_ = !cursorStyleCap_.empty() || fallback || term.rfind("xterm", 0) == 0;
 
   for (const auto& cap : termhost::KeyCapabilities()) {
     const char* sequence = Capability(cap.capName.c_str());
