@@ -1,5 +1,7 @@
 #include "loomer/commands.h"
 
+#include "hosts/common/near_names.h"
+
 #include "lessonloom_version.h"
 #include "loomer/commands/subcommands.h"
 #include "loomer/exports/export_png.h"
@@ -99,7 +101,16 @@ int RunLoomer(const Args& args, std::ostream& out, std::ostream& err) {
       }
     return c.run(rest, out, err);
   }
-  err << "loomer: unknown command \"" << args[0] << "\"\n\n";
+  std::vector<std::string> names;
+  for (const Command& c : kCommands) names.emplace_back(c.name);
+  const std::string near = hostcommon::NearestName(args[0], names);
+  err << "loomer: unknown command \"" << args[0] << "\"";
+  if (!near.empty()) {
+    // A slip of the fingers: the command meant, not the whole help.
+    err << " (did you mean \"" << near << "\"?); loomer --help lists the commands\n";
+    return 2;
+  }
+  err << "\n\n";
   Usage(err);
   return 2;
 }

@@ -218,6 +218,44 @@ TEST(Commands, ASetThatIsNotThereNamesTheSourceBesideIt) {
   }
 }
 
+// A slip of the fingers names the command meant, not the whole help.
+TEST(Commands, AMisspeltCommandNamesTheNearestOne) {
+  const struct {
+    const char* typed;
+    const char* meant;
+  } kCases[] = {{"biuld", "build"}, {"chekc", "check"}, {"unbiuld", "unbuild"}, {"lsit", "list"}, {"exprot", "export"}};
+  for (const auto& c : kCases) {
+    Ran r = Loomer({c.typed, "x"});
+    EXPECT_EQ(r.code, 2) << c.typed;
+    EXPECT_EQ(r.err, std::string("loomer: unknown command \"") + c.typed + "\" (did you mean \"" + c.meant +
+                         "\"?); loomer --help lists the commands\n");
+  }
+}
+
+// A name with an extension that is no section file's is refused, not read
+// as the name without it.
+TEST(Commands, AnExtensionThatIsNoSectionFilesIsRefused) {
+  TempDir dir;
+  dir.Write("s.toml", "[presentation]\nname = \"SHOW\"\n[[section]]\n[[section.frame]]\ntype = \"A\"\n");
+  ASSERT_EQ(Loomer({"build", dir.File("s.toml")}).code, 0);
+  for (const char* command : {"list", "check", "unbuild"}) {
+    for (const char* name : {"SHOW.XYZ", "SHOW.!0A", "SHOW.!000", "SHOW.txt"}) {
+      SCOPED_TRACE(std::string(command) + " " + name);
+      Ran r = Loomer({command, dir.File(name)});
+      EXPECT_EQ(r.code, 2);
+      const std::string extension = std::string(name).substr(4);
+      EXPECT_NE(r.err.find(dir.File(name) + ": " + extension + " is no section file's extension (a runtime file is " +
+                           "named NAME, or NAME.!NN for one of its files: " + dir.File("SHOW") + ")"),
+                std::string::npos)
+          << r.err;
+    }
+    for (const char* name : {"SHOW", "SHOW.!00", "SHOW.!01"}) {
+      SCOPED_TRACE(std::string(command) + " " + name);
+      EXPECT_EQ(Loomer({command, dir.File(name)}).err.find("no section file's extension"), std::string::npos);
+    }
+  }
+}
+
 TEST(Commands, CountsOfOneAreSaidInTheSingular) {
   const struct {
     const char* source;

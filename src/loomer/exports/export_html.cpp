@@ -217,7 +217,7 @@ int CommandExportHtml(const Args& args, std::ostream& out, std::ostream& err) {
     return 1;
   }
   out << "wrote " << output << " (" << page.size() / 1024 << " KB"
-      << (playerOnly ? ", the player alone" : ", " + std::to_string(show.files.size()) + " section files") << ")\n";
+      << (playerOnly ? ", the player alone" : ", " + std::to_string(show.files.size()) + (show.files.size() == 1 ? " section file" : " section files")) << ")\n";
   return 0;
 }
 

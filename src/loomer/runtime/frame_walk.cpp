@@ -47,6 +47,7 @@ int OpenSection(const std::string& path, std::string& error) {
 
 bool FindRuntimeSet(const std::string& name, SetFiles& set, std::string& error) {
   set = SetFiles{};
+  if (error = SetNameProblem(name); !error.empty()) return false;
   const size_t dot = runfile::NameDotPlace(name);
   set.base = dot == std::string::npos ? name : name.substr(0, dot);
   for (int n = 0; n <= 99; ++n) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 
 #include "pc/dos_files.h"
@@ -97,8 +98,20 @@ bool ReadSectionFile(const std::string& path, std::vector<uint8_t>& bytes, std::
 
 }  // namespace
 
+std::string SetNameProblem(const std::string& name) {
+  const size_t dot = runfile::NameDotPlace(name);
+  if (dot == std::string::npos) return "";
+  const std::string extension = name.substr(dot);
+  const bool section = extension.size() == 4 && extension[1] == '!' && std::isdigit(static_cast<unsigned char>(extension[2])) &&
+                       std::isdigit(static_cast<unsigned char>(extension[3]));
+  if (section || extension == ".") return "";
+  return name + ": " + extension + " is no section file's extension (a runtime file is named NAME, or NAME.!NN for " +
+         "one of its files: " + name.substr(0, dot) + ")";
+}
+
 bool LoadRuntimeSet(const std::string& name, RuntimeSet& set, std::string& error) {
   set = RuntimeSet{};
+  if (error = SetNameProblem(name); !error.empty()) return false;
   std::string base = name;
   const size_t dot = runfile::NameDotPlace(name);
   if (dot != std::string::npos) base = name.substr(0, dot);

@@ -54,6 +54,11 @@ struct RuntimeSet {
 // be read.
 bool LoadRuntimeSet(const std::string& name, RuntimeSet& set, std::string& error);
 
+// Why a name cannot stand for a runtime file set ("" when it can): one with
+// an extension that is no section file's (.!NN), which would otherwise be
+// cut off without a word ("DEMO.XYZ" read as DEMO).
+std::string SetNameProblem(const std::string& name);
+
 // The message for a set of which no section file is there: with the source
 // meant, when BASE.toml is a file (an author who names the source without
 // its .toml).
