@@ -78,14 +78,6 @@ void TellNotFound(pc::Machine& machine, const RunState& s) {
   machine.console.WriteLn();
 }
 
-void TellNothingChosen(pc::Machine& machine, const RunState& s) {
-  machine.console.NormVideo();
-  if (!s.MonoDisplay) SetAttr(machine, 0x1F);
-  machine.console.WriteLn();
-  machine.console.WriteLn("No file name was given: nothing to play.");
-  machine.console.WriteLn();
-}
-
 void ShowLogoPanel(pc::Machine& machine, const RunState& s) {
   if (!s.MonoDisplay) SetAttr(machine, 0x17);
   machine.console.ClrScr();
@@ -165,18 +157,15 @@ int PlayerMain(Context& cx) {
   const int count = cx.machine.system.ParamCount();
   bool lookUp = true;
   bool stop = false;  // no (further) pass
+  bool nothingChosen = false;  // the name asked for was left empty
   if (count == 0) {
     cx.machine.console.ClrScr();
     cx.machine.timer.Delay(200);
     cx.machine.console.Write("Lessonloom runtime file name: ");
     s.RuntimeFileName = runfile::LimitName(cx.machine.console.ReadLn(static_cast<int>(runfile::kMaxNameLength)));
-    // Enter on an empty name chooses nothing: said so, rather than a file
-    // of no name looked for.
-    if (s.RuntimeFileName.find_first_not_of(' ') == std::string::npos) {
-      TellNothingChosen(cx.machine, s);
-      s.EndLine = "no presentation was chosen (the name was left empty)";
-      return 0;
-    }
+    // Enter on an empty name chooses nothing: the run goes as it always
+    // has (the logo, then the end), and its one line says so.
+    nothingChosen = s.RuntimeFileName.empty();
   } else if (count <= kMaxParameters) {
     s.RuntimeFileName = runfile::LimitName(cx.machine.system.ParamStr(1));
     ApplyOptions(cx.machine, s, count);
@@ -228,5 +217,6 @@ int PlayerMain(Context& cx) {
   const RunEndReport report = s.EndFailureCode != 0 ? RunEndReport{s.EndFailureCode, s.EndFailureLine}
                                                     : BoxEndReport(s.LastEndBox, cx.machine.keyboard.KeysTaken());
   s.EndLine = report.line;
+  if (nothingChosen && s.EndLine.empty()) s.EndLine = "no presentation was chosen (the name was left empty)";
   return report.exitCode;
 }

@@ -79,6 +79,25 @@ TEST(ColourLook, FollowsTheTerminalsPalette) {
   EXPECT_EQ(ColourLook(0x07, 0).fg, -1);
 }
 
+// A true-colour terminal gets the PC's own colours, written by their red,
+// green and blue; COLORTERM says so, and only where the terminal has colours.
+TEST(ColourLook, TrueColourTerminalsGetThePcsOwnColours) {
+  EXPECT_EQ(ColoursFor(256, "truecolor"), kTrueColours);
+  EXPECT_EQ(ColoursFor(8, "24bit"), kTrueColours);
+  EXPECT_EQ(ColoursFor(256, nullptr), 256);
+  EXPECT_EQ(ColoursFor(256, "yes"), 256);
+  EXPECT_EQ(ColoursFor(0, "truecolor"), 0);
+  const struct {
+    int pc;
+    int rgb;
+  } kColours[] = {{0, 0x000000}, {1, 0x0000AA}, {6, 0xAA5500}, {7, 0xAAAAAA},
+                  {8, 0x555555}, {9, 0x5555FF}, {14, 0xFFFF55}, {15, 0xFFFFFF}};
+  bool bold = false;
+  for (const auto& c : kColours) EXPECT_EQ(TerminalColour(c.pc, kTrueColours, bold), c.rgb) << c.pc;
+  EXPECT_FALSE(bold);
+  EXPECT_EQ(SgrFor(ColourLook(0x1E, kTrueColours), kTrueColours), "\x1b[0;38;2;255;255;85;48;2;0;0;170m");
+}
+
 TEST(ColourLook, MonochromeScreensAreLightGreyOnBlack) {
   const CellLook look = LookFor(0x70, true, 256);
   EXPECT_TRUE(look.reverse);

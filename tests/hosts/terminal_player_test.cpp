@@ -362,6 +362,31 @@ TEST(TerminalPlayer, TheTooSmallScreenSaysHowToLeaveAndItsKeysLeaveCleanly) {
   }
 }
 
+// COLORTERM=truecolor: the screen in the PC's own colours, not the nearest
+// of a 256-colour palette.
+TEST(TerminalPlayer, ATrueColourTerminalShowsThePcsOwnColours) {
+  const struct {
+    const char* colorterm;
+    int fg, bg;
+  } kCases[] = {
+      {"COLORTERM=truecolor", 0x1000000 | 0xFFFFFF, 0x1000000 | 0x0000AA},
+      {"COLORTERM=", 231, 19},  // the 256 colours' nearest
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.colorterm);
+    TempDir dir;
+    BuildBlueRowsShow(dir);
+    ptytest::PtyTerminal term(25, 80);
+    ASSERT_TRUE(term.Start({LL_PLAYER_PATH, "--no-sound", "ROWS", "L"}, {c.colorterm}, dir.Path()));
+    ASSERT_TRUE(term.PumpUntil([&] { return term.RowText(0) == "TOP row"; }, kTimeoutMs)) << ScreenText(term);
+    EXPECT_EQ(term.CellAt(0, 0).fgIndex, c.fg);
+    EXPECT_EQ(term.CellAt(0, 0).bgIndex, c.bg);
+    EXPECT_EQ(term.CellAt(12, 40).bgIndex, c.bg);
+    term.Signal(SIGTERM);
+    term.WaitExit(kTimeoutMs);
+  }
+}
+
 // Only a terminal one row short is offered 24 rows.
 TEST(TerminalPlayer, ANarrowTerminalIsNotOfferedTwentyFourRows) {
   TempDir dir;

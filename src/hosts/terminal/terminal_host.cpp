@@ -318,7 +318,7 @@ bool TerminalHost::Open(std::string& why) {
 
   if (has_colors()) {
     start_color();
-    colours_ = COLORS;
+    colours_ = termhost::ColoursFor(COLORS, getenv("COLORTERM"));
   }
 
   const char* codeset = nl_langinfo(CODESET);

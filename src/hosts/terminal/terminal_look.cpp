@@ -1,6 +1,7 @@
 #include "hosts/terminal/terminal_look.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "pc/cp437.h"
 #include "pc/screen_geometry.h"
@@ -11,6 +12,10 @@ namespace {
 // The PC's palette as xterm 256-colour numbers (the 6x6x6 cube and the
 // grey ramp come within a few percent of the adapter's 00/55/AA/FF levels).
 constexpr int kPalette256[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+// The PC's palette itself, as 0xRRGGBB: the adapter's 00/55/AA/FF levels,
+// with brown's green at 55.
+constexpr int kPaletteRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                                 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 // PC colour order (blue before red) to ANSI order (red before blue).
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -18,9 +23,17 @@ bool IsBlankCode(uint8_t ch) { return ch == 0 || ch == ' ' || ch == 0xFF; }
 
 }  // namespace
 
+int ColoursFor(int describedColours, const char* colorterm) {
+  if (describedColours >= 8 && colorterm != nullptr &&
+      (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0))
+    return kTrueColours;
+  return describedColours;
+}
+
 int TerminalColour(int pcColour, int terminalColours, bool& needsBold) {
   needsBold = false;
   pcColour &= 15;
+  if (terminalColours >= kTrueColours) return kPaletteRgb[pcColour];
   if (terminalColours >= 256) return kPalette256[pcColour];
   if (terminalColours >= 16) return kPcToAnsi[pcColour & 7] + (pcColour & 8);
   if (terminalColours >= 8) {
@@ -198,6 +211,9 @@ char32_t GlyphFor(uint8_t ch, GlyphSet glyphs, int unicodeWidth) {
 std::string ColourParam(int number, bool background, int terminalColours) {
   const int base = background ? 40 : 30;
   if (number < 0) return std::to_string(base + 9);  // the terminal's default colour
+  if (terminalColours >= kTrueColours)
+    return std::to_string(base + 8) + ";2;" + std::to_string(number >> 16) + ";" + std::to_string((number >> 8) & 255) +
+           ";" + std::to_string(number & 255);
   if (terminalColours >= 256) return std::to_string(base + 8) + ";5;" + std::to_string(number);
   if (number >= 8) return std::to_string(base + 60 + number - 8);
   return std::to_string(base + number);

@@ -24,10 +24,18 @@ struct CellLook {
   bool operator==(const CellLook&) const = default;
 };
 
+// The colour count of a terminal that takes any colour by its red, green
+// and blue (COLORTERM=truecolor or 24bit).
+inline constexpr int kTrueColours = 1 << 24;
+// The colours a terminal is written in: its description's count, or true
+// colour when COLORTERM says so (and it has colours at all).
+int ColoursFor(int describedColours, const char* colorterm);
+
 // The terminal colour for PC colour pcColour (0..15) on a terminal with
-// `terminalColours` colours. With 256 colours the PC palette itself (brown,
-// not dark yellow); with 16 the ANSI order; with 8 the dark colour, and
-// `needsBold` tells that bold must brighten it.
+// `terminalColours` colours. In true colour the PC's own colours
+// (0xRRGGBB); with 256 colours the nearest of its palette (brown, not dark
+// yellow); with 16 the ANSI order; with 8 the dark colour, and `needsBold`
+// tells that bold must brighten it.
 int TerminalColour(int pcColour, int terminalColours, bool& needsBold);
 
 // A colour-text attribute: low nibble foreground, bits 4..6 background,
