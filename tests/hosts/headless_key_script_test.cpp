@@ -48,6 +48,13 @@ const ScriptCase kScripts[] = {
      false,
      {K(1), K(26), K(0, 30), K(0, 48), K(0, 16), K(0, 50), K(0, 15)}},
     {"NumberedForms", "chr:0 chr:255 scan:59 chr:34", false, {K(0), K(255), K(0, 59), K('"')}},
+    // The names terminal multiplexers, X input tools and browsers give.
+    {"OtherToolsNames",
+     "Escape Return BackSpace Delete Insert PageUp PageDown Page_Up Page_Down Prior Next ArrowUp ArrowDown "
+     "ArrowLeft ArrowRight BTab escape RETURN",
+     false,
+     {K(27), K(13), K(8), K(0, 83), K(0, 82), K(0, 73), K(0, 81), K(0, 73), K(0, 81), K(0, 73), K(0, 81), K(0, 72),
+      K(0, 80), K(0, 75), K(0, 77), K(0, 15), K(27), K(13)}},
     {"QuotedTextWithBlanks", "\"ab c\" Enter", false, {K('a'), K('b'), K(' '), K('c'), K(13)}},
     {"EmptyText", "\"\" x", false, {K('x')}},
     {"TimedKeys", "+500 Esc a +0 b", false, {K(27, 0, 500), K('a'), K('b', 0, 0)}},
@@ -68,6 +75,10 @@ TEST(KeyScriptErrors, NameTheBadToken) {
       {"a Bogus b", "Bogus"},     {"chr:256", "chr:256"},    {"scan:-1", "scan:-1"}, {"\"open", "closing quote"},
       {"+100", "no key"},         {"+1 +2 a", "two delays"}, {"F13", "F13"},         {"+x", "+x"},
       {"\"\xFF\"", "no PC code"},
+      // A near miss of a name says which.
+      {"a Entr", "unknown key 'Entr' (did you mean Enter?)"},
+      {"Ecs", "unknown key 'Ecs' (did you mean Esc?)"},
+      {"Shfit-Tab", "(did you mean Shift-Tab?)"},
   };
   for (const auto& c : cases) {
     std::vector<ScriptKey> keys;

@@ -1,4 +1,5 @@
 #include "hosts/common/key_names.h"
+#include "hosts/common/near_names.h"
 #include "pc/cp437.h"
 
 #include <cstdint>
@@ -53,10 +54,33 @@ const std::vector<NamedKey>& KeyNameTable() {
   return table;
 }
 
+// Other tools' names for keys of the table (key scripts written for
+// terminal multiplexers, X input tools and browsers use them).
+struct KeyAlias {
+  const char* alias;
+  const char* name;
+};
+constexpr KeyAlias kAliases[] = {
+    {"Escape", "Esc"},       {"Return", "Enter"},    {"BackSpace", "Backspace"}, {"Delete", "Del"},
+    {"Insert", "Ins"},       {"PageUp", "PgUp"},     {"PageDown", "PgDn"},       {"Page_Up", "PgUp"},
+    {"Page_Down", "PgDn"},   {"Prior", "PgUp"},      {"Next", "PgDn"},           {"ArrowUp", "Up"},
+    {"ArrowDown", "Down"},   {"ArrowLeft", "Left"},  {"ArrowRight", "Right"},    {"BTab", "Shift-Tab"},
+    {"ISO_Left_Tab", "Shift-Tab"},
+};
+
 std::optional<pc::KeyStroke> KeyFromName(const std::string& name) {
   for (const auto& entry : KeyNameTable())
     if (pc::SameIgnoringAsciiCase(entry.name, name)) return entry.key;
+  for (const KeyAlias& alias : kAliases)
+    if (pc::SameIgnoringAsciiCase(alias.alias, name)) return KeyFromName(alias.name);
   return std::nullopt;
+}
+
+std::string KeyNameSuggestion(const std::string& name) {
+  std::vector<std::string> names;
+  for (const auto& entry : KeyNameTable()) names.push_back(entry.name);
+  const std::string near = hostcommon::NearestName(name, names);
+  return near.empty() ? "" : " (did you mean " + near + "?)";
 }
 
 std::string NameOfKey(pc::KeyStroke key) {

@@ -19,7 +19,14 @@ struct NamedKey {
 const std::vector<NamedKey>& KeyNameTable();
 
 // The pair for a name (names compare without regard to case), or nothing.
+// The names other tools give some keys are taken too: Escape, Return,
+// BackSpace, Delete, Insert, PageUp, PageDown (and Page_Up, Page_Down,
+// Prior, Next), ArrowUp and the like.
 std::optional<pc::KeyStroke> KeyFromName(const std::string& name);
+
+// For a name KeyFromName does not know: " (did you mean Enter?)" when one
+// of the table's names is a near miss, else "".
+std::string KeyNameSuggestion(const std::string& name);
 
 // A name for a pair: the table's name, the character itself when it is
 // printable ASCII, else "chr:N" or "scan:N".

@@ -105,7 +105,7 @@ bool ParseKeyScript(const std::string& text, bool fromFile, std::vector<ScriptKe
     }
     pc::KeyStroke key;
     if (!KeyOfToken(token, key)) {
-      error = "key script: unknown key '" + token + "'";
+      error = "key script: unknown key '" + token + "'" + keynames::KeyNameSuggestion(token);
       return false;
     }
     add(key);
