@@ -106,8 +106,20 @@ TEST_F(LoomerExportTest, ASourceIsBuiltAndPicturedAsItsFilesAre) {
   ASSERT_EQ(Run({"export", "png", dir_.File("PICS"), "-o", dir_.File("from-set")}), 0) << err_.str();
   ASSERT_EQ(Run({"export", "png", dir_.File("pics.toml"), "-o", dir_.File("from-source")}), 0) << err_.str();
   EXPECT_EQ(out_.str(), "wrote 3 pictures to " + dir_.File("from-source") + "\n");
-  for (const char* png : {"PICS-00-00000000.png", "PICS-01-00000000.png"})
-    EXPECT_EQ(dir_.Read(std::string("from-source/") + png), dir_.Read(std::string("from-set/") + png)) << png;
+  // From the source the labelled frames are named by their labels too (the
+  // runtime files hold no labels).
+  const std::string twoAt = loomer::PictureFileName("PICS", 0, built_.labels.at("two").second);
+  const struct {
+    std::string fromSource, fromSet;
+  } kSame[] = {
+      {"PICS-00-00000000-one.png", "PICS-00-00000000.png"},
+      {twoAt.substr(0, twoAt.size() - 4) + "-two.png", twoAt},
+      {"PICS-01-00000000.png", "PICS-01-00000000.png"},
+  };
+  for (const auto& c : kSame) {
+    ASSERT_TRUE(dir_.Exists("from-source/" + c.fromSource)) << c.fromSource;
+    EXPECT_EQ(dir_.Read("from-source/" + c.fromSource), dir_.Read("from-set/" + c.fromSet)) << c.fromSource;
+  }
   // An error in the source is told as build tells it, and nothing is written.
   dir_.Write("bad.toml", std::string("[[section]]\n[[section.frame]]\ntype = \"A\"\nattr = \"purple\"\n"));
   EXPECT_EQ(Run({"export", "png", dir_.File("bad.toml"), "-o", dir_.File("none")}), 1);
@@ -141,6 +153,12 @@ TEST_F(LoomerExportTest, AnUnwritableDirectoryIsAnError) {
   dir_.Write("file", std::string("not a directory"));
   EXPECT_EQ(Run({"export", "png", dir_.File("PICS"), "-o", dir_.File("file")}), 1);
   EXPECT_NE(err_.str().find("file"), std::string::npos);
+}
+
+TEST(PictureNames, SortInFileOrderAndCarryTheLabelAsAFileNameMay) {
+  EXPECT_EQ(loomer::PictureFileName("SHOW", 0, 0), "SHOW-00-00000000.png");
+  EXPECT_EQ(loomer::PictureFileName("SHOW", 2, 1234, "main-menu"), "SHOW-02-00001234-main-menu.png");
+  EXPECT_EQ(loomer::PictureFileName("SHOW", 1, 7, "a/b c:d"), "SHOW-01-00000007-a_b_c_d.png");
 }
 
 TEST(PictureCellsTest, MonochromeAttributesArePicturedAsTheirColourLook) {

@@ -11,6 +11,7 @@
 #include "hosts/terminal/terminal_host.h"
 
 #include <curses.h>
+#include <term.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <unistd.h>
@@ -275,12 +276,17 @@ bool TerminalHost::Open(std::string& why) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
   tcgetattr(STDIN_FILENO, &savedModes_);
   setlocale(LC_CTYPE, "");
-  screen_ = newterm(nullptr, stdout, stdin);
   // A TERM the terminal database lacks (newer terminal emulators name
   // themselves so): the host writes its own sequences, which the xterm
   // family understands, so a terminal that answers as one is played as one.
+  // (Looked up first on its own: a screen begun for an unknown type is not
+  // given back whole by the library.)
   const char* givenTerm = getenv("TERM");
   const std::string term = givenTerm != nullptr ? givenTerm : "";
+  int lookup = 0;
+  const bool described = term.empty() || setupterm(nullptr, STDOUT_FILENO, &lookup) == OK;
+  if (described && cur_term != nullptr) del_curterm(cur_term);
+  if (described) screen_ = newterm(nullptr, stdout, stdin);
   bool fallback = false;
   if (screen_ == nullptr && !term.empty() && term != "dumb") {
     if (!termhost::TerminalAnswersLikeXterm(STDIN_FILENO, STDOUT_FILENO, kAnswerWaitMs)) {
@@ -617,21 +623,21 @@ void TerminalHost::AskForRoom() {
 void TerminalHost::ShowTooSmall() {
   painter_.Forget();
   std::string out = painter_.Reset(style_) + "\x1b[H\x1b[2J";
-  std::vector<std::string> lines = {
+  std::vector<std::string> said = {
       "The terminal is " + std::to_string(COLS) + "x" + std::to_string(LINES) + ".",
       "Lessonloom needs 80x25.",
       "Please make it larger.",
       "",
   };
-  if (CanPlayIn24Rows()) lines.emplace_back("Enter plays in 24 rows (row 25 shows while the cursor is on it).");
-  lines.emplace_back("Esc leaves (Ctrl-C too).");
-  const int count = static_cast<int>(lines.size());
+  if (CanPlayIn24Rows()) said.emplace_back("Enter plays in 24 rows (row 25 shows while the cursor is on it).");
+  said.emplace_back("Esc leaves (Ctrl-C too).");
+  const int count = static_cast<int>(said.size());
   const int top = LINES > count ? (LINES - count) / 2 : 0;
   for (int i = 0; i < count && top + i < LINES; ++i) {
-    const int width = static_cast<int>(lines[i].size());
+    const int width = static_cast<int>(said[i].size());
     const int left = COLS > width ? (COLS - width) / 2 : 0;
     out += termhost::CursorMotion(false, false, 0, 0, top + i, left, false);
-    out += lines[i].substr(0, static_cast<size_t>(std::max(COLS - left, 0)));
+    out += said[i].substr(0, static_cast<size_t>(std::max(COLS - left, 0)));
   }
   out += hideCursor_;
   cursorShown_ = 0;

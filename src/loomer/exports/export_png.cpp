@@ -37,10 +37,19 @@ std::string PutInPlace(const RunFolder& staging, const std::string& leaf) {
 
 }  // namespace
 
-std::string PictureFileName(const std::string& setName, int section, int32_t position) {
-  char tail[40];
-  std::snprintf(tail, sizeof tail, "-%02d-%08ld.png", section, static_cast<long>(position));
-  return setName + tail;
+std::string PictureFileName(const std::string& setName, int section, int32_t position, const std::string& label) {
+  char place[40];
+  std::snprintf(place, sizeof place, "-%02d-%08ld", section, static_cast<long>(position));
+  std::string name = setName + place;
+  if (!label.empty()) {
+    name += '-';
+    for (const char c : label) {
+      const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                         c == '_' || c == '.';
+      name += plain ? c : '_';
+    }
+  }
+  return name + ".png";
 }
 
 bool ExportPngs(const RuntimeSet& set, const std::string& dir, const PngExportOptions& options,
@@ -80,7 +89,9 @@ bool ExportSetPngs(const SetFiles& set, const std::string& dir, const PngExportO
     DecodedFrame frame;
     while (walk.Next(frame, screen)) {
       exporthost::PictureCells(frame.screen.data(), options.mono ? kMonoVideoMode : kColourVideoMode, cells);
-      const std::string leaf = PictureFileName(setName, section.number, frame.position);
+      const auto label = options.labels.find({section.number, frame.position});
+      const std::string leaf = PictureFileName(setName, section.number, frame.position,
+                                               label != options.labels.end() ? label->second : "");
       const std::string path = (std::filesystem::path(dir) / leaf).string();
       errno = 0;
       if (!pictures->writeScreenPng(cells, options.picture, (std::filesystem::path(staging.Path()) / leaf).string(),
@@ -162,6 +173,7 @@ int CommandExport(const Args& args, std::ostream& out, std::ostream& err) {
     RuntimeSet loaded;
     if (const int code = LoadSourceBuild(name, built, *folder, loaded, err, "export")) return code;
     name = (std::filesystem::path(folder->Path()) / built.name).string();
+    for (const auto& [label, place] : built.labels) options.labels[place] = label;
   }
   SetFiles set;
   std::string error;

@@ -4,6 +4,7 @@
 // from its start, one after the other.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,12 +16,18 @@
 namespace loomer {
 
 // NAME-SS-PPPPPPPP.png: the set's name, the section number and the frame's
-// position, padded so that the files sort in file order.
-std::string PictureFileName(const std::string& setName, int section, int32_t position);
+// position, padded so that the files sort in file order; a frame with a
+// label (known where the export is made from a source) has it after them,
+// NAME-SS-PPPPPPPP-LABEL.png, with any character a file name should not
+// carry written as '_'.
+std::string PictureFileName(const std::string& setName, int section, int32_t position,
+                            const std::string& label = "");
 
 struct PngExportOptions {
   exporthost::PictureOptions picture;
   bool mono = false;  // attributes as a monochrome adapter shows them
+  // The frames' labels by (section number, position), from the source.
+  std::map<std::pair<int, int32_t>, std::string> labels;
 };
 
 // Writes one picture per decoded frame into dir (made when missing). False
