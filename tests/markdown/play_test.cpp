@@ -144,7 +144,8 @@ TEST(DeckCommands, ListCheckAndExportTakeADeck) {
   EXPECT_NE(check.str().find("no problems found"), std::string::npos);
   std::ostringstream png, e3;
   ASSERT_EQ(loomer::RunLoomer({"export", "png", dir.File("talk.md"), "-o", dir.File("png")}, png, e3), 0) << e3.str();
-  EXPECT_TRUE(dir.Exists("png/TALK-00-00000000.png"));
+  // Each slide named by its label too.
+  EXPECT_TRUE(dir.Exists("png/TALK-00-00000000-title.png"));
 }
 
 }  // namespace
