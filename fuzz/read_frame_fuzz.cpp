@@ -151,9 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t at = position;
     for (int i = 0; i < framesToFollow; ++i) {
       PoisonImage(machine.memory, cx.FrameScreen);
-      ReadFrame(cx, at);
+      const FrameRead read = ReadFrame(cx, at);
       UnpoisonImage(machine.memory);
-      if (st.FrameDamaged) break;
+      if (read != FrameRead::kRead) break;
       at = runfile::FrameRecordView(frameRecord).nextPos();
       if (at < 0) break;
     }

@@ -67,7 +67,6 @@ Outcome ChangeSection(Context& cx, int n) {
   }
   run->SectionNumber = runfile::SectionNumberOf(*run->fileName);
   s.FileLoopStarted = false;
-  s.FrameDamaged = false;
   if (SectionIsCached(s, run->SectionNumber)) {
     run->SectionsReady = true;
   } else {
@@ -227,12 +226,15 @@ Outcome RunFrameLoop(Context& outer, int32_t startPos) {
   while (outcome == Outcome::kGoOn && loop.position >= 0) {
     s.CurrentFramePos = loop.position;
     // The section cache could not get a block for the frame and has said
-    // so: nothing was read, so there is no damaged frame to report either.
-    outcome = ReadFrame(cx, loop.position);
-    if (outcome != Outcome::kGoOn) break;
+    // so: the run ends.
+    const FrameRead read = ReadFrame(cx, loop.position);
+    if (read == FrameRead::kNoHeap) {
+      outcome = Outcome::kStopAll;
+      break;
+    }
     Trace(outer.machine, s, s.RunFile.name, loop.position,
           runfile::FrameRecordView(run->frameRecord).frameTypeLetter());
-    if (s.FrameDamaged) {
+    if (read == FrameRead::kDamaged) {
       ShowProblemBox(cx, 'C');
       outcome = Outcome::kStopAll;
       break;

@@ -81,9 +81,9 @@ void ApplyFirstFrameSettings(RunState& s, const uint8_t* record) {
   s.PageMode = f.pageMode;
 }
 
-Outcome ReadFrame(Context& cx, int32_t position) {
+FrameRead ReadFrame(Context& cx, int32_t position) {
   // No section run, no buffers to read into.
-  if (cx.run == nullptr || cx.run->frameRecord == nullptr) return Outcome::kGoOn;
+  if (cx.run == nullptr || cx.run->frameRecord == nullptr) return FrameRead::kRead;
   int32_t at = position;
   const runfile::ByteSource source = runfile::ByteSource::Viewing([&cx, &at](uint8_t* scratch, int count) {
     // The decoder takes at most one block's worth at a time, within ViewAt's range.
@@ -94,10 +94,9 @@ Outcome ReadFrame(Context& cx, int32_t position) {
   StoreParts(cx, parts);
   const runfile::ScreenDecodeResult screen =
       runfile::DecodeScreen(source, parts.record, cx.FrameScreen.bytes, cx.run->workArea);
-  if (screen.damaged) {
-    cx.s.FrameDamaged = true;
-  } else if (!cx.s.FrameDamaged) {
-    ApplyFirstFrameSettings(cx.s, parts.record);
-  }
-  return cx.run->readShortage ? Outcome::kStopAll : Outcome::kGoOn;
+  if (!screen.damaged) ApplyFirstFrameSettings(cx.s, parts.record);
+  // The cache had no heap for a block: what was read is of no use, and
+  // there is no damaged frame to report either.
+  if (cx.run->readShortage) return FrameRead::kNoHeap;
+  return screen.damaged ? FrameRead::kDamaged : FrameRead::kRead;
 }

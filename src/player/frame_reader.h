@@ -8,12 +8,19 @@
 struct Context;
 struct RunState;
 
+// How reading a frame went.
+enum class FrameRead {
+  kRead,     // the frame is in the buffers and FrameScreen
+  kDamaged,  // its screen data broke the format's limits: FrameScreen is as it was
+  kNoHeap,   // the section cache found no heap for a block (its box shown): the run ends
+};
+
 // Reads the frame at position through the section cache: the record into the
 // section run's FrameRecord buffer, FrameText, the MenuRecord buffer,
 // ItemPlaces (with BarWraps/BarPadded), the tune tables, and the screen data
-// into FrameScreen. Damage is reported through FrameDamaged; a read that
-// found no heap for a block (the box shown) hands back kStopAll.
-Outcome ReadFrame(Context& cx, int32_t position);
+// into FrameScreen. A good frame of a run of the player that has no exit key
+// yet fixes the presentation settings.
+FrameRead ReadFrame(Context& cx, int32_t position);
 
 // The presentation settings a first frame's record carries.
 struct FirstFrameSettings {

@@ -181,7 +181,6 @@ Outcome RunSection(Context& outer, std::string& name) {
     outcome = cannotPlay;
   } else {
     run.SectionNumber = runfile::SectionNumberOf(name);
-    s.FrameDamaged = false;
     s.FileLoopStarted = false;
     // Before the first frame of this run of the player no exit key is set.
     if (s.ExitKeyChar == 0 && s.ExitKeyScan == 0) LoadHotKeys(cx);

@@ -99,7 +99,6 @@ TEST_F(FrameLoopTest, ASectionChangeMakesTheNextLoopOutermost) {
   WriteSection(0, fw::Frame('T').Set("nextFile", 3));
   WriteSection(3, fw::Frame('T').Set("nextPos", -1));
   Start("");
-  st.FrameDamaged = false;
   EXPECT_EQ(RunFrameLoop(cx, 0), Outcome::kGoOn);
   EXPECT_EQ(Count("frame"), 2);
   EXPECT_FALSE(st.FileLoopStarted);  // a loop started now would be the outermost

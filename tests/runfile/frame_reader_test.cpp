@@ -41,8 +41,7 @@ TEST_F(FrameReaderTest, PartsGoToTheRunsBuffersAndTheGlobalTables) {
   f.ItemPlace(1, 3, 10).ItemPlace(2, 15, 8).HotKeyExtra({9, 9, 9, 9, 9, 9});
   f.Cells({{4, 5, 'h', 0x1E}});
   const auto at = Load({f});
-  ReadFrame(cx, at[0]);
-  EXPECT_FALSE(st.FrameDamaged);
+  EXPECT_EQ(ReadFrame(cx, at[0]), FrameRead::kRead);
   EXPECT_EQ(fw::Bytes(frameRecord_, frameRecord_ + 55), f.Record());
   EXPECT_EQ(st.FrameText, "Pick one");
   EXPECT_EQ(menuRecord_[runfile::mr::menuTop], 12);
@@ -108,21 +107,16 @@ TEST_F(FrameReaderTest, ADamagedFrameKeepsTheScreenAndTakesNoSettings) {
   bad.Text("before the screen").Set("exitKeyCode", 'Q').Set("showFlags", 0x0F);
   bad.BlockRows(1, 1, 1, 60, fw::Bytes(100, 'x'));
   const auto at = Load({bad, fw::Frame('T').Set("exitKeyCode", 'Z').Cells({{1, 1, 'g', 2}})});
-  ReadFrame(cx, at[0]);
-  EXPECT_TRUE(st.FrameDamaged);
+  EXPECT_EQ(ReadFrame(cx, at[0]), FrameRead::kDamaged);
   EXPECT_EQ(st.FrameText, "before the screen");
   EXPECT_EQ(frameRecord_[runfile::fr::exitKeyCode], 'Q');
   for (uint8_t b : cx.FrameScreen.bytes) ASSERT_EQ(b, 'o');
   EXPECT_EQ(st.ExitKeyChar, 0);
   EXPECT_FALSE(st.RepeatShow);
   EXPECT_FALSE(st.PageMode);
-  // st.FrameDamaged stays until the section run clears it: no settings yet.
-  ReadFrame(cx, at[1]);
-  EXPECT_TRUE(st.FrameDamaged);
+  // The next good frame is the first to give the settings.
+  EXPECT_EQ(ReadFrame(cx, at[1]), FrameRead::kRead);
   EXPECT_EQ(ScreenCh(1, 1), 'g');
-  EXPECT_EQ(st.ExitKeyChar, 0);
-  st.FrameDamaged = false;
-  ReadFrame(cx, at[1]);
   EXPECT_EQ(st.ExitKeyChar, 'Z');
 }
 
@@ -248,8 +242,7 @@ TEST_F(FrameReaderTest, AFullCellListAcrossBlocksThroughOneEntry) {
   }
   const auto at = Load({fw::Frame('T'), fw::Frame('T').Cells(cells)}, runfile::kBlockSize - 30);
   ASSERT_EQ(st.SectionCache.Count(), 1);
-  ReadFrame(cx, at[1]);
-  EXPECT_FALSE(st.FrameDamaged);
+  EXPECT_EQ(ReadFrame(cx, at[1]), FrameRead::kRead);
   EXPECT_EQ(std::memcmp(cx.FrameScreen.bytes, expected.bytes, 4000), 0);
   EXPECT_EQ(host_.boxes, "");
 }
@@ -263,16 +256,14 @@ TEST_F(FrameReaderTest, ATruncatedFrameReadsWhatTheCacheHolds) {
   Open("SHOW.!00", file);
   bool ok = false;
   PreloadSection(cx, ok);
-  ReadFrame(cx, 0);
-  EXPECT_FALSE(st.FrameDamaged);
+  EXPECT_EQ(ReadFrame(cx, 0), FrameRead::kRead);
   EXPECT_EQ(runfile::Get32(frameRecord_, runfile::fr::nextPos), 99);
   EXPECT_EQ(frameRecord_[40], 0);
 }
 
 TEST_F(FrameReaderTest, WithoutASectionRunNothingIsRead) {
   cx.run = nullptr;
-  ReadFrame(cx, 0);  // must simply return
-  EXPECT_FALSE(st.FrameDamaged);
+  EXPECT_EQ(ReadFrame(cx, 0), FrameRead::kRead);  // must simply return
 }
 
 }  // namespace
