@@ -135,6 +135,60 @@ const std::vector<Probe>& SubprogramProbes() {
       {"nested_timed_stretches_cut_by_a_key",
        [] { return TimedCaller({{'S', {Timed(3)}}, {'N', {Timed(3)}}}); },
        "+1000 S +500 N +500 x Space"},
+      // Levels across a section change: the loops started in the new file
+      // take up jumps from stretches and subprograms there, and a stretch
+      // that follows a link out of section file 00 leaves its caller in
+      // its own file.
+      {"jumps_from_stretches_after_a_section_change",
+       [] {
+         fw::Section zero;
+         zero.Add(fw::Frame('A').Set("exitKeyCode", 'Z').Set("nextFile", 3).Set("nextHotKeyPos", 55));
+         zero.Add(fw::Frame('A').Set("hotKeyKind", 'N').Set("hotKeyChar", 'J').Set("nextPos", -1));
+         fw::Section three;
+         three.Add(fw::Frame('A').Set("nextPos", 55));
+         const int32_t menuAt = 110;
+         three.Add(fw::Frame('A').Set("nextPos", menuAt));
+         fw::Frame menu = Menu('K').SetMenu("stayFlag", 1);
+         const int32_t stretchAt = menuAt + SizeOf(menu);
+         menu.Choice(1, 'A', 'S', stretchAt).Choice(2, 'B', 'S', stretchAt).Choice(3, 'C', 'X', 0);
+         three.Add(menu);
+         three.Add(fw::Frame('A').Set("nextPos", -1));
+         return Sections{{0, zero.Data()}, {3, three.Data()}};
+       },
+       "Space Space Space A J Space Space B J Space Space C Space"},
+      {"subprograms_from_section_three",
+       [] {
+         fw::Section zero;
+         fw::Frame first = fw::Frame('A').Set("exitKeyCode", 'Z').Set("nextFile", 3);
+         const int32_t stretchAt = SizeOf(first);
+         const int32_t jumpAt = stretchAt + 55;
+         zero.Add(first.Set("nextHotKeyPos", stretchAt));
+         zero.Add(fw::Frame('A').Set("hotKeyKind", 'R').Set("hotKeyChar", 'S').Set("nextHotKeyPos", jumpAt).Set(
+             "nextPos", -1));
+         zero.Add(fw::Frame('A').Set("hotKeyKind", 'N').Set("hotKeyChar", 'J').Set("nextPos", -1));
+         fw::Section three;
+         three.Add(Timed(5).Set("nextPos", 55));
+         three.Add(fw::Frame('A').Set("nextPos", 0));
+         return Sections{{0, zero.Data()}, {3, three.Data()}};
+       },
+       "Space +1000 S x +1000 S J Space +500 S x Space +200 J Space Z"},
+      {"stretch_links_out_of_section_zero",
+       [] {
+         fw::Section zero;
+         fw::Frame caller = Timed(5).Set("exitKeyCode", 'Z');
+         const int32_t afterAt = SizeOf(caller);
+         const int32_t stretchAt = afterAt + 55;
+         const int32_t jumpAt = stretchAt + 55;
+         zero.Add(caller.Set("nextPos", afterAt).Set("nextHotKeyPos", stretchAt));
+         zero.Add(fw::Frame('A').Set("nextPos", 0));
+         zero.Add(fw::Frame('A').Set("hotKeyKind", 'R').Set("hotKeyChar", 'S').Set("nextHotKeyPos", jumpAt).Set(
+             "nextFile", 3));
+         zero.Add(fw::Frame('A').Set("hotKeyKind", 'N').Set("hotKeyChar", 'J').Set("nextPos", -1));
+         fw::Section three;
+         three.Add(fw::Frame('A').Set("nextPos", -1));
+         return Sections{{0, zero.Data()}, {3, three.Data()}};
+       },
+       "+1000 S x y +1000 J Space +300 S x J Space Z"},
   };
   return kProbes;
 }
