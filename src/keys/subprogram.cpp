@@ -87,7 +87,6 @@ Outcome RunStretch(Context& cx, SubprogramSave& save, int32_t target) {
   if (!save.failed) {
     // The subprogram's frames start from the screen on view.
     std::memcpy(cx.FrameScreen.bytes, VideoMem(cx.machine), kScreenCopyBytes);
-    loop->position = target;
     (void)file.Seek(target);  // every read goes through the cache anyway
     // A stop meant for the subprogram's frames does not end the caller's
     // file: only a stop of everything and a jump come back.
@@ -98,7 +97,6 @@ Outcome RunStretch(Context& cx, SubprogramSave& save, int32_t target) {
     if (run->frameRecord != nullptr) std::memcpy(run->frameRecord, save.header.Bytes(), kHeaderCopyBytes);
     save.header.GiveBack();
   }
-  loop->position = save.position;
 
   if (!save.sectionNumber.empty()) {
     (void)file.Close();

@@ -25,17 +25,13 @@ void NoteMenuAgain(pc::Machine& machine, const RunState& s, int32_t menuPos) {
 }
 
 // A stop that ended only the stretch does not end the menu as well: only a
-// stop of everything and a jump come back (ForCaller).
-Outcome PlayStretch(Context& cx, int32_t target) {
-  cx.loop->position = target;
-  return ForCaller(cx.levels.RunFrameLoop(cx, target));
-}
+// stop of everything and a jump come back (ForCaller). The stretch's
+// position is its own loop's; the menu's loop stays on the menu.
+Outcome PlayStretch(Context& cx, int32_t target) { return ForCaller(cx.levels.RunFrameLoop(cx, target)); }
 
 Outcome PlayOtherFile(Context& cx, int32_t target) {
   RunState& s = cx.s;
   SectionRun* run = cx.run;
-  FrameLoop* loop = cx.loop;
-  const int32_t savedPos = loop->position;
   // A menu in a file that a branch is playing runs under BranchFileName
   // itself, which the nested run is about to take over: its own name is
   // kept here so that it opens its own file again, not the branch's.
@@ -49,7 +45,6 @@ Outcome PlayOtherFile(Context& cx, int32_t target) {
   *run->fileName = ownName;
   s.RunFile.Assign(*run->fileName);
   pc::MustSucceed(s.RunFile.Reset());
-  loop->position = savedPos;
   run->SectionNumber = runfile::SectionNumberOf(*run->fileName);
   return outcome;
 }

@@ -176,12 +176,10 @@ Outcome RunHorizontalMenuFrame(Context& cx) {
     if (outcome != Outcome::kGoOn || (!enter && !found)) continue;
 
     loop->selectedItem = selected;
-    const int32_t posBefore = loop->position;
     std::memcpy(run->menuRecord, menu, sizeof menu);
     outcome = TakeChoice(inner);
     std::memcpy(VideoMem(cx.machine), screenCopy, pc::kScreenBytes);
     HighlightBarItem(cx.machine, bar, selected);
-    loop->position = posBefore;
   }
 
   std::memcpy(run->frameRecord, header, sizeof header);

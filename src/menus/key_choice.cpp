@@ -51,7 +51,6 @@ Outcome RunKeyChoiceFrame(Context& cx) {
   std::memcpy(screenCopy, cx.FrameScreen.bytes, pc::kScreenBytes);
   const int cursorCol = cx.machine.video.CursorCol();
   const int cursorRow = cx.machine.video.CursorRow();
-  const int32_t ownPos = s.CurrentFramePos;
   uint8_t cursorStart = 0;
   uint8_t cursorEnd = 0;
   GetCursorShape(cx.machine, cursorStart, cursorEnd);
@@ -86,7 +85,6 @@ Outcome RunKeyChoiceFrame(Context& cx) {
     // 'X' and 'Q' end the frame, and so does any choice without stayFlag.
     if (outcome == Outcome::kStopSection || runfile::MenuTableView(menu).stayFlag() == 0) done = true;
     if (outcome == Outcome::kGoOn && !done) std::memcpy(VideoMem(cx.machine), screenCopy, pc::kScreenBytes);
-    loop->position = ownPos;
   }
 
   std::memcpy(run->frameRecord, header, sizeof header);

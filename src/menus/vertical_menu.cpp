@@ -225,11 +225,9 @@ Outcome RunMenuFrame(Context& cx) {
     // The choice's frames start from the menu as it stands, bar included.
     std::memcpy(cx.FrameScreen.bytes, VideoMem(cx.machine), pc::kScreenBytes);
     loop->selectedItem = static_cast<int16_t>(row - top);
-    const int32_t posBefore = loop->position;
     std::memcpy(run->menuRecord, menuCopy, sizeof menuCopy);
     outcome = TakeChoice(inner);
     std::memcpy(run->frameRecord, header, sizeof header);
-    loop->position = posBefore;
     // CurrentFramePos is left as the choice's frames left it: only reading a
     // frame sets it, and hot keys compare their targets with that frame.
     cx.machine.video.SetCursorPos(cursorCol, cursorRow);
