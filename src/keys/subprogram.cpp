@@ -69,7 +69,7 @@ Outcome RunStretch(Context& cx, SubprogramSave& save, int32_t target) {
   // still names the file that call came from: both are kept.)
   const std::string callerName = run->fileName != nullptr ? *run->fileName : file.name;
   const std::string callerOpenName = file.name;
-  const bool callerLoopStarted = s.FileLoopStarted;
+  const bool callerLoopStarted = run->fileLoopStarted;
 
   save.failed = false;
   if (run->SectionNumber != "00") {
@@ -113,7 +113,7 @@ Outcome RunStretch(Context& cx, SubprogramSave& save, int32_t target) {
     run->SectionNumber = "00";
     if (run->fileName != nullptr) *run->fileName = callerName;
     ReopenRunFile(file, callerOpenName);
-    s.FileLoopStarted = callerLoopStarted;
+    run->fileLoopStarted = callerLoopStarted;
   }
   pc::MustSucceed(file.Seek(save.position));
 

@@ -66,7 +66,7 @@ Outcome ChangeSection(Context& cx, int n) {
     return Outcome::kStopSection;
   }
   run->SectionNumber = runfile::SectionNumberOf(*run->fileName);
-  s.FileLoopStarted = false;
+  run->fileLoopStarted = false;
   if (SectionIsCached(s, run->SectionNumber)) {
     run->SectionsReady = true;
   } else {
@@ -213,8 +213,8 @@ Outcome RunFrameLoop(Context& outer, int32_t startPos) {
   Context cx = outer.In(loop);
   // However the loop ends, an end of the run by exception included.
   const AtScopeEnd end([&outer, &loop] { EndLoop(outer.machine, &loop); });
-  loop.outermost = !s.FileLoopStarted;
-  s.FileLoopStarted = true;
+  loop.outermost = !run->fileLoopStarted;
+  run->fileLoopStarted = true;
 
   if (outer.machine.memory.MaxAvail() < static_cast<uint32_t>(runfile::kMenuRecordSize) ||
       (loop.menuCopy = outer.machine.memory.GetMemPtr(runfile::kMenuRecordSize)) == nullptr) {
@@ -263,6 +263,6 @@ Outcome RunFrameLoop(Context& outer, int32_t startPos) {
   // A nested loop started where a loop had begun already; if it followed a
   // link into another file, its caller opens its own file again (a menu's
   // choice, a subprogram), where that loop is still the outermost one.
-  if (!loop.outermost) s.FileLoopStarted = true;
+  if (!loop.outermost) run->fileLoopStarted = true;
   return outcome;
 }

@@ -142,10 +142,6 @@ Outcome RunPresentation(Context& cx) {
 
 Outcome RunSection(Context& outer, std::string& name) {
   RunState& s = outer.s;
-  // A branch's run begins its file's loops afresh; the caller's file, opened
-  // again when the run is over, keeps what it had (so that its outermost
-  // loop stays the one that takes up hot-key jumps).
-  const bool callerLoopStarted = s.FileLoopStarted;
   const pc::StackUse use(outer.machine.memory, kSectionRunStackBytes);
   // The run of the presentation's first file that cannot play it ends the
   // passes: with repeat, every further pass would only meet the same
@@ -181,7 +177,6 @@ Outcome RunSection(Context& outer, std::string& name) {
     outcome = cannotPlay;
   } else {
     run.SectionNumber = runfile::SectionNumberOf(name);
-    s.FileLoopStarted = false;
     // Before the first frame of this run of the player no exit key is set.
     if (s.ExitKeyChar == 0 && s.ExitKeyScan == 0) LoadHotKeys(cx);
     // A run asked to start at another frame still takes the presentation's
@@ -212,6 +207,5 @@ Outcome RunSection(Context& outer, std::string& name) {
     (void)s.RunFile.Close();  // an error from closing is of no interest here
   }
   buffers.GiveBack(run);
-  if (!firstFile) s.FileLoopStarted = callerLoopStarted;
   return outcome;
 }

@@ -19,6 +19,13 @@ struct SectionRun {
   std::string* fileName = nullptr;  // RuntimeFileName or BranchFileName
   std::string SectionNumber;        // two characters after ".!"
   bool SectionsReady = false;
+  // The first frame loop of the open section file has begun: a loop started
+  // while it has not is the file's outermost, which takes up hot-key jumps.
+  // A section run begins with it clear (a branch's run too, leaving its
+  // caller's as it was); a section change clears it, and a loop nested in
+  // a file where one had begun sets it again when it ends (its caller's
+  // file is open again by then).
+  bool fileLoopStarted = false;
   // A read found no heap for a block of the section cache: the shortage
   // box has been shown, and the run ends (ReadFrame hands back kStopAll).
   // Kept so that a later read of the run does not show it again.

@@ -65,7 +65,6 @@ struct RunState {
 
   // ---- the frame being handled ----
   int32_t CurrentFramePos = 0;
-  bool FileLoopStarted = false;
   std::string FrameText;        // at most 80 characters (code page 437 bytes)
   uint8_t ItemPlaces[40] = {};  // 20 pairs (start column, width)
   uint16_t TuneFrequencies[65] = {};

@@ -101,7 +101,7 @@ TEST_F(FrameLoopTest, ASectionChangeMakesTheNextLoopOutermost) {
   Start("");
   EXPECT_EQ(RunFrameLoop(cx, 0), Outcome::kGoOn);
   EXPECT_EQ(Count("frame"), 2);
-  EXPECT_FALSE(st.FileLoopStarted);  // a loop started now would be the outermost
+  EXPECT_FALSE(run_.fileLoopStarted);  // a loop started now would be the outermost
   // The new file's blocks were loaded into the cache.
   bool cached = false;
   for (int i = 1; i <= st.SectionCache.Count(); ++i) cached = cached || st.SectionCache.Entry(i).sectionNumber == "03";
