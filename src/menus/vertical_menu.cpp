@@ -87,8 +87,7 @@ void PrepareMenuFrame(Context& cx) {
   FrameLoop* loop = cx.loop;
   if (run == nullptr || loop == nullptr || run->frameRecord == nullptr || run->menuRecord == nullptr) return;
   if (runfile::FrameRecordView(run->frameRecord).frameType() != runfile::FrameType::kMenu) return;
-  if (loop->menuScreen == nullptr) loop->menuScreen = cx.machine.memory.GetMemPtr(pc::kScreenBytes);
-  if (loop->menuScreen != nullptr) std::memcpy(loop->menuScreen, cx.FrameScreen.bytes, pc::kScreenBytes);
+  if (loop->menuScreen.Held()) std::memcpy(loop->menuScreen.Bytes(), cx.FrameScreen.bytes, pc::kScreenBytes);
   const runfile::MenuTableEdit menu(run->menuRecord);
   menu.SetHighlightAttr(MenuBarAttr(menu.highlightAttr(), cx.s.MonoDisplay));
   // The bar stands on item 1 while the frame's text or signal runs,
@@ -183,16 +182,19 @@ Outcome RunMenuFrame(Context& cx) {
   loop->itemCount = itemCount;
   loop->selectedItem = StartMenuItem(menu.defaultChoice(), itemCount);
 
-  if (loop->menuScreen == nullptr) {
-    // Normally taken by PrepareMenuFrame; the frame loop gives it back.
-    loop->menuScreen = cx.machine.memory.GetMemPtr(pc::kScreenBytes);
-    if (loop->menuScreen == nullptr) {
+  // The screen under the bar: the frame loop's copy, or for a menu played
+  // without one (as a test plays it) a copy of its own.
+  HeapBlock ownScreen;
+  const uint8_t* menuScreen = loop->menuScreen.Bytes();
+  if (menuScreen == nullptr) {
+    ownScreen = HeapBlock(cx.machine.memory, pc::kScreenBytes);
+    if (!ownScreen.Held()) {
       ShowShortageBox(cx, 'H');
       return Outcome::kStopAll;
     }
-    std::memcpy(loop->menuScreen, cx.FrameScreen.bytes, pc::kScreenBytes);
+    std::memcpy(ownScreen.Bytes(), cx.FrameScreen.bytes, pc::kScreenBytes);
+    menuScreen = ownScreen.Bytes();
   }
-  const uint8_t* menuScreen = loop->menuScreen;
 
   Outcome outcome = Outcome::kGoOn;
   while (outcome == Outcome::kGoOn) {

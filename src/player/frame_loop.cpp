@@ -134,10 +134,7 @@ Outcome HandleFrame(Context& cx) {
   }
   loop->pagingBack = outcome == Outcome::kPreviousFrame;
   if (loop->pagingBack) outcome = Outcome::kGoOn;
-  if (loop->menuScreen != nullptr) {
-    cx.machine.memory.FreeMemPtr(loop->menuScreen, kMenuFrameHeapBytes);
-    loop->menuScreen = nullptr;
-  }
+  loop->menuScreen.GiveBack();
   if (record.Flag19(runfile::ff19::kBell) && record.soundValue() == runfile::kBellAfterFrame) RingBell(cx.machine);
   return outcome;
 }
@@ -191,10 +188,7 @@ Outcome TakeUpRequests(Context& cx, Outcome outcome) {
 // the loop have stopped between PrepareMenuFrame and the handler, then the
 // menu copy).
 void EndLoop(pc::Machine& machine, FrameLoop* loop) {
-  if (loop->menuScreen != nullptr) {
-    machine.memory.FreeMemPtr(loop->menuScreen, kMenuFrameHeapBytes);
-    loop->menuScreen = nullptr;
-  }
+  loop->menuScreen.GiveBack();
   if (loop->menuCopy != nullptr) machine.memory.FreeMemPtr(loop->menuCopy, runfile::kMenuRecordSize);
   loop->menuCopy = nullptr;
 }
@@ -248,6 +242,10 @@ Outcome RunFrameLoop(Context& outer, int32_t startPos) {
       outcome = Outcome::kStopAll;
       break;
     }
+    // A vertical menu's screen under its bar, for the frame (given back
+    // after its handler).
+    if (runfile::FrameRecordView(run->frameRecord).frameType() == FrameType::kMenu)
+      loop.menuScreen = HeapBlock(outer.machine.memory, kMenuFrameHeapBytes);
     PrepareMenuFrame(cx);
     const runfile::FrameRecordView record(run->frameRecord);
     outer.machine.console.GotoXY(record.cursorCol(), record.cursorRow());

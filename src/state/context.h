@@ -12,6 +12,7 @@
 #include "pc/machine.h"
 #include "runfile/frame_decode.h"
 #include "runfile/records.h"
+#include "state/heap_block.h"
 #include "state/outcome.h"
 #include "state/run_state.h"
 
@@ -50,7 +51,9 @@ struct FrameLoop {
   bool pagingBack = false;
   bool outermost = false;
   uint8_t* menuCopy = nullptr;    // 147 bytes on the heap
-  uint8_t* menuScreen = nullptr;  // a 4000-byte screen copy for 'M' frames, or none
+  // An 'M' frame's screen as the frame shows it, under the bar (4000 bytes):
+  // taken by the loop for the frame and given back when the frame is over.
+  HeapBlock menuScreen;
   // Menu handlers keep their working values here.
   int16_t selectedItem = 1;
   int16_t itemCount = 0;

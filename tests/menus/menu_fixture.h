@@ -18,8 +18,7 @@ class HandlerFixture : public MachineFixture {
     Attach();
   }
   void TearDown() override {
-    if (loop.menuScreen != nullptr) Machine().memory.FreeMemPtr(loop.menuScreen, 4000);
-    loop.menuScreen = nullptr;
+    loop.menuScreen.GiveBack();
     MachineFixture::TearDown();
   }
   void Boot(const std::string& keys, bool mono = false) {

@@ -49,7 +49,6 @@ TEST_F(VerticalMenuTest, BarOnItemOneAfterPrepareThenOnTheDefaultChoice) {
   FiveItemMenu(3);
   PrepareMenuFrame(cx);
   EXPECT_EQ(BarRowOf(VideoNow(Machine().video)), 4);
-  ASSERT_NE(loop.menuScreen, nullptr);
   EXPECT_EQ(Run(RunMenuFrame), 0);
   EXPECT_EQ(BarRowOf(AtWait(1)), 6);
   EXPECT_EQ(loop.selectedItem, 3);
@@ -66,8 +65,6 @@ TEST_F(VerticalMenuTest, DefaultChoiceOutsideTheItemsStartsOnItemOne) {
     Run(RunMenuFrame);
     EXPECT_EQ(BarRowOf(AtWait(1)), 4) << int(d);
     EXPECT_EQ(loop.selectedItem, 1) << int(d);
-    Machine().memory.FreeMemPtr(loop.menuScreen, 4000);
-    loop.menuScreen = nullptr;
   }
 }
 
@@ -90,8 +87,6 @@ TEST_F(VerticalMenuTest, UpAndDownWrapAndEnterTakesTheBarredItem) {
     EXPECT_EQ(loop.selectedItem, c.taken) << c.keys;
     // The rows the bar left have their own attributes back.
     EXPECT_EQ(AttrAt(VideoNow(Machine().video), 15, 4), c.taken == 1 ? kBar : 0x17) << c.keys;
-    Machine().memory.FreeMemPtr(loop.menuScreen, 4000);
-    loop.menuScreen = nullptr;
   }
 }
 
@@ -124,8 +119,6 @@ TEST_F(VerticalMenuTest, KeysTakeTheirItemAtOnce) {
     EXPECT_EQ(loop.selectedItem, c.taken) << c.keys;
     EXPECT_EQ(outcome, Outcome::kStopSection) << c.keys;  // the item's 'Q', no Esc rule
     EXPECT_EQ(Count("bell"), 0) << c.keys;
-    Machine().memory.FreeMemPtr(loop.menuScreen, 4000);
-    loop.menuScreen = nullptr;
   }
 }
 
@@ -194,8 +187,6 @@ TEST_F(VerticalMenuTest, EscRules) {
     EXPECT_EQ(code, c.ends != kUnset ? 0 : 3) << c.leaves << c.returns << c.escBack;
     EXPECT_EQ(outcome, c.ends) << c.leaves << c.returns << c.escBack;
     EXPECT_EQ(cx.escBackTarget, c.escBack);  // the menu's own context is left as it was
-    Machine().memory.FreeMemPtr(loop.menuScreen, 4000);
-    loop.menuScreen = nullptr;
   }
 }
 
@@ -259,8 +250,6 @@ TEST_F(VerticalMenuTest, EndMarkOfTheMenuFrameEndsThePresentation) {
     Run(RunMenuFrame);
     // The item's 'Q' ends the menu, and without repeat everything.
     EXPECT_EQ(outcome, repeat ? Outcome::kStopSection : Outcome::kStopAll);
-    Machine().memory.FreeMemPtr(loop.menuScreen, 4000);
-    loop.menuScreen = nullptr;
   }
 }
 
