@@ -550,8 +550,13 @@ class Writer {
       o << "]\n";
     }
     // The keys the key table alone describes, as it writes them.
-    for (const FrameKey& k : FrameKeys())
-      if (!k.ownWriting) o << TableKeyLine(k, f.parts.record);
+    static const std::vector<const FrameKey*> tableWritten = [] {
+      std::vector<const FrameKey*> keys;
+      for (const FrameKey& k : FrameKeys())
+        if (!k.ownWriting) keys.push_back(&k);
+      return keys;
+    }();
+    for (const FrameKey* k : tableWritten) o << TableKeyLine(*k, f.parts.record);
     Links(ctx, f, o);
     const ScreenWriting w = ChooseScreenWriting(before_, f);
     if (w.changes) o << "base = " << (first_ ? "\"blank\"" : "\"previous\"") << "\n";
