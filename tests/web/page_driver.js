@@ -151,7 +151,7 @@ async function runCase(item) {
         await send("Input.dispatchKeyEvent", Object.assign({ type: "keyUp" }, base), sessionId);
       }
     }
-    const until = item.until || "document.title === 'lessonloom: ended'";
+    const until = item.until || "document.body.hasAttribute('data-exit')";
     if (!(await waitFor(sessionId, until, untilMs)))
       throw new Error("never came in " + (item.timeoutMs || 60000) + " ms: " + until);
     const body = await evaluate(sessionId, `(() => { const b = document.body; return {

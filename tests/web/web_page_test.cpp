@@ -434,6 +434,58 @@ TEST_F(WebPage, TheTouchKeyRowTapsReachThePresentationAsThePcsPairs) {
   EXPECT_EQ(KeyPairs(ParseTraceText(results[0].trace)), expectedPairs);
 }
 
+// The page is titled by the presentation's name; its start notice stands
+// below the logo panel; at the end it says so and offers the presentation
+// again, which plays it from its start.
+TEST_F(WebPage, TheTitleIsTheShowsNameAndTheEndOffersToPlayAgain) {
+  REQUIRE_WEB_PAGE();
+  const loomer::BuildResult built = loomer::BuildSource(KeyFramesSource(1));
+  ASSERT_TRUE(built.ok()) << built.ErrorText();
+  TempDir dir;
+  WritePage(dir.File("again.html"), ShowOf(built, true));
+  const std::string enter =
+      "{\"key\":{\"key\":\"Enter\",\"code\":\"Enter\",\"keyCode\":13,\"text\":\"\\r\"}}";
+  const std::string ended = "getComputedStyle(document.getElementById('ended')).display";
+  const std::string belowLogo =
+      "(() => { const n = document.querySelector('#notice span').getBoundingClientRect();"
+      " const c = document.getElementById('screen').getBoundingClientRect();"
+      " return n.top >= c.top + c.height * 12 / 25; })()";
+  const std::string exited = "document.body.hasAttribute('data-exit')";
+  PageCase c{FileUrl(dir.File("again.html")),
+             "[" + WaitFor(kNoticeShown) + "," + Record("document.title") + "," + Record(belowLogo) + "," +
+                 Record(ended) + ",{\"click\":true}," + WaitFor(kNoticeGone) + "," + enter + "," + WaitFor(exited) +
+                 "," + Record("document.title") + "," + Record(ended) + "," + ClickOn("#again") + "," +
+                 WaitFor("!" + exited) + "," + Record(ended) + "," + Record("document.title") + "," + enter + "," +
+                 WaitFor(exited) + "," + Record("document.body.getAttribute('data-exit')") + "]"};
+  c.timeoutMs = 30000;
+  c.until = exited;
+  const auto results = RunPages({c}, 1);
+  ASSERT_EQ(results[0].error, "") << results[0].console << results[0].records;
+  EXPECT_EQ(results[0].records,
+            "\"KEYS \u2014 Lessonloom\"\ntrue\n\"none\"\n\"KEYS \u2014 Lessonloom (ended)\"\n\"flex\"\n\"none\"\n"
+            "\"KEYS \u2014 Lessonloom\"\n\"0\"");
+}
+
+// Ctrl-C ends the presentation, as on the terminal, even while text of the
+// page is selected (where a browser would copy it).
+TEST_F(WebPage, CtrlCEndsThePresentationEvenWithTextSelected) {
+  REQUIRE_WEB_PAGE();
+  const loomer::BuildResult built = loomer::BuildSource(KeyFramesSource(3));
+  ASSERT_TRUE(built.ok()) << built.ErrorText();
+  TempDir dir;
+  WritePage(dir.File("break.html"), ShowOf(built, true));
+  const std::string ctrlC = "{\"key\":{\"key\":\"c\",\"code\":\"KeyC\",\"keyCode\":67,\"modifiers\":2}}";
+  PageCase c{FileUrl(dir.File("break.html")),
+             "[" + WaitFor(kNoticeShown) + ",{\"click\":true}," + WaitFor(kNoticeGone) + "," +
+                 Record("(getSelection().selectAllChildren(document.body), getSelection().toString().length > 0)") +
+                 "," + ctrlC + "]"};
+  c.timeoutMs = 30000;
+  const auto results = RunPages({c}, 1);
+  ASSERT_EQ(results[0].error, "") << results[0].console;
+  EXPECT_EQ(results[0].records, "true");
+  EXPECT_EQ(results[0].exitCode, 130);
+}
+
 TEST_F(WebPage, FullScreenComesOnAButtonOrADoubleClickAndGoesOnTheSecond) {
   REQUIRE_WEB_PAGE();
   const loomer::BuildResult built = loomer::BuildSource(KeyFramesSource(1));
@@ -509,7 +561,7 @@ TEST_F(WebPage, TheMuteButtonSilencesTheOutputAndTheTraceKeepsTheSound) {
               ClickOn("#mute") + "," + Record(state) +
               ",{\"key\":{\"key\":\"Enter\",\"code\":\"Enter\","
               "\"keyCode\":13,\"text\":\"\\r\"}}," +
-              WaitFor("document.title === 'lessonloom: ended'") + "," + ClickOn("#mute") + "," + Record(state) + "]";
+              WaitFor("document.body.hasAttribute('data-exit')") + "," + ClickOn("#mute") + "," + Record(state) + "]";
   const auto results = RunPages({c}, 1);
   ASSERT_EQ(results[0].error, "") << results[0].console;
   EXPECT_EQ(results[0].records, "\"Sound: on 1 sounding\"\n\"Sound: off 1 silent\"\n\"Sound: on 1 sounding\"");

@@ -9,6 +9,7 @@ var Module = (function () {
   var picker = document.getElementById("picker");
   var message = document.getElementById("message");
   var keyRow = document.getElementById("keys");
+  var endNotice = document.getElementById("ended");
   // performance.now() counts from the moment the page began to load.
   var loadStartMs = 0;
   var firstPaintDone = false;
@@ -260,10 +261,22 @@ var Module = (function () {
     files.forEach(function (file) { FS.writeFile("/show/" + file[0], file[1]); });
   }
 
+  // The page's title is the presentation's name ("DEMO \u2014 Lessonloom").
+  var showTitle = "Lessonloom";
+  function titleFor(name) {
+    var base = String(name).replace(/^.*[\/\\]/, "").replace(/\..*$/, "");
+    return base ? base + " \u2014 Lessonloom" : "Lessonloom";
+  }
+
+  var again = null;  // plays the presentation of the last run again
   function run(name, params, mono) {
     running = true;
     picker.classList.remove("shown");
+    endNotice.classList.remove("shown");
     document.body.removeAttribute("data-exit");
+    showTitle = titleFor(name);
+    document.title = showTitle;
+    again = function () { run(name, params, mono); };
     Module.ccall("ll_web_run", "number", ["string", "string", "number"],
                  [location.search, [name].concat(params).join("\n"), mono ? 1 : 0], { async: true });
   }
@@ -287,6 +300,12 @@ var Module = (function () {
       run(check.substring(3), [], false);
     });
   }
+  document.getElementById("again").addEventListener("click", function () {
+    if (!running && again) {
+      canvas.focus();
+      again();
+    }
+  });
   document.getElementById("files").addEventListener("change", function (event) {
     if (!running && runtimeReady) takeFiles(event.target.files);
   });
@@ -351,7 +370,10 @@ var Module = (function () {
         document.body.setAttribute("data-screen", screenHex);
         document.body.setAttribute("data-trace", trace);
         document.body.setAttribute("data-exit", String(exitCode));
-        document.title = "lessonloom: ended";
+        document.title = showTitle + " (ended)";
+        // The last screen stays, and the page says that the run is over and
+        // offers it again.
+        endNotice.classList.add("shown");
         screenChanged();
       },
     },
