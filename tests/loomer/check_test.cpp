@@ -102,6 +102,12 @@ std::vector<CheckCase> Cases() {
                2 * second,
                "stops reading the chain"});
   v.push_back({"twenty_hot_keys", HotKeyChain(20, false), {}, 0});
+  // A capital that is no frame type is shown and passed at once.
+  v.push_back({"unknown_frame_type",
+               TwoFrames(Plain('X')),
+               {FindingKind::kUnknownFrameType},
+               second,
+               "the frame type 'X' is none the player knows: it shows the screen and goes straight on"});
   v.push_back({"hot_key_given_twice",
                HotKeysOn({{'A', 30}, {'B', 48}, {'A', 30}}),
                {FindingKind::kUnreachableKey},

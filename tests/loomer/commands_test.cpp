@@ -305,4 +305,18 @@ TEST(Commands, BuildTellsWhatCheckWouldFind) {
   EXPECT_EQ(Loomer({"build", dir.File("ok.toml")}).err, "");
 }
 
+// A capital that is no frame type builds (a number stores any byte too),
+// but build and check both say what the player makes of it.
+TEST(Commands, AFrameTypeThePlayerDoesNotKnowIsAWarningInBuildAndCheck) {
+  TempDir dir;
+  dir.Write("x.toml", "[[section]]\n[[section.frame]]\ntype = \"X\"\n");
+  const std::string says = "the frame type 'X' is none the player knows: it shows the screen and goes straight on";
+  Ran built = Loomer({"build", dir.File("x.toml")});
+  EXPECT_EQ(built.code, 0);
+  EXPECT_NE(built.err.find("warning: "), std::string::npos) << built.err;
+  EXPECT_NE(built.err.find(says), std::string::npos) << built.err;
+  Ran checked = Loomer({"check", dir.File("x")});
+  EXPECT_NE(checked.out.find(says), std::string::npos) << checked.out;
+}
+
 }  // namespace

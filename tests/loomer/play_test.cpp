@@ -300,13 +300,36 @@ TEST(LoomerWatch, EverySaveRebuildsAndPlaysOnFromTheFrameShowing) {
   SaveByRename(dir, renamed);
   ASSERT_TRUE(term.PumpUntil([&] { return term.RowText(0) == "First frame"; }, kTimeoutMs)) << term.RowText(0);
 
-  // Ctrl-C ends the player and the session, and the private folder goes.
+  // Ctrl-C ends the player and the session as the interruption it is (the
+  // player says exit code 130, and so the session ends), the private folder
+  // goes, and the shell's prompt comes at the start of a line.
   term.TypeBytes("\x03");
   const int status = term.WaitExit(kTimeoutMs);
   ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(WEXITSTATUS(status), 130);
   EXPECT_TRUE(Empty(dir.File("tmp")));
   EXPECT_FALSE(term.AltScreen());
+  term.PumpUntilQuiet(100, 2000);
+  EXPECT_EQ(term.CursorCol(), 0);
+}
+
+// A message longer than the terminal is wide is cut into rows, at blanks,
+// so that nothing of it (a "did you mean" at its end) is lost.
+TEST(LoomerWatch, AMessageWiderThanTheTerminalTakesTheRowsItNeeds) {
+  const std::string message =
+      "show.toml:12:8: unknown colour \"lite blue\": \"lite blue\" is no colour name (did you mean \"light blue\"?)";
+  const std::vector<std::string> rows = loomer::StatusRows(message, 40, 25);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], "show.toml:12:8: unknown colour \"lite");
+  std::string joined;
+  for (const std::string& row : rows) {
+    EXPECT_LE(row.size(), 40u) << row;
+    joined += (joined.empty() ? "" : " ") + row;
+  }
+  EXPECT_EQ(joined, message);
+  EXPECT_EQ(loomer::StatusRows("short", 80, 25), std::vector<std::string>{"short"});
+  EXPECT_EQ(loomer::StatusRows(std::string(100, 'x'), 40, 25).size(), 3u);
+  EXPECT_EQ(loomer::StatusRows(std::string(100, 'x'), 40, 2).size(), 2u);  // never more rows than there are
 }
 
 TEST(LoomerWatch, AMenuOnViewAgainAfterItsChoiceIsWherePlayGoesOn) {

@@ -62,11 +62,13 @@ TEST(MarkdownWatch, EverySaveOfTheDeckOrItsPicturePlaysAgainAtTheSlideShowing) {
   ASSERT_TRUE(term.PumpUntil([&] { return term.RowText(6).rfind("picture two", 0) == 0; }, kTimeoutMs))
       << term.RowText(6);
 
-  // A fault: the last good build plays on, the bottom line names the place.
+  // A fault: the last good build plays on, the bottom lines (as many as
+  // the message takes) name the place.
   SaveByRename(dir, Deck("v3") + "\n## " + std::string(90, 'x') + "\n");
-  ASSERT_TRUE(term.PumpUntil([&] { return term.RowText(25).find("talk.md:15:1: the heading is 90") != std::string::npos; },
+  const auto foot = [&] { return term.RowText(24) + " " + term.RowText(25); };
+  ASSERT_TRUE(term.PumpUntil([&] { return foot().find("talk.md:15:1: the heading is 90") != std::string::npos; },
                              kTimeoutMs))
-      << term.RowText(25);
+      << foot();
   EXPECT_TRUE(term.PumpUntil([&] { return term.RowText(4) == "    second v2"; }, kTimeoutMs)) << term.RowText(4);
 
   // Mended: it plays again.
@@ -75,7 +77,7 @@ TEST(MarkdownWatch, EverySaveOfTheDeckOrItsPicturePlaysAgainAtTheSlideShowing) {
   term.TypeBytes("\x03");
   const int status = term.WaitExit(kTimeoutMs);
   ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(WEXITSTATUS(status), 130);  // an interruption, as the player says
   EXPECT_TRUE(std::filesystem::is_empty(dir.File("tmp")));
 }
 

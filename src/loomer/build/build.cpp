@@ -720,6 +720,13 @@ BuildResult Build(LineSource& lines, const std::string& sourceName, bool keepPla
             " (in a \"...\" or \"\"\"...\"\"\" string a backslash starts an escape; write screens and texts with "
             "backslashes "
             "in '...' or ''' blocks, where it stands for itself)";
+      // A quote left open runs into the end of its line (or of the file).
+      if (message.find("parsing string") != std::string::npos &&
+          (message.find("control characters") != std::string::npos ||
+           message.find("end-of-file") != std::string::npos))
+        message =
+            "the string is not closed: its closing quote is missing before the end of the line (a string of "
+            "several lines is written in triple quotes, \"\"\"...\"\"\" or '''...''')";
       out.errors.push_back(
           {sourceName, static_cast<int>(e.source().begin.line), static_cast<int>(e.source().begin.column), message});
     } catch (const SourceFault& f) {

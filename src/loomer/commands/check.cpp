@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string_view>
 
 #include "loomer/commands/play.h"
 #include "loomer/commands/subcommands.h"
@@ -130,6 +131,11 @@ class Checker {
       Add(FindingKind::kUnreachableKey, f.position,
           "the 'S' frame waits for no key a viewer can press (character 0, scan code 0): only a hot key, the exit key "
           "or Esc leaves it");
+    if (type >= 'A' && type <= 'Z' && std::string_view("TASEOMKHPR").find(static_cast<char>(type)) == std::string_view::npos)
+      Add(FindingKind::kUnknownFrameType, f.position,
+          std::string("the frame type '") + static_cast<char>(type) +
+              "' is none the player knows: it shows the screen and goes straight on (the types are T, A, S, E, O, M, "
+              "K, H, P and R)");
     if (type == 'P' && r.pace() > kTuneNotes)
       Add(FindingKind::kTuneTooLong, f.position,
           "the tune has " + std::to_string(r.pace()) + " notes; the player plays the first 65");

@@ -25,6 +25,7 @@ enum class FindingKind {
   kHotKeyOutsideFirstFile,  // hot keys in a section file other than 00
   kUnreachableKey,          // a wait key, default item or choice key that cannot be had
   kNoFirstFrame,            // the file is empty or too short to hold a frame record
+  kUnknownFrameType,        // a capital letter that is no frame type: shown and passed at once
 };
 
 struct Finding {

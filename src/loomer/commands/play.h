@@ -84,8 +84,12 @@ int LoadSourceBuild(const std::string& source, BuildResult& built, PrivateFolder
                     std::ostream& err, const char* command);
 
 int CommandPlay(const Args& args, std::ostream& out, std::ostream& err);
+// A watch's message cut into the rows it takes at the foot of a terminal
+// `columns` wide (at blanks where it can; at most `rows` of them).
+std::vector<std::string> StatusRows(const std::string& line, int columns, int rows);
+
 // The watch loop (watch.cpp): never ends on a build error; ends on
-// Ctrl-C, SIGTERM or SIGHUP.
+// Ctrl-C (exit code 130, as the player's), SIGTERM or SIGHUP.
 int WatchAndPlay(const PlayRequest& request, std::ostream& err);
 
 }  // namespace loomer

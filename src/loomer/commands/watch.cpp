@@ -11,12 +11,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "loomer/commands/play.h"
 #include "pc/signal_actions.h"
@@ -108,6 +111,30 @@ std::optional<StartPlace> LastFrame(const std::string& log) {
   return StartPlace{std::atoi(number.c_str()), static_cast<int32_t>(pos)};
 }
 
+}  // namespace
+
+std::vector<std::string> StatusRows(const std::string& line, int columns, int rows) {
+  std::vector<std::string> out;
+  const size_t width = static_cast<size_t>(std::max(columns, 1));
+  // Cut at blanks where a row has one, else at the width.
+  size_t at = 0;
+  while (at < line.size() && static_cast<int>(out.size()) < std::max(rows, 1)) {
+    size_t take = std::min(width, line.size() - at);
+    if (at + take < line.size()) {
+      const size_t blank = line.rfind(' ', at + take);
+      if (blank != std::string::npos && blank > at) take = blank - at + 1;
+    }
+    std::string row = line.substr(at, take);
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    out.push_back(row);
+    at += take;
+  }
+  if (out.empty()) out.emplace_back();
+  return out;
+}
+
+namespace {
+
 class Session {
  public:
   Session(const PlayRequest& request, std::ostream& err) : request_(request), err_(err) {}
@@ -125,22 +152,40 @@ class Session {
     haveModes_ = isatty(0) && tcgetattr(0, &modes_) == 0;
     watches_.Watch({request_.source});
     if (!Rebuild()) return 2;
+    int code = 0;
     for (;;) {
       pollfd fds[2] = {{gSignalPipe[0], POLLIN, 0}, {watches_.Fd(), POLLIN, 0}};
-      // The timeout only looks after a player that ended by itself.
-      const int ready = poll(fds, 2, child_ > 0 ? 100 : -1);
+      // The timeout looks after a player that ended by itself, and puts a
+      // build's message back where the player drew over it.
+      const int ready = poll(fds, 2, child_ > 0 || statusShown_ ? 100 : -1);
       if (ready < 0 && errno != EINTR) break;
-      if (fds[0].revents & POLLIN) break;
-      if (!ReapChild()) break;
+      if (fds[0].revents & POLLIN) {
+        char sig = 0;
+        if (read(gSignalPipe[0], &sig, 1) == 1 && sig == SIGINT) code = kInterrupted;
+        break;
+      }
+      if (!ReapChild()) {
+        code = kInterrupted;
+        break;
+      }
       if ((fds[1].revents & POLLIN) && watches_.TakeEvents()) {
         while (Readable(watches_.Fd(), kSettleMs)) watches_.TakeEvents();
         ClearStatus();
         if (!Rebuild()) break;
+      } else if (statusShown_ && child_ > 0) {
+        // A player still drawing (a transition, typed text) may have
+        // painted over the message: every save's result stays in sight.
+        ShowStatus(status_);
       }
     }
     StopChild();
     ClearStatus();
-    return 0;
+    // The shell's prompt at the start of a line, whatever the player left.
+    if (isatty(2)) {
+      const ssize_t ignored = write(2, "\r", 1);
+      (void)ignored;
+    }
+    return code;
   }
 
  private:
@@ -229,23 +274,33 @@ class Session {
     if (haveModes_) tcsetattr(0, TCSANOW, &modes_);
   }
 
-  // One line at the foot of the terminal, over whatever the player drew
-  // there; a plain line when standard error is no terminal.
+  // The message at the foot of the terminal, over whatever the player drew
+  // there, on as many rows as it needs (it stands only until the next good
+  // save); a plain line when standard error is no terminal.
   void ShowStatus(const std::string& text) {
     std::string line = text;
     for (char& c : line)
       if (c == '\n' || c == '\r' || c == '\t') c = ' ';
     winsize size{};
-    if (!isatty(2) || ioctl(2, TIOCGWINSZ, &size) != 0 || size.ws_row == 0) {
-      err_ << line << "\n";
-      err_.flush();
+    if (!isatty(2) || ioctl(2, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+      if (text != status_ || !statusShown_) {
+        err_ << line << "\n";
+        err_.flush();
+      }
+      status_ = text;
       return;
     }
-    if (line.size() > size.ws_col) line.resize(size.ws_col);
-    const std::string out =
-        "\0337\033[" + std::to_string(size.ws_row) + ";1H\033[0;1;37;41m" + line + "\033[K\033[0m\0338";
+    const std::vector<std::string> rows = StatusRows(line, size.ws_col, size.ws_row);
+    ClearStatus();
+    std::string out = "\0337";
+    const int top = size.ws_row - static_cast<int>(rows.size()) + 1;
+    for (size_t i = 0; i < rows.size(); ++i)
+      out += "\033[" + std::to_string(top + static_cast<int>(i)) + ";1H\033[0;1;37;41m" + rows[i] + "\033[K\033[0m";
+    out += "\0338";
     const ssize_t ignored = write(2, out.data(), out.size());
     (void)ignored;
+    status_ = text;
+    statusRows_ = static_cast<int>(rows.size());
     statusShown_ = true;
   }
 
@@ -253,7 +308,10 @@ class Session {
     if (!statusShown_) return;
     winsize size{};
     if (ioctl(2, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) {
-      const std::string out = "\0337\033[" + std::to_string(size.ws_row) + ";1H\033[0m\033[2K\0338";
+      std::string out = "\0337";
+      for (int row = std::max(1, size.ws_row - statusRows_ + 1); row <= size.ws_row; ++row)
+        out += "\033[" + std::to_string(row) + ";1H\033[0m\033[2K";
+      out += "\0338";
       const ssize_t ignored = write(2, out.data(), out.size());
       (void)ignored;
     }
@@ -271,6 +329,8 @@ class Session {
   StartPlace lastStart_;
   pid_t child_ = -1;
   bool statusShown_ = false;
+  std::string status_;  // the message shown at the foot
+  int statusRows_ = 1;  // the rows it took
   termios modes_{};
   bool haveModes_ = false;
 };

@@ -149,13 +149,35 @@ std::string KeyNameHint(const std::string& text) {
   return DidYouMean(text, names);
 }
 
+namespace {
+// Names of colours the PC calls otherwise: its yellow is the light one of
+// brown, its white the light one of light grey.
+std::string ColourNameHint(const std::string& name) {
+  const struct {
+    const char* said;
+    const char* meant;
+  } kOthers[] = {{"light yellow", "yellow"}, {"bright yellow", "yellow"}, {"dark yellow", "brown"},
+                 {"light brown", "yellow"},  {"bright white", "white"},   {"light white", "white"},
+                 {"dark white", "light grey"}, {"grey", "light grey"},    {"gray", "light grey"},
+                 {"light black", "dark grey"}, {"bright black", "dark grey"}, {"light gray", "light grey"},
+                 {"dark gray", "dark grey"}};
+  for (const auto& o : kOthers)
+    if (Lower(name) == o.said) return std::string(" (did you mean \"") + o.meant + "\"? The PC's yellow is the light one " +
+                                      "of brown, its white the light one of light grey)";
+  return "";
+}
+}  // namespace
+
 std::string ColourHint(const std::string& text) {
   std::vector<std::string> names(std::begin(kColourNames), std::end(kColourNames));
   const size_t on = Lower(text).find(" on ");
   for (const std::string& part : on == std::string::npos
                                      ? std::vector<std::string>{text}
                                      : std::vector<std::string>{text.substr(0, on), text.substr(on + 4)})
-    if (!ColourIndex(part)) return "\"" + Trim(part) + "\" is no colour name" + DidYouMean(Trim(part), names);
+    if (!ColourIndex(part)) {
+      const std::string hint = ColourNameHint(Trim(part));
+      return "\"" + Trim(part) + "\" is no colour name" + (hint.empty() ? DidYouMean(Trim(part), names) : hint);
+    }
   return "";
 }
 

@@ -1,4 +1,5 @@
 // Reading one [[section.frame]] table into its stored records.
+#include <algorithm>
 #include <cmath>
 
 #include "loomer/model/frame_defaults.h"
@@ -273,6 +274,18 @@ void ReadType(const toml::node* n, FieldReading& f) {
   f.r.SetCursorRow(1);
 }
 
+// For an effect given by a name: the letter of that name.
+std::string EffectHint(const std::string& name) {
+  const struct {
+    const char* name;
+    char letter;
+  } kNames[] = {{"dissolve", 'D'}, {"fade", 'D'},   {"wipe", 'L'}, {"left", 'L'}, {"right", 'R'}, {"top", 'T'},
+                {"down", 'T'},     {"bottom", 'B'}, {"up", 'B'},   {"open", 'A'}, {"close", 'a'}};
+  for (const auto& n : kNames)
+    if (pc::SameIgnoringAsciiCase(name, n.name)) return std::string(" (did you mean \"") + n.letter + "\"?)";
+  return "";
+}
+
 void ReadEffect(const toml::node* e, FieldReading& f) {
   // A letter outside the list would show the screen at once, as "none"
   // does: a misspelt effect is refused rather than lost. A number stores
@@ -282,7 +295,10 @@ void ReadEffect(const toml::node* e, FieldReading& f) {
     f.r.SetEffect(0);
   else if (e->is_string() &&
            (e->as_string()->get().size() != 1 || kEffects.find(e->as_string()->get()[0]) == std::string::npos))
-    Fail(*e, "unknown effect \"" + e->as_string()->get() + "\": write one of A B D H L R T V a h v, or \"none\"");
+    Fail(*e, "unknown effect \"" + e->as_string()->get() + "\"" + EffectHint(e->as_string()->get()) +
+                 ": write a letter, L a wipe from the left, R from the right, T from the top, B from the bottom, "
+                 "A opening from the centre, V from the middle row, H from the middle columns, a closing to the "
+                 "centre, v from the top and bottom, h from the sides, D a dissolve; or \"none\"");
   else
     f.r.SetEffect(ByteOf(*e, "\"effect\""));
 }
@@ -318,8 +334,14 @@ void ReadWait(const toml::node* w, FieldReading& f) {
   // nan and inf pass no comparison: told as what they are.
   if (!std::isfinite(seconds)) Fail(*w, "\"wait\" is a number of seconds (2 or 2.5), not nan or inf");
   const double tenths = std::round(seconds * 10);
-  if (seconds < 0 || tenths > 2559 || std::fabs(seconds * 10 - tenths) > 1e-6)
-    Fail(*w, "\"wait\" must be 0 to 255.9 seconds in tenths");
+  if (seconds < 0 || tenths > 2559) Fail(*w, "\"wait\" must be 0 to 255.9 seconds in tenths");
+  if (std::fabs(seconds * 10 - tenths) > 1e-6) {
+    // Between two tenths: the two to choose from.
+    const int below = static_cast<int>(std::floor(seconds * 10));
+    auto shown = [](int t) { return std::to_string(t / 10) + "." + std::to_string(t % 10); };
+    Fail(*w, "\"wait\" is counted in tenths of a second: write " + shown(below) + " or " +
+                 shown(std::min(below + 1, 2559)));
+  }
   f.r.SetWaitSeconds(static_cast<uint8_t>(static_cast<int>(tenths) / 10));
   f.r.SetWaitTenths(static_cast<uint8_t>(static_cast<int>(tenths) % 10));
 }
