@@ -12,6 +12,12 @@ WEB_BUILD ?= build/web
 # acorn only through NODE_PATH.
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 FUZZ_SECONDS ?= 60
+# Reproducible builds: every date a build writes (manual pages, the package's
+# files) is the last commit's, so that two builds of one commit are alike.
+SOURCE_DATE_EPOCH ?= $(shell git -C $(CURDIR) log -1 --format=%ct 2>/dev/null)
+ifneq ($(SOURCE_DATE_EPOCH),)
+export SOURCE_DATE_EPOCH
+endif
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DESTDIR ?=
