@@ -170,7 +170,7 @@ Outcome ChooseNext(Context& cx, Outcome handled) {
   // A menu frame: the handler has left the position where it wants it, so a
   // menu that ends without a stop is read and shown again.
   if (!EndsSection(handled) && run->menuRecord != nullptr)
-    std::memcpy(loop->menuCopy, run->menuRecord, runfile::kMenuRecordSize);
+    std::memcpy(loop->menuCopy.Bytes(), run->menuRecord, runfile::kMenuRecordSize);
   if (record.frameType() == FrameType::kKeyChoice && run->menuRecord != nullptr &&
       runfile::MenuTableView(run->menuRecord).stayFlag() == 0)
     return Stronger(handled, Outcome::kStopLevel);
@@ -187,10 +187,9 @@ Outcome TakeUpRequests(Context& cx, Outcome outcome) {
 // Ends the loop: its heap blocks back (a menu frame's screen copy, should
 // the loop have stopped between PrepareMenuFrame and the handler, then the
 // menu copy).
-void EndLoop(pc::Machine& machine, FrameLoop* loop) {
+void EndLoop(FrameLoop* loop) {
   loop->menuScreen.GiveBack();
-  if (loop->menuCopy != nullptr) machine.memory.FreeMemPtr(loop->menuCopy, runfile::kMenuRecordSize);
-  loop->menuCopy = nullptr;
+  loop->menuCopy.GiveBack();
 }
 
 }  // namespace
@@ -206,12 +205,13 @@ Outcome RunFrameLoop(Context& outer, int32_t startPos) {
   loop.position = startPos;
   Context cx = outer.In(loop);
   // However the loop ends, an end of the run by exception included.
-  const AtScopeEnd end([&outer, &loop] { EndLoop(outer.machine, &loop); });
+  const AtScopeEnd end([&loop] { EndLoop(&loop); });
   loop.outermost = !run->fileLoopStarted;
   run->fileLoopStarted = true;
 
-  if (outer.machine.memory.MaxAvail() < static_cast<uint32_t>(runfile::kMenuRecordSize) ||
-      (loop.menuCopy = outer.machine.memory.GetMemPtr(runfile::kMenuRecordSize)) == nullptr) {
+  if (outer.machine.memory.MaxAvail() >= static_cast<uint32_t>(runfile::kMenuRecordSize))
+    loop.menuCopy = HeapBlock(outer.machine.memory, runfile::kMenuRecordSize);
+  if (!loop.menuCopy.Held()) {
     ShowShortageBox(cx, 'H');
     return Outcome::kStopAll;
   }
@@ -234,7 +234,7 @@ Outcome RunFrameLoop(Context& outer, int32_t startPos) {
       break;
     }
     s.LastEndBox = EndBox{};  // play went on after any box
-    if (run->menuRecord != nullptr) std::memcpy(loop.menuCopy, run->menuRecord, runfile::kMenuRecordSize);
+    if (run->menuRecord != nullptr) std::memcpy(loop.menuCopy.Bytes(), run->menuRecord, runfile::kMenuRecordSize);
     ShowFrameScreen(cx);
     if (runfile::FrameRecordView(run->frameRecord).HasMenuRecord() &&
         outer.machine.memory.MaxAvail() < kMenuFrameHeapBytes) {

@@ -50,7 +50,9 @@ struct FrameLoop {
   // way takes no key and sends play back once more, to its own previous one.
   bool pagingBack = false;
   bool outermost = false;
-  uint8_t* menuCopy = nullptr;    // 147 bytes on the heap
+  // The menu table as the loop's last menu frame read it (147 bytes): the
+  // loop's heap test lies in taking it.
+  HeapBlock menuCopy;
   // An 'M' frame's screen as the frame shows it, under the bar (4000 bytes):
   // taken by the loop for the frame and given back when the frame is over.
   HeapBlock menuScreen;
