@@ -8,13 +8,22 @@ namespace loomer::markdown {
 namespace {
 
 // A YAML value as read: a scalar, a list or a mapping, with its place.
+struct MapEntry;
+
 struct Value {
   enum Kind { kScalar, kList, kMap } kind = kScalar;
   std::string text;
   bool plain = true;  // an unquoted scalar (so "true" is a truth value)
-  std::vector<std::pair<Value, Value>> map;
+  // A map's entries in their order (a vector of a type completed below: a
+  // pair of Values would need Value whole here, which clang's library refuses).
+  std::vector<MapEntry> map;
   std::vector<Value> list;
   Place at;
+};
+
+struct MapEntry {
+  Value key;
+  Value value;
 };
 
 struct YamlFault {
@@ -74,7 +83,7 @@ class Events {
           if (k.type == YAML_MAPPING_END_EVENT) return v;
           Value key = Read(k, depth + 1);
           Value value = Read(Next(), depth + 1);
-          v.map.emplace_back(std::move(key), std::move(value));
+          v.map.push_back(MapEntry{std::move(key), std::move(value)});
         }
       case YAML_ALIAS_EVENT:
         throw YamlFault{{v.at, "the front matter uses a YAML alias (*name); write the value itself"}};
