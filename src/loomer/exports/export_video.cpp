@@ -148,8 +148,11 @@ int CommandExportVideo(const Args& args, std::ostream& out, std::ostream& err) {
   // On a terminal the progress bar tells the time left: the walk is played
   // once without a recording first (in virtual time, at once) for its
   // length.
-  if (::isatty(2) && folder) {
-    const std::string trace = folder->Path() + "/length.jsonl";
+  std::unique_ptr<PrivateFolder> scratch;
+  if (::isatty(2) && !folder) scratch = std::make_unique<PrivateFolder>();
+  PrivateFolder* traceFolder = folder ? folder.get() : scratch.get();
+  if (::isatty(2) && traceFolder != nullptr && traceFolder->Ok()) {
+    const std::string trace = traceFolder->Path() + "/length.jsonl";
     std::vector<std::string> dry{PlayerProgram(), "--headless", "--trace", trace};
     for (size_t i = 3; i < options.size(); ++i) {
       if (options[i] == "--video-scale" || options[i] == "--video-fps") {
