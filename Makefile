@@ -27,7 +27,7 @@ DESTDIR ?=
 # here; a package only the tests, the docs, the package or the web page
 # need goes to PACKAGES below.
 PLAY_PACKAGES := cmake ninja-build g++ pkg-config libncurses-dev libvterm-dev libtomlplusplus-dev \
-  libcmark-gfm-dev libcmark-gfm-extensions-dev libyaml-dev libsdl2-dev libgd-dev libansilove-dev zlib1g-dev
+  libcmark-gfm-dev libcmark-gfm-extensions-dev libyaml-dev nlohmann-json3-dev libtermkey-dev libsdl2-dev libgd-dev libansilove-dev zlib1g-dev
 # Everything else `make test` (and `make`, `make deb`) needs, with the above.
 PACKAGES := $(PLAY_PACKAGES)
 PACKAGES += clang libgtest-dev libbenchmark-dev \

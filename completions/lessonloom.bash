@@ -195,9 +195,11 @@ _loomer()
             fi ;;
         import)
             if [[ $cur == -* ]]; then
-                COMPREPLY=($(compgen -W '-o --output --help' -- "$cur"))
+                COMPREPLY=($(compgen -W '-o --output --idle --waits --speed --max-wait --crop --help' -- "$cur"))
+            elif [[ $prev == --waits ]]; then
+                COMPREPLY=($(compgen -W 'keys any timed' -- "$cur"))
             else
-                _lessonloom_files_ending "$cur" .ans .bin .xb
+                _lessonloom_files_ending "$cur" .ans .bin .xb .cast
             fi ;;
         new)
             if [[ $cur == -* ]]; then

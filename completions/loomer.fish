@@ -27,7 +27,7 @@ complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a un
 complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a convert -d 'write the TOML source a Markdown deck becomes'
 complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a themes -d 'list the built-in themes of Markdown decks'
 complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a play -d 'build into a private folder and play'
-complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a import -d "an art file's picture as a frame's source"
+complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a import -d "an art file's picture or a terminal recording as a source"
 complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a new -d 'write a small starter presentation into a folder'
 complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a list -d 'show every frame of every section file as a table'
 complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a check -d 'find what would make the player stop or misbehave'
@@ -43,7 +43,12 @@ complete -c loomer -n '__fish_seen_subcommand_from themes' -a 'classic mono brig
 complete -c loomer -n '__fish_seen_subcommand_from build' -s o -l output -x -a '(__fish_complete_directories)' -d 'the directory to write to'
 complete -c loomer -n '__fish_seen_subcommand_from unbuild list check' -a '(__lessonloom_runtime_files)'
 complete -c loomer -n '__fish_seen_subcommand_from list check play' -a '(__loomer_files_ending .toml .md .markdown)'
-complete -c loomer -n '__fish_seen_subcommand_from import' -a '(__loomer_files_ending .ans .bin .xb)'
+complete -c loomer -n '__fish_seen_subcommand_from import' -a '(__loomer_files_ending .ans .bin .xb .cast)'
+complete -c loomer -n '__fish_seen_subcommand_from import' -l idle -x -d 'milliseconds without output before a screen has settled'
+complete -c loomer -n '__fish_seen_subcommand_from import' -l waits -x -a 'keys any timed' -d 'what a frame a key ended waits for'
+complete -c loomer -n '__fish_seen_subcommand_from import' -l speed -x -d 'timed waits and typing this many times faster'
+complete -c loomer -n '__fish_seen_subcommand_from import' -l max-wait -x -d 'the longest timed wait in seconds'
+complete -c loomer -n '__fish_seen_subcommand_from import' -l crop -x -d "the recording's cell at the frames' top left (COL,ROW)"
 complete -c loomer -n '__fish_seen_subcommand_from import' -s o -l output -r -F -d 'the source file to write'
 complete -c loomer -n '__fish_seen_subcommand_from new' -a '(__fish_complete_directories)'
 complete -c loomer -n '__fish_seen_subcommand_from play' -l start -x -d 'begin at the frame with this label'

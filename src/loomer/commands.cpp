@@ -1,6 +1,7 @@
 #include "loomer/commands.h"
 
 #include "hosts/common/near_names.h"
+#include "loomer/commands/recording_source.h"
 
 #include "lessonloom_version.h"
 #include "loomer/commands/subcommands.h"
@@ -34,6 +35,11 @@ const Command kCommands[] = {
     {"import", "loomer import FILE.ans|FILE.bin|FILE.xb -o SOURCE.toml",
      "an art file's picture as a frame's source, to edit as text", CommandImport,
      "0 written, 2 the art file could not be read or taken, or the source not written"},
+    {"import",
+     "loomer import SESSION.cast -o SOURCE.toml [--idle MS] [--waits keys|any|timed] [--speed FACTOR] "
+     "[--max-wait SECONDS] [--crop COL,ROW]",
+     "a terminal recording (asciicast v1 or v2) as a presentation of its screens", CommandImport,
+     "0 written, 2 the recording could not be read or taken, or the source not written"},
     {"new", "loomer new NAME", "write a small starter presentation into the folder NAME", CommandNew,
      "0 written, 2 a NAME that exists already or cannot be a runtime file's name, or files not written"},
     {"convert", "loomer convert DECK.md [-o SOURCE.toml] [--strict]",

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "loomer/art/art_files.h"
+#include "loomer/commands/recording_source.h"
 #include "loomer/commands/subcommands.h"
 #include "loomer/commands/unbuild.h"
 #include "loomer/commands/whole_file.h"
@@ -15,6 +16,16 @@
 namespace loomer {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+bool IsCastFile(const std::string& name) {
+  std::string lower;
+  for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower.size() > 5 && lower.compare(lower.size() - 5, 5, ".cast") == 0;
+}
+
+}  // namespace
 
 std::string ImportArtSource(const ArtImage& art, const std::string& fileName) {
   std::array<uint8_t, pc::kScreenBytes> screen{};
@@ -49,7 +60,10 @@ std::string ImportArtSource(const ArtImage& art, const std::string& fileName) {
 }
 
 int CommandImport(const Args& args, std::ostream& out, std::ostream& err) {
-  const char* usage = "Usage: loomer import FILE.ans|FILE.bin|FILE.xb -o SOURCE.toml\n";
+  // A terminal recording becomes a presentation of its screens.
+  for (const std::string& a : args)
+    if (!a.empty() && a[0] != '-' && IsCastFile(a)) return CommandImportCast(args, out, err);
+  const char* usage = "Usage: loomer import FILE.ans|FILE.bin|FILE.xb|SESSION.cast -o SOURCE.toml\n";
   std::string input, output;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "-o" || args[i] == "--output") {
