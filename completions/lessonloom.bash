@@ -123,7 +123,7 @@ _loomer()
     local cur=${COMP_WORDS[COMP_CWORD]} prev=
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
-    local commands='build unbuild convert themes play import new list check export help'
+    local commands='build unbuild convert themes play import record new list check export help'
 
     if ((COMP_CWORD == 1)); then
         COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
@@ -200,6 +200,16 @@ _loomer()
                 COMPREPLY=($(compgen -W 'keys any timed' -- "$cur"))
             else
                 _lessonloom_files_ending "$cur" .ans .bin .xb .cast
+            fi ;;
+        record)
+            if [[ $prev == --waits ]]; then
+                COMPREPLY=($(compgen -W 'keys any timed' -- "$cur"))
+            elif [[ $prev == -o || $prev == --output ]]; then
+                _lessonloom_files_ending "$cur" .toml
+            elif [[ $cur == -* ]]; then
+                COMPREPLY=($(compgen -W '-o --output --idle --waits --speed --max-wait --keys --keys-file --virtual-time --help --' -- "$cur"))
+            else
+                COMPREPLY=($(compgen -c -- "$cur"))
             fi ;;
         new)
             if [[ $cur == -* ]]; then

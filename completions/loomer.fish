@@ -17,7 +17,7 @@ function __loomer_files_ending
     __fish_complete_directories $token
 end
 
-set -l __loomer_commands build unbuild convert themes play import new list check export help
+set -l __loomer_commands build unbuild convert themes play import record new list check export help
 
 complete -c loomer -f
 complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -l help -d 'show the commands'
@@ -82,3 +82,12 @@ complete -c loomer -n '__fish_seen_subcommand_from export' -s o -l output -x -a 
 complete -c loomer -n '__fish_seen_subcommand_from export' -l cell-width -x -a '8 9' -d 'pixels per character cell'
 complete -c loomer -n '__fish_seen_subcommand_from export' -l scale -x -d 'pictures N times larger'
 complete -c loomer -n '__fish_seen_subcommand_from export' -l mono -d 'as on a monochrome adapter'
+complete -c loomer -n "not __fish_seen_subcommand_from $__loomer_commands" -a record -d 'run a program in a terminal of 80 x 25 and write a presentation of its screens'
+complete -c loomer -n '__fish_seen_subcommand_from record' -s o -l output -r -F -d 'the source file to write'
+complete -c loomer -n '__fish_seen_subcommand_from record' -l idle -x -d 'milliseconds without output before a screen has settled'
+complete -c loomer -n '__fish_seen_subcommand_from record' -l waits -x -a 'keys any timed' -d 'what a frame a key ended waits for'
+complete -c loomer -n '__fish_seen_subcommand_from record' -l speed -x -d 'timed waits and typing this many times faster'
+complete -c loomer -n '__fish_seen_subcommand_from record' -l max-wait -x -d 'the longest timed wait in seconds'
+complete -c loomer -n '__fish_seen_subcommand_from record' -l keys -x -d 'keys to type, as lessonloom --keys names them'
+complete -c loomer -n '__fish_seen_subcommand_from record' -l keys-file -r -F -d 'a file of keys to type'
+complete -c loomer -n '__fish_seen_subcommand_from record' -l virtual-time -d 'time passes only while the program sleeps'

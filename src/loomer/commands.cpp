@@ -40,6 +40,11 @@ const Command kCommands[] = {
      "[--max-wait SECONDS] [--crop COL,ROW]",
      "a terminal recording (asciicast v1 or v2) as a presentation of its screens", CommandImport,
      "0 written, 2 the recording could not be read or taken, or the source not written"},
+    {"record",
+     "loomer record -o SOURCE.toml [--idle MS] [--keys SCRIPT] [--keys-file FILE] [--virtual-time] "
+     "[--waits keys|any|timed] [--speed FACTOR] [--max-wait SECONDS] -- COMMAND [ARGS...]",
+     "run a program in a terminal of 80 x 25 and write a presentation of its screens (Ctrl-] stops)", CommandRecord,
+     "0 written, 2 wrong arguments or the source not written, 127 the command was not found (nothing written)"},
     {"new", "loomer new NAME", "write a small starter presentation into the folder NAME", CommandNew,
      "0 written, 2 a NAME that exists already or cannot be a runtime file's name, or files not written"},
     {"convert", "loomer convert DECK.md [-o SOURCE.toml] [--strict]",

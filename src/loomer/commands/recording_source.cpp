@@ -10,6 +10,7 @@
 #include "loomer/commands/unbuild.h"
 #include "loomer/commands/whole_file.h"
 #include "loomer/sources/recording/cast_reader.h"
+#include "loomer/sources/recording/pty_session.h"
 
 namespace loomer {
 namespace {
@@ -183,6 +184,75 @@ int CommandImportCast(const Args& args, std::ostream& out, std::ostream& err) {
   }
   for (std::string& w : r.recording.warnings) w = input + ": " + w;
   return WriteRecording("loomer import", r.recording, options, out, err);
+}
+
+int CommandRecord(const Args& args, std::ostream& out, std::ostream& err) {
+  const char* usage =
+      "Usage: loomer record -o SOURCE.toml [--idle MS] [--keys SCRIPT] [--keys-file FILE] [--virtual-time] "
+      "[--waits keys|any|timed] [--speed FACTOR] [--max-wait SECONDS] -- COMMAND [ARGS...]\n";
+  RecordingOptions options;
+  recording::SessionOptions session;
+  std::string error, keyText;
+  std::vector<std::string> command;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--") {
+      command.assign(args.begin() + static_cast<long>(i) + 1, args.end());
+      break;
+    }
+    if (args[i] == "--crop") {
+      err << "loomer record: --crop is for imported recordings; a recorded program has 80 x 25 cells\n";
+      return 2;
+    }
+    if (TakeRecordingOption(args, i, options, error)) continue;
+    if (!error.empty()) {
+      err << "loomer record: " << error << "\n";
+      return 2;
+    }
+    if ((args[i] == "--keys" || args[i] == "--keys-file") && i + 1 < args.size()) {
+      const bool fromFile = args[i] == "--keys-file";
+      std::string text = args[++i];
+      if (fromFile) {
+        std::ifstream f(text, std::ios::binary);
+        std::ostringstream whole;
+        if (!f || !(whole << f.rdbuf())) {
+          err << "loomer record: cannot read the key script " << text << "\n";
+          return 2;
+        }
+        text = whole.str();
+      }
+      std::vector<ScriptKey> keys;
+      if (!ParseKeyScript(text, fromFile, keys, error)) {
+        err << "loomer record: " << error << "\n";
+        return 2;
+      }
+      session.keys.insert(session.keys.end(), keys.begin(), keys.end());
+    } else if (args[i] == "--virtual-time") {
+      session.virtualTime = true;
+    } else if (command.empty() && !args[i].empty() && args[i][0] != '-') {
+      command.assign(args.begin() + static_cast<long>(i), args.end());
+      break;
+    } else {
+      err << "loomer record: unexpected argument \"" << args[i] << "\"\n" << usage;
+      return 2;
+    }
+  }
+  if (command.empty() || options.output.empty()) {
+    err << usage;
+    return 2;
+  }
+  session.shots = options.shots;
+  options.stage.name = recording::PresentationNameFrom(std::filesystem::path(command[0]).filename().string());
+  options.stage.origin = "loomer record --";
+  for (const std::string& a : command) options.stage.origin += " " + a;
+  if (options.stage.origin.size() > 200) options.stage.origin.resize(200);
+  recording::SessionResult r = recording::RecordSession(command, session);
+  if (!r.started) {
+    err << "loomer record: " << r.error << "\n";
+    return r.exitCode;
+  }
+  if (r.exitCode != 0) r.recording.warnings.push_back("the program ended with exit status " + std::to_string(r.exitCode));
+  if (r.stopped) r.recording.warnings.push_back("the recording was stopped before the program ended");
+  return WriteRecording("loomer record", r.recording, options, out, err);
 }
 
 }  // namespace loomer

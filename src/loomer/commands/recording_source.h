@@ -29,5 +29,6 @@ int WriteRecording(const std::string& command, const recording::Recording& rec, 
                    std::ostream& out, std::ostream& err);
 
 int CommandImportCast(const Args& args, std::ostream& out, std::ostream& err);
+int CommandRecord(const Args& args, std::ostream& out, std::ostream& err);
 
 }  // namespace loomer
