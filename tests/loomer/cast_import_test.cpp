@@ -5,6 +5,7 @@
 // answered with a message and either a good source or none.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -198,6 +199,15 @@ TEST(CastImport, OptionsAreCheckedAndTheSourceNeverOverwritesTheRecording) {
   EXPECT_EQ(dir.Read("session.cast"), kTyping);
   EXPECT_EQ(loomer::RunLoomer({"import", dir.File("missing.cast"), "-o", dir.File("x.toml")}, out, err), 2);
   EXPECT_NE(err.str().find("cannot read"), std::string::npos);
+  // A folder or a device is refused at once, never read for ever.
+  std::filesystem::create_directory(dir.File("folder.cast"));
+  std::filesystem::create_symlink("/dev/zero", dir.File("zero.cast"));
+  for (const std::string& odd : {dir.File("folder.cast"), dir.File("zero.cast")}) {
+    std::ostringstream o, e;
+    EXPECT_EQ(loomer::RunLoomer({"import", odd, "-o", dir.File("x.toml"), "--idle", "100"}, o, e), 2) << odd;
+    EXPECT_NE(e.str().find("cannot read " + odd + ": "), std::string::npos) << e.str();
+    EXPECT_FALSE(dir.Exists("x.toml"));
+  }
 }
 
 // The player's own recording of a presentation, imported, builds a

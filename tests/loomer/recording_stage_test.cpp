@@ -176,6 +176,42 @@ TEST(RecordingEmulator, CursorShapesAndTheAlternateScreenAndTitle) {
   EXPECT_EQ(Ch(s, 1, 1), 'm') << "the main screen is back as it was";
 }
 
+// Sequences the emulator cannot take are left out before it sees them,
+// whole, however the output is cut into pieces; the rest goes on.
+TEST(RecordingEmulator, SequencesBeyondTheEmulatorsLimitsAreLeftOut) {
+  std::string many = "\x1b[";
+  for (int i = 0; i < 40; ++i) many += "1;";
+  many += "31m";
+  const struct {
+    std::string bytes;
+    size_t leftOut;
+    const char* row;
+  } cases[] = {
+      {"\x1b[5bA", 1, "A"},                        // a repeat before any character
+      {"A\x1b[3bB", 0, "AAAAB"},                   // a repeat after one
+      {many + "X", 1, "X"},                          // 41 parameters
+      {"\x1b[123456CX", 1, "X"},                    // a parameter of 6 digits
+      {"\x1b[12345CX", 0, ""},                      // 5 digits: the cursor goes to the edge
+      {"\x1b[" + std::string(70, '0') + "mX", 1, "X"},  // 70 bytes long
+      {"\x1b[31\x1b[32mX", 0, "X"},                // cut short by another
+  };
+  for (const auto& c : cases) {
+    for (size_t piece : {size_t{1}, size_t{3}, c.bytes.size()}) {
+      recording::ScreenEmulator e(80, 25);
+      for (size_t at = 0; at < c.bytes.size(); at += piece) e.Feed(c.bytes.substr(at, piece));
+      recording::Screen cells;
+      pc::CursorState cursor;
+      std::set<char32_t> replaced;
+      e.Take(1, 1, cells, cursor, replaced);
+      std::string row;
+      for (int col = 1; col <= 80; ++col) row += static_cast<char>(cells[pc::CellOffset(col, 1)]);
+      while (!row.empty() && row.back() == ' ') row.pop_back();
+      EXPECT_EQ(e.leftOut, c.leftOut) << c.bytes.substr(0, 20) << " in pieces of " << piece;
+      EXPECT_EQ(row.substr(0, std::string(c.row).size()), c.row) << c.bytes.substr(0, 20);
+    }
+  }
+}
+
 TEST(RecordingEmulator, KeysAsTheTerminalSendsThemInTheProgramsModes) {
   recording::ScreenEmulator e(80, 25);
   EXPECT_EQ(e.KeyBytes({13, 28}), "\r");

@@ -1,5 +1,8 @@
 #include "loomer/commands/recording_source.h"
 
+#include <ext/stdio_filebuf.h>
+#include <fcntl.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +14,7 @@
 #include "loomer/commands/whole_file.h"
 #include "loomer/sources/recording/cast_reader.h"
 #include "loomer/sources/recording/pty_session.h"
+#include "pc/host_files.h"
 
 namespace loomer {
 namespace {
@@ -166,11 +170,17 @@ int CommandImportCast(const Args& args, std::ostream& out, std::ostream& err) {
     err << "loomer import: the source would be written over the recording " << input << "\n";
     return 2;
   }
-  std::ifstream in(input, std::ios::binary);
-  if (!in) {
-    err << "loomer import: cannot read " << input << "\n";
+  // Only a regular file: a FIFO is never waited on, a device never read
+  // for ever.
+  std::string reason;
+  int openError = 0;
+  const int fd = pc::OpenRegularFile(input, O_RDONLY, reason, openError);
+  if (fd < 0) {
+    err << "loomer import: cannot read " << input << ": " << reason << "\n";
     return 2;
   }
+  __gnu_cxx::stdio_filebuf<char> file(fd, std::ios::in | std::ios::binary);
+  std::istream in(&file);
   options.stage.name = recording::PresentationNameFrom(std::filesystem::path(input).stem().string());
   options.stage.origin = std::filesystem::path(input).filename().string();
   recording::CastResult r = recording::ReadCast(in, options.shots);

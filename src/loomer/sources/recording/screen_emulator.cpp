@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "hosts/common/key_names.h"
+#include "loomer/art/escape_limits.h"
 #include "loomer/sources/recording/pc_mapping.h"
 #include "pc/cp437.h"
 
@@ -113,6 +114,9 @@ void ScreenEmulator::Feed(const char* bytes, size_t n) {
       if (b == '[') {
         escape_ = 2;
         sequence_ = "\x1b[";
+        parameters_ = 1;
+        digits_ = 0;
+        overLimit_ = false;
         continue;
       }
       out += '\x1b';
@@ -120,17 +124,37 @@ void ScreenEmulator::Feed(const char* bytes, size_t n) {
       out += static_cast<char>(b);
       escape_ = 0;
     } else {
-      if (b == 0x1B) {  // the sequence is abandoned; a new escape begins
-        out += sequence_;
-        escape_ = 1;
+      // A control sequence: passed on whole once it ends, unless it is
+      // beyond what the emulator keeps (more than 16 parameters, one of
+      // more than 5 digits, more than 64 bytes), which is left out.
+      if (b == 0x1B || b == 0x18 || b == 0x1A) {  // cut short: ESC begins another, CAN and SUB cancel it
+        if (!overLimit_) out += sequence_;
+        if (b != 0x1B) out += static_cast<char>(b);
+        sequence_.clear();
+        escape_ = b == 0x1B ? 1 : 0;
+        overLimit_ = false;
         continue;
       }
-      sequence_ += static_cast<char>(b);
-      const bool final = b >= 0x40 && b <= 0x7E;
-      if (final || b == 0x18 || b == 0x1A || sequence_.size() > 512) {
-        if (!(final && b == 'b' && !glyphSeen_)) out += sequence_;
+      if (b == ';' || b == ':') {
+        ++parameters_;
+        digits_ = 0;
+      } else if (b >= '0' && b <= '9') {
+        ++digits_;
+      }
+      if (parameters_ > loomer::kMaxEscapeParameters || digits_ > loomer::kMaxParameterDigits ||
+          sequence_.size() >= loomer::kMaxEscapeBytes)
+        overLimit_ = true;
+      if (!overLimit_) sequence_ += static_cast<char>(b);
+      if (b >= 0x40 && b <= 0x7E) {
+        // A repeat of the last character before any was written would
+        // repeat nothing for ever.
+        if (overLimit_ || (b == 'b' && !glyphSeen_))
+          ++leftOut;
+        else
+          out += sequence_;
         sequence_.clear();
         escape_ = 0;
+        overLimit_ = false;
       }
     }
   }

@@ -22,9 +22,11 @@ class ScreenEmulator {
   ScreenEmulator(const ScreenEmulator&) = delete;
   ScreenEmulator& operator=(const ScreenEmulator&) = delete;
 
-  // Bytes of the program's output. A repeat of the last character (CSI
-  // N b) before any character was written is left out: the emulator would
-  // repeat nothing for ever.
+  // Bytes of the program's output. Control sequences the emulator cannot
+  // take are left out and counted in leftOut: one beyond its limits (more
+  // than 16 parameters, a parameter of more than 5 digits, more than 64
+  // bytes), and a repeat of the last character (CSI N b) before any
+  // character was written, which it would repeat for ever.
   void Feed(const char* bytes, size_t n);
   void Feed(const std::string& bytes) { Feed(bytes.data(), bytes.size()); }
   // A new size (an asciicast resize event); the same limits.
@@ -42,6 +44,7 @@ class ScreenEmulator {
   std::string KeyBytes(pc::KeyStroke key);
 
   const std::string& Title() const { return title_; }
+  size_t leftOut = 0;
   bool AltScreen() const { return altScreen_; }
 
  public:  // for the emulator's callbacks
@@ -58,6 +61,8 @@ class ScreenEmulator {
   int escape_ = 0;      // 0 text, 1 after ESC, 2 inside a control sequence
   std::string sequence_;  // the control sequence so far
   bool glyphSeen_ = false;
+  int parameters_ = 1, digits_ = 0;
+  bool overLimit_ = false;
   VTermScreen* screen_ = nullptr;
   int cols_;
   int rows_;

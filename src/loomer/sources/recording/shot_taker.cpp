@@ -105,6 +105,10 @@ Recording ShotTaker::Finish(int64_t atMs) {
   if (recording_.shots.empty()) Keep(0);
   if (!marker_.empty() && recording_.shots.back().marker.empty()) recording_.shots.back().marker = marker_;
   recording_.endMs = std::max(t, recording_.shots.back().atMs);
+  if (emulator_.leftOut > 0)
+    recording_.warnings.push_back(std::to_string(emulator_.leftOut) +
+                                  " control sequence(s) beyond what the terminal emulator takes (more than 16 "
+                                  "parameters, a parameter of more than 5 digits, more than 64 bytes) were left out");
   return std::move(recording_);
 }
 
