@@ -45,37 +45,41 @@ bool Executable(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-// Whether every process of the session sid is asleep (or stopped): none
-// runs or waits for the disk.
-bool SessionAsleep(pid_t sid) {
+// Whether every process of the session sid sleeps (none runs, waits for
+// the disk or is ending), and whether one of them sleeps on a timer.
+enum class Quiet { kNo, kTimer, kWaiting };
+Quiet SessionQuiet(pid_t sid) {
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir("/proc"), closedir);
-  DIR* proc = dir.get();
-  if (proc == nullptr) return true;
-  bool asleep = true, any = false;
-  while (dirent* e = readdir(proc)) {
+  if (dir == nullptr) return Quiet::kWaiting;
+  bool timer = false;
+  while (dirent* e = readdir(dir.get())) {
     if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
     // A process may end while it is read: its file then gives an error.
-    const int fd = open((std::string("/proc/") + e->d_name + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    const std::string base = std::string("/proc/") + e->d_name;
+    const int fd = open((base + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) continue;
     char bytes[1024];
     const ssize_t n = read(fd, bytes, sizeof bytes - 1);
     close(fd);
     if (n <= 0) continue;
     const std::string text(bytes, static_cast<size_t>(n));
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(text.substr(close + 2));
+    const size_t name = text.rfind(')');  // after the program's name, which may hold anything
+    if (name == std::string::npos || name + 2 >= text.size()) continue;
+    std::istringstream rest(text.substr(name + 2));
     char state = 0;
     long ppid = 0, pgrp = 0, session = 0;
     rest >> state >> ppid >> pgrp >> session;
     if (session != sid) continue;
-    any = true;
-    if (state == 'R' || state == 'D' || state == 'W') {
-      asleep = false;
-      break;
+    if (state != 'S' && state != 'T' && state != 't' && state != 'I') return Quiet::kNo;
+    const int wfd = open((base + "/wchan").c_str(), O_RDONLY | O_CLOEXEC);
+    if (wfd >= 0) {
+      char wchan[64];
+      const ssize_t w = read(wfd, wchan, sizeof wchan - 1);
+      close(wfd);
+      if (w > 0 && std::string(wchan, static_cast<size_t>(w)).find("sleep") != std::string::npos) timer = true;
     }
   }
-  return asleep || !any;
+  return timer ? Quiet::kTimer : Quiet::kWaiting;
 }
 
 // The author's terminal, raw while the recording lasts and given back as
@@ -206,6 +210,7 @@ SessionResult RecordSession(const std::vector<std::string>& argv, const SessionO
     size_t nextKey = 0;
     int64_t lastKeyMs = 0;
     int64_t lastActivityMs = 0;  // the last output or key
+    int quietLooks = 0;          // looks in a row that found the program asleep
     int64_t lastShownMs = -kShowEveryMs;
     int64_t messageUntil = -1;
     bool outputOpen = true, changed = true;
@@ -292,24 +297,25 @@ SessionResult RecordSession(const std::vector<std::string>& argv, const SessionO
       const int ready = poll(fds, count, timeout);
       if (ready < 0 && errno != EINTR) break;
       if (ready <= 0) {
-        if (options.virtualTime && SessionAsleep(pid)) {
-          // Nothing runs: time moves on to what comes next; a second look
-          // first, for a process that was just between two steps.
-          pollfd again{master, POLLIN, 0};
-          if (poll(&again, 1, 5) == 0 && SessionAsleep(pid)) {
-            if (deadline >= 0) {
-              virtualNow = std::max(virtualNow, deadline);
-            } else if (nextKey >= options.keys.size()) {
-              // The program waits for a key and the script has none left.
-              result.stopped = true;
-              warnings.push_back(
-                  "the program waited for a key after the last of the script's; the recording ends there");
-              break;
-            }
-          }
+        if (!options.virtualTime) continue;
+        const Quiet quiet = SessionQuiet(pid);
+        quietLooks = quiet == Quiet::kNo ? 0 : quietLooks + 1;
+        // Nothing has run for three looks: time moves on to what comes
+        // next. With nothing to come, the program waits for a key: after
+        // a second of it (and none of its processes on a timer), the
+        // script having none left, the recording ends.
+        if (quietLooks >= 3 && deadline >= 0) {
+          virtualNow = std::max(virtualNow, deadline);
+          quietLooks = 0;
+        } else if (quietLooks >= 200 && deadline < 0 && quiet == Quiet::kWaiting &&
+                   nextKey >= options.keys.size()) {
+          result.stopped = true;
+          warnings.push_back("the program waited for a key after the last of the script's; the recording ends there");
+          break;
         }
         continue;
       }
+      quietLooks = 0;
       if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
         const ssize_t n = read(master, buffer.data(), buffer.size());
         if (n > 0) {
