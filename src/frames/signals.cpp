@@ -34,6 +34,8 @@ void SoundFor(pc::Machine& machine, uint32_t freqHz, uint32_t ms) {
 // already has the name is not touched. Failures after the create are not
 // reported: the signal is only a blink.
 void TouchDisk(pc::Machine& machine) {
+  // The file is this run's own on the host, beside where the name leads.
+  machine.files.KeepPrivate(kDiskTouchName);
   pc::RecordFile f(machine.files);
   f.Assign(kDiskTouchName);
   if (f.Reset() == 0) {

@@ -16,6 +16,7 @@
 #include "pc/cp437.h"
 #include "pc/host_files.h"
 #include "pc/machine.h"
+#include "pc/run_scratch.h"
 #include "pc/utf8.h"
 
 namespace pc {
@@ -255,7 +256,77 @@ void DosFiles::CloseAll() {
 }
 
 int DosFiles::Resolve(const std::string& dosName, std::string& hostPath, PathLook* look) const {
+  const auto scratch = scratch_.find(dosName);
+  if (scratch != scratch_.end()) {
+    if (look != nullptr) *look = PathLook{};
+    hostPath = scratch->second.hostPath;
+    return 0;
+  }
   return ResolveIn(driveC_, dosName, hostPath, look);
+}
+
+void DosFiles::KeepPrivate(const std::string& dosName) {
+  if (scratch_.count(dosName) != 0) return;
+  std::string path;
+  if (ResolveIn(driveC_, dosName, path) != 0) return;
+  ScratchFile scratch;
+  const size_t slash = path.rfind('/');
+  scratch.dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  // The name as the program wrote it, not a file of another case that is
+  // there.
+  const size_t cut = dosName.find_last_of("\\/:");
+  scratch.base = cut == std::string::npos ? dosName : dosName.substr(cut + 1);
+  if (scratch.base.empty()) return;
+  RemoveStaleScratch(scratch.dir, scratch.base);
+  scratch.hostPath = scratch.dir + RunScratchName(scratch.base);
+  scratch_[dosName] = scratch;
+}
+
+// A new name is drawn until one is free: a name in the way is somebody
+// else's (or a link planted there), never opened.
+int DosFiles::CreateScratch(ScratchFile& scratch, uint16_t& handle) {
+  uint16_t slot = 0;
+  if (int err = FreeHandle(slot)) {
+    lastOpenFailure_ = "too many open files";
+    return err;
+  }
+  if (scratch.made) {
+    // This run's file of an earlier create that was not deleted: made anew.
+    struct stat st {};
+    if (::lstat(scratch.hostPath.c_str(), &st) == 0 && st.st_dev == scratch.device && st.st_ino == scratch.inode)
+      (void)::unlink(scratch.hostPath.c_str());
+    scratch.made = false;
+  }
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    if (attempt > 0) scratch.hostPath = scratch.dir + RunScratchName(scratch.base);
+    fd = CreateScratchFile(scratch.hostPath);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    const int err = errno;
+    lastOpenFailure_ = OpenFailureWords(err);
+    return err == EEXIST ? kAccessDenied : DosErrorOf(err, kGeneralFailure);
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) {
+    scratch.device = st.st_dev;
+    scratch.inode = st.st_ino;
+  }
+  scratch.made = true;
+  handles_[slot] = OpenFile{fd, scratch.hostPath};
+  handle = slot;
+  return 0;
+}
+
+void DosFiles::RemoveScratch() {
+  for (auto& [name, scratch] : scratch_) {
+    if (!scratch.made) continue;
+    struct stat st {};
+    if (::lstat(scratch.hostPath.c_str(), &st) == 0 && st.st_dev == scratch.device && st.st_ino == scratch.inode)
+      (void)::unlink(scratch.hostPath.c_str());
+    scratch.made = false;
+  }
 }
 
 uint8_t DosFiles::StoredAttributes(const std::string& hostPath) const {
@@ -337,11 +408,24 @@ int DosFiles::DosOpen(const std::string& name, OpenMode mode, uint16_t& handle) 
 int DosFiles::DosCreate(const std::string& name, uint8_t attributes, uint16_t& handle) {
   std::string path;
   lastOpenFailure_ = "not found";
-  if (int err = Resolve(name, path)) return err;
-  // DOS will not replace a read-only, hidden or system file, nor a directory.
-  if (Exists(path) && (StoredAttributes(path) & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory)))
-    return kAccessDenied;
-  if (int err = OpenHost(path, O_RDWR | O_CREAT | O_TRUNC, handle)) return err;
+  const auto scratch = scratch_.find(name);
+  if (scratch != scratch_.end()) {
+    // DOS will not replace a read-only, hidden or system file: this run's
+    // own file of that name is made anew only once the program has set it
+    // normal, as it would for DOS.
+    if (scratch->second.made && Exists(scratch->second.hostPath) &&
+        (StoredAttributes(scratch->second.hostPath) & (kAttrReadOnly | kAttrHidden | kAttrSystem)))
+      return kAccessDenied;
+    attributes_.erase(scratch->second.hostPath);
+    if (int err = CreateScratch(scratch->second, handle)) return err;
+    path = scratch->second.hostPath;
+  } else {
+    if (int err = Resolve(name, path)) return err;
+    // DOS will not replace a read-only, hidden or system file, nor a directory.
+    if (Exists(path) && (StoredAttributes(path) & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory)))
+      return kAccessDenied;
+    if (int err = OpenHost(path, O_RDWR | O_CREAT | O_TRUNC, handle)) return err;
+  }
   const uint8_t kept = attributes & (kAttrReadOnly | kAttrHidden | kAttrSystem);
   if (kept)
     attributes_[path] = kept;
@@ -460,6 +544,8 @@ int DosFiles::DosDelete(const std::string& name) {
   if (StoredAttributes(path) & (kAttrReadOnly | kAttrDirectory)) return kAccessDenied;
   if (::unlink(path.c_str()) != 0) return DosErrorOf(errno, kGeneralFailure);
   attributes_.erase(path);
+  const auto scratch = scratch_.find(name);
+  if (scratch != scratch_.end()) scratch->second.made = false;
   return 0;
 }
 

@@ -6,6 +6,8 @@
 // found, 4 too many open files, 5 access denied, 6 invalid handle, ...).
 #pragma once
 #include <cstdint>
+#include <sys/types.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -29,7 +31,10 @@ class DosFiles {
   // driveC: the host directory that is C:'s root and current directory;
   // "" = the host's root and current directory.
   explicit DosFiles(const std::string& driveC);
-  ~DosFiles() { CloseAll(); }
+  ~DosFiles() {
+    CloseAll();
+    RemoveScratch();
+  }
   DosFiles(const DosFiles&) = delete;
   DosFiles& operator=(const DosFiles&) = delete;
 
@@ -47,6 +52,13 @@ class DosFiles {
   int DosDelete(const std::string& name);
   int DosGetAttributes(const std::string& name, uint8_t& attributes);
   int DosSetAttributes(const std::string& name, uint8_t attributes);
+
+  // Makes dosName (as the calls below are given it) one of the run's own
+  // scratch files (pc/run_scratch.h): from now on it stands for a file of
+  // this run alone, beside where the name leads, created only afresh and
+  // removed, if it is still there, when this object goes. Nothing changes
+  // when the name is kept already or leads nowhere.
+  void KeepPrivate(const std::string& dosName);
 
   // Why the last DosOpen or DosCreate that failed could not open its file,
   // in plain words ("not found", "permission denied", "is a directory",
@@ -76,7 +88,20 @@ class DosFiles {
   };
   static constexpr uint16_t kHandleCount = 20;  // a process's handle table
 
+  // A scratch file of the run: where it lies, the name it stands for, and
+  // the file this run made there (so that only that file is removed).
+  struct ScratchFile {
+    std::string dir;
+    std::string base;
+    std::string hostPath;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool made = false;
+  };
+
   void CloseAll();
+  void RemoveScratch();
+  int CreateScratch(ScratchFile& scratch, uint16_t& handle);
   int Resolve(const std::string& dosName, std::string& hostPath, PathLook* look = nullptr) const;
   uint8_t StoredAttributes(const std::string& hostPath) const;
   OpenFile* FileOf(uint16_t handle);
@@ -88,6 +113,7 @@ class DosFiles {
   // Attributes set through DOS, by host path; the host keeps no such thing.
   std::map<std::string, uint8_t> attributes_;
   DriveCPlace driveC_;
+  std::map<std::string, ScratchFile> scratch_;  // by DOS name
 };
 
 // The host path a name resolves to on a machine with the default drive C:

@@ -75,6 +75,9 @@ bool EmsPresent(pc::Machine& machine) {
 }
 
 bool CreateSwapFile(pc::Machine& machine, SwapStateRecord& swap) {
+  // The file is this run's own on the host: no second player swaps into
+  // it and no planted name is written through.
+  machine.files.KeepPrivate(swap.SwapFileName);
   // A leftover file of an earlier run is hidden and system; normal
   // attributes make it replaceable.
   (void)machine.files.DosSetAttributes(swap.SwapFileName, pc::kAttrNormal);

@@ -1,4 +1,5 @@
 // Tunes, typed text and frame signals.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -375,6 +376,28 @@ TEST_F(DiskTouchTest, AnExistingFileOfThatNameIsLeftUnchanged) {
   std::stringstream content;
   content << in.rdbuf();
   EXPECT_EQ(content.str(), "author's notes");
+}
+
+TEST_F(DiskTouchTest, ALinkOfThatNameIsNeverWrittenThrough) {
+  char pattern[] = "/tmp/ll_disktouch_target_XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string elsewhere = pattern;
+  const std::string target = elsewhere + "/planted";
+  ASSERT_EQ(::symlink(target.c_str(), Path().c_str()), 0);  // dangling: the touch would make it
+  PlayFrameSignal(cx);
+  struct stat file {};
+  EXPECT_NE(::stat(target.c_str(), &file), 0) << "a file was made through the link";
+  ASSERT_EQ(::lstat(Path().c_str(), &file), 0);
+  EXPECT_TRUE(S_ISLNK(file.st_mode));
+  // Nothing of the run is left beside it.
+  int entries = 0;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d)) entries += e->d_name[0] != '.' || std::string(e->d_name).size() > 2;
+    ::closedir(d);
+  }
+  EXPECT_EQ(entries, 1);
+  ::unlink(target.c_str());
+  ::rmdir(elsewhere.c_str());
 }
 
 TEST_F(DiskTouchTest, AnUnwritableDirectoryIsNoError) {

@@ -119,7 +119,7 @@ class CommandSignals : public ::testing::Test {
     ASSERT_TRUE(term.PumpUntil([&] { return dir_.Exists("started"); }, kTimeoutMs)) << "the command never ran";
     pgid_ = std::atoi(dir_.Read("pgid").c_str());
     ASSERT_GT(pgid_, 1);
-    EXPECT_TRUE(dir_.Exists(kSwapFile)) << "the player is not swapped out to its file";
+    EXPECT_FALSE(dir_.ScratchFiles(kSwapFile).empty()) << "the player is not swapped out to its file";
   }
 
   // The command noted the signal (so the player has passed it on).
@@ -135,7 +135,7 @@ class CommandSignals : public ::testing::Test {
     EXPECT_FALSE(term.AltScreen()) << what;
     EXPECT_EQ(term.Modes().c_lflag, term.StartModes().c_lflag) << what;
     EXPECT_EQ(term.Modes().c_iflag, term.StartModes().c_iflag) << what;
-    EXPECT_FALSE(dir_.Exists(kSwapFile)) << what << ": the swap file is left";
+    EXPECT_TRUE(dir_.ScratchFiles(kSwapFile).empty()) << what << ": the swap file is left";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (LiveMembers(pgid_) > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     EXPECT_EQ(LiveMembers(pgid_), 0) << what << ": the command's group is left running";

@@ -48,7 +48,7 @@ constexpr const char* kInterpreter =
     "  for a in \"$@\"; do printf 'arg=%s\\n' \"$a\"; done\n"
     "  if [ -t 0 ]; then echo stdin=terminal; else echo stdin=other; fi\n"
     "  if read -r line; then echo read=something; else echo read=nothing; fi\n"
-    "  f=\"$here/@!@#\\$^%.%()\"\n"
+    "  for f in \"$here\"/'@!@#$^%.%().'*; do :; done\n"
     "  if [ -f \"$f\" ]; then printf 'swap=%s\\n' \"$(wc -c < \"$f\" | tr -d ' ')\"; else echo swap=none; fi\n"
     "} > \"$here/report.txt\"\n"
     "echo 'output of the command'\n"
@@ -121,7 +121,7 @@ TEST_P(CommandFrameTest, TheCommandRunsAndPlayGoesOnWithTheNextFrame) {
   } else {
     EXPECT_EQ(report[5], "swap=none");
   }
-  EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
+  EXPECT_TRUE(dir.ScratchFiles("@!@#$^%.%()").empty());
 
   // The frame after the command is drawn whole: nothing of the command's
   // screen (red cells) is left.
@@ -148,6 +148,60 @@ TEST_F(CommandFrameFailureTest, WithoutComspecNothingRunsAndPlayGoesOn) {
   const PlayerSnapshot* shown = WaitSnapshot(r);
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->text.substr(0, 17), "After the command");
+}
+
+// A second presentation, in the same folder, with a command of its own.
+constexpr const char* kOtherSource = R"(
+[presentation]
+name = "OTHR"
+
+[[section]]
+[[section.frame]]
+label = "command"
+type = "R"
+text = "echo other"
+screen = "The other presentation's command"
+
+[[section.frame]]
+label = "after"
+type = "A"
+screen = "The other presentation"
+)";
+
+// The first player's command plays the other presentation in the same
+// folder with a second player, which swaps out for its own command while
+// the first is swapped out: each must come back to its own memory.
+constexpr const char* kNestingInterpreter =
+    "#!/bin/sh\n"
+    "here=$(dirname \"$0\")\n"
+    "[ -n \"$LL_INNER\" ] && exit 0\n"
+    "LL_INNER=1 \"$LL_PLAYER\" --headless --ems-kb 0 --keys Enter --trace \"$here/inner.trace\" -- OTHR L \\\n"
+    "  > \"$here/inner.out\" 2>&1\n"
+    "echo \"inner=$?\" > \"$here/inner.txt\"\n";
+
+TEST(TwoPlayersInOneFolder, EachComesBackToItsOwnPresentation) {
+  TempDir dir;
+  ASSERT_TRUE(loomer::BuildToDirectory(kSource, dir.Path()).ok());
+  ASSERT_TRUE(loomer::BuildToDirectory(kOtherSource, dir.Path()).ok());
+  dir.Write("interp.sh", kNestingInterpreter);
+  chmod(dir.File("interp.sh").c_str(), 0755);
+  const ScopedVariable comspec("COMSPEC", dir.File("interp.sh").c_str());
+  const ScopedVariable player("LL_PLAYER", LL_PLAYER_PATH);
+  PlayerRun run;
+  run.workDir = dir.Path();
+  run.keys = "Enter";
+  run.hostOptions = {"--ems-kb", "0"};
+  run.playerArgs = {"CMDS", "L"};
+  const PlayerResult r = RunPlayer(run);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(dir.Read("inner.txt"), "inner=0\n") << dir.Read("inner.out");
+  EXPECT_NE(dir.Read("inner.trace").find("\"result\":0"), std::string::npos) << "the second player's command ran";
+  ASSERT_EQ(r.Count("exec"), 1);
+  EXPECT_EQ(r.First("exec")->Num("result"), 0);
+  const PlayerSnapshot* shown = WaitSnapshot(r);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->text.substr(0, 17), "After the command");
+  EXPECT_TRUE(dir.ScratchFiles("@!@#$^%.%()").empty());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +74,16 @@ void TempDir::Write(const std::string& name, const std::vector<uint8_t>& bytes) 
 std::string TempDir::Read(const std::string& name) const { return ReadAll(File(name)); }
 
 bool TempDir::Exists(const std::string& name) const { return fs::exists(fs::path(path_) / name); }
+
+std::vector<std::string> TempDir::ScratchFiles(const std::string& base) const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path_)) {
+    const std::string name = entry.path().filename().string();
+    if (name == base || name.rfind(base + ".", 0) == 0) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 std::vector<TraceEvent> PlayerResult::Events(const std::string& ev) const {
   std::vector<TraceEvent> out;

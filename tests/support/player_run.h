@@ -51,6 +51,9 @@ class TempDir {
   // The file's bytes, or "" when it cannot be read.
   std::string Read(const std::string& name) const;
   bool Exists(const std::string& name) const;
+  // The names in the directory that are `base` itself or a run's scratch
+  // file of it ("BASE.PID-RANDOM"), in name order.
+  std::vector<std::string> ScratchFiles(const std::string& base) const;
 
  private:
   std::string path_;

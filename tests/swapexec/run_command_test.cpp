@@ -113,7 +113,7 @@ TEST_F(RunCommandTest, TheSwapFileHoldsTheRangeWhileTheCommandRuns) {
   ASSERT_NE(sizeSeen % 32768, 0) << "the range should end inside a chunk";
   EXPECT_EQ(ReportLines(),
             (std::vector<std::string>{"argc=2", "arg=/C", "arg=dir", "swap=" + std::to_string(sizeSeen)}));
-  EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
+  EXPECT_FALSE(SwapFileThere());
   EXPECT_FALSE(st.SwapState.FileHeld);
   EXPECT_EQ(PictureOfMemory(Machine().memory), before);
 }
@@ -123,6 +123,8 @@ TEST_F(RunCommandTest, ALeftoverSwapFileIsReplaced) {
   s.emsKb = 0;
   BootSwap(s);
   uint16_t h = 0;
+  // The run's own file, left by a command run that did not give it back.
+  Machine().files.KeepPrivate(kSwapName);
   ASSERT_EQ(Machine().files.DosCreate(kSwapName, pc::kAttrHidden | pc::kAttrSystem, h), 0);
   std::vector<uint8_t> junk(100000, 0x77);
   uint32_t written = 0;
@@ -134,7 +136,7 @@ TEST_F(RunCommandTest, ALeftoverSwapFileIsReplaced) {
   const std::vector<std::string> lines = ReportLines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "swap=" + std::to_string(size));
-  EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
+  EXPECT_FALSE(SwapFileThere());
   EXPECT_EQ(PictureOfMemory(Machine().memory), before);
 }
 
@@ -179,7 +181,7 @@ TEST_P(NoSwapSpaceTest, GivesMinusFiveWithTheListPutBack) {
   EXPECT_EQ(RunCommandSwapped(cx.machine, st.SwapState, "dir", GetParam().name), -5) << GetParam().what;
   EXPECT_EQ(Starts(), 0);
   EXPECT_EQ(PictureOfMemory(Machine().memory), before);
-  EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
+  EXPECT_FALSE(SwapFileThere());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NoSwapSpaceTest,
@@ -249,7 +251,7 @@ TEST_P(TwoRunsTest, EachRunReservesAndReleasesItsOwnSpace) {
   EXPECT_EQ(RunCommandSwapped(cx.machine, st.SwapState, "two", kSwapName), 0);
   EXPECT_EQ(PictureOfMemory(Machine().memory), before);
   EXPECT_EQ(Machine().ems.EmsOpenHandles(), 0);
-  EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
+  EXPECT_FALSE(SwapFileThere());
   const std::vector<std::string> lines = ReportLines();
   ASSERT_EQ(lines.size(), 8u);
   EXPECT_EQ(lines[2], "arg=one");
@@ -363,7 +365,7 @@ TEST_P(FatalTest, ThePlayerEndsWithExitCode1AndNoExitHandlers) {
   s.emsKb = c.emsKb;
   if (c.truncateSwapFile) s.comspec = dir.File("truncate.sh");
   BootSwap(s);
-  WriteScript("truncate.sh", ": > \"$LL_SWAPFILE\"\n");
+  WriteScript("truncate.sh", "for f in $LL_SWAPFILE; do : > \"$f\"; done\n");
   InitSwapSpace(cx.machine, st.SwapState);
   FillHeap();
   Machine().exec.ExecTestSwitches().failSetBlockAfter = c.failSetBlockAfter;
@@ -378,7 +380,7 @@ TEST_P(FatalTest, ThePlayerEndsWithExitCode1AndNoExitHandlers) {
   if (c.emsKb > 0) {
     EXPECT_EQ(Machine().ems.EmsOpenHandles(), 1) << c.what;
   } else {
-    EXPECT_TRUE(dir.Exists("@!@#$^%.%()")) << c.what;
+    EXPECT_TRUE(SwapFileThere()) << c.what;
   }
 }
 
@@ -397,13 +399,13 @@ TEST_P(RunTimeErrorTest, TheExitHandlerReleasesTheSwapSpace) {
   InitSwapSpace(cx.machine, st.SwapState);
   bool heldThen = false;
   Machine().exec.ExecTestSwitches().atStart = [&] {
-    heldThen = st.SwapState.EmsHeld || dir.Exists("@!@#$^%.%()");
+    heldThen = st.SwapState.EmsHeld || SwapFileThere();
     pc::Halt(9, "a run-time error while the command ran");
   };
   EXPECT_EQ(RunUntilEnd([this] { RunCommandSwapped(cx.machine, st.SwapState, "dir", kSwapName); }), 9);
   EXPECT_TRUE(heldThen);
   EXPECT_EQ(Machine().ems.EmsOpenHandles(), 0);
-  EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
+  EXPECT_FALSE(SwapFileThere());
   EXPECT_FALSE(st.SwapState.EmsHeld || st.SwapState.FileHeld);
 }
 

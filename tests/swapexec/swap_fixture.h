@@ -20,14 +20,16 @@
 #include "swapexec/swap_space.h"
 
 constexpr const char* kSwapName = "\\@!@#$^%.%()";
+constexpr const char* kSwapBase = "@!@#$^%.%()";  // the name on the host, before the run's own part
 
 // The interpreter every test uses unless it needs another: it writes its
-// arguments and what it sees of the swap file to $LL_REPORT, and ends with
-// $LL_EXIT.
+// arguments and what it sees of the swap file ($LL_SWAPFILE, a pattern) to
+// $LL_REPORT, and ends with $LL_EXIT.
 constexpr const char* kReportingInterpreter =
     "{ printf 'argc=%s\\n' \"$#\"\n"
     "  for a in \"$@\"; do printf 'arg=%s\\n' \"$a\"; done\n"
-    "  if [ -f \"$LL_SWAPFILE\" ]; then printf 'swap=%s\\n' \"$(wc -c < \"$LL_SWAPFILE\" | tr -d ' ')\";\n"
+    "  for f in $LL_SWAPFILE; do :; done\n"
+    "  if [ -f \"$f\" ]; then printf 'swap=%s\\n' \"$(wc -c < \"$f\" | tr -d ' ')\";\n"
     "  else echo swap=none; fi\n"
     "} >> \"$LL_REPORT\"\n"
     "exit ${LL_EXIT:-0}\n";
@@ -98,7 +100,11 @@ class SwapFixture : public MachineFixture {
   TempDir dir;
 
   std::string ReportPath() const { return dir.File("report.txt"); }
-  std::string SwapFilePath() const { return dir.File("@!@#$^%.%()"); }
+  // A pattern for the shell (used unquoted) that matches the run's swap
+  // file: its name on the host has the run's own part after the DOS name.
+  std::string SwapFilePattern() const { return dir.File(std::string(kSwapBase) + ".*"); }
+  // Whether a swap file of the DOS name (or the name itself) is there.
+  bool SwapFileThere() const { return !dir.ScratchFiles(kSwapBase).empty(); }
   std::string InterpreterPath() const { return dir.File("interp.sh"); }
 
   // Writes an executable shell script and gives its path.
@@ -116,7 +122,7 @@ class SwapFixture : public MachineFixture {
     m.driveC = dir.Path();
     if (s.withComspec) m.environment.push_back({"COMSPEC", s.comspec.empty() ? InterpreterPath() : s.comspec});
     m.environment.push_back({"LL_REPORT", ReportPath()});
-    m.environment.push_back({"LL_SWAPFILE", SwapFilePath()});
+    m.environment.push_back({"LL_SWAPFILE", SwapFilePattern()});
     for (const auto& e : s.environment) m.environment.push_back(e);
     BootMachine(m);
     st.SwapState = SwapStateRecord{};  // the player's data starts afresh with each run

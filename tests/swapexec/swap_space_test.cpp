@@ -1,6 +1,12 @@
 // Choosing swap space: expanded memory first, then the swap file on a drive
 // that is no diskette and has more than enough room; and giving it back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "pc/dos_files.h"
 #include "pc/drives.h"
@@ -38,7 +44,7 @@ TEST_P(EmsPagesTest, AsManyPagesAsHoldTheRange) {
   ReleaseSwap(cx.machine, st.SwapState);
   EXPECT_FALSE(st.SwapState.EmsHeld);
   EXPECT_EQ(Machine().ems.EmsOpenHandles(), 0);
-  EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
+  EXPECT_FALSE(SwapFileThere());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, EmsPagesTest,
@@ -75,13 +81,18 @@ TEST_F(SwapSpaceTest, TheFileIsHiddenAndSystemAndGoneAfterwards) {
   ASSERT_TRUE(PrepareSwap(cx.machine, st.SwapState, Top(5000), kSwapName));
   EXPECT_TRUE(st.SwapState.FileHeld);
   EXPECT_EQ(st.SwapState.SwapFileName, kSwapName);
-  EXPECT_TRUE(dir.Exists("@!@#$^%.%()"));
+  EXPECT_TRUE(SwapFileThere());
+  // On the host the file is the run's own, readable by its owner alone.
+  EXPECT_FALSE(dir.Exists(kSwapBase));
+  struct stat file {};
+  ASSERT_EQ(::lstat(Machine().files.HostPathOf(kSwapName).c_str(), &file), 0);
+  EXPECT_EQ(file.st_mode & 0777, 0600u);
   uint8_t attributes = 0;
   ASSERT_EQ(Machine().files.DosGetAttributes(kSwapName, attributes), 0);
   EXPECT_EQ(attributes & (pc::kAttrHidden | pc::kAttrSystem), pc::kAttrHidden | pc::kAttrSystem);
   ReleaseSwap(cx.machine, st.SwapState);
   EXPECT_FALSE(st.SwapState.FileHeld);
-  EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
+  EXPECT_FALSE(SwapFileThere());
 }
 
 TEST_F(SwapSpaceTest, ALeftoverHiddenFileIsReplaced) {
@@ -89,12 +100,45 @@ TEST_F(SwapSpaceTest, ALeftoverHiddenFileIsReplaced) {
   s.emsKb = 0;
   BootSwap(s);
   uint16_t h = 0;
+  Machine().files.KeepPrivate(kSwapName);
   ASSERT_EQ(Machine().files.DosCreate(kSwapName, pc::kAttrHidden | pc::kAttrSystem, h), 0);
   uint32_t written = 0;
   Machine().files.DosWrite(h, "left over", 9, written);
   Machine().files.DosClose(h);
   ASSERT_TRUE(PrepareSwap(cx.machine, st.SwapState, Top(5000), kSwapName));
-  EXPECT_EQ(dir.Read("@!@#$^%.%()"), "");  // created afresh
+  const std::vector<std::string> files = dir.ScratchFiles(kSwapBase);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(dir.Read(files[0]), "");  // created afresh
+}
+
+// Another run's file, or anything planted under the DOS name, is never
+// opened: the swap goes into a file of this run's own.
+TEST_F(SwapSpaceTest, NamesOfOthersAreLeftAlone) {
+  SwapSetup s;
+  s.emsKb = 0;
+  BootSwap(s);
+  TempDir elsewhere;
+  elsewhere.Write("target", "precious");
+  dir.Write(std::string(kSwapBase) + ".1-abcdefABCD12", "another run's memory");
+  const struct {
+    const char* what;
+    std::function<int()> plant;
+  } plants[] = {
+      {"a link", [&] { return ::symlink(elsewhere.File("target").c_str(), dir.File(kSwapBase).c_str()); }},
+      {"a dangling link", [&] { return ::symlink(elsewhere.File("none").c_str(), dir.File(kSwapBase).c_str()); }},
+      {"a hard link", [&] { return ::link(elsewhere.File("target").c_str(), dir.File(kSwapBase).c_str()); }},
+  };
+  for (const auto& p : plants) {
+    ::unlink(dir.File(kSwapBase).c_str());
+    ASSERT_EQ(p.plant(), 0) << p.what;
+    ASSERT_TRUE(PrepareSwap(cx.machine, st.SwapState, Top(5000), kSwapName)) << p.what;
+    EXPECT_EQ(dir.ScratchFiles(kSwapBase).size(), 3u) << p.what;
+    ReleaseSwap(cx.machine, st.SwapState);
+    EXPECT_EQ(elsewhere.Read("target"), "precious") << p.what;
+    EXPECT_FALSE(elsewhere.Exists("none")) << p.what;
+    EXPECT_EQ(dir.Read(std::string(kSwapBase) + ".1-abcdefABCD12"), "another run's memory") << p.what;
+    EXPECT_EQ(dir.ScratchFiles(kSwapBase).size(), 2u) << p.what;
+  }
 }
 
 struct RefusalCase {
@@ -117,7 +161,7 @@ TEST_P(SwapFileRefusalTest, DiskettesAndFullDisksAreRefused) {
   Machine().drives.SetDrive('D', pc::FixedDiskDrive(0, ""));  // A: under another letter
   EXPECT_EQ(PrepareSwap(cx.machine, st.SwapState, Top(5000), c.name), c.prepared) << c.what;
   EXPECT_EQ(st.SwapState.FileHeld, c.prepared) << c.what;
-  EXPECT_EQ(dir.Exists("@!@#$^%.%()"), c.prepared) << c.what;
+  EXPECT_EQ(SwapFileThere(), c.prepared) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SwapFileRefusalTest,
@@ -138,10 +182,10 @@ TEST_F(SwapSpaceTest, TheExitHandlerReleasesWhatIsStillHeld) {
   BootSwap(s);
   InitSwapSpace(cx.machine, st.SwapState);
   ASSERT_TRUE(PrepareSwap(cx.machine, st.SwapState, Top(5000), kSwapName));
-  ASSERT_TRUE(dir.Exists("@!@#$^%.%()"));
+  ASSERT_TRUE(SwapFileThere());
   Machine().system.RunExitHandlers();
   EXPECT_FALSE(st.SwapState.FileHeld);
-  EXPECT_FALSE(dir.Exists("@!@#$^%.%()"));
+  EXPECT_FALSE(SwapFileThere());
 
   BootSwap();
   InitSwapSpace(cx.machine, st.SwapState);
