@@ -28,6 +28,7 @@
 #include "hosts/terminal/terminal_host.h"
 #include "hosts/window/window_options.h"
 #include "lessonloom_version.h"
+#include "pc/host_files.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/screen_geometry.h"
@@ -44,6 +45,8 @@ extern char** environ;
 namespace {
 
 constexpr int kExitBadOption = 64;
+// A key script of more is no script a person wrote or a run could use.
+constexpr size_t kMaxKeyScriptBytes = size_t{16} << 20;
 constexpr int kExitNoTerminal = 68;
 constexpr int kExitNoDisplay = 69;
 
@@ -446,14 +449,13 @@ int ReadKeys(HostChoice& choice) {
   std::vector<ScriptKey> all;
   std::string error;
   if (!choice.keysFile.empty()) {
-    std::ifstream in(choice.keysFile, std::ios::binary);
-    if (!in) {
-      Say("cannot read the key script " + choice.keysFile);
+    std::string text;
+    std::string reason;
+    if (!pc::ReadRegularFile(choice.keysFile, kMaxKeyScriptBytes, text, reason)) {
+      Say("cannot read the key script " + choice.keysFile + ": " + reason);
       return kExitBadOption;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!ParseKeyScript(text.str(), true, all, error)) {
+    if (!ParseKeyScript(text, true, all, error)) {
       Say(choice.keysFile + ": " + error);
       return kExitBadOption;
     }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace pc {
@@ -74,6 +75,46 @@ int OpenRegularFile(const std::string& hostPath, int flags, std::string& reason,
   // O_NONBLOCK among them), so there is no need to ask for them first.
   (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
+}
+
+std::string SizeWords(size_t bytes) {
+  if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MB";
+  if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KB";
+  return std::to_string(bytes) + " bytes";
+}
+
+bool ReadRegularFile(const std::string& hostPath, size_t limit, std::string& bytes, std::string& reason) {
+  bytes.clear();
+  int err = 0;
+  const int fd = OpenRegularFile(hostPath, O_RDONLY, reason, err);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) > limit) {
+    ::close(fd);
+    reason = "larger than " + SizeWords(limit);
+    return false;
+  }
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      reason = std::strerror(errno);
+      ::close(fd);
+      bytes.clear();
+      return false;
+    }
+    if (n == 0) break;
+    if (bytes.size() + static_cast<size_t>(n) > limit) {
+      reason = "larger than " + SizeWords(limit);
+      ::close(fd);
+      bytes.clear();
+      return false;
+    }
+    bytes.append(chunk, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
 }
 
 }  // namespace pc

@@ -3,6 +3,8 @@
 // the range while the command runs.
 #include "swapexec/run_command.h"
 
+#include <algorithm>
+
 #include "pc/bytes.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
@@ -19,10 +21,17 @@ constexpr size_t kMaxSwapName = 79;
 constexpr size_t kMaxProgram = 127;  // the run time's strings; the core cuts further
 constexpr size_t kMaxTailString = 127;
 
+// The command is given its tail as far as the core passes it (kMaxTail
+// characters) and up to the first NUL (an argument of a process ends
+// there): that is what observers are told it was given.
+std::string TailReceived(const std::string& tail) {
+  return tail.substr(0, std::min(tail.find('\0'), kMaxTail));
+}
+
 void TellObservers(pc::Machine& machine, const std::string& program, const std::string& tail, int16_t result) {
   pc::Note note;
   note.ev = "exec";
-  note.text = {{"program", program}, {"tail", tail}};
+  note.text = {{"program", program}, {"tail", TailReceived(tail)}};
   note.numbers = {{"result", result}};
   machine.Observe(note);
 }

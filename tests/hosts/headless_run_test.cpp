@@ -1,6 +1,7 @@
 // The lessonloom program run headless as a subprocess: host options, exit
 // codes, the trace and the snapshot files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "loomer/build/build.h"
 #include "support/player_run.h"
@@ -123,6 +124,33 @@ TEST(HeadlessRun, KeysFromAFileWithComments) {
   const PlayerResult r = RunPlayer(run);
   EXPECT_EQ(r.exitCode, 2) << r.stderrText;
   EXPECT_TRUE(ScreenShows(r.finalScreen, "Sorry ... that file was not found!"));
+}
+
+// A key script that is not a regular file is refused at once (a FIFO with
+// no writer would hold the open for ever, /dev/zero would never end), and
+// one past the size any script could have is refused as it is read.
+TEST(HeadlessRun, KeyFilesThatAreNoScriptsAreRefusedAtOnce) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  dir.Write("huge.txt", std::string((16u << 20) + 1, ' '));
+  const struct {
+    std::string file;
+    const char* says;
+  } cases[] = {
+      {"/dev/zero", "not a regular file (a character device)"},
+      {dir.File("fifo"), "not a regular file (a FIFO)"},
+      {dir.Path(), "is a directory"},
+      {dir.File("huge.txt"), "larger than 16 MB"},
+  };
+  for (const auto& c : cases) {
+    PlayerRun run;
+    run.hostOptions = {"--keys-file", c.file};
+    run.wallClockLimitS = 20;
+    const PlayerResult r = RunPlayer(run);
+    EXPECT_EQ(r.exitCode, 64) << c.file << ": " << r.stderrText;
+    EXPECT_NE(r.stderrText.find("cannot read the key script " + c.file + ": " + c.says), std::string::npos)
+        << r.stderrText;
+  }
 }
 
 TEST(HeadlessRun, BadHostOptionsExitWith64AndSayWhy) {

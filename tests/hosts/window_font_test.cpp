@@ -2,6 +2,7 @@
 // parsed, their glyphs put in code page 437 order through the Unicode
 // table, gaps filled, and the search for a usable font.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -268,6 +269,13 @@ TEST_F(FontFiles, PlainAndGzippedFilesReadTheSame) {
   EXPECT_EQ(plain, font);
   EXPECT_EQ(packed, font);
   EXPECT_FALSE(ReadFontFile((dir_ / "missing.psf").string(), plain, error));
+  // Only a regular file: a FIFO is refused at once, never waited on, and a
+  // device never read without end.
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.psf").c_str(), 0600), 0);
+  EXPECT_FALSE(ReadFontFile((dir_ / "fifo.psf").string(), plain, error));
+  EXPECT_NE(error.find("not a regular file (a FIFO)"), std::string::npos) << error;
+  EXPECT_FALSE(ReadFontFile("/dev/zero", plain, error));
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
   EXPECT_FALSE(ReadFontFile(dir_.string(), plain, error));  // a directory
 }
 

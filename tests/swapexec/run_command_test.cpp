@@ -100,6 +100,20 @@ TEST_F(RunCommandTest, ExpandedMemoryHoldsTheRangeWhileTheCommandRuns) {
   EXPECT_EQ(events[0].Num("result"), 0);
 }
 
+// The trace tells what the command was given: a command text with a NUL in
+// it reaches the command only up to the NUL, and so does its trace.
+TEST_F(RunCommandTest, TheTraceShowsOnlyWhatTheCommandReceives) {
+  BootSwap();
+  const std::string command("echo hi\0 rm -rf everything", 26);
+  EXPECT_EQ(RunCommandSwapped(cx.machine, st.SwapState, command, kSwapName), 0);
+  const std::vector<std::string> lines = ReportLines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[2], "arg=echo hi");
+  auto events = Events("exec");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].Str("tail"), "/C echo hi");
+}
+
 TEST_F(RunCommandTest, TheSwapFileHoldsTheRangeWhileTheCommandRuns) {
   SwapSetup s;
   s.emsKb = 0;

@@ -1,5 +1,7 @@
 #include "hosts/window/console_font.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 
 #include "pc/bytes.h"
 #include "pc/cp437.h"
+#include "pc/host_files.h"
 #include "pc/utf8.h"
 
 namespace winhost {
@@ -195,13 +198,19 @@ int FillGaps(PcFont& pc) {
 
 bool ReadFontFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
   bytes.clear();
-  if (!Exists(path)) {
-    error = "no such file";
+  // Only a regular file, refused at once otherwise (a FIFO would hold the
+  // open for ever, a device would never end). gzread passes a file that is
+  // not compressed through unchanged.
+  std::string reason;
+  int err = 0;
+  const int fd = pc::OpenRegularFile(path, O_RDONLY, reason, err);
+  if (fd < 0) {
+    error = reason == "not found" ? "no such file" : "cannot open it: " + reason;
     return false;
   }
-  // gzread passes a file that is not compressed through unchanged.
-  gzFile file = gzopen(path.c_str(), "rb");
+  gzFile file = gzdopen(fd, "rb");
   if (file == nullptr) {
+    ::close(fd);
     error = "cannot open it";
     return false;
   }
