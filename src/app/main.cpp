@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "lessonloom_version.h"
 #include "pc/host_files.h"
 #include "pc/machine.h"
+#include "pc/output_files.h"
 #include "pc/memory.h"
 #include "pc/screen_geometry.h"
 #include "pc/signal_actions.h"
@@ -45,6 +47,9 @@ extern char** environ;
 namespace {
 
 constexpr int kExitBadOption = 64;
+// An output that was asked for (--trace, --dump-screen, --snapshots,
+// --frame-log, a recording, standard output) could not be written whole.
+constexpr int kExitOutputFailed = 74;
 // A key script of more is no script a person wrote or a run could use.
 constexpr size_t kMaxKeyScriptBytes = size_t{16} << 20;
 constexpr int kExitNoTerminal = 68;
@@ -55,6 +60,15 @@ constexpr int kExitNoDisplay = 69;
 void Say(const std::string& message) {
   const std::string line = "lessonloom: " + message + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// What was written to standard output must have got there: a full disk or
+// a closed pipe behind it is an output that failed.
+int StdoutWritten(int exitCode) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return exitCode;
+  Say(std::string("cannot write to standard output: ") + (errno != 0 ? std::strerror(errno) : "write error"));
+  return kExitOutputFailed;
 }
 
 const char kUsage[] =
@@ -125,6 +139,7 @@ const char kUsage[] =
     "  69  --window: no display to open a window on\n"
     "  70  the window, a picture or video option or --tour cannot be used\n"
     "      (module, encoder, font, tour not installed)\n"
+    "  74  an output that was asked for could not be written whole\n"
     "  130 interrupted (Ctrl-C); 128+N ended by signal N\n"
     "  the error number after an input/output failure\n";
 
@@ -294,12 +309,12 @@ const HostOption kHostOptions[] = {
     {"--help", kAnswer, 0, false, false,
      [](HostChoice&, const OptionValue&) {
        std::fputs(kUsage, stdout);
-       return 0;
+       return StdoutWritten(0);
      }},
     {"--version", kAnswer, 0, false, false,
      [](HostChoice&, const OptionValue&) {
        std::printf("lessonloom %s\n%s", lessonloom::kVersion, lessonloom::kCopyrightLines);
-       return 0;
+       return StdoutWritten(0);
      }},
     {"--headless", kFlag, 0, false, false, [](HostChoice& c, const OptionValue&) { return c.headless = true, kGoOn; }},
     {"--window", kFlag, 0, false, true, nullptr},
@@ -548,6 +563,14 @@ int main(int argc, char** argv) {
   if (int code = ReadKeys(choice); code >= 0) return code;
   if (int code = LoadPictures(choice); code >= 0) return code;
   if (int code = LoadVideo(choice); code >= 0) return code;
+  // The sound recording is written at the end: a name that could never
+  // take it is said now, before the run.
+  if (!choice.recordAudio.empty()) {
+    if (const std::string problem = pc::OutputNameProblem(choice.recordAudio); !problem.empty()) {
+      Say("cannot write the sound recording " + choice.recordAudio + ": " + problem);
+      return kExitBadOption;
+    }
+  }
   for (char** e = environ; e && *e; ++e) {
     const std::string entry = *e;
     const size_t eq = entry.find('=');
@@ -606,8 +629,6 @@ int main(int argc, char** argv) {
   sound.recordWavPath = choice.recordAudio;
   host = sound::WithSound(std::move(host), sound);
   std::string recordingError;
-  int recordingFailed = 0;
-  choice.recording.failedErrno = &recordingFailed;
   host = exporthost::WithRecordings(std::move(host), choice.recording, recordingError);
   if (!host) {
     Say(recordingError);
@@ -623,6 +644,7 @@ int main(int argc, char** argv) {
   const bool endedByPlayer = outcome.endedByPlayer;
   player.Machine().video.PresentScreen();
   host->EndOfRun(exitCode, reason);
+  const std::vector<std::string> failures = host->OutputFailures();
   player.PowerOff();
   host.reset();  // the terminal is given back here
   // The one-line report comes after the terminal is ours again: the
@@ -632,8 +654,9 @@ int main(int argc, char** argv) {
   } else if (exitCode != 0) {
     Say(reason + " (exit code " + std::to_string(exitCode) + ")");
   }
-  // A recording that could not be finished (a full disk) fails the run,
-  // with the system's error number, as other input/output failures do.
-  if (recordingFailed != 0) return recordingFailed;
-  return exitCode;
+  // An output that was asked for and is not whole fails the run, whatever
+  // else ended it.
+  for (const std::string& failure : failures) Say(failure);
+  const int code = failures.empty() ? exitCode : kExitOutputFailed;
+  return StdoutWritten(code);
 }

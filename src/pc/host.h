@@ -83,6 +83,10 @@ class Host {
 
   // The run is over; the host gives the terminal back. Called once.
   virtual void EndOfRun(int exitCode, const std::string& reason) = 0;
+
+  // The outputs asked of the host (the files it writes) that could not be
+  // written whole, a line each in plain words; asked after EndOfRun.
+  virtual std::vector<std::string> OutputFailures() const { return {}; }
 };
 
 }  // namespace pc

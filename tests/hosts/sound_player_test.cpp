@@ -104,7 +104,7 @@ TEST(SoundRecording, TheTuneOfAPlayedPresentationIsInTheWavFile) {
   EXPECT_GE(static_cast<double>(samples.size()) * 1000.0 / rateHz, static_cast<double>(on.back().t + 500));
 }
 
-TEST(SoundRecording, AFileThatCannotBeWrittenIsReportedAfterTheRun) {
+TEST(SoundRecording, AFileThatCannotBeWrittenIsRefusedBeforeTheRun) {
   TempDir dir;
   const loomer::BuildResult built = loomer::BuildToDirectory(R"(
     [presentation]
@@ -122,8 +122,12 @@ TEST(SoundRecording, AFileThatCannotBeWrittenIsReportedAfterTheRun) {
   run.hostOptions = {"--record-audio", dir.File("no/such/dir/beep.wav")};
   run.playerArgs = {"BEEP", "L"};
   const PlayerResult result = RunPlayer(run);
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_NE(result.stderrText.find("cannot write the recording"), std::string::npos) << result.stderrText;
+  EXPECT_EQ(result.exitCode, 64);
+  EXPECT_NE(result.stderrText.find("cannot write the sound recording " + dir.File("no/such/dir/beep.wav") +
+                                   ": its folder " + dir.File("no/such/dir/") + " is not there"),
+            std::string::npos)
+      << result.stderrText;
+  EXPECT_EQ(result.Count("frame"), 0) << "the run never began";
 }
 
 }  // namespace

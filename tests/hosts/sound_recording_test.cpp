@@ -297,5 +297,27 @@ TEST(SoundHost, NothingAskedForLeavesTheHostAsItIs) {
   EXPECT_EQ(WithSound(std::move(inner), SoundOptions{}).get(), raw);
 }
 
+// A run longer than a WAV file holds is cut where the file is full, and
+// said to be: the file plays the part up to there, the error tells how much.
+TEST(ToneRendering, ARunLongerThanTheFileHoldsIsCutAndSaidToBe) {
+  ToneRecording recording;
+  recording.ToneOn(0, 440);
+  char path[] = "/tmp/ll_long_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  std::string error;
+  EXPECT_TRUE(WriteToneWav(path, recording.Events(), 1500, kRate, error, 3723000)) << error;
+  EXPECT_EQ(error, "");
+  EXPECT_FALSE(WriteToneWav(path, recording.Events(), 5000000, kRate, error, 3723000));
+  EXPECT_EQ(error, std::string("the sound recording ") + path +
+                       " holds only the first 1:02:03 of the run (a WAV file holds at most 4 GiB)");
+  const Wav wav = ReadWav(path);
+  unlink(path);
+  EXPECT_EQ(static_cast<int64_t>(wav.samples.size()), int64_t{3723} * kRate + kTailSamples);
+  // The format's own limit: some twelve hours at 48 kHz, under 4 GiB.
+  EXPECT_LT((LongestWavMs(48000) * 48 + kTailSamples) * 2 + 44, int64_t{1} << 32);
+  EXPECT_GT(LongestWavMs(48000), int64_t{12} * 3600 * 1000);
+}
 }  // namespace
 }  // namespace sound

@@ -115,8 +115,6 @@ TEST(VideoInterrupted, ASignalLeavesNoFileAndAnyOtherEndLeavesTheWholeOne) {
     options.video.scale = 1;
     options.video.threads = 1;
     options.openVideo = OpenVideoRecorder;
-    int failed = 0;
-    options.failedErrno = &failed;
     std::string error;
     std::unique_ptr<pc::Host> host = WithRecordings(std::move(inner), options, error);
     ASSERT_NE(host, nullptr) << error;
@@ -140,10 +138,11 @@ TEST(VideoInterrupted, ASignalLeavesNoFileAndAnyOtherEndLeavesTheWholeOne) {
       host->EndOfRun(130, "signal 2");
     else
       host->EndOfRun(3, "key script used up");
+    const std::vector<std::string> failures = host->OutputFailures();
     host.reset();
     names.clear();
     for (const auto& e : std::filesystem::directory_iterator(dir.Path())) names.push_back(e.path().filename().string());
-    EXPECT_EQ(failed, 0);
+    EXPECT_TRUE(failures.empty()) << failures[0];
     if (interrupted) {
       EXPECT_TRUE(names.empty());
       continue;

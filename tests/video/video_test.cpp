@@ -409,7 +409,7 @@ TEST(VideoLimits, AFileThatCannotGrowFailsTheRunAndLeavesNothingBehind) {
   // so the write fails instead.
   const Shell run = RunShell("cd " + Quoted(dir.Path()) + " && trap '' XFSZ && prlimit --fsize=65536 " +
                              LL_PLAYER_PATH + " --headless --max-time 20000 --record-video big.mp4 VID L");
-  EXPECT_EQ(run.code, 27) << run.out;  // the system's "file too large"
+  EXPECT_EQ(run.code, 74) << run.out;  // an output that could not be written whole
   EXPECT_NE(run.out.find("the video was not written: cannot write big.mp4: File too large"), std::string::npos)
       << run.out;
   EXPECT_EQ(OutputsIn(dir), std::vector<std::string>{});

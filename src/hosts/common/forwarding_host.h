@@ -38,6 +38,7 @@ class ForwardingHost : public pc::Host {
   void Observe(const pc::Note& note) override { inner_->Observe(note); }
   void EndIfStopped() override { inner_->EndIfStopped(); }
   void EndOfRun(int exitCode, const std::string& reason) override { inner_->EndOfRun(exitCode, reason); }
+  std::vector<std::string> OutputFailures() const override { return inner_->OutputFailures(); }
 
  protected:
   Wrapped& Inner() { return *inner_; }

@@ -56,30 +56,23 @@ std::string CastEvent(int64_t atMs, const std::string& bytes) {
 }
 
 bool CastRecorder::Open(const std::string& path, std::string& error) {
-  file_.open(path, std::ios::binary | std::ios::trunc);
-  if (!file_) {
-    error = "cannot write the terminal recording " + path;
-    return false;
-  }
-  file_ << CastHeader() << '\n';
-  return static_cast<bool>(file_);
+  if (!file_.Open(path, pc::OutputKind::kWhole, "the terminal recording", error)) return false;
+  file_.Write(CastHeader() + '\n');
+  return true;
 }
 
 void CastRecorder::Picture(const uint8_t* cells, const pc::CursorState& cursor, int64_t atMs) {
-  if (!file_.is_open()) return;
+  if (!file_.IsOpen()) return;
   lastMs_ = std::max(lastMs_, atMs);
   const std::string bytes = ansiscreen::RenderUpdate(shown_, cells, cursor);
-  if (!bytes.empty()) file_ << CastEvent(lastMs_, bytes) << '\n';
+  if (!bytes.empty()) file_.Write(CastEvent(lastMs_, bytes) + '\n');
 }
 
-bool CastRecorder::Finish(int64_t endMs) {
-  if (!file_.is_open()) return true;
+bool CastRecorder::Finish(int64_t endMs, std::string& error) {
+  if (!file_.IsOpen()) return true;
   lastMs_ = std::max(lastMs_, endMs);
-  if (shown_.valid) file_ << CastEvent(lastMs_, "\x1b[0m") << '\n';
-  file_.flush();
-  const bool ok = static_cast<bool>(file_);
-  file_.close();
-  return ok;
+  if (shown_.valid) file_.Write(CastEvent(lastMs_, "\x1b[0m") + '\n');
+  return file_.Finish(error);
 }
 
 }  // namespace exporthost

@@ -4,10 +4,10 @@
 // asciinema and its web player.
 #pragma once
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 #include "hosts/common/ansi_screen.h"
+#include "pc/output_files.h"
 
 namespace exporthost {
 
@@ -27,12 +27,13 @@ class CastRecorder {
   bool Open(const std::string& path, std::string& error);
   // The screen and cursor as presented at atMs; only the change is written.
   void Picture(const uint8_t* cells, const pc::CursorState& cursor, int64_t atMs);
-  // Puts the rendition back at endMs and closes the file; false when
-  // writing failed.
-  bool Finish(int64_t endMs);
+  // Puts the rendition back at endMs and closes the file (it takes its
+  // name only now, whole); false when writing failed, with `error` saying
+  // why.
+  bool Finish(int64_t endMs, std::string& error);
 
  private:
-  std::ofstream file_;
+  pc::OutputFile file_;
   ansiscreen::ShownScreen shown_;
   int64_t lastMs_ = 0;
 };

@@ -15,7 +15,8 @@ GifRecorder::~GifRecorder() {
 
 bool GifRecorder::Open(const std::string& path, const PictureOptions& options, std::string& error) {
   if (!MakeGlyphAtlas(options, atlas_, error)) return false;
-  file_ = std::fopen(path.c_str(), "wb");
+  if (!out_.Open(path, pc::OutputKind::kWhole, "the GIF recording", error)) return false;
+  file_ = out_.Stdio();
   if (file_ == nullptr) {
     error = "cannot write the GIF recording " + path;
     return false;
@@ -192,8 +193,13 @@ bool GifRecorder::Finish(int64_t endMs) {
   Write(timeline_.Finish(endMs));
   pictures_.clear();
   gdImageGifAnimEnd(file_);
-  if (std::ferror(file_)) failed_ = true;
-  if (std::fclose(file_) != 0) failed_ = true;
+  // A frame that could not be made or written leaves no file in place.
+  if (failed_) {
+    out_.Abandon();
+    failure_ = "the GIF recording could not be written";
+  } else if (!out_.Finish(failure_)) {
+    failed_ = true;
+  }
   file_ = nullptr;
   gdImageDestroy(current_);
   gdImageDestroy(previous_);

@@ -15,6 +15,7 @@
 #include "hosts/export/gif_timeline.h"
 #include "hosts/export/picture_recorder.h"
 #include "hosts/export/screen_raster.h"
+#include "pc/output_files.h"
 #include "pc/screen_geometry.h"
 
 struct gdImageStruct;  // libgd's picture
@@ -39,6 +40,7 @@ class GifRecorder : public PictureRecorder {
   // The playback ended at endMs: the last picture is written and the file
   // closed. False when writing failed.
   bool Finish(int64_t endMs) override;
+  std::string Failure() const override { return failure_; }
 
  private:
   void Write(const std::vector<GifFrame>& frames);
@@ -46,7 +48,9 @@ class GifRecorder : public PictureRecorder {
   void AddFrame(int64_t delayCs);
   void AddUnchangedFrame(int64_t delayCs);
 
-  FILE* file_ = nullptr;
+  pc::OutputFile out_;
+  FILE* file_ = nullptr;  // out_'s stream
+  std::string failure_;
   GlyphAtlas atlas_;
   ::gdImageStruct* current_ = nullptr;
   ::gdImageStruct* previous_ = nullptr;

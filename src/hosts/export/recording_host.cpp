@@ -28,13 +28,9 @@ class RecordingHost : public hostcommon::ForwardingHost<> {
       gif_ = options.openGif(options.gifPath, options.picture, error);
       if (!gif_) return false;
     }
-    if (!options.frameLogPath.empty()) {
-      frameLog_.open(options.frameLogPath, std::ios::binary | std::ios::trunc);
-      if (!frameLog_) {
-        error = "cannot write the frame log " + options.frameLogPath;
-        return false;
-      }
-    }
+    if (!options.frameLogPath.empty() &&
+        !frameLog_.Open(options.frameLogPath, pc::OutputKind::kStream, "the frame log", error))
+      return false;
     if (!options.castPath.empty()) {
       cast_ = std::make_unique<CastRecorder>();
       if (!cast_->Open(options.castPath, error)) return false;
@@ -47,7 +43,6 @@ class RecordingHost : public hostcommon::ForwardingHost<> {
       video_ = options.openVideo(options.videoPath, options.video, error);
       if (!video_) return false;
     }
-    failedErrno_ = options.failedErrno;
     return true;
   }
 
@@ -74,35 +69,37 @@ class RecordingHost : public hostcommon::ForwardingHost<> {
     if (video_) video_->Picture(picture, cursor, videoMode == kMonoVideoMode, now);
   }
   void Observe(const pc::Note& note) override {
-    if ((note.ev == "frame" || note.ev == "resume") && frameLog_.is_open()) LogFrame(note);
+    if ((note.ev == "frame" || note.ev == "resume") && frameLog_.IsOpen()) LogFrame(note);
     Inner().Observe(note);
   }
 
   void EndOfRun(int exitCode, const std::string& reason) override {
     const int64_t end = Inner().NowMs();
-    std::string failures;
-    if (gif_ && !gif_->Finish(end)) failures += "lessonloom: the GIF recording could not be written\n";
-    if (cast_ && !cast_->Finish(end)) failures += "lessonloom: the terminal recording could not be written\n";
-    if (video_) FinishVideo(exitCode, reason, end, failures);
+    std::string failure;
+    if (gif_ && !gif_->Finish(end)) failures_.push_back(gif_->Failure());
+    if (cast_ && !cast_->Finish(end, failure)) failures_.push_back(failure);
+    if (video_) FinishVideo(exitCode, reason, end);
+    if (frameLog_.IsOpen() && !frameLog_.Finish(failure)) failures_.push_back(failure);
     Inner().EndOfRun(exitCode, reason);
-    // After the host has given the terminal back.
-    if (!failures.empty()) std::fwrite(failures.data(), 1, failures.size(), stderr);
+  }
+  // Said by the program once the host has given the terminal back.
+  std::vector<std::string> OutputFailures() const override {
+    std::vector<std::string> all = Inner().OutputFailures();
+    all.insert(all.end(), failures_.begin(), failures_.end());
+    return all;
   }
 
  private:
   // A run interrupted by a signal (Ctrl-C) keeps no video; any other end,
   // the time limit among them, finishes it.
-  void FinishVideo(int exitCode, const std::string& reason, int64_t end, std::string& failures) {
+  void FinishVideo(int exitCode, const std::string& reason, int64_t end) {
     if (exitCode > 128 && reason.rfind("signal ", 0) == 0) {
       video_->Abandon();
       return;
     }
     std::string error;
     int errorNumber = 0;
-    if (!video_->Finish(end, error, errorNumber)) {
-      failures += "lessonloom: the video was not written: " + error + "\n";
-      if (failedErrno_ != nullptr) *failedErrno_ = errorNumber != 0 ? errorNumber : 1;
-    }
+    if (!video_->Finish(end, error, errorNumber)) failures_.push_back("the video was not written: " + error);
   }
 
   void LogFrame(const pc::Note& note) {
@@ -116,15 +113,14 @@ class RecordingHost : public hostcommon::ForwardingHost<> {
     // while play goes on, and frames that go round fast never grow the file.
     std::string line = file + " " + std::to_string(pos);
     if (line.size() < kFrameLogLine) line.resize(kFrameLogLine, ' ');
-    frameLog_.seekp(0);
-    frameLog_ << line << "\n" << std::flush;
+    frameLog_.WriteAt(0, line + "\n");
   }
 
-  std::ofstream frameLog_;
+  pc::OutputFile frameLog_;
+  std::vector<std::string> failures_;
   std::unique_ptr<PictureRecorder> gif_;
   std::unique_ptr<CastRecorder> cast_;
   std::unique_ptr<VideoRecorder> video_;
-  int* failedErrno_ = nullptr;
 };
 
 }  // namespace

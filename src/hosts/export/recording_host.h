@@ -37,9 +37,6 @@ struct RecordingOptions {
   std::function<std::unique_ptr<VideoRecorder>(const std::string& path, const VideoOptions& video,
                                                std::string& error)>
       openVideo;
-  // Set to the system's error number (or 1) when a recording could not be
-  // finished, for the program's exit code; may be null.
-  int* failedErrno = nullptr;
 };
 
 // The screen as the pictures show it: on a monochrome adapter (video mode

@@ -3,8 +3,12 @@
 #include <ansilove.h>
 #include <sys/mman.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+
+#include "pc/output_files.h"
 #include "pc/screen_geometry.h"
 
 namespace exporthost {
@@ -47,17 +51,17 @@ bool ScreenPng(const uint8_t* cells, const PictureOptions& options, std::vector<
 bool WriteScreenPng(const uint8_t* cells, const PictureOptions& options, const std::string& path, std::string& error) {
   std::vector<uint8_t> png;
   if (!ScreenPng(cells, options, png, error)) return false;
-  FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) {
-    error = "cannot write " + path;
-    return false;
+  pc::OutputFile file;
+  std::string why;
+  if (file.Open(path, pc::OutputKind::kWhole, "the picture", why)) {
+    file.Write(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+    if (file.Finish(why)) return true;
   }
-  const bool written = std::fwrite(png.data(), 1, png.size(), out) == png.size();
-  if (std::fclose(out) != 0 || !written) {
-    error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  // "cannot write PATH: reason", errno the reason's number, as callers
+  // that name the file in their own words take it.
+  errno = file.ErrorNumber();
+  error = "cannot write " + path + (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string());
+  return false;
 }
 
 }  // namespace exporthost

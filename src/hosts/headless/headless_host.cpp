@@ -27,12 +27,6 @@ constexpr int64_t kSleepSliceMs = 50;
 
 std::atomic<int> gStopSignal{0};
 
-bool WriteWholeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
-
 }  // namespace
 
 std::string ScreenText(const uint8_t* cells) {
@@ -58,10 +52,17 @@ HeadlessHost::HeadlessHost(HeadlessOptions options) : options_(std::move(options
     if (ec || !std::filesystem::is_directory(options_.snapshotDir))
       error_ = "cannot make the snapshot directory " + options_.snapshotDir;
   }
+  // A screen dump that could never be written is a bad option, said now
+  // rather than after the whole run.
+  if (!options_.dumpScreenPath.empty()) {
+    const std::string problem = pc::OutputNameProblem(options_.dumpScreenPath);
+    if (!problem.empty()) error_ = "cannot write the screen dump " + options_.dumpScreenPath + ": " + problem;
+  }
   if (!options_.tracePath.empty()) {
-    traceFile_ = std::make_unique<std::ofstream>(options_.tracePath, std::ios::binary | std::ios::trunc);
-    if (!*traceFile_) {
-      error_ = "cannot write the trace file " + options_.tracePath;
+    traceFile_ = std::make_unique<pc::OutputFile>();
+    std::string error;
+    if (!traceFile_->Open(options_.tracePath, pc::OutputKind::kStream, "the trace file", error)) {
+      error_ = error;
       traceFile_.reset();
     }
   }
@@ -281,16 +282,19 @@ void HeadlessHost::EndOfRun(int exitCode, const std::string& reason) {
   if (ended_) return;
   ended_ = true;
   const int snapshot = TakeSnapshot();
-  if (!options_.dumpScreenPath.empty() &&
-      !WriteWholeFile(options_.dumpScreenPath, std::string(screen_.begin(), screen_.end())))
-    error_ = "cannot write the screen dump " + options_.dumpScreenPath;
+  if (!options_.dumpScreenPath.empty()) {
+    const std::string failure = pc::WriteOutputFile(options_.dumpScreenPath,
+                                                    std::string(screen_.begin(), screen_.end()), "the screen dump");
+    if (!failure.empty()) outputFailures_.push_back(failure);
+  }
   TraceEvent event{NowMs(), "exit", {}, {}, {}};
   event.numbers.emplace_back("code", exitCode);
   event.text.emplace_back("reason", reason);
   event.numbers.emplace_back("snapshot", snapshot);
   AddCursor(event);
   Record(std::move(event));
-  if (traceFile_) traceFile_->flush();
+  std::string failure;
+  if (traceFile_ && !traceFile_->Finish(failure)) outputFailures_.push_back(failure);
 }
 
 int HeadlessHost::TakeSnapshot() {
@@ -303,18 +307,20 @@ int HeadlessHost::TakeSnapshot() {
     char name[16];
     std::snprintf(name, sizeof name, "%04d", shot.number);
     const std::string base = (std::filesystem::path(options_.snapshotDir) / name).string();
-    if (!WriteWholeFile(base + ".bin", std::string(screen_.begin(), screen_.end())) ||
-        !WriteWholeFile(base + ".txt", ScreenText(screen_.data())) ||
-        (options_.writeSnapshotExtra && !options_.writeSnapshotExtra(shot, videoMode_, base)))
-      error_ = "cannot write snapshot " + base;
+    std::string failure = pc::WriteOutputFile(base + ".bin", std::string(screen_.begin(), screen_.end()), "the snapshot");
+    if (failure.empty()) failure = pc::WriteOutputFile(base + ".txt", ScreenText(screen_.data()), "the snapshot");
+    if (failure.empty() && options_.writeSnapshotExtra && !options_.writeSnapshotExtra(shot, videoMode_, base))
+      failure = "the snapshot " + base + ".png could not be written";
+    // The first failure tells; the later ones of a full disk add nothing.
+    if (!failure.empty() && !snapshotFailed_) {
+      snapshotFailed_ = true;
+      outputFailures_.push_back(failure);
+    }
   }
   return shot.number;
 }
 
 void HeadlessHost::Record(TraceEvent event) {
-  if (traceFile_) {
-    *traceFile_ << TraceLine(event) << '\n';
-    traceFile_->flush();
-  }
+  if (traceFile_) traceFile_->Write(TraceLine(event) + '\n');
   if (options_.keepTrace) trace_.push_back(std::move(event));
 }

@@ -31,6 +31,7 @@
 #include "hosts/headless/key_script.h"
 #include "hosts/headless/trace.h"
 #include "pc/host.h"
+#include "pc/output_files.h"
 #include "pc/screen_geometry.h"
 
 constexpr int kExitKeysUsedUp = 3;
@@ -109,6 +110,7 @@ class HeadlessHost : public pc::Host {
   void Observe(const pc::Note& note) override;
   void EndIfStopped() override { EndIfStopRequested(); }
   void EndOfRun(int exitCode, const std::string& reason) override;
+  std::vector<std::string> OutputFailures() const override { return outputFailures_; }
 
   // A key pressed on a live keyboard (RealTimeHooks::awaitKey), taken after
   // the keys pressed before it.
@@ -142,9 +144,9 @@ class HeadlessHost : public pc::Host {
 
   HeadlessOptions options_;
   std::string error_;
-  // Made only for a trace: the first stream sets up the C++ run time's
-  // locale, which would cost every start of the program.
-  std::unique_ptr<std::ofstream> traceFile_;
+  std::vector<std::string> outputFailures_;  // each output that could not be written whole
+  bool snapshotFailed_ = false;
+  std::unique_ptr<pc::OutputFile> traceFile_;  // made only for a trace
   std::vector<TraceEvent> trace_;
   std::vector<Snapshot> snapshots_;
   int snapshotsTaken_ = 0;

@@ -57,13 +57,20 @@ class SoundHost : public hostcommon::ForwardingHost<> {
     live_.reset();
     Inner().WatchHold(nullptr);
     Inner().EndOfRun(exitCode, reason);
-    // After the host has given the terminal back, so a complaint can be seen.
-    if (!wavPath_.empty() && !WriteToneWav(wavPath_, recording_.Events(), endMs, kSampleRateHz))
-      std::fprintf(stderr, "lessonloom: cannot write the recording %s\n", wavPath_.c_str());
+    std::string error;
+    if (!wavPath_.empty() && !WriteToneWav(wavPath_, recording_.Events(), endMs, kSampleRateHz, error))
+      failures_.push_back(error);
+  }
+  // Said by the program once the host has given the terminal back.
+  std::vector<std::string> OutputFailures() const override {
+    std::vector<std::string> all = Inner().OutputFailures();
+    all.insert(all.end(), failures_.begin(), failures_.end());
+    return all;
   }
 
  private:
   std::string wavPath_;
+  std::vector<std::string> failures_;
   std::unique_ptr<LiveOutput> live_;
   ToneRecording recording_;
   bool ended_ = false;

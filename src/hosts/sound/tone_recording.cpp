@@ -1,11 +1,12 @@
 #include "hosts/sound/tone_recording.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
 #include <functional>
 
 #include "hosts/sound/square_wave.h"
 #include "hosts/sound/tone_stream.h"
+#include "pc/output_files.h"
 
 namespace sound {
 namespace {
@@ -56,36 +57,49 @@ std::string WavHeader(uint32_t dataBytes, int sampleRateHz) {
   return out;
 }
 
-bool WriteBlock(std::ofstream& file, const int16_t* samples, size_t n) {
+bool WriteBlock(pc::OutputFile& file, const int16_t* samples, size_t n) {
   std::string bytes;
   bytes.reserve(n * 2);
   for (size_t i = 0; i < n; ++i) PutLe(bytes, static_cast<uint16_t>(samples[i]), 2);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(file);
+  return file.Write(bytes);
 }
 
 }  // namespace
 
 bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int sampleRateHz) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return false;
-  const std::string header = WavHeader(static_cast<uint32_t>(samples.size() * 2), sampleRateHz);
-  file.write(header.data(), static_cast<std::streamsize>(header.size()));
-  return WriteBlock(file, samples.data(), samples.size());
+  pc::OutputFile file;
+  std::string error;
+  if (!file.Open(path, pc::OutputKind::kWhole, "the sound recording", error)) return false;
+  file.Write(WavHeader(static_cast<uint32_t>(samples.size() * 2), sampleRateHz));
+  WriteBlock(file, samples.data(), samples.size());
+  return file.Finish(error);
 }
 
-bool WriteToneWav(const std::string& path, const std::vector<ToneEvent>& events, int64_t endMs, int sampleRateHz) {
-  // The file's size field is 32 bits: a recording stops after some twelve
-  // hours at 48 kHz.
-  const int64_t maxMs = (int64_t{0xFFFFFF00} / 2 - kTailSamples) * 1000 / sampleRateHz;
+int64_t LongestWavMs(int sampleRateHz) { return (int64_t{0xFFFFFF00} / 2 - kTailSamples) * 1000 / sampleRateHz; }
+
+bool WriteToneWav(const std::string& path, const std::vector<ToneEvent>& events, int64_t endMs, int sampleRateHz,
+                  std::string& error, int64_t longestMs) {
+  error.clear();
+  // The file's size field is 32 bits: a recording holds some twelve hours
+  // at 48 kHz, and a longer run is cut there, and said to be.
+  const int64_t maxMs = longestMs >= 0 ? std::min(longestMs, LongestWavMs(sampleRateHz)) : LongestWavMs(sampleRateHz);
+  const bool cut = endMs > maxMs;
   endMs = std::clamp<int64_t>(endMs, 0, maxMs);
   const int64_t total = SampleAt(endMs, sampleRateHz) + kTailSamples;
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return false;
-  const std::string header = WavHeader(static_cast<uint32_t>(total * 2), sampleRateHz);
-  file.write(header.data(), static_cast<std::streamsize>(header.size()));
-  return RenderTonesTo(events, endMs, sampleRateHz,
-                       [&](const int16_t* block, size_t n) { return WriteBlock(file, block, n); });
+  pc::OutputFile file;
+  if (!file.Open(path, pc::OutputKind::kWhole, "the sound recording", error)) return false;
+  file.Write(WavHeader(static_cast<uint32_t>(total * 2), sampleRateHz));
+  RenderTonesTo(events, endMs, sampleRateHz, [&](const int16_t* block, size_t n) { return WriteBlock(file, block, n); });
+  if (!file.Finish(error)) return false;
+  if (cut) {
+    char length[32];
+    std::snprintf(length, sizeof length, "%lld:%02lld:%02lld", static_cast<long long>(maxMs / 3600000),
+                  static_cast<long long>(maxMs / 60000 % 60), static_cast<long long>(maxMs / 1000 % 60));
+    error = "the sound recording " + path + " holds only the first " + length +
+            " of the run (a WAV file holds at most 4 GiB)";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace sound

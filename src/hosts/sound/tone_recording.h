@@ -40,7 +40,13 @@ std::vector<int16_t> RenderTones(const std::vector<ToneEvent>& events, int64_t e
 // A mono 16-bit PCM WAV file; false when it cannot be written.
 bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int sampleRateHz);
 // The events rendered straight into a WAV file, without holding the whole
-// recording in memory.
-bool WriteToneWav(const std::string& path, const std::vector<ToneEvent>& events, int64_t endMs, int sampleRateHz);
+// recording in memory; false with `error` in words when the file could not
+// be written whole, or when the run was longer than a WAV file can hold
+// (LongestWavMs, or longestMs when that is shorter: the file then holds
+// the part up to there).
+bool WriteToneWav(const std::string& path, const std::vector<ToneEvent>& events, int64_t endMs, int sampleRateHz,
+                  std::string& error, int64_t longestMs = -1);
+// The longest recording a WAV file holds at this rate (its sizes are 32 bits).
+int64_t LongestWavMs(int sampleRateHz);
 
 }  // namespace sound
