@@ -67,6 +67,32 @@ const ScriptCase kScripts[] = {
 INSTANTIATE_TEST_SUITE_P(Headless, KeyScriptParse, ::testing::ValuesIn(kScripts),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// What an error shows of the script is one short line: a text or a token
+// that runs over lines, goes on for megabytes or holds control characters
+// is cut and cleaned.
+TEST(KeyScriptErrors, ShowOneShortLineOfTheScript) {
+  const struct {
+    std::string script;
+    bool fromFile;
+    std::string error;
+  } cases[] = {
+      {"Esc \" Z\n chr:0", false, "key script: text without its closing quote: \" Z"},
+      {"\"abc\r\ndef", true, "key script: text without its closing quote: \"abc"},
+      {"\"" + std::string(100000, 'x'), false,
+       "key script: text without its closing quote: \"" + std::string(39, 'x') + "..."},
+      {"Bo\x1b[2Jgus", false, "key script: unknown key 'Bo?[2Jgus'"},
+      {"\"\xFF\n\"", true, "key script: a character of the text has no PC code: \"\xFF"},
+  };
+  for (const auto& c : cases) {
+    std::vector<ScriptKey> keys;
+    std::string error;
+    EXPECT_FALSE(ParseKeyScript(c.script, c.fromFile, keys, error));
+    EXPECT_EQ(error.substr(0, c.error.size()), c.error);
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    EXPECT_LT(error.size(), 200u);
+  }
+}
+
 TEST(KeyScriptErrors, NameTheBadToken) {
   const struct {
     const char* script;

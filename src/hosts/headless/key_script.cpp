@@ -51,6 +51,23 @@ bool KeyOfToken(const std::string& token, pc::KeyStroke& key) {
   return false;
 }
 
+// A piece of the script as an error shows it: its first line, and no more
+// than a few dozen bytes of that, so that the message stays one short line
+// whatever the script holds.
+std::string Shown(const std::string& piece) {
+  constexpr size_t kShownBytes = 40;
+  std::string shown = piece.substr(0, piece.find_first_of("\r\n"));
+  if (shown.size() > kShownBytes) {
+    size_t cut = kShownBytes;
+    while (cut > 0 && (static_cast<uint8_t>(shown[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+    shown = shown.substr(0, cut) + "...";
+  }
+  // Nor does a control character reach the terminal the message goes to.
+  for (char& c : shown)
+    if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = '?';
+  return shown;
+}
+
 }  // namespace
 
 bool ParseKeyScript(const std::string& text, bool fromFile, std::vector<ScriptKey>& keys, std::string& error) {
@@ -74,14 +91,14 @@ bool ParseKeyScript(const std::string& text, bool fromFile, std::vector<ScriptKe
     if (text[i] == '"') {
       const size_t close = text.find('"', i + 1);
       if (close == std::string::npos) {
-        error = "key script: text without its closing quote: " + text.substr(i, 20);
+        error = "key script: text without its closing quote: " + Shown(text.substr(i, 64));
         return false;
       }
       for (size_t k = i + 1; k < close;) {
         const pc::Utf8Char c = pc::DecodeUtf8(text, k);
         const int code = c.cp != pc::kNotUtf8 ? CharCodeOf(c.cp) : -1;
         if (code < 0) {
-          error = "key script: a character of the text has no PC code: " + text.substr(i, close + 1 - i);
+          error = "key script: a character of the text has no PC code: " + Shown(text.substr(i, close + 1 - i));
           return false;
         }
         add(pc::KeyStroke{static_cast<uint8_t>(code), 0});
@@ -97,7 +114,7 @@ bool ParseKeyScript(const std::string& text, bool fromFile, std::vector<ScriptKe
     int64_t ms = 0;
     if (token.size() > 1 && token[0] == '+' && ParseNumber(token.substr(1), 999999999, ms)) {
       if (pendingMs >= 0) {
-        error = "key script: two delays in a row at '" + token + "'";
+        error = "key script: two delays in a row at '" + Shown(token) + "'";
         return false;
       }
       pendingMs = ms;
@@ -105,7 +122,7 @@ bool ParseKeyScript(const std::string& text, bool fromFile, std::vector<ScriptKe
     }
     pc::KeyStroke key;
     if (!KeyOfToken(token, key)) {
-      error = "key script: unknown key '" + token + "'" + keynames::KeyNameSuggestion(token);
+      error = "key script: unknown key '" + Shown(token) + "'" + keynames::KeyNameSuggestion(token);
       return false;
     }
     add(key);
