@@ -1,6 +1,7 @@
 // The commands of comments: each one's frames, as the deck lays them out
 // and as the built source stores them.
 #include "markdown/deck_fixture.h"
+#include "support/player_run.h"
 
 namespace {
 
@@ -136,6 +137,42 @@ TEST(CommentCommands, EndSlideCutsSlidesAndThematicBreaksCutOtherwise) {
   EXPECT_EQ(Slides(Read("a\n\n---\n\nb\n\n<!-- end_slide -->\n\nc\n")).size(), 2u);
   // Headings of the chosen level start slides too.
   EXPECT_EQ(Slides(Read("---\nslide_level: 2\n---\n# A\n\ntext\n\n## B\n\ntext\n\n### C\n\ntext\n")).size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommentCommands, NewLinesAddBlankRows) {
+  const auto slides = Slides(Read("one\n\n<!-- new_line -->\n\ntwo\n\n<!-- new_lines: 3 -->\n\nthree\n"));
+  ASSERT_EQ(slides.size(), 1u);
+  EXPECT_EQ(RowText(slides[0].screen, 2), "    one");
+  EXPECT_EQ(RowText(slides[0].screen, 5), "    two");
+  EXPECT_EQ(RowText(slides[0].screen, 10), "    three");
+}
+
+TEST(CommentCommands, ABlockOfNotesKeepsItsLinesWithoutTheirIndent) {
+  const auto slides = Slides(Read("text\n\n<!-- speaker_note: |\n    first line\n    second line\n-->\n"));
+  ASSERT_EQ(slides.size(), 1u);
+  EXPECT_EQ(slides[0].notes, "first line\nsecond line");
+}
+
+TEST(DeckCharacters, AThemeMayTakeTheNearestCharacterWithAWarning) {
+  TempDir dir;
+  dir.Write("near.toml", "base = \"classic\"\nunknown_characters = \"nearest\"\n");
+  const std::string deck = "---\ntheme: near.toml\n---\n\n\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x94 and\xE2\x80\xA6\n";
+  const loomer::BuildResult r = loomer::markdown::BuildMarkdown(deck, dir.File("talk.md"));
+  ASSERT_TRUE(r.ok()) << r.ErrorText();
+  ASSERT_EQ(r.warnings.size(), 4u);
+  EXPECT_NE(r.warnings[0].Text().find("talk.md:5:1: the PC cannot show \"\xE2\x80\x9C\" (U+201C): shown as \"\"\""),
+            std::string::npos)
+      << r.warnings[0].Text();
+  EXPECT_NE(r.warnings[2].Text().find("talk.md:5:10: "), std::string::npos) << r.warnings[2].Text();
+  const auto slides = Slides(Read(deck, dir.File("talk.md")));
+  ASSERT_EQ(slides.size(), 1u);
+  EXPECT_EQ(RowText(slides[0].screen, 2), "    \"quoted\" -- and...");
+  // Letters with accents the PC has stay as they are.
+  EXPECT_EQ(RowText(Slides(Read("caf\xC3\xA9 na\xC3\xAFve\n"))[0].screen, 2), "    caf\xC3\xA9 na\xC3\xAFve");
 }
 
 }  // namespace

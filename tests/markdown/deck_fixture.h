@@ -69,7 +69,7 @@ inline uint8_t Colour(const std::string& name) {
 inline std::vector<loomer::markdown::DeckFrame> Slides(const loomer::markdown::Deck& d) {
   std::vector<loomer::markdown::DeckFrame> out;
   for (const auto& f : d.frames)
-    if (f.label != "title" && f.label != "contents") out.push_back(f);
+    if (f.label != "title" && f.label != "contents" && f.label != "contents-esc") out.push_back(f);
   return out;
 }
 

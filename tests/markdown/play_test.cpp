@@ -60,12 +60,18 @@ TEST_F(DeckPlay, TheSampleDeckPlaysThroughAndTheContentsMenuBranches) {
   // Esc comes back to the contents; 4 to the columns, Esc, and F10 ends.
   PlayerResult c = Play("F2 2 Esc 4 Esc F10");
   EXPECT_EQ(c.exitCode, 0) << c.stderrText;
-  // (A menu is read once: coming back, it shows itself again from its copy.)
-  const play::Road road = {"title", "contents", "code-and-tables", "two-columns"};
+  const play::Road road = {"title",    "contents",    "code-and-tables", "contents-esc",
+                           "contents", "two-columns", "contents-esc",    "contents"};
   std::vector<std::string> got = Road(c);
   EXPECT_EQ(got, road);
   EXPECT_NE(Screen(c).find("Contents"), std::string::npos) << Screen(c);
   EXPECT_NE(Screen(c).find("4  Two columns"), std::string::npos) << Screen(c);
+  // Esc before the contents was ever shown goes there too.
+  PlayerResult e = Play("Space Esc 1 F10");
+  EXPECT_EQ(e.exitCode, 0) << e.stderrText;
+  const play::Road early = {"title", "why-write-slides-in-markdown", "contents-esc", "contents",
+                            "why-write-slides-in-markdown"};
+  EXPECT_EQ(Road(e), early);
 }
 
 TEST_F(DeckPlay, TheMenuSlideBranchesAndItsBranchesComeBack) {

@@ -117,7 +117,7 @@ class Labels {
   }
 
  private:
-  std::set<std::string> used_ = {"title", "contents"};
+  std::set<std::string> used_ = {"title", "contents", "contents-esc"};
 };
 
 // One screen of a slide.
@@ -496,9 +496,8 @@ class DeckReader {
     const int inner = static_cast<int>(std::max(titlePc_.size(), std::min<size_t>(sub.size(), 72))) + 6;
     const int left = (kColumns - inner) / 2;
     const uint8_t border = t.Attr(Element::kRule);
-    const bool dbl = t.box == "double" || true;
-    const uint8_t tl = dbl ? 0xC9 : 0xDA, tr = dbl ? 0xBB : 0xBF, bl = dbl ? 0xC8 : 0xC0, br = dbl ? 0xBC : 0xD9,
-                  h = dbl ? 0xCD : 0xC4, v = dbl ? 0xBA : 0xB3;
+    // The title's box is always of double lines.
+    const uint8_t tl = 0xC9, tr = 0xBB, bl = 0xC8, br = 0xBC, h = 0xCD, v = 0xBA;
     const int top = 7, bottom = sub.empty() ? 11 : 13;
     for (int x = left; x < left + inner; ++x) {
       PutText(f.screen, x + 1, top, std::string(1, static_cast<char>(h)), border);
@@ -510,8 +509,10 @@ class DeckReader {
               border);
     }
     auto centred = [&](int row, const std::string& s, Element e) {
-      const std::string cut = s.substr(0, 76);
-      PutText(f.screen, (kColumns - static_cast<int>(cut.size())) / 2 + 1, row, cut, t.Attr(e));
+      if (s.size() > 76)
+        FailAt(fm_.titleAt, "a line of the title slide is " + std::to_string(s.size()) +
+                                " characters wide; the screen holds 76 (\"" + Utf8(s.substr(0, 20)) + "...\")");
+      PutText(f.screen, (kColumns - static_cast<int>(s.size())) / 2 + 1, row, s, t.Attr(e));
     };
     centred(9, titlePc_, Element::kTitle);
     if (!sub.empty()) centred(11, sub, Element::kSubtitle);
@@ -600,6 +601,18 @@ class DeckReader {
     const std::string hint = "Choose with the arrows and Enter, or press the number";
     PutText(f.screen, (kColumns - static_cast<int>(hint.size())) / 2 + 1, bottom + 2, hint,
             t.Attr(Element::kFootnote));
+    // Esc comes back to the contents from anywhere: a hot key of its own on
+    // a frame showing the contents at once, which play leaves for the menu.
+    if (!pc::SameIgnoringAsciiCase(deck_.exitKey, "Esc") && !pc::SameIgnoringAsciiCase(deck_.contentsKey, "Esc")) {
+      DeckFrame e = f;
+      e.label = "contents-esc";
+      e.type = 'T';
+      e.wait = 0;
+      e.menu.reset();
+      e.hotkey = "Esc";
+      e.effect.clear();
+      deck_.frames.push_back(std::move(e));
+    }
     deck_.frames.push_back(std::move(f));
   }
 

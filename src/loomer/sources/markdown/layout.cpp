@@ -139,7 +139,8 @@ class Slide {
     return d_.at;
   }
 
-  void Inlines(cmark_node* parent, uint8_t attr, StyledText& out) {
+  void Inlines(cmark_node* parent, uint8_t attr, StyledText& out, int depth = 0) {
+    if (depth > kDeepestInline) FailAt(At(parent), "emphasis and links nest too deeply here");
     for (cmark_node* n = cmark_node_first_child(parent); n != nullptr; n = cmark_node_next(n)) {
       const cmark_node_type type = cmark_node_get_type(n);
       const std::string ts = TypeOf(n);
@@ -152,14 +153,14 @@ class Slide {
       } else if (type == CMARK_NODE_CODE) {
         Append(out, Pc(cmark_node_get_literal(n), n), t_.Attr(Element::kCode));
       } else if (type == CMARK_NODE_EMPH) {
-        Inlines(n, Styled(attr, Element::kEmphasis), out);
+        Inlines(n, Styled(attr, Element::kEmphasis), out, depth + 1);
       } else if (type == CMARK_NODE_STRONG) {
-        Inlines(n, Styled(attr, Element::kStrong), out);
+        Inlines(n, Styled(attr, Element::kStrong), out, depth + 1);
       } else if (ts == "strikethrough") {
-        Inlines(n, t_.Attr(Element::kStrike), out);
+        Inlines(n, t_.Attr(Element::kStrike), out, depth + 1);
       } else if (type == CMARK_NODE_LINK) {
         const size_t before = out.size();
-        Inlines(n, t_.Attr(Element::kLink), out);
+        Inlines(n, t_.Attr(Element::kLink), out, depth + 1);
         const std::string url = cmark_node_get_url(n) != nullptr ? cmark_node_get_url(n) : "";
         std::string shown;
         for (size_t i = before; i < out.size(); ++i) shown += static_cast<char>(out[i].ch);
@@ -169,7 +170,7 @@ class Slide {
         }
       } else if (type == CMARK_NODE_IMAGE) {
         StyledText alt;
-        Inlines(n, t_.Attr(Element::kImage), alt);
+        Inlines(n, t_.Attr(Element::kImage), alt, depth + 1);
         Append(out, "[", t_.Attr(Element::kImage));
         out.insert(out.end(), alt.begin(), alt.end());
         Append(out, "]", t_.Attr(Element::kImage));
@@ -187,10 +188,11 @@ class Slide {
       } else if (type == CMARK_NODE_FOOTNOTE_REFERENCE) {
         // Not read: footnotes are off in the parser.
       } else {
-        Inlines(n, attr, out);
+        Inlines(n, attr, out, depth + 1);
       }
     }
   }
+  static constexpr int kDeepestInline = 64;
   // Emphasis and strong text take their own colour over plain text; inside
   // a heading or a link they keep its colour.
   uint8_t Styled(uint8_t attr, Element e) const {
@@ -796,8 +798,19 @@ class Slide {
     } else if (word == "effect" || word == "transition") {
       Effect(arg, at);
     } else if (word == "speaker_note" || word == "speaker_notes" || word == "notes" || word == "note") {
-      if (!d_.notes.empty() && !arg.empty()) d_.notes += "\n";
-      d_.notes += arg;
+      // A block of lines (written "speaker_note: |" and indented lines, or
+      // just lines) keeps its lines, without their indent.
+      std::string note;
+      size_t pos = arg.rfind('|', 0) == 0 ? 1 : 0;
+      while (pos <= arg.size()) {
+        size_t e = arg.find('\n', pos);
+        if (e == std::string::npos) e = arg.size();
+        const std::string line = Trim(arg.substr(pos, e - pos));
+        if (!line.empty()) note += (note.empty() ? "" : "\n") + line;
+        pos = e + 1;
+      }
+      if (!d_.notes.empty() && !note.empty()) d_.notes += "\n";
+      d_.notes += note;
     } else if (word == "column_layout") {
       ColumnLayout(arg, at);
     } else if (word == "column") {
