@@ -226,8 +226,9 @@ struct SectionRun {
 
 class Builder {
  public:
-  Builder(LineSource& lines, const std::string& sourceName, bool whole, bool keepPlaces)
-      : lines_(lines), sourceName_(sourceName), whole_(whole), keepPlaces_(keepPlaces) {}
+  Builder(LineSource& lines, const std::string& sourceName, bool whole, bool keepPlaces,
+          const LabelSink* onLabel = nullptr)
+      : lines_(lines), sourceName_(sourceName), whole_(whole), keepPlaces_(keepPlaces), onLabel_(onLabel) {}
 
   const std::vector<std::string>& Inputs() const { return art_.Inputs(); }
 
@@ -269,6 +270,9 @@ class Builder {
     if (keepPlaces_)
       for (const LabelTable::Entry& e : labels_.Entries())
         out.labels[std::string(labels_.Name(e))] = {writer_.SectionNumber(e.section), e.position};
+    if (onLabel_ != nullptr)
+      for (const LabelTable::Entry& e : labels_.Entries())
+        (*onLabel_)(labels_.Name(e), writer_.SectionNumber(e.section), e.position);
     for (const SourceFault& w : fieldWarnings_) out.warnings.push_back({sourceName_, w.line, w.column, w.message});
     for (const SourceFault& w : art_.Warnings()) out.warnings.push_back({sourceName_, w.line, w.column, w.message});
   }
@@ -661,6 +665,7 @@ class Builder {
   std::string sourceName_;
   bool whole_;
   bool keepPlaces_;
+  const LabelSink* onLabel_;
   SourceText text_;
   std::string head_;
   std::vector<std::pair<int, int>> headRuns_;
@@ -702,11 +707,12 @@ namespace {
 // Builds from the lines into the sink that sinkFor makes for the name: the
 // source read piece by piece, or once more as a whole when it has to be.
 template <typename SinkFor>
-BuildResult Build(LineSource& lines, const std::string& sourceName, bool keepPlaces, SinkFor&& sinkFor) {
+BuildResult Build(LineSource& lines, const std::string& sourceName, bool keepPlaces, SinkFor&& sinkFor,
+                  const LabelSink* onLabel = nullptr) {
   for (const bool whole : {false, true}) {
     BuildResult out;
     out.readAsWhole = whole;
-    Builder builder(lines, sourceName, whole, keepPlaces);
+    Builder builder(lines, sourceName, whole, keepPlaces, onLabel);
     try {
       builder.Run(out, sinkFor);
     } catch (const ReadWhole&) {
@@ -743,12 +749,13 @@ BuildResult Build(LineSource& lines, const std::string& sourceName, bool keepPla
 
 // Builds into NAME.!NN files in dir as the frames are built.
 BuildResult BuildIntoFiles(LineSource& lines, const std::string& sourceName, const std::string& dir,
-                           const std::string& nameOverride, bool keepPlaces) {
+                           const std::string& nameOverride, bool keepPlaces, bool durable,
+                           const LabelSink* onLabel) {
   std::unique_ptr<SectionFiles> files;
   BuildResult r = Build(lines, sourceName, keepPlaces, [&](const std::string& name) -> SectionSink& {
-    files = std::make_unique<SectionFiles>(dir, nameOverride.empty() ? name : nameOverride, true);
+    files = std::make_unique<SectionFiles>(dir, nameOverride.empty() ? name : nameOverride, durable);
     return *files;
-  });
+  }, onLabel);
   if (!nameOverride.empty()) r.name = nameOverride;
   // A source that could not be read to its end builds nothing.
   if (!r.ok() || files == nullptr || lines.Error() != 0) return r;
@@ -858,7 +865,8 @@ bool ReadSourceText(const std::string& sourcePath, std::string& text, std::strin
   return true;
 }
 
-BuildResult BuildFile(const std::string& sourcePath, const std::string& dir, bool keepPlaces) {
+BuildResult BuildFile(const std::string& sourcePath, const std::string& dir, bool keepPlaces, bool durable,
+                      const LabelSink* onLabel) {
   auto trouble = [&](const std::string& message) {
     BuildResult r;
     r.errors.push_back({sourcePath, 0, 0, message});
@@ -872,7 +880,7 @@ BuildResult BuildFile(const std::string& sourcePath, const std::string& dir, boo
   FileLines lines(fd);
   std::string outDir = dir;
   if (outDir.empty()) outDir = std::filesystem::path(sourcePath).parent_path().string();
-  BuildResult r = BuildIntoFiles(lines, sourcePath, outDir, "", keepPlaces);
+  BuildResult r = BuildIntoFiles(lines, sourcePath, outDir, "", keepPlaces, durable, onLabel);
   if (lines.Error() != 0) return trouble("cannot read the source file: " + std::string(std::strerror(lines.Error())));
   return r;
 }

@@ -10,8 +10,10 @@
 //   ASSERT_TRUE(r.ok()) << r.ErrorText();     // dir/DEMO.!00 now exists
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "loomer/model/frame_defaults.h"
@@ -60,7 +62,13 @@ BuildResult BuildToDirectory(const std::string& sourceText, const std::string& d
 // Reads the file and builds it into dir ("" = the source's directory),
 // frame by frame: its memory does not grow with the number of frames but
 // for labels and positions, kept only with keepPlaces.
-BuildResult BuildFile(const std::string& sourcePath, const std::string& dir, bool keepPlaces = true);
+// The files are flushed to the disk (fsync) before they are moved in
+// unless they are not durable (a private folder's, read back at once).
+// onLabel, when given, is told every label's place (section number,
+// position) once the build is done, without a map of them in the result.
+using LabelSink = std::function<void(std::string_view label, int section, int32_t position)>;
+BuildResult BuildFile(const std::string& sourcePath, const std::string& dir, bool keepPlaces = true,
+                      bool durable = true, const LabelSink* onLabel = nullptr);
 
 // The whole text of a source file. False, with `error` saying why ("cannot
 // read the source: is a directory; did you mean show/show.toml?"), for a

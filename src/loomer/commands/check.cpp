@@ -332,15 +332,13 @@ int CommandCheck(const Args& args, std::ostream& out, std::ostream& err) {
   }
   SetFiles set;
   std::string error;
-  // A source is built in memory (its errors are the build's) and what it
-  // builds is checked.
+  // A source is built (its errors are the build's) into a private folder,
+  // frame by frame, and what it builds is checked there.
   std::unique_ptr<PrivateFolder> folder;
-  RuntimeSet loaded;
   if (IsSourceName(args[0])) {
     BuildResult built;
     folder = std::make_unique<PrivateFolder>();
-    if (const int code = LoadSourceBuild(args[0], built, *folder, loaded, err, "check")) return code;
-    set = FilesOf(loaded);
+    if (const int code = StreamSourceBuild(args[0], nullptr, built, *folder, set, err, "check")) return code;
   } else if (!FindRuntimeSet(args[0], set, error)) {
     err << "loomer check: " << error << "\n";
     return 2;

@@ -147,14 +147,12 @@ class LabelColumn {
  public:
   explicit LabelColumn(const FrameLabels* labels) : labels_(labels) {
     if (labels_ == nullptr) return;
-    for (const auto& [place, label] : *labels_) width_ = std::max(width_, Utf8ToCodePoints(label).size() + 1);
-    width_ = std::max<size_t>(width_, 6);
+    width_ = std::max<size_t>(labels_->WidestLabel() + 1, 6);
   }
   std::string Heading() const { return labels_ != nullptr ? Pad("LABEL", width_) : ""; }
   std::string Of(int section, int32_t pos) const {
     if (labels_ == nullptr) return "";
-    auto it = labels_->find({section, pos});
-    return Pad(it == labels_->end() ? "" : it->second, width_);
+    return Pad(std::string(labels_->Find(section, pos)), width_);
   }
 
  private:
@@ -187,6 +185,27 @@ void ListFrame(const DecodedFrame& f, const std::string& label, bool withScreens
 }
 
 }  // namespace
+
+void FrameLabels::Add(std::string_view label, int section, int32_t position) {
+  entries_.push_back({section, position, static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(label.size())});
+  text_.append(label);
+  widest_ = std::max(widest_, Utf8ToCodePoints(std::string(label)).size());
+  sorted_ = false;
+}
+
+std::string_view FrameLabels::Find(int section, int32_t position) const {
+  auto before = [](const Entry& a, const Entry& b) {
+    return a.section != b.section ? a.section < b.section : a.position < b.position;
+  };
+  if (!sorted_) {
+    std::stable_sort(entries_.begin(), entries_.end(), before);
+    sorted_ = true;
+  }
+  const Entry key{section, position, 0, 0};
+  const auto it = std::lower_bound(entries_.begin(), entries_.end(), key, before);
+  if (it == entries_.end() || it->section != section || it->position != position) return {};
+  return std::string_view(text_).substr(it->at, it->size);
+}
 
 bool ListSet(const SetFiles& set, bool withScreens, std::ostream& out, std::string& error, const FrameLabels* labels) {
   const LabelColumn column(labels);
@@ -232,15 +251,19 @@ int CommandList(const Args& args, std::ostream& out, std::ostream& err) {
     err << "Usage: loomer list NAME [--screens]\n";
     return 2;
   }
-  // A source is built in memory and listed with its labels.
+  // A source is built into a private folder, frame by frame, and listed
+  // from there with its labels.
   if (IsSourceName(name)) {
     BuildResult built;
     PrivateFolder folder;
-    RuntimeSet set;
-    if (const int code = LoadSourceBuild(name, built, folder, set, err, "list")) return code;
+    SetFiles set;
     FrameLabels labels;
-    for (const auto& [label, place] : built.labels) labels[place] = label;
-    ListRuntimeSet(set, screens, out, &labels);
+    const LabelSink addLabel = [&](std::string_view label, int section, int32_t position) {
+      labels.Add(label, section, position);
+    };
+    if (const int code = StreamSourceBuild(name, &addLabel, built, folder, set, err, "list")) return code;
+    std::string error;
+    if (!ListSet(set, screens, out, error, &labels)) out << error << "\n";
     return 0;
   }
   SetFiles set;

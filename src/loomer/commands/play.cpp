@@ -265,6 +265,39 @@ int LoadSourceBuild(const std::string& source, BuildResult& built, PrivateFolder
   return 0;
 }
 
+int StreamSourceBuild(const std::string& source, const LabelSink* onLabel, BuildResult& built,
+                      PrivateFolder& folder, SetFiles& set, std::ostream& err, const char* command) {
+  // A deck is built in memory (decks are small), then read back the same way.
+  if (markdown::IsMarkdownName(source)) {
+    RuntimeSet loaded;
+    if (const int code = LoadSourceBuild(source, built, folder, loaded, err, command)) return code;
+    if (onLabel != nullptr)
+      for (const auto& [label, place] : built.labels) (*onLabel)(label, place.first, place.second);
+    std::string error;
+    if (!FindRuntimeSet((fs::path(folder.Path()) / built.name).string(), set, error)) {
+      err << "loomer " << command << ": cannot read the build back: " << error << "\n";
+      return 2;
+    }
+    return 0;
+  }
+  if (!folder.Ok()) {
+    err << "loomer " << command << ": cannot make a private folder\n";
+    return 2;
+  }
+  built = BuildFile(source, folder.Path(), false, false, onLabel);
+  if (!built.ok()) {
+    err << built.ErrorText();
+    return built.fileTrouble ? 2 : 1;
+  }
+  for (const SourceError& w : built.warnings) err << "warning: " << w.Text() << "\n";
+  std::string error;
+  if (!FindRuntimeSet((fs::path(folder.Path()) / built.name).string(), set, error)) {
+    err << "loomer " << command << ": cannot read the build back: " << error << "\n";
+    return 2;
+  }
+  return 0;
+}
+
 int CommandPlay(const Args& args, std::ostream& out, std::ostream& err) {
   (void)out;
   PlayRequest request;

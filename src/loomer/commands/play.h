@@ -12,6 +12,7 @@
 
 #include "loomer/build/build.h"
 #include "loomer/commands/args.h"
+#include "loomer/runtime/frame_walk.h"
 #include "loomer/runtime/runtime_set.h"
 #include "loomer/runtime/safe_output.h"
 
@@ -80,6 +81,12 @@ BuildResult BuildForPlay(const std::string& source);
 bool IsSourceName(const std::string& name);
 // For list and check of a source: builds it into folder and reads the set
 // back. 0, or the exit code after the message (1 an error in the source).
+// For check and list of a source: builds it into folder frame by frame, as
+// build does (its memory does not grow with the frames but for the labels,
+// told to onLabel when given), and finds the set there to read frame by
+// frame. 0, or the exit code after the message.
+int StreamSourceBuild(const std::string& source, const LabelSink* onLabel, BuildResult& built,
+                      PrivateFolder& folder, SetFiles& set, std::ostream& err, const char* command);
 int LoadSourceBuild(const std::string& source, BuildResult& built, PrivateFolder& folder, RuntimeSet& set,
                     std::ostream& err, const char* command);
 
