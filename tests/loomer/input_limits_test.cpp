@@ -115,8 +115,14 @@ TEST(EscapeLimits, SequencesBeyondThemAreLeftOutWhole) {
       {"six digits", "a\x1b[123456Cb", "ab"},
       {"a long sequence", "a\x1b[" + std::string(70, '?') + "hb", "ab"},
       {"one never ended", "a\x1b[1;2", "a"},
-      {"cut short by another", "a\x1b[1;2\n\x1b[" + std::string(16, ';') + "mb", "a\x1b[1;2\nb"},
+      {"cut short by another", "a\x1b[1;2\n\x1b[" + std::string(16, ';') + "mb", "a\x1b[1;2\n\x18" "b"},
+      // Without the CAN the kept part would run on into the text after the
+      // left-out one (;;;;1 made it 17 parameters again).
+      {"cut short by one left out, then more parameters",
+       "\x1b[;;;;;;:;;\x1b[" + std::string(70, '1') + "J;;;;;;;1",
+       "\x1b[;;;;;;:;;\x18;;;;;;;1"},
       {"cut short, then one within", "a\x1b[1;2\x1b[1mb", "a\x1b[1;2\x1b[1mb"},
+      {"a repeat after a character passes", "a\x1b[3b", "a\x1b[3b"},
       {"other escapes pass", "a\x1b" "7\x1b]0;title\a\x1b" "8b", "a\x1b" "7\x1b]0;title\a\x1b" "8b"},
   };
   for (const auto& c : cases) {
@@ -125,6 +131,13 @@ TEST(EscapeLimits, SequencesBeyondThemAreLeftOutWhole) {
     EXPECT_EQ(out, c.out) << c.what;
     EXPECT_EQ(left, c.in == c.out ? 0u : 1u) << c.what;
   }
+}
+
+TEST(EscapeLimits, ARepeatBeforeAnyCharacterIsLeftOut) {
+  // The emulator would repeat nothing for ever.
+  std::string out;
+  EXPECT_EQ(loomer::LimitEscapeSequences("\x1b[1m\x1b[5bA", out), 0u);
+  EXPECT_EQ(out, "\x1b[1mA");
 }
 
 TEST(EscapeLimits, AnArtFileWithTooManyParametersBuildsWithAWarning) {

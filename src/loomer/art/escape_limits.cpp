@@ -8,10 +8,11 @@ constexpr char kEscape = 0x1B;
 // The end (one past the final byte) of the control sequence at `at` (ESC
 // [): before an ESC, CAN or SUB that cuts it short, or in.size() when it
 // never ends; whether it is within the limits.
-size_t SequenceEnd(const std::string& in, size_t at, bool& withinLimits) {
+size_t SequenceEnd(const std::string& in, size_t at, bool& withinLimits, bool& cutShort) {
   int parameters = 1;
   int digits = 0;
   withinLimits = true;
+  cutShort = false;
   size_t i = at + 2;
   for (; i < in.size(); ++i) {
     const auto c = static_cast<unsigned char>(in[i]);
@@ -21,6 +22,7 @@ size_t SequenceEnd(const std::string& in, size_t at, bool& withinLimits) {
     // inside it are carried out, and it goes on).
     if (c == kEscape || c == 0x18 || c == 0x1A) {
       if (i - at > kMaxEscapeBytes) withinLimits = false;
+      cutShort = c == kEscape;
       return i;
     }
     if (c == ';' || c == ':') {
@@ -45,17 +47,34 @@ size_t LimitEscapeSequences(const std::string& in, std::string& out) {
   out.clear();
   out.reserve(in.size());
   size_t left = 0;
+  // A kept sequence cut short by the ESC of the next one stays open in the
+  // emulator until that ESC: when the next one is left out, a CAN ends it
+  // there instead, so that what follows is not read as more of it.
+  bool keptOpen = false;
+  // A repeat of the last character (CSI n b) before any character was
+  // written makes the emulator repeat nothing for ever: such a repeat is
+  // left out too (it would draw nothing).
+  bool glyphSeen = false;
   for (size_t i = 0; i < in.size();) {
     if (in[i] != kEscape || i + 1 >= in.size() || in[i + 1] != '[') {
+      if (static_cast<unsigned char>(in[i]) >= 0x20) glyphSeen = true;
       out += in[i++];
+      keptOpen = false;
       continue;
     }
     bool within = true;
-    const size_t end = SequenceEnd(in, i, within);
-    if (within)
+    bool cutShort = false;
+    const size_t end = SequenceEnd(in, i, within, cutShort);
+    if (within && !glyphSeen && !cutShort && end > i && in[end - 1] == 'b') {
+      keptOpen = false;
+    } else if (within) {
       out.append(in, i, end - i);
-    else
+      keptOpen = cutShort;
+    } else {
+      if (keptOpen) out += '\x18';
+      keptOpen = false;
       ++left;
+    }
     i = end;
   }
   return left;
