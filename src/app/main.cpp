@@ -106,7 +106,7 @@ const char kUsage[] =
     "  --no-sound          the speaker stays silent (on a terminal or in a window\n"
     "                      it sounds through the audio device when there is one)\n"
     "  --record-audio FILE.wav  everything the speaker played, in the run's time\n"
-    "  --record-cast FILE.cast  the playback as an asciicast (asciinema) recording\n"
+    "  --record-cast FILE.cast  the playback as an asciicast (terminal recording)\n"
     "  --record-gif FILE.gif    headless: the playback as an animated GIF\n"
     "  --record-video FILE.mp4|FILE.webm  headless: the playback as a video with\n"
     "                      its sound (H.264 and AAC, or VP9 and Opus)\n"

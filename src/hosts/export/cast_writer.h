@@ -1,7 +1,7 @@
 // Terminal recordings in the asciicast format, version 2: a header line
 // (80 x 25, the PC's sixteen colours as the theme's palette) and one output
 // event per picture, timed by the presentation's clock. Playable by
-// asciinema and its web player.
+// the format's own players.
 #pragma once
 #include <cstdint>
 #include <string>
