@@ -123,6 +123,11 @@ TEST(EscapeLimits, SequencesBeyondThemAreLeftOutWhole) {
        "\x1b[;;;;;;:;;\x18;;;;;;;1"},
       {"cut short, then one within", "a\x1b[1;2\x1b[1mb", "a\x1b[1;2\x1b[1mb"},
       {"a repeat after a character passes", "a\x1b[3b", "a\x1b[3b"},
+      // The emulator carries out a control inside an escape and goes on
+      // with it: ESC NUL [ is a control sequence too.
+      {"intermediates before the [", "a\x1b [" + std::string(16, ';') + "1ub", "ab"},
+      {"a letter's bytes before the [", "a\x1b\u263a[" + std::string(16, ';') + "1ub", "ab"},
+      {"a control after the ESC", std::string("a\x1b\0[", 4) + std::string(16, ';') + "1ub", std::string("a\0" "b", 3)},
       {"other escapes pass", "a\x1b" "7\x1b]0;title\a\x1b" "8b", "a\x1b" "7\x1b]0;title\a\x1b" "8b"},
   };
   for (const auto& c : cases) {

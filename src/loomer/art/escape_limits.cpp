@@ -8,12 +8,12 @@ constexpr char kEscape = 0x1B;
 // The end (one past the final byte) of the control sequence at `at` (ESC
 // [): before an ESC, CAN or SUB that cuts it short, or in.size() when it
 // never ends; whether it is within the limits.
-size_t SequenceEnd(const std::string& in, size_t at, bool& withinLimits, bool& cutShort) {
+size_t SequenceEnd(const std::string& in, size_t at, size_t bracket, bool& withinLimits, bool& cutShort) {
   int parameters = 1;
   int digits = 0;
   withinLimits = true;
   cutShort = false;
-  size_t i = at + 2;
+  size_t i = bracket + 1;
   for (; i < in.size(); ++i) {
     const auto c = static_cast<unsigned char>(in[i]);
     if (c >= 0x40 && c <= 0x7E) break;  // the final byte
@@ -41,9 +41,34 @@ size_t SequenceEnd(const std::string& in, size_t at, bool& withinLimits, bool& c
   return i + 1;
 }
 
+// `raw` with the controls that stand between an ESC and what follows it
+// put before the ESC: the emulator carries them out there and goes on with
+// the escape (ESC NUL [ is a control sequence to it), so the same screen
+// comes of it, and every sequence is ESC [ here.
+std::string ControlsBeforeEscapes(const std::string& raw) {
+  std::string norm;
+  norm.reserve(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != kEscape) {
+      norm += raw[i];
+      continue;
+    }
+    size_t j = i + 1;
+    for (; j < raw.size(); ++j) {
+      const auto c = static_cast<unsigned char>(raw[j]);
+      if (c >= 0x20 || c == kEscape || c == 0x18 || c == 0x1A) break;
+      norm += raw[j];
+    }
+    norm += kEscape;
+    i = j - 1;
+  }
+  return norm;
+}
+
 }  // namespace
 
-size_t LimitEscapeSequences(const std::string& in, std::string& out) {
+size_t LimitEscapeSequences(const std::string& raw, std::string& out) {
+  const std::string in = ControlsBeforeEscapes(raw);
   out.clear();
   out.reserve(in.size());
   size_t left = 0;
@@ -56,7 +81,16 @@ size_t LimitEscapeSequences(const std::string& in, std::string& out) {
   // left out too (it would draw nothing).
   bool glyphSeen = false;
   for (size_t i = 0; i < in.size();) {
-    if (in[i] != kEscape || i + 1 >= in.size() || in[i + 1] != '[') {
+    // The emulator also reads ESC, intermediates (space to /) or bytes of
+    // letters beyond ASCII, then [ as a control sequence.
+    size_t bracket = i + 1;
+    if (in[i] == kEscape)
+      while (bracket < in.size()) {
+        const auto c = static_cast<unsigned char>(in[bracket]);
+        if (!((c >= 0x20 && c <= 0x2F) || c >= 0x80)) break;
+        ++bracket;
+      }
+    if (in[i] != kEscape || bracket >= in.size() || in[bracket] != '[') {
       if (static_cast<unsigned char>(in[i]) >= 0x20) glyphSeen = true;
       out += in[i++];
       keptOpen = false;
@@ -64,7 +98,7 @@ size_t LimitEscapeSequences(const std::string& in, std::string& out) {
     }
     bool within = true;
     bool cutShort = false;
-    const size_t end = SequenceEnd(in, i, within, cutShort);
+    const size_t end = SequenceEnd(in, i, bracket, within, cutShort);
     if (within && !glyphSeen && !cutShort && end > i && in[end - 1] == 'b') {
       keptOpen = false;
     } else if (within) {
